@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# One command for a fresh Debian machine: installs what is missing, builds, then
+#   ./setup.sh run   starts the configurator
+#   ./setup.sh test  runs the whole test suite
+set -euo pipefail
+cd "$(dirname "$0")"
+
+mode="${1:-}"
+case "$mode" in
+run | test) shift ;;
+*)
+    echo "использование: ./setup.sh run | test" >&2
+    exit 2
+    ;;
+esac
+
+packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev
+    qt6-5compat-dev libgl-dev)
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+        missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "Устанавливаются пакеты: ${missing[*]}"
+    $sudo apt-get update
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build
+
+case "$mode" in
+run)
+    exec build/src/tool/kliro-tool --help "$@"
+    ;;
+test)
+    cd build
+    ctest --output-on-failure
+    ;;
+esac

@@ -1,0 +1,229 @@
+#include "untSettingsFile.h"
+
+#include "untFunc.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QSaveFile>
+#include <QTextCodec>
+
+namespace kliro {
+
+namespace {
+
+QTextCodec *fileCodec()
+{
+    static QTextCodec *const codec = QTextCodec::codecForName("windows-1251");
+    return codec;
+}
+
+QString truncatedText(int line)
+{
+    return QStringLiteral(u"Файл оборван: в строке %1 не хватает данных").arg(line);
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The file's lines without their ends; a lone LF counts as a line end too, and the end that
+// closes the last line does not open another one.
+QList<QByteArray> splitLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    if (!bytes.isEmpty() && bytes.endsWith('\n'))
+        lines.removeLast();
+    if (bytes.isEmpty())
+        lines.clear();
+    for (QByteArray &line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    return lines;
+}
+
+// Reads the hex byte at `pos` of `line`; reports and gives nothing when it is missing or is
+// not two hex digits.
+std::optional<quint8> readHexByte(const QByteArray &line, qsizetype pos, int lineNumber,
+                                  const ErrorSink &errors)
+{
+    if (pos + 2 > line.size()) {
+        errors(truncatedText(lineNumber));
+        return std::nullopt;
+    }
+    const int high = hexValue(line[pos]);
+    const int low = hexValue(line[pos + 1]);
+    if (high < 0 || low < 0) {
+        errors(InvalidIntegerText(fileCodec()->toUnicode(line.mid(pos, 2))));
+        return std::nullopt;
+    }
+    return quint8(high * 16 + low);
+}
+
+} // namespace
+
+std::optional<SettingsFileContents> ParseSettingsFile(const QByteArray &bytes,
+                                                      const ErrorSink &errors)
+{
+    const QList<QByteArray> lines = splitLines(bytes);
+    SettingsFileContents contents;
+    bool regionBad = false;
+
+    for (int region = 0; region < RegionCount; ++region) {
+        const int lineNumber = region + 1;
+        const QByteArray line = lines.value(region);
+        if (region >= lines.size()) {
+            errors(truncatedText(lineNumber));
+            return std::nullopt;
+        }
+        qsizetype pos = 0;
+        for (int address = RegionFirst(region); address <= RegionLast(region); ++address) {
+            const auto value = readHexByte(line, pos, lineNumber, errors);
+            if (!value)
+                return std::nullopt;
+            contents.image[address] = *value;
+            pos += 2;
+        }
+        const auto sum = readHexByte(line, pos, lineNumber, errors);
+        if (!sum)
+            return std::nullopt;
+        // A bad region is reported and reading goes on, so every bad line shows once.
+        if (*sum != ImageChecksum(contents.image, RegionFirst(region), RegionLast(region))) {
+            errors(FileCorruptText());
+            regionBad = true;
+        }
+    }
+
+    const int checksumLine = RegionCount + 1;
+    if (lines.size() < checksumLine) {
+        errors(truncatedText(checksumLine));
+        return std::nullopt;
+    }
+    const auto checksum = readHexByte(lines[checksumLine - 1], 0, checksumLine, errors);
+    if (!checksum)
+        return std::nullopt;
+    contents.image[ChecksumAddress] = *checksum;
+
+    if (regionBad)
+        return std::nullopt;
+    if (ImageChecksum(contents.image, 0, LastSettingsAddress) != *checksum) {
+        errors(FileCorruptText());
+        return std::nullopt;
+    }
+
+    // Line 16 is the time of saving; everything after it is the description.
+    QStringList description;
+    for (qsizetype i = checksumLine; i < lines.size(); ++i) {
+        const QString text = fileCodec()->toUnicode(lines[i]);
+        if (i == checksumLine)
+            contents.changed = text;
+        else
+            description << text;
+    }
+    contents.description = description.join(u'\n');
+    return contents;
+}
+
+std::optional<SettingsFileContents> ReadSettingsFile(const QString &path, const ErrorSink &errors)
+{
+    QFile file(path);
+    if (QFileInfo(path).isDir()) {
+        errors(QStringLiteral(u"Не удалось открыть файл \"%1\": это папка").arg(path));
+        return std::nullopt;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        errors(QStringLiteral(u"Не удалось открыть файл \"%1\": %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        errors(
+            QStringLiteral(u"Не удалось прочитать файл \"%1\": %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    return ParseSettingsFile(bytes, errors);
+}
+
+bool LoadSettingsFile(SharedData &data, const QString &path)
+{
+    const auto contents =
+        ReadSettingsFile(path, [&data](const QString &text) { data.ShowError(text); });
+    if (!contents)
+        return false;
+
+    std::copy(contents->image.begin(), contents->image.begin() + ChecksumAddress + 1,
+              data.SettingsImage.begin());
+    DecodeAll(data);
+    data.linkState.dataPresent = true;
+    data.provenance.fileName = QFileInfo(path).absoluteFilePath();
+    data.provenance.changed = contents->changed;
+    data.provenance.description = contents->description;
+    return true;
+}
+
+QString SettingsFileName(const QString &typedName)
+{
+    if (typedName.endsWith(SettingsFileSuffix, Qt::CaseSensitive))
+        return typedName;
+    return typedName + QString::fromUtf16(SettingsFileSuffix);
+}
+
+QByteArray SettingsFileText(const ImageBytes &image, const QString &timeStamp,
+                            const QString &description)
+{
+    static constexpr char lineEnd[] = "\r\n";
+    QByteArray text;
+    text.reserve(2 * ImageSize + 64 + description.size());
+    for (int region = 0; region < RegionCount; ++region) {
+        const int first = RegionFirst(region);
+        const int last = RegionLast(region);
+        for (int address = first; address <= last; ++address)
+            text += QByteArray::number(image[address], 16).rightJustified(2, '0').toUpper();
+        text += QByteArray::number(ImageChecksum(image, first, last), 16)
+                    .rightJustified(2, '0')
+                    .toUpper();
+        text += lineEnd;
+    }
+    text += QByteArray::number(image[ChecksumAddress], 16).rightJustified(2, '0').toUpper();
+    text += lineEnd;
+    text += fileCodec()->fromUnicode(timeStamp);
+    text += lineEnd;
+    QString lines = description;
+    lines.remove(u'\r');
+    lines.replace(u'\n', QStringLiteral("\r\n"));
+    text += fileCodec()->fromUnicode(lines);
+    text += lineEnd;
+    return text;
+}
+
+std::optional<QString> SaveSettingsFile(SharedData &data, const QString &typedName,
+                                        const QDateTime &when)
+{
+    const QString path = SettingsFileName(typedName);
+
+    EncodeAll(data);
+    data.SettingsImage[ChecksumAddress] = ImageChecksum(data.SettingsImage, 0, LastSettingsAddress);
+
+    const QByteArray text =
+        SettingsFileText(data.SettingsImage, FormatNow(when), data.provenance.description);
+    // QSaveFile keeps the old file until the new one is complete. Unbuffered, a short write
+    // (disk full, file size limit) shows in write()'s count; buffered, Qt would let commit()
+    // succeed with a truncated file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(text) != text.size() || !file.commit()) {
+        data.ShowError(
+            QStringLiteral(u"Не удалось сохранить файл \"%1\": %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    return path;
+}
+
+} // namespace kliro

@@ -1,0 +1,51 @@
+// The settings file (.kls): the image as hex text, one region a line with the region's sum,
+// then the checksum line, the time of saving and the description, in windows-1251 with CR LF.
+#pragma once
+
+#include "untData.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace kliro {
+
+inline constexpr auto SettingsFileSuffix = u".kls";
+
+// What a file holds once every check has passed.
+struct SettingsFileContents
+{
+    ImageBytes image{};  // bytes 0..334 from the file, the rest 0
+    QString changed;     // line 16, the time it was saved
+    QString description; // lines 17 and following, joined by "\n"
+};
+
+using ErrorSink = std::function<void(const QString &)>;
+
+// Reads and checks a file without touching any settings: every message the load would show
+// goes to `errors`, in order; nothing is returned when the file is rejected.
+std::optional<SettingsFileContents> ParseSettingsFile(const QByteArray &bytes,
+                                                      const ErrorSink &errors);
+std::optional<SettingsFileContents> ReadSettingsFile(const QString &path, const ErrorSink &errors);
+
+// "Загрузить": reads and checks the file; only when it is accepted are bytes 0..334 of the
+// image replaced, the pages decoded, data marked present and the provenance page set. A
+// rejected file leaves everything as it was.
+bool LoadSettingsFile(SharedData &data, const QString &path);
+
+// The name a save uses: ".kls" appended unless the name already ends in exactly ".kls".
+QString SettingsFileName(const QString &typedName);
+
+// The file's bytes for an image whose byte 334 is already its checksum.
+QByteArray SettingsFileText(const ImageBytes &image, const QString &timeStamp,
+                            const QString &description);
+
+// "Сохранить": EncodeAll, the checksum into byte 334, then the file, written whole or not at
+// all (the previous file survives a failed save). Returns the path written, or nothing after
+// reporting the failure.
+std::optional<QString> SaveSettingsFile(SharedData &data, const QString &typedName,
+                                        const QDateTime &when = QDateTime::currentDateTime());
+
+} // namespace kliro

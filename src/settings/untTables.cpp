@@ -1,0 +1,20 @@
+#include "untTables.h"
+
+namespace kliro {
+
+QString ChecksumMismatchText()
+{
+    return QStringLiteral(u"Несоответствие чек-суммы");
+}
+
+QString FileCorruptText()
+{
+    return QStringLiteral(u"Файл испорчен!");
+}
+
+QString InvalidIntegerText(const QString &text)
+{
+    return QStringLiteral(u"'%1' is not a valid integer value").arg(text);
+}
+
+} // namespace kliro

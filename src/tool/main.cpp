@@ -1,0 +1,56 @@
+// kliro-tool: the configurator's file and panel work from the command line.
+#include "toolCommands.h"
+#include "toolOutput.h"
+
+#include <QCoreApplication>
+#include <array>
+
+using namespace kliro::tool;
+
+namespace {
+
+const std::array commands = {
+    Command{
+        u"check", u"ФАЙЛ",
+        u"проверить файл настроек так же, как \"Загрузить\"; код 0 — файл принят, 1 — отвергнут",
+        runCheck},
+    Command{u"dump", u"[--hex] ФАЙЛ",
+            u"показать байты 0..334 принятого файла, время сохранения и описание", runDump},
+    Command{u"resave", u"ВХОД ВЫХОД",
+            u"загрузить файл, как \"Загрузить\", и сохранить его, как \"Сохранить\"", runResave},
+};
+
+void printHelp()
+{
+    printOut(QStringLiteral(u"kliro-tool — КЛИРО Конфигуратор в командной строке"));
+    printOut(QString());
+    printOut(QStringLiteral(u"Использование: kliro-tool КОМАНДА [АРГУМЕНТЫ]"));
+    printOut(QString());
+    for (const Command &command : commands) {
+        printOut(QStringLiteral(u"  kliro-tool %1 %2")
+                     .arg(QString::fromUtf16(command.name), QString::fromUtf16(command.usage)));
+        printOut(QStringLiteral(u"      %1").arg(QString::fromUtf16(command.summary)));
+    }
+    printOut(QString());
+    printOut(QStringLiteral(u"Сообщения об ошибках выводятся в стандартный поток ошибок."));
+    printOut(QStringLiteral(u"Код выхода: 0 — успех, 1 — ошибка, 2 — неверные аргументы."));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usageError(QStringLiteral(u"не указана команда"));
+    if (args.first() == u"--help" || args.first() == u"-h" || args.first() == u"help") {
+        printHelp();
+        return ExitOk;
+    }
+    const QString name = args.takeFirst();
+    for (const Command &command : commands)
+        if (name == QStringView(command.name))
+            return command.run(args);
+    return usageError(QStringLiteral(u"неизвестная команда \"%1\"").arg(name));
+}

@@ -1,0 +1,82 @@
+// kliro-tool check, dump, resave: settings files without the windows.
+#include "toolCommands.h"
+#include "toolOutput.h"
+#include "untFunc.h"
+#include "untSettingsFile.h"
+
+namespace kliro::tool {
+
+namespace {
+
+// Loads as "Загрузить" does, printing each message the program would show.
+bool loadLikeProgram(SharedData &data, const QString &path)
+{
+    data.errorSink = printErr;
+    return LoadSettingsFile(data, path);
+}
+
+QString hexByte(quint8 value)
+{
+    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+int runCheck(const QStringList &args)
+{
+    if (args.size() != 1 || args.first().startsWith(u'-'))
+        return usageError(QStringLiteral(u"использование: kliro-tool check ФАЙЛ"));
+    SharedData data;
+    return loadLikeProgram(data, args.first()) ? ExitOk : ExitFailed;
+}
+
+int runDump(const QStringList &args)
+{
+    const bool hexOnly = args.size() == 2 && args.first() == u"--hex";
+    if (!(args.size() == 1 || hexOnly) || args.last().startsWith(u'-'))
+        return usageError(QStringLiteral(u"использование: kliro-tool dump [--hex] ФАЙЛ"));
+
+    SharedData data;
+    if (!loadLikeProgram(data, args.last()))
+        return ExitFailed;
+    const ImageBytes &image = data.SettingsImage;
+
+    if (hexOnly) {
+        QString line;
+        for (int address = 0; address <= ChecksumAddress; ++address)
+            line += hexByte(image[address]);
+        printOut(line);
+        return ExitOk;
+    }
+
+    printOut(QStringLiteral(u"Файл:      %1").arg(data.provenance.fileName));
+    printOut(QStringLiteral(u"Изменен:   %1").arg(data.provenance.changed));
+    printOut(QString());
+    printOut(QStringLiteral(u"Адрес  +0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F"));
+    for (int row = 0; row <= ChecksumAddress; row += 16) {
+        QString line = QStringLiteral("%1  ").arg(row, 4, 16, QLatin1Char('0')).toUpper();
+        for (int address = row; address < row + 16 && address <= ChecksumAddress; ++address)
+            line += u' ' + hexByte(image[address]);
+        printOut(line);
+    }
+    printOut(QString());
+    printOut(QStringLiteral(u"Описание:"));
+    printOut(data.provenance.description);
+    return ExitOk;
+}
+
+int runResave(const QStringList &args)
+{
+    if (args.size() != 2 || args.first().startsWith(u'-') || args.last().startsWith(u'-'))
+        return usageError(QStringLiteral(u"использование: kliro-tool resave ВХОД ВЫХОД"));
+    SharedData data;
+    if (!loadLikeProgram(data, args.first()))
+        return ExitFailed;
+    const auto saved = SaveSettingsFile(data, args.last());
+    if (!saved)
+        return ExitFailed;
+    printErr(QStringLiteral(u"Сохранено: %1").arg(*saved));
+    return ExitOk;
+}
+
+} // namespace kliro::tool

@@ -1,0 +1,18 @@
+// Plain text on the terminal for kliro-tool, in the locale's encoding.
+#pragma once
+
+#include <QString>
+
+namespace kliro::tool {
+
+void printOut(const QString &text); // one line on standard output
+void printErr(const QString &text); // one line on standard error
+
+// Exit statuses shared by every command.
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitFailed = 1;
+inline constexpr int ExitUsage = 2;
+
+int usageError(const QString &text);
+
+} // namespace kliro::tool
