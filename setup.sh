@@ -16,6 +16,8 @@ esac
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev
     qt6-5compat-dev libgl-dev)
+# The test suite also builds with sanitizers and runs the fuzz targets (clang's libFuzzer).
+[ "$mode" = test ] && packages+=(clang-14 libfuzzer-14-dev libclang-rt-14-dev)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -38,6 +40,18 @@ run)
     exec build/src/tool/kliro-tool --help "$@"
     ;;
 test)
+    # The same core and tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKLIRO_SANITIZE=ON
+    cmake --build build-asan
+    # The fuzz targets under clang: a short run of each, and their corpus replayed.
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLIRO_FUZZ=ON
+    cmake --build build-fuzz --target kliro_fuzz_targets
+
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    (cd build-fuzz && ctest --output-on-failure)
+    (cd build-asan && ctest --output-on-failure)
+    # Last, the plain build: its summary closes the run.
     cd build
     ctest --output-on-failure
     ;;

@@ -67,22 +67,47 @@ std::optional<quint8> readHexByte(const QByteArray &line, qsizetype pos, int lin
     return quint8(high * 16 + low);
 }
 
+std::optional<QByteArray> readFileBytes(const QString &path, const ErrorSink &errors)
+{
+    QFile file(path);
+    if (QFileInfo(path).isDir()) {
+        errors(QStringLiteral(u"Не удалось открыть файл \"%1\": это папка").arg(path));
+        return std::nullopt;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        errors(QStringLiteral(u"Не удалось открыть файл \"%1\": %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        errors(
+            QStringLiteral(u"Не удалось прочитать файл \"%1\": %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 } // namespace
 
 std::optional<SettingsFileContents> ParseSettingsFile(const QByteArray &bytes,
                                                       const ErrorSink &errors)
 {
-    const QList<QByteArray> lines = splitLines(bytes);
+    // A text editor may put a UTF-8 byte-order mark in front of a file it saved; the time and
+    // the description are then UTF-8 too.
+    static const QByteArray utf8Mark("\xEF\xBB\xBF");
+    const bool utf8 = bytes.startsWith(utf8Mark);
+    QTextCodec *const textCodec = utf8 ? QTextCodec::codecForName("UTF-8") : fileCodec();
+    const QList<QByteArray> lines = splitLines(utf8 ? bytes.mid(utf8Mark.size()) : bytes);
     SettingsFileContents contents;
     bool regionBad = false;
 
     for (int region = 0; region < RegionCount; ++region) {
         const int lineNumber = region + 1;
-        const QByteArray line = lines.value(region);
         if (region >= lines.size()) {
             errors(truncatedText(lineNumber));
             return std::nullopt;
         }
+        const QByteArray &line = lines[region];
         qsizetype pos = 0;
         for (int address = RegionFirst(region); address <= RegionLast(region); ++address) {
             const auto value = readHexByte(line, pos, lineNumber, errors);
@@ -121,7 +146,7 @@ std::optional<SettingsFileContents> ParseSettingsFile(const QByteArray &bytes,
     // Line 16 is the time of saving; everything after it is the description.
     QStringList description;
     for (qsizetype i = checksumLine; i < lines.size(); ++i) {
-        const QString text = fileCodec()->toUnicode(lines[i]);
+        const QString text = textCodec->toUnicode(lines[i]);
         if (i == checksumLine)
             contents.changed = text;
         else
@@ -133,28 +158,16 @@ std::optional<SettingsFileContents> ParseSettingsFile(const QByteArray &bytes,
 
 std::optional<SettingsFileContents> ReadSettingsFile(const QString &path, const ErrorSink &errors)
 {
-    QFile file(path);
-    if (QFileInfo(path).isDir()) {
-        errors(QStringLiteral(u"Не удалось открыть файл \"%1\": это папка").arg(path));
+    const auto bytes = readFileBytes(path, errors);
+    if (!bytes)
         return std::nullopt;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        errors(QStringLiteral(u"Не удалось открыть файл \"%1\": %2").arg(path, file.errorString()));
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        errors(
-            QStringLiteral(u"Не удалось прочитать файл \"%1\": %2").arg(path, file.errorString()));
-        return std::nullopt;
-    }
-    return ParseSettingsFile(bytes, errors);
+    return ParseSettingsFile(*bytes, errors);
 }
 
-bool LoadSettingsFile(SharedData &data, const QString &path)
+bool LoadSettingsBytes(SharedData &data, const QByteArray &bytes, const QString &path)
 {
     const auto contents =
-        ReadSettingsFile(path, [&data](const QString &text) { data.ShowError(text); });
+        ParseSettingsFile(bytes, [&data](const QString &text) { data.ShowError(text); });
     if (!contents)
         return false;
 
@@ -166,6 +179,12 @@ bool LoadSettingsFile(SharedData &data, const QString &path)
     data.provenance.changed = contents->changed;
     data.provenance.description = contents->description;
     return true;
+}
+
+bool LoadSettingsFile(SharedData &data, const QString &path)
+{
+    const auto bytes = readFileBytes(path, [&data](const QString &text) { data.ShowError(text); });
+    return bytes && LoadSettingsBytes(data, *bytes, path);
 }
 
 QString SettingsFileName(const QString &typedName)
@@ -207,6 +226,15 @@ std::optional<QString> SaveSettingsFile(SharedData &data, const QString &typedNa
                                         const QDateTime &when)
 {
     const QString path = SettingsFileName(typedName);
+
+    // A file marked read-only is refused even where the rights would let us replace it.
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isDir() &&
+        !(existing.permissions() & QFileDevice::WriteOwner)) {
+        data.ShowError(
+            QStringLiteral(u"Не удалось сохранить файл \"%1\": файл защищен от записи").arg(path));
+        return std::nullopt;
+    }
 
     EncodeAll(data);
     data.SettingsImage[ChecksumAddress] = ImageChecksum(data.SettingsImage, 0, LastSettingsAddress);

@@ -30,6 +30,9 @@ std::optional<SettingsFileContents> ParseSettingsFile(const QByteArray &bytes,
                                                       const ErrorSink &errors);
 std::optional<SettingsFileContents> ReadSettingsFile(const QString &path, const ErrorSink &errors);
 
+// "Загрузить" of a file's bytes already in memory; `path` is what the provenance page shows.
+bool LoadSettingsBytes(SharedData &data, const QByteArray &bytes, const QString &path);
+
 // "Загрузить": reads and checks the file; only when it is accepted are bytes 0..334 of the
 // image replaced, the pages decoded, data marked present and the provenance page set. A
 // rejected file leaves everything as it was.
