@@ -179,7 +179,8 @@ void TestSettingsFile::saveRunsChecksumAndKeepsProvenance()
     data.provenance.fileName = QStringLiteral("/old/place.kls");
     data.provenance.changed = QStringLiteral("01:02:03,  04.05.2006");
     QVERIFY(SaveSettingsFile(data, path("sum")));
-    QCOMPARE(data.SettingsImage[334], quint8(167 + 200 - 256));
+    // The start-up Loops page encodes every loop "Пожарный 1": 32 mode bytes of 0x81.
+    QCOMPARE(data.SettingsImage[334], quint8((167 + 200 + 32 * 0x81) % 256));
     QCOMPARE(data.provenance.fileName, QStringLiteral("/old/place.kls"));
     QCOMPARE(data.provenance.changed, QStringLiteral("01:02:03,  04.05.2006"));
 }

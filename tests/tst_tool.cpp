@@ -4,10 +4,13 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace kliro;
+
+Q_DECLARE_METATYPE(kliro::ImageBytes)
 
 namespace {
 
@@ -18,9 +21,14 @@ struct Run
     QString err;
 };
 
-Run runTool(const QStringList &args)
+Run runTool(const QStringList &args, const QString &locale = QString())
 {
     QProcess process;
+    if (!locale.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), locale);
+        process.setProcessEnvironment(environment);
+    }
     process.start(qEnvironmentVariable("KLIRO_TOOL"), args);
     if (!process.waitForFinished(30000))
         return {};
@@ -33,6 +41,26 @@ ImageBytes sampleImage()
     ImageBytes image{};
     for (int address = 0; address <= LastSettingsAddress; ++address)
         image[address] = quint8(255 - address);
+    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
+    return image;
+}
+
+// A settings file holding `image` (byte 334 made its checksum).
+bool writeSettingsFile(const QString &path, ImageBytes image, const QString &description = {})
+{
+    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(
+               SettingsFileText(image, QStringLiteral("12:00:00,  02.02.2026"), description)) > 0;
+}
+
+// What "Загрузить" then "Сохранить" must make of an image the pages can show: the loop mode
+// bytes lose bit 1, which the panel keeps 0; nothing else changes but the checksum.
+ImageBytes resaved(ImageBytes image)
+{
+    for (int loop = 0; loop < LoopCount; ++loop)
+        image[LoopModesAddress + loop] &= quint8(~0x02);
     image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
     return image;
 }
@@ -57,7 +85,11 @@ private slots:
     void checkAcceptsAndRejects();
     void dumpHexIsTheImage();
     void dumpListsBytesTimeAndDescription();
-    void resaveKeepsEveryByteAndDescription();
+    void resaveKeepsDescriptionAndAllButBit1();
+    void resaveChangesOnlyTheCodecsBits_data();
+    void resaveChangesOnlyTheCodecsBits();
+    void showListsLoopsAndOutputs_data();
+    void showListsLoopsAndOutputs();
     void usageErrors_data();
     void usageErrors();
 
@@ -138,14 +170,15 @@ void TestTool::dumpListsBytesTimeAndDescription()
                                  .toUpper()));
 }
 
-void TestTool::resaveKeepsEveryByteAndDescription()
+void TestTool::resaveKeepsDescriptionAndAllButBit1()
 {
     const QString out = dir.filePath(QStringLiteral("copy"));
     const Run run = runTool({QStringLiteral("resave"), good, out});
     QCOMPARE(run.status, 0);
     SharedData data;
     QVERIFY(LoadSettingsFile(data, out + QStringLiteral(".kls")));
-    QCOMPARE(hexOf(data.SettingsImage), hexOf(sampleImage()));
+    // Bytes 32..63 of the sample are 0xDF..0xC0: half of them carry bit 1.
+    QCOMPARE(hexOf(data.SettingsImage), hexOf(resaved(sampleImage())));
     QCOMPARE(data.provenance.description, QStringLiteral(u"Пост охраны\nвторой этаж"));
     QVERIFY(data.provenance.changed != QStringLiteral("12:00:00,  02.02.2026")); // a new stamp
 
@@ -153,6 +186,97 @@ void TestTool::resaveKeepsEveryByteAndDescription()
         runTool({QStringLiteral("resave"), bad, dir.filePath(QStringLiteral("never"))});
     QCOMPARE(rejected.status, 1);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("never.kls"))));
+}
+
+void TestTool::resaveChangesOnlyTheCodecsBits_data()
+{
+    QTest::addColumn<ImageBytes>("image");
+    ImageBytes ones{};
+    ones.fill(0xFF);
+    QTest::newRow("all zero") << ImageBytes{};
+    QTest::newRow("all ones") << ones;
+
+    // Every kind of loop byte against delay bytes whose unused bits are set.
+    ImageBytes kinds{};
+    const std::array<quint8, 8> modes = {0x00, 0x80, 0x81, 0x41, 0x01, 0x3F, 0xC1, 0xC3};
+    for (int loop = 0; loop < LoopCount; ++loop) {
+        kinds[LoopNormsAddress + loop] = quint8(7 * loop);
+        kinds[LoopModesAddress + loop] = modes[loop % modes.size()];
+        kinds[LoopDelaysAddress + loop] = quint8(0xC0 | (loop * 5 % 64));
+    }
+    kinds[OutputsAddress] = 0x5A;
+    for (int address = OutputsAddress + 1; address < 334; ++address)
+        kinds[address] = quint8(address);
+    QTest::newRow("every kind of loop") << kinds;
+
+    ImageBytes scrambled{};
+    quint32 state = 12345;
+    for (int address = 0; address <= LastSettingsAddress; ++address) {
+        state = state * 1103515245u + 12345u;
+        scrambled[address] = quint8(state >> 16);
+    }
+    QTest::newRow("scrambled") << scrambled;
+}
+
+void TestTool::resaveChangesOnlyTheCodecsBits()
+{
+    QFETCH(ImageBytes, image);
+    const QString in = dir.filePath(QStringLiteral("in.kls"));
+    const QString out = dir.filePath(QStringLiteral("out.kls"));
+    QVERIFY(writeSettingsFile(in, image));
+    QCOMPARE(runTool({QStringLiteral("resave"), in, out}).status, 0);
+    const Run dump = runTool({QStringLiteral("dump"), QStringLiteral("--hex"), out});
+    QCOMPARE(dump.status, 0);
+    QCOMPARE(dump.out, hexOf(resaved(image)) + u'\n');
+}
+
+void TestTool::showListsLoopsAndOutputs_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("norm");
+    QTest::newRow("C") << "C"
+                       << "10.0097";
+    QTest::newRow("Russian") << "ru_RU.UTF-8"
+                             << "10,0097";
+}
+
+void TestTool::showListsLoopsAndOutputs()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, norm);
+    ImageBytes image{};
+    image[LoopModesAddress + 1] = 0x81;  // ШС02 Пожарный 1
+    image[LoopModesAddress + 2] = 0xC1;  // ШС03 type (1, 1)
+    image[LoopModesAddress + 3] = 0x01;  // ШС04 guarded ...
+    image[LoopDelaysAddress + 3] = 0xD5; // ... 60 / 150
+    image[LoopNormsAddress + 3] = 82;
+    image[LoopModesAddress + 31] = 0x41; // ШС32 Пожарный 2
+    image[LoopNormsAddress + 31] = 255;
+    image[OutputsAddress] = 0x05;
+    const QString path = dir.filePath(QStringLiteral("show.kls"));
+    QVERIFY(writeSettingsFile(path, image));
+
+    const Run run = runTool({QStringLiteral("show"), path}, locale);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QString());
+    const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), LoopCount + OutputCount);
+    QCOMPARE(lines[0], u"Шлейфы\tШС01:\tВыключен\t---\t---\t0"_qs);
+    QCOMPARE(lines[1], u"Шлейфы\tШС02:\tПожарный 1\t---\t---\t0"_qs);
+    QCOMPARE(lines[2], u"Шлейфы\tШС03:\tНеизвестный\t---\t---\t0"_qs);
+    QCOMPARE(lines[3], u"Шлейфы\tШС04:\tОхранный\t60\t150\t"_qs + norm);
+    QCOMPARE(lines[31],
+             u"Шлейфы\tШС32:\tПожарный 2\t---\t---\t31"_qs + norm.mid(2, 1) + u"1279"_qs);
+    QCOMPARE(lines[32], u"Выходы\tЗвук (З):\tОтключен"_qs);
+    QCOMPARE(lines[33], u"Выходы\tСвет (С):\tПодключен"_qs);
+    QCOMPARE(lines[34], u"Выходы\tПожар (П):\tОтключен"_qs);
+    QCOMPARE(lines[36], u"Выходы\tАвария (А)\tПодключен"_qs);
+    QCOMPARE(lines[39], u"Выходы\tОповещение (О):\tПодключен"_qs);
+
+    const Run rejected = runTool({QStringLiteral("show"), bad});
+    QCOMPARE(rejected.status, 1);
+    QCOMPARE(rejected.out, QString());
+    QVERIFY(rejected.err.contains(QStringLiteral(u"Файл испорчен!")));
 }
 
 void TestTool::usageErrors_data()
@@ -164,6 +288,8 @@ void TestTool::usageErrors_data()
     QTest::newRow("check with two files") << QStringList{"check", "a", "b"};
     QTest::newRow("dump with unknown option") << QStringList{"dump", "--bin", "a"};
     QTest::newRow("resave with one file") << QStringList{"resave", "a"};
+    QTest::newRow("show without file") << QStringList{"show"};
+    QTest::newRow("show with an option") << QStringList{"show", "--all"};
 }
 
 void TestTool::usageErrors()

@@ -29,6 +29,20 @@ inline constexpr int BitCharIndex(int bit)
     return 31 - bit;
 }
 
+// Loops page: bytes 0..95 into its working copy; its working copy into bytes 32..95 (norms
+// and the relay binding bits 2..5 are never written, nor the delay byte of a loop that is
+// not guarded).
+void DecodeLoops(SharedData &data);
+void EncodeLoops(SharedData &data);
+
+// A norm byte as the page shows it: value * 125 / 1024 mA in its shortest decimal form, with
+// the user's decimal separator, cut (not rounded) to 7 characters.
+QString LoopNormText(quint8 value);
+
+// Outputs page: bit i of byte 320 is output i, 0 = connected. Bytes 321..327 are no page's.
+void DecodeOutputs(SharedData &data);
+void EncodeOutputs(SharedData &data);
+
 // Page encoders (working copies into the image), in the panel's fixed order. The checksum
 // byte is left to the callers.
 void EncodeAll(SharedData &data);

@@ -17,5 +17,6 @@ struct Command
 int runCheck(const QStringList &args);
 int runDump(const QStringList &args);
 int runResave(const QStringList &args);
+int runShow(const QStringList &args);
 
 } // namespace kliro::tool
