@@ -1,5 +1,6 @@
 // The reply receiver fed one character at a time: what it assembles, what it matches, what it
 // drops, and what a matched reply sets off (the next request, or the write error).
+#include "untFunc.h"
 #include "untLink.h"
 
 #include <QBuffer>
@@ -36,6 +37,13 @@ struct Fixture
     DeviceLink link{data};
     QStringList errors;
 };
+
+// Block 32 (loop mode bytes) as the pages can show it and encode it back unchanged: bit 1 of
+// a loop mode byte is always written 0.
+quint8 block32Byte(int j)
+{
+    return quint8(0x58 + 0x20 * j);
+}
 
 } // namespace
 
@@ -146,7 +154,7 @@ void TestReceiver::writeEchoes_data()
 
     ImageBytes image{};
     for (int j = 0; j < BlockSize; ++j)
-        image[32 + j] = quint8(0x5A + 0x21 * j);
+        image[32 + j] = block32Byte(j);
     const QByteArray request = WriteRequest(image, 32);
     const QByteArray echo = QByteArray(1, WriteEchoMark) + request.mid(1);
     QByteArray wrong = echo;
@@ -170,7 +178,9 @@ void TestReceiver::writeEchoes()
 
     Fixture f;
     for (int j = 0; j < BlockSize; ++j)
-        f.data.SettingsImage[32 + j] = quint8(0x5A + 0x21 * j);
+        f.data.SettingsImage[32 + j] = block32Byte(j);
+    DecodeAll(f.data); // the pages show the image, as after a read; "Записать все" encodes them
+    f.errors.clear(); // the fixture's checksum is no concern here
     QVERIFY(f.link.btnWriteAllClick());
     QSignalSpy sent(&f.link, &DeviceLink::frameSent);
     QSignalSpy stopped(&f.link, &DeviceLink::writeStopped);

@@ -77,11 +77,11 @@ const PageWritePlan *WritePlanForPage(int page)
     // Encoders join their page's entry as the page codecs land; until then the page's ranges
     // go out as the image holds them.
     static const std::array<PageWritePlan, 5> plans = {{
-        {1, {}, {{{320, 327}}}, 1},             // "Выходы": EncodeOutputs
-        {2, {}, {{{32, 95}}}, 1},               // "Шлейфы": EncodeLoops
-        {3, {}, {{{32, 63}, {96, 103}}}, 2},    // "Реле": EncodeRelays
-        {4, {}, {{{104, 135}, {256, 319}}}, 2}, // "Ключи": EncodeSwitches
-        {5, {}, {{{148, 183}}}, 1},             // "БСПК": EncodeCommunicator, EncodePhones
+        {1, {EncodeOutputs}, {{{320, 327}}}, 1}, // "Выходы"
+        {2, {EncodeLoops}, {{{32, 95}}}, 1},     // "Шлейфы"
+        {3, {}, {{{32, 63}, {96, 103}}}, 2},     // "Реле": EncodeRelays
+        {4, {}, {{{104, 135}, {256, 319}}}, 2},  // "Ключи": EncodeSwitches
+        {5, {}, {{{148, 183}}}, 1},              // "БСПК": EncodeCommunicator, EncodePhones
     }};
     for (const PageWritePlan &plan : plans)
         if (plan.page == page)
