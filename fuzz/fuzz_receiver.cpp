@@ -1,0 +1,176 @@
+// Fuzz target: whatever the line delivers, in chunks whose sizes come from the input, while a
+// read, a write, a whole write or no transfer is in progress. The link must never store a
+// reply for another block, never send the next request without a matching reply, never change
+// the settings before a read completes, and never act while no transfer is running.
+#include "untFunc.h"
+#include "untLink.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace kliro;
+
+namespace {
+
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// The characters the receiver can take, in order: the line without its noise.
+QByteArray acceptedOnly(QByteArrayView line)
+{
+    QByteArray kept;
+    for (const char c : line)
+        if (IsAcceptedChar(c))
+            kept += c;
+    return kept;
+}
+
+bool isMark(char c)
+{
+    return c == ReadReplyMark || c == WriteEchoMark;
+}
+
+// Where a reply can start in the accepted characters: at a marker, or at the very start,
+// since the receive buffer starts empty and only a marker empties it, so the first 21
+// characters count even without one.
+bool replyCanStartAt(const QByteArray &accepted, qsizetype i)
+{
+    return isMark(accepted[i]) || i == 0;
+}
+
+// Does the line hold a whole reply whose address is `address`, hex digits in either case,
+// and, when given, whose data equal `bytes`?
+bool lineHoldsReply(const QByteArray &accepted, int address, const quint8 *bytes)
+{
+    for (qsizetype i = 0; i + ReplyLength <= accepted.size(); ++i) {
+        if (!replyCanStartAt(accepted, i))
+            continue;
+        const QByteArray frame = accepted.mid(i, ReplyLength);
+        if (frame.mid(1).contains(ReadReplyMark) || frame.mid(1).contains(WriteEchoMark))
+            continue;
+        bool ok = false;
+        if (frame.mid(1, 4).toInt(&ok, 16) != address || !ok)
+            continue;
+        if (!bytes)
+            return true;
+        bool same = true;
+        for (int j = 0; j < BlockSize && same; ++j)
+            same = frame.mid(5 + 2 * j, 2).toUInt(&ok, 16) == bytes[j] && ok;
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+// Does the line hold a write echo that repeats `request` exactly after its marker?
+bool lineHoldsEcho(const QByteArray &accepted, const QByteArray &request)
+{
+    for (qsizetype i = 0; i + ReplyLength <= accepted.size(); ++i)
+        if (replyCanStartAt(accepted, i) && accepted.mid(i + 1, ReplyLength - 1) == request.mid(1))
+            return true;
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    static QCoreApplication app(*argc, *argv); // the reply timer needs an application
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const int mode = input[0] % 4; // 0: no transfer, 1: read, 2: "Записать", 3: "Записать все"
+    const int page = 1 + input[1] % 5;
+
+    SharedData data;
+    for (int address = 0; address < ImageSize; ++address)
+        data.SettingsImage[address] = quint8(address * 7 + 1);
+    QStringList errors;
+    data.errorSink = [&errors](const QString &text) { errors << text; };
+
+    QBuffer line;
+    line.open(QIODevice::ReadWrite);
+    DeviceLink link(data);
+    link.setDevice(&line);
+    QList<QByteArray> sent;
+    QObject::connect(&link, &DeviceLink::frameSent,
+                     [&sent](const QByteArray &frame) { sent << frame; });
+    bool readDone = false;
+    QObject::connect(&link, &DeviceLink::readCompleted, [&readDone] { readDone = true; });
+
+    switch (mode) {
+    case 1:
+        require(link.btnReadClick());
+        break;
+    case 2:
+        require(link.btnWriteClick(page));
+        break;
+    case 3:
+        require(link.btnWriteAllClick());
+        break;
+    default:
+        break;
+    }
+    const ImageBytes atStart = data.SettingsImage;
+    const qsizetype requestsAtStart = sent.size();
+
+    // The rest of the input is the line: a length byte, then that many characters, and so on.
+    QByteArray whole;
+    for (size_t at = 2; at < size;) {
+        const size_t length = std::min<size_t>(1 + input[at] % 32, size - at - 1);
+        const QByteArrayView chunk(reinterpret_cast<const char *>(input) + at + 1,
+                                   qsizetype(length));
+        whole += chunk.toByteArray();
+        link.receiveChars(chunk);
+        at += 1 + length;
+    }
+    const QByteArray accepted = acceptedOnly(whole);
+
+    if (mode == 0) {
+        require(sent.isEmpty());
+        require(data.SettingsImage == atStart);
+        require(errors.isEmpty());
+        return 0;
+    }
+
+    // Each request after the first follows a reply that matched the one before it.
+    for (qsizetype i = 1; i < sent.size(); ++i) {
+        const QByteArray &previous = sent[i - 1];
+        const int previousAddress = previous.mid(1, 4).toInt(nullptr, 16);
+        if (mode == 1) {
+            require(sent[i] == ReadRequest(previousAddress + BlockSize));
+            require(lineHoldsReply(accepted, previousAddress, nullptr));
+        } else {
+            require(sent[i].size() == WriteRequestLength && sent[i][0] == WriteRequestMark);
+            require(lineHoldsEcho(accepted, previous));
+        }
+    }
+
+    if (mode == 1) {
+        require(requestsAtStart == 1 && sent.first() == ReadRequest(0));
+        if (!readDone) {
+            require(data.SettingsImage == atStart); // a read reaches the image only whole
+        } else {
+            require(sent.size() == 42);
+            require(data.SettingsImage[336] == atStart[336]);
+            for (int address = 0; address < PanelMemorySize; address += BlockSize)
+                require(lineHoldsReply(accepted, address, &data.SettingsImage[address]));
+        }
+    } else {
+        require(data.SettingsImage == atStart); // a write only sends
+        for (const QByteArray &frame : sent) {
+            const int address = frame.mid(1, 4).toInt(nullptr, 16);
+            require(frame == WriteRequest(data.SettingsImage, address));
+        }
+    }
+    return 0;
+}
