@@ -72,6 +72,19 @@ QString PortLostText()
                           u"и повторите команду.");
 }
 
+int GaugePosition(int minimum, int maximum, int position)
+{
+    return std::clamp(position, minimum, std::max(minimum, maximum));
+}
+
+int GaugePercent(int minimum, int maximum, int position)
+{
+    if (maximum <= minimum)
+        return 0;
+    const qint64 done = qint64(GaugePosition(minimum, maximum, position)) - minimum;
+    return int(done * 100 / (qint64(maximum) - minimum));
+}
+
 const PageWritePlan *WritePlanForPage(int page)
 {
     // Encoders join their page's entry as the page codecs land; until then the page's ranges

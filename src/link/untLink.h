@@ -57,6 +57,11 @@ inline QString ReadDescription()
     return QStringLiteral(u"Считано с прибора");
 }
 
+// The progress gauge: the position held inside minimum..maximum, and the share of the way done
+// in whole percent (0 for an empty range).
+int GaugePosition(int minimum, int maximum, int position);
+int GaugePercent(int minimum, int maximum, int position);
+
 // What "Записать" sends for the page shown: the encoders that bring the page into the image
 // first, then the address ranges (first..last, as the panel's software counts them).
 struct PageWritePlan

@@ -18,5 +18,7 @@ int runCheck(const QStringList &args);
 int runDump(const QStringList &args);
 int runResave(const QStringList &args);
 int runShow(const QStringList &args);
+int runRead(const QStringList &args);
+int runWrite(const QStringList &args);
 
 } // namespace kliro::tool
