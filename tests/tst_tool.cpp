@@ -1,10 +1,9 @@
 // kliro-tool as a technician runs it: real files, real process, exit statuses and messages.
+#include "toolProcess.h"
 #include "untFunc.h"
 #include "untSettingsFile.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,28 +12,6 @@ using namespace kliro;
 Q_DECLARE_METATYPE(kliro::ImageBytes)
 
 namespace {
-
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Run runTool(const QStringList &args, const QString &locale = QString())
-{
-    QProcess process;
-    if (!locale.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LC_ALL"), locale);
-        process.setProcessEnvironment(environment);
-    }
-    process.start(qEnvironmentVariable("KLIRO_TOOL"), args);
-    if (!process.waitForFinished(30000))
-        return {};
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
-}
 
 ImageBytes sampleImage()
 {
@@ -133,12 +110,12 @@ void TestTool::checkAcceptsAndRejects()
     QFETCH(QString, file);
     QFETCH(int, status);
     QFETCH(QStringList, messages);
-    const Run run = runTool({QStringLiteral("check"), dir.filePath(file)});
+    const ToolRun run = runTool({QStringLiteral("check"), dir.filePath(file)});
     QCOMPARE(run.status, status);
     QCOMPARE(run.err.split(u'\n', Qt::SkipEmptyParts), messages);
     QCOMPARE(run.out, QString());
 
-    const Run missing =
+    const ToolRun missing =
         runTool({QStringLiteral("check"), dir.filePath(QStringLiteral("none.kls"))});
     QCOMPARE(missing.status, 1);
     QVERIFY(missing.err.startsWith(QStringLiteral(u"Не удалось открыть файл")));
@@ -146,19 +123,19 @@ void TestTool::checkAcceptsAndRejects()
 
 void TestTool::dumpHexIsTheImage()
 {
-    const Run run = runTool({QStringLiteral("dump"), QStringLiteral("--hex"), good});
+    const ToolRun run = runTool({QStringLiteral("dump"), QStringLiteral("--hex"), good});
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, hexOf(sampleImage()) + u'\n');
     QCOMPARE(run.out.size(), 671);
 
-    const Run rejected = runTool({QStringLiteral("dump"), QStringLiteral("--hex"), bad});
+    const ToolRun rejected = runTool({QStringLiteral("dump"), QStringLiteral("--hex"), bad});
     QCOMPARE(rejected.status, 1);
     QCOMPARE(rejected.out, QString());
 }
 
 void TestTool::dumpListsBytesTimeAndDescription()
 {
-    const Run run = runTool({QStringLiteral("dump"), good});
+    const ToolRun run = runTool({QStringLiteral("dump"), good});
     QCOMPARE(run.status, 0);
     QVERIFY(run.out.contains(QStringLiteral("12:00:00,  02.02.2026")));
     QVERIFY(run.out.contains(QStringLiteral(u"Пост охраны\nвторой этаж")));
@@ -173,7 +150,7 @@ void TestTool::dumpListsBytesTimeAndDescription()
 void TestTool::resaveKeepsDescriptionAndAllButBit1()
 {
     const QString out = dir.filePath(QStringLiteral("copy"));
-    const Run run = runTool({QStringLiteral("resave"), good, out});
+    const ToolRun run = runTool({QStringLiteral("resave"), good, out});
     QCOMPARE(run.status, 0);
     SharedData data;
     QVERIFY(LoadSettingsFile(data, out + QStringLiteral(".kls")));
@@ -182,7 +159,7 @@ void TestTool::resaveKeepsDescriptionAndAllButBit1()
     QCOMPARE(data.provenance.description, QStringLiteral(u"Пост охраны\nвторой этаж"));
     QVERIFY(data.provenance.changed != QStringLiteral("12:00:00,  02.02.2026")); // a new stamp
 
-    const Run rejected =
+    const ToolRun rejected =
         runTool({QStringLiteral("resave"), bad, dir.filePath(QStringLiteral("never"))});
     QCOMPARE(rejected.status, 1);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("never.kls"))));
@@ -225,7 +202,7 @@ void TestTool::resaveChangesOnlyTheCodecsBits()
     const QString out = dir.filePath(QStringLiteral("out.kls"));
     QVERIFY(writeSettingsFile(in, image));
     QCOMPARE(runTool({QStringLiteral("resave"), in, out}).status, 0);
-    const Run dump = runTool({QStringLiteral("dump"), QStringLiteral("--hex"), out});
+    const ToolRun dump = runTool({QStringLiteral("dump"), QStringLiteral("--hex"), out});
     QCOMPARE(dump.status, 0);
     QCOMPARE(dump.out, hexOf(resaved(image)) + u'\n');
 }
@@ -256,7 +233,7 @@ void TestTool::showListsLoopsAndOutputs()
     const QString path = dir.filePath(QStringLiteral("show.kls"));
     QVERIFY(writeSettingsFile(path, image));
 
-    const Run run = runTool({QStringLiteral("show"), path}, locale);
+    const ToolRun run = runTool({QStringLiteral("show"), path}, locale);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err, QString());
     const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
@@ -273,7 +250,7 @@ void TestTool::showListsLoopsAndOutputs()
     QCOMPARE(lines[36], u"Выходы\tАвария (А)\tПодключен"_qs);
     QCOMPARE(lines[39], u"Выходы\tОповещение (О):\tПодключен"_qs);
 
-    const Run rejected = runTool({QStringLiteral("show"), bad});
+    const ToolRun rejected = runTool({QStringLiteral("show"), bad});
     QCOMPARE(rejected.status, 1);
     QCOMPARE(rejected.out, QString());
     QVERIFY(rejected.err.contains(QStringLiteral(u"Файл испорчен!")));
@@ -295,10 +272,10 @@ void TestTool::usageErrors_data()
 void TestTool::usageErrors()
 {
     QFETCH(QStringList, args);
-    const Run run = runTool(args);
+    const ToolRun run = runTool(args);
     QCOMPARE(run.status, 2);
     QVERIFY(!run.err.isEmpty());
-    const Run help = runTool({QStringLiteral("--help")});
+    const ToolRun help = runTool({QStringLiteral("--help")});
     QCOMPARE(help.status, 0);
     QVERIFY(help.out.contains(QStringLiteral("kliro-tool check")));
 }

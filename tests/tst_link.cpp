@@ -1,0 +1,427 @@
+// Whole transfers through the real QSerialPort over a pseudo-terminal to the emulated panel:
+// what goes on the wire, what lands in the image and in the panel, and every line fault with
+// the message the technician sees.
+#include "untFunc.h"
+#include "untLink.h"
+#include "untPanelSim.h"
+
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kliro;
+using kliro::sim::PanelFaults;
+using kliro::sim::PanelMemory;
+using kliro::sim::PanelSim;
+
+Q_DECLARE_METATYPE(kliro::sim::PanelFaults)
+
+namespace {
+
+constexpr int TransferTimeoutMs = 20000;
+
+QList<int> range(int first, int last, int step = BlockSize)
+{
+    QList<int> values;
+    for (int v = first; v <= last; v += step)
+        values << v;
+    return values;
+}
+
+// Every byte differs from its neighbours and from the sample, and the checksum holds.
+PanelMemory distinctMemory()
+{
+    PanelMemory memory{};
+    for (int address = 0; address < int(memory.size()); ++address)
+        memory[address] = quint8(address * 7 + 3);
+    quint8 sum = 0;
+    for (int address = 0; address <= LastSettingsAddress; ++address)
+        sum += memory[address];
+    memory[ChecksumAddress] = sum;
+    return memory;
+}
+
+struct Line
+{
+    explicit Line(const PanelFaults &faults = {})
+    {
+        QVERIFY(dir.isValid());
+        QString error;
+        QVERIFY2(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel")), &error),
+                 qPrintable(error));
+        port.setPortName(panel.portPath());
+        QVERIFY(OpenPanelPort(port));
+        link.setDevice(&port);
+        data.errorSink = [this](const QString &text) { errors << text; };
+        panel.setMemory(memory);
+        panel.setFaults(faults);
+    }
+
+    // The addresses of the requests the panel received, and their kind.
+    QList<int> addresses(char mark) const
+    {
+        QList<int> list;
+        for (const QByteArray &request : panel.requests())
+            if (request.front() == mark)
+                list << request.mid(1, 4).toInt(nullptr, 16);
+        return list;
+    }
+    void waitEnd() { QTRY_VERIFY_WITH_TIMEOUT(ended.size() > 0, TransferTimeoutMs); }
+
+    QTemporaryDir dir;
+    PanelMemory memory = distinctMemory();
+    PanelSim panel;
+    SharedData data;
+    QSerialPort port;
+    DeviceLink link{data};
+    QStringList errors;
+    QSignalSpy ended{&link, &DeviceLink::transferEnded};
+    QSignalSpy started{&link, &DeviceLink::transferStarted};
+    QSignalSpy positions{&link, &DeviceLink::progressPosition};
+    QSignalSpy readDone{&link, &DeviceLink::readCompleted};
+    QSignalSpy writeDone{&link, &DeviceLink::writeCompleted};
+    QSignalSpy beeps{&link, &DeviceLink::beep};
+    QSignalSpy sent{&link, &DeviceLink::frameSent};
+};
+
+bool sameBytes(const ImageBytes &image, const PanelMemory &memory, int first, int last)
+{
+    for (int address = first; address <= last; ++address)
+        if (image[address] != memory[address])
+            return false;
+    return true;
+}
+
+} // namespace
+
+class TestLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fullRead_data();
+    void fullRead();
+    void readSurvivesAnUntidyLine_data();
+    void readSurvivesAnUntidyLine();
+    void writeAll();
+    void writePage_data();
+    void writePage();
+    void readFaultsLeaveTheImage_data();
+    void readFaultsLeaveTheImage();
+    void writeFaults_data();
+    void writeFaults();
+    void lateReplyAfterTimeOutChangesNothing();
+    void cancelThenReadStartsAtZero();
+    void lostLineComesBack();
+};
+
+void TestLink::fullRead_data()
+{
+    QTest::addColumn<bool>("checksumGood");
+    QTest::newRow("checksum holds") << true;
+    QTest::newRow("checksum off") << false;
+}
+
+void TestLink::fullRead()
+{
+    QFETCH(bool, checksumGood);
+    Line line;
+    PanelMemory memory = line.memory;
+    if (!checksumGood)
+        ++memory[ChecksumAddress];
+    line.panel.setMemory(memory);
+    line.data.SettingsImage[336] = 0x5A;
+    line.data.provenance.description = QStringLiteral(u"набрано вручную");
+
+    QVERIFY(line.link.btnReadClick());
+    QTRY_COMPARE_WITH_TIMEOUT(line.readDone.size(), 1, TransferTimeoutMs);
+
+    QCOMPARE(line.addresses(ReadRequestMark), range(0, 328));
+    QCOMPARE(line.panel.requestCount(), 42);
+    QVERIFY(sameBytes(line.data.SettingsImage, memory, 0, 335));
+    QCOMPARE(line.data.SettingsImage[336], 0x5A);
+    QCOMPARE(line.errors, checksumGood ? QStringList() : QStringList{ChecksumMismatchText()});
+
+    QCOMPARE(line.started.first().at(0).toString(), ReadCaption());
+    QCOMPARE(line.started.first().at(1).toInt(), 0);
+    QCOMPARE(line.started.first().at(2).toInt(), 334);
+    QCOMPARE(line.positions.last().first().toInt(), 336);
+    QCOMPARE(line.ended.size(), 1);
+    QCOMPARE(line.beeps.size(), 1);
+    QVERIFY(line.data.linkState.dataPresent);
+    QVERIFY(!line.link.busy());
+    QCOMPARE(line.data.provenance.fileName, QStringLiteral(u"--- --- ---"));
+    QCOMPARE(line.data.provenance.changed.size(), 21);
+    QCOMPARE(line.data.provenance.description, QStringLiteral(u"Считано с прибора"));
+    QVERIFY(!line.link.tmrTimeOut.isActive());
+}
+
+void TestLink::readSurvivesAnUntidyLine_data()
+{
+    QTest::addColumn<PanelFaults>("faults");
+    PanelFaults lower;
+    lower.lowerCase = true;
+    PanelFaults pieces;
+    pieces.pieces = 4;
+    pieces.piecePauseMs = 15;
+    PanelFaults noise;
+    noise.noise = QByteArray("\r\n \x01Zz\xFF\x0B\x0F", 9);
+    PanelFaults slow;
+    slow.replyDelayMs = 40;
+    slow.pace57600 = true;
+    slow.pieces = 2;
+    slow.piecePauseMs = 5;
+    PanelFaults strayReply; // a reply for another block comes first, then the right one
+    strayReply.noise = QByteArray("\x0C") + "0150" + QByteArray(16, 'E');
+    QTest::newRow("lower-case hex") << lower;
+    QTest::newRow("replies in pieces") << pieces;
+    QTest::newRow("noise between frames") << noise;
+    QTest::newRow("delay and 57600 pacing") << slow;
+    QTest::newRow("stray reply first") << strayReply;
+}
+
+void TestLink::readSurvivesAnUntidyLine()
+{
+    QFETCH(PanelFaults, faults);
+    Line line(faults);
+    const PanelMemory memory = line.memory;
+
+    QVERIFY(line.link.btnReadClick());
+    QTRY_COMPARE_WITH_TIMEOUT(line.readDone.size(), 1, TransferTimeoutMs);
+    QVERIFY(sameBytes(line.data.SettingsImage, memory, 0, 335));
+    QCOMPARE(line.errors, QStringList());
+    QCOMPARE(line.panel.requestCount(), 42);
+}
+
+void TestLink::writeAll()
+{
+    Line line;
+    const PanelMemory before = line.memory;
+    ImageBytes &image = line.data.SettingsImage;
+    for (int address = 0; address < ImageSize; ++address)
+        image[address] = quint8(0xC3 ^ address);
+    image[ChecksumAddress] = 0; // stale: the command computes it afresh
+    line.data.linkState.dataPresent = true;
+    const ProvenancePage provenance = line.data.provenance;
+
+    QVERIFY(line.link.btnWriteAllClick());
+    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
+
+    QCOMPARE(line.addresses(WriteRequestMark), range(32, 176) + range(256, 328));
+    const QByteArray last = line.panel.requests().last();
+    const quint8 checksum = ImageChecksum(image, 0, LastSettingsAddress);
+    QCOMPARE(image[ChecksumAddress], checksum);
+    QCOMPARE(last.mid(5 + 2 * 6, 2).toUInt(nullptr, 16), uint(checksum));
+
+    const PanelMemory after = line.panel.memory();
+    QVERIFY(sameBytes(image, after, 32, 183));
+    QVERIFY(sameBytes(image, after, 256, 335));
+    // Never written: the norm currents and the users.
+    for (int address : range(0, 31, 1) + range(184, 255, 1))
+        QCOMPARE(after[address], before[address]);
+
+    QCOMPARE(line.errors, QStringList());
+    QCOMPARE(line.beeps.size(), 1);
+    QCOMPARE(line.ended.size(), 1);
+    QCOMPARE(line.data.provenance.description, provenance.description);
+    QCOMPARE(line.data.provenance.changed, provenance.changed);
+    QVERIFY(line.data.linkState.dataPresent);
+    QVERIFY(!line.link.busy());
+}
+
+void TestLink::writePage_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QList<int>>("blocks");
+    QTest::addColumn<int>("gaugeMaximum");
+    QTest::newRow("Выходы") << 1 << QList<int>{320} << 327;
+    QTest::newRow("Шлейфы") << 2 << range(32, 88) << 95;
+    QTest::newRow("Реле") << 3 << QList<int>{32, 40, 48, 56, 96} << 103;
+    QTest::newRow("Ключи") << 4 << range(104, 128) + range(256, 312) << 319;
+    QTest::newRow("БСПК") << 5 << range(148, 180) << 183;
+}
+
+void TestLink::writePage()
+{
+    QFETCH(int, page);
+    QFETCH(QList<int>, blocks);
+    QFETCH(int, gaugeMaximum);
+    Line line;
+    const PanelMemory before = line.memory;
+    for (int address = 0; address < ImageSize; ++address)
+        line.data.SettingsImage[address] = quint8(0x5A ^ address);
+
+    QVERIFY(line.link.btnWriteClick(page));
+    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
+
+    QCOMPARE(line.addresses(WriteRequestMark), blocks);
+    QCOMPARE(line.started.first().at(0).toString(), WriteCaption());
+    QCOMPARE(line.started.first().at(1).toInt(), blocks.first());
+    QCOMPARE(line.started.first().at(2).toInt(), gaugeMaximum);
+
+    // Exactly the blocks of the plan reached the panel, each whole, as the image holds them
+    // (for "БСПК" that includes 184..187, the users' access levels).
+    const PanelMemory after = line.panel.memory();
+    for (int address = 0; address < int(after.size()); ++address) {
+        const bool written = std::any_of(blocks.begin(), blocks.end(), [address](int block) {
+            return address >= block && address < block + BlockSize;
+        });
+        QCOMPARE(after[address], written ? line.data.SettingsImage[address] : before[address]);
+    }
+    QCOMPARE(line.errors, QStringList());
+}
+
+void TestLink::readFaultsLeaveTheImage_data()
+{
+    QTest::addColumn<PanelFaults>("faults");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("requests");
+    PanelFaults silent;
+    silent.faultFrom = 5;
+    silent.noReply = true;
+    PanelFaults wrong;
+    wrong.faultFrom = 3;
+    wrong.faultCount = 1;
+    wrong.wrongAddressOffset = 8;
+    PanelFaults hangUp;
+    hangUp.hangUpAtRequest = 7;
+    QTest::newRow("no reply") << silent << NoReplyText() << 6;
+    QTest::newRow("reply for another address") << wrong << NoReplyText() << 4;
+    QTest::newRow("line hung up") << hangUp << PortLostText() << 8;
+}
+
+void TestLink::readFaultsLeaveTheImage()
+{
+    QFETCH(PanelFaults, faults);
+    QFETCH(QString, message);
+    QFETCH(int, requests);
+    Line line(faults);
+    const ImageBytes before = line.data.SettingsImage;
+
+    QVERIFY(line.link.btnReadClick());
+    line.waitEnd();
+    QCOMPARE(line.errors, QStringList{message});
+    QCOMPARE(line.data.SettingsImage, before);
+    QCOMPARE(line.readDone.size(), 0);
+    QCOMPARE(line.beeps.size(), 0);
+    QVERIFY(!line.link.busy());
+    QVERIFY(!line.data.linkState.dataPresent);
+    QCOMPARE(line.panel.requestCount(), requests);
+    QCOMPARE(line.data.provenance.description, QString());
+}
+
+void TestLink::writeFaults_data()
+{
+    QTest::addColumn<PanelFaults>("faults");
+    QTest::addColumn<int>("requests");
+    PanelFaults corrupt;
+    corrupt.faultFrom = 2;
+    corrupt.corruptEcho = true;
+    PanelFaults lower;
+    lower.lowerCase = true;
+    QTest::newRow("corrupted echo") << corrupt << 3;
+    QTest::newRow("echo in lower case") << lower << 1;
+}
+
+// A rejected echo stops the write at that block, with no time-out running, until "Отмена".
+void TestLink::writeFaults()
+{
+    QFETCH(PanelFaults, faults);
+    QFETCH(int, requests);
+    Line line(faults);
+    line.data.SettingsImage.fill(0xAB); // letters among the digits, for the case to matter
+    QSignalSpy stopped(&line.link, &DeviceLink::writeStopped);
+
+    QVERIFY(line.link.btnWriteAllClick());
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, TransferTimeoutMs);
+    QCOMPARE(line.errors, QStringList{WriteMismatchText()});
+    QVERIFY(!line.link.tmrTimeOut.isActive());
+    QVERIFY(line.data.linkState.writing);
+    QCOMPARE(line.ended.size(), 0);
+    QCOMPARE(line.panel.requestCount(), requests);
+
+    line.link.cancel();
+    QCOMPARE(line.ended.size(), 1);
+    QVERIFY(!line.link.busy());
+    QCOMPARE(line.writeDone.size(), 0);
+    QCOMPARE(line.beeps.size(), 0);
+}
+
+void TestLink::lateReplyAfterTimeOutChangesNothing()
+{
+    PanelFaults late;
+    late.replyDelayMs = ReplyTimeoutMs + 300;
+    Line line(late);
+    const ImageBytes before = line.data.SettingsImage;
+
+    QVERIFY(line.link.btnReadClick());
+    line.waitEnd();
+    QCOMPARE(line.errors, QStringList{NoReplyText()});
+    QVERIFY(!line.data.linkState.replyReceived);
+
+    // The reply is still assembled and matched, and then nothing is done with it.
+    QTRY_VERIFY_WITH_TIMEOUT(line.data.linkState.replyReceived, TransferTimeoutMs);
+    QCOMPARE(line.sent.size(), 1);
+    QCOMPARE(line.panel.requestCount(), 1);
+    QCOMPARE(line.data.SettingsImage, before);
+    QCOMPARE(line.errors.size(), 1);
+    QCOMPARE(line.ended.size(), 1);
+    QVERIFY(!line.link.tmrTimeOut.isActive());
+}
+
+void TestLink::cancelThenReadStartsAtZero()
+{
+    PanelFaults slow;
+    slow.replyDelayMs = 50;
+    Line line(slow);
+    const PanelMemory memory = line.memory;
+    const ImageBytes before = line.data.SettingsImage;
+
+    QVERIFY(line.link.btnReadClick());
+    QTRY_VERIFY_WITH_TIMEOUT(line.sent.size() >= 3, TransferTimeoutMs);
+    line.link.cancel();
+    QVERIFY(!line.link.busy());
+    QCOMPARE(line.data.SettingsImage, before);
+
+    // The cancelled request's reply still comes, for a block the new read does not expect.
+    line.sent.clear();
+    QVERIFY(line.link.btnReadClick());
+    QCOMPARE(line.sent.first().first().toByteArray(), ReadRequest(0));
+    QTRY_COMPARE_WITH_TIMEOUT(line.readDone.size(), 1, TransferTimeoutMs);
+    QCOMPARE(line.sent.size(), 42);
+    QVERIFY(sameBytes(line.data.SettingsImage, memory, 0, 335));
+    QCOMPARE(line.errors, QStringList());
+}
+
+// The cable is pulled in the middle of a read, then plugged back in: the next "Считать"
+// opens the port again under its name and works.
+void TestLink::lostLineComesBack()
+{
+    PanelFaults hangUp;
+    hangUp.hangUpAtRequest = 4;
+    Line line(hangUp);
+    const PanelMemory memory = line.memory;
+
+    QVERIFY(line.link.btnReadClick());
+    line.waitEnd();
+    QCOMPARE(line.errors, QStringList{PortLostText()});
+    QVERIFY(!line.port.isOpen());
+    QVERIFY(!line.link.tmrTimeOut.isActive());
+
+    // Still unplugged: the command says so and starts nothing.
+    QVERIFY(!line.link.btnReadClick());
+    QCOMPARE(line.errors.last(), PortOpenFailedText());
+    QVERIFY(!line.link.busy());
+
+    line.panel.setFaults({});
+    QVERIFY(line.panel.reconnect());
+    line.errors.clear();
+    QVERIFY(line.link.btnReadClick());
+    QTRY_COMPARE_WITH_TIMEOUT(line.readDone.size(), 1, TransferTimeoutMs);
+    QVERIFY(sameBytes(line.data.SettingsImage, memory, 0, 335));
+    QCOMPARE(line.errors, QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestLink)
+#include "tst_link.moc"
