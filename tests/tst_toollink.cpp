@@ -83,6 +83,12 @@ void TestToolLink::writeSendsTheFile()
     file.write(SettingsFileText(image, FormatNow(), QStringLiteral(u"Объект 7")));
     file.close();
     const PanelMemory before = panel->memory();
+    // What goes out is the file as the pages show it: loaded, then encoded back.
+    SharedData expected;
+    QVERIFY(LoadSettingsFile(expected, in));
+    EncodeAll(expected);
+    expected.SettingsImage[ChecksumAddress] =
+        ImageChecksum(expected.SettingsImage, 0, LastSettingsAddress);
 
     const ToolRun run = runTool({QStringLiteral("write"), QStringLiteral("--port"), port, in});
     QCOMPARE(run.status, 0);
@@ -90,7 +96,7 @@ void TestToolLink::writeSendsTheFile()
     const PanelMemory after = panel->memory();
     for (int address = 0; address <= ChecksumAddress; ++address) {
         const bool sent = (address >= 32 && address <= 183) || address >= 256;
-        QCOMPARE(after[address], sent ? image[address] : before[address]);
+        QCOMPARE(after[address], sent ? expected.SettingsImage[address] : before[address]);
     }
 }
 
