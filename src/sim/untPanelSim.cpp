@@ -370,31 +370,37 @@ void PanelSim::answer(const QByteArray &request, int fd)
     due += std::chrono::milliseconds(f.replyDelayMs);
     std::this_thread::sleep_until(due);
 
-    send(fd, f.noise, f);
+    // The reply's characters follow the request's on the line's own clock, not on when this
+    // thread happens to wake up.
+    due = send(fd, f.noise, f, due);
     const int pieces = std::max(1, f.pieces);
     const qsizetype pieceSize = (reply.size() + pieces - 1) / pieces;
     for (qsizetype from = 0; from < reply.size(); from += pieceSize) {
-        if (from > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(f.piecePauseMs));
-        send(fd, reply.mid(from, pieceSize), f);
+        if (from > 0) {
+            due += std::chrono::milliseconds(f.piecePauseMs);
+            std::this_thread::sleep_until(due);
+        }
+        due = send(fd, reply.mid(from, pieceSize), f, due);
     }
     std::lock_guard lock(mutex);
     ++replies;
 }
 
-void PanelSim::send(int fd, const QByteArray &bytes, const PanelFaults &f)
+std::chrono::steady_clock::time_point PanelSim::send(int fd, const QByteArray &bytes,
+                                                     const PanelFaults &f,
+                                                     std::chrono::steady_clock::time_point due)
 {
     if (!f.pace57600) {
         writeAll(fd, bytes.constData(), bytes.size());
-        return;
+        return std::max(due, Clock::now());
     }
     // Absolute deadlines: a late wake-up is made up by the next character, not carried on.
-    auto due = Clock::now();
     for (const char c : bytes) {
         due += charTime();
         std::this_thread::sleep_until(due);
         writeAll(fd, &c, 1);
     }
+    return due;
 }
 
 } // namespace kliro::sim

@@ -88,7 +88,10 @@ private:
     void run(int fd, int wakeFd);
     void take(char c, int fd);
     void answer(const QByteArray &request, int fd);
-    void send(int fd, const QByteArray &reply, const PanelFaults &faults);
+    // Writes bytes whose line time starts at `due`; returns when the line is free again.
+    std::chrono::steady_clock::time_point send(int fd, const QByteArray &bytes,
+                                               const PanelFaults &faults,
+                                               std::chrono::steady_clock::time_point due);
     void closeLine();
 
     mutable std::mutex mutex;

@@ -1,0 +1,108 @@
+// How fast the link moves the settings memory against the emulated panel. Not a test: it
+// prints figures and judges nothing.
+//   (a) no pacing: the configurator's own time per block, inside its receive handler;
+//   (b) 57600-baud pacing: a whole "Считать" and "Записать все" against the line's floor.
+#include "untLink.h"
+#include "untPanelSim.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+
+using namespace kliro;
+using kliro::sim::CharTimeMs;
+using kliro::sim::PanelFaults;
+using kliro::sim::PanelSim;
+
+namespace {
+
+constexpr int ReadBlocks = 42;
+constexpr int WriteBlocks = 29;
+
+struct Rig
+{
+    explicit Rig(const PanelFaults &faults)
+    {
+        panel.setFaults(faults);
+        if (!panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel"))))
+            qFatal("no pseudo-terminal");
+        port.setPortName(panel.portPath());
+        if (!OpenPanelPort(port))
+            qFatal("cannot open %s", qPrintable(panel.portPath()));
+        link.setDevice(&port);
+        data.errorSink = [](const QString &text) { qWarning("%s", qPrintable(text)); };
+        // The receive handler, timed: everything the program does per block runs inside it.
+        QObject::disconnect(&port, &QIODevice::readyRead, &link, nullptr);
+        QObject::connect(&port, &QIODevice::readyRead, &link, [this] {
+            QElapsedTimer timer;
+            timer.start();
+            link.vcComPortRxChar();
+            handlerNs += timer.nsecsElapsed();
+        });
+    }
+
+    // Wall time of one transfer, in milliseconds.
+    double run(bool (DeviceLink::*command)())
+    {
+        QEventLoop loop;
+        QObject::connect(&link, &DeviceLink::transferEnded, &loop, &QEventLoop::quit);
+        QElapsedTimer timer;
+        timer.start();
+        (link.*command)();
+        loop.exec();
+        return timer.nsecsElapsed() / 1e6;
+    }
+
+    QTemporaryDir dir;
+    PanelSim panel;
+    SharedData data;
+    QSerialPort port;
+    DeviceLink link{data};
+    qint64 handlerNs = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    out.setRealNumberPrecision(4);
+
+    {
+        Rig rig{PanelFaults{}};
+        constexpr int reads = 50;
+        double wallMs = 0;
+        for (int i = 0; i < reads; ++i)
+            wallMs += rig.run(&DeviceLink::btnReadClick);
+        const int blocks = reads * ReadBlocks;
+        out << "(a) без темпа линии, " << reads << " чтений по " << ReadBlocks << " блоков\n"
+            << "    время программы на блок: " << rig.handlerNs / 1e6 / blocks
+            << " мс (цель: меньше 0.2 мс)\n"
+            << "    полное время на блок (с эмулятором и псевдотерминалом): " << wallMs / blocks
+            << " мс\n";
+    }
+
+    {
+        PanelFaults paced;
+        paced.pace57600 = true;
+        Rig rig{paced};
+        const double readFloor = ReadBlocks * (ReadRequestLength + ReplyLength) * CharTimeMs;
+        const double writeFloor = WriteBlocks * (WriteRequestLength + ReplyLength) * CharTimeMs;
+        double bestRead = 1e9, bestWrite = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            bestRead = std::min(bestRead, rig.run(&DeviceLink::btnReadClick));
+            bestWrite = std::min(bestWrite, rig.run(&DeviceLink::btnWriteAllClick));
+        }
+        out << "(b) темп 57600 бод, лучшее из 5\n"
+            << "    \"Считать\": " << bestRead << " мс при пределе линии " << readFloor
+            << " мс, отношение " << bestRead / readFloor << " (цель: не больше 1.05)\n"
+            << "    \"Записать все\": " << bestWrite << " мс при пределе линии " << writeFloor
+            << " мс, отношение " << bestWrite / writeFloor << " (цель: не больше 1.05)\n";
+    }
+    return 0;
+}
