@@ -107,6 +107,7 @@ private slots:
     void writeAll();
     void writePage_data();
     void writePage();
+    void writePageCarriesTheEdits();
     void readFaultsLeaveTheImage_data();
     void readFaultsLeaveTheImage();
     void writeFaults_data();
@@ -269,6 +270,38 @@ void TestLink::writePage()
         });
         QCOMPARE(after[address], written ? line.data.SettingsImage[address] : before[address]);
     }
+    QCOMPARE(line.errors, QStringList());
+}
+
+// "Записать" on "Шлейфы" and on "Выходы" after the technician's edits: each page's encoder
+// runs first, and only that page's bytes change in the panel.
+void TestLink::writePageCarriesTheEdits()
+{
+    Line line;
+    // The pages show what the panel holds, as after a read.
+    std::copy(line.memory.begin(), line.memory.begin() + ChecksumAddress + 1,
+              line.data.SettingsImage.begin());
+    DecodeAll(line.data);
+    QCOMPARE(line.data.loops.loops[0].modeText, QStringLiteral(u"Неизвестный")); // 0xE3
+    line.data.loops.chooseMode(0, LoopModeGuarded);
+    line.data.loops.chooseMode(31, LoopModeFire2);             // 0xBC, switched off
+    line.data.outputs.chooseConnection(2, OutputDisconnected); // byte 320 is 0xC3
+    line.data.outputs.chooseConnection(0, OutputConnected);
+
+    QVERIFY(line.link.btnWriteClick(2));
+    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
+    PanelMemory expected = line.memory;
+    for (int address = 32; address <= 63; ++address)
+        expected[address] &= quint8(~0x02);  // the panel keeps bit 1 of a mode byte 0
+    expected[32] = 0x21;                     // guarded, relay bit 5 kept
+    expected[64] = 0xC0;                     // delays reset to 0, bits 6..7 kept
+    expected[63] = 0x7D;                     // "Пожарный 2", relay bits kept
+    QCOMPARE(line.panel.memory(), expected); // byte 320 not yet
+
+    QVERIFY(line.link.btnWriteClick(1));
+    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 2, TransferTimeoutMs);
+    expected[320] = 0xC6;
+    QCOMPARE(line.panel.memory(), expected);
     QCOMPARE(line.errors, QStringList());
 }
 
