@@ -93,16 +93,28 @@ int main(int argc, char *argv[])
         Rig rig{paced};
         const double readFloor = ReadBlocks * (ReadRequestLength + ReplyLength) * CharTimeMs;
         const double writeFloor = WriteBlocks * (WriteRequestLength + ReplyLength) * CharTimeMs;
-        double bestRead = 1e9, bestWrite = 1e9;
+        // Best of five, and the program's own share of that run: the rest is the line, the
+        // emulator's thread and the pseudo-terminal.
+        double bestRead = 1e9, bestWrite = 1e9, ownRead = 0, ownWrite = 0;
         for (int i = 0; i < 5; ++i) {
-            bestRead = std::min(bestRead, rig.run(&DeviceLink::btnReadClick));
-            bestWrite = std::min(bestWrite, rig.run(&DeviceLink::btnWriteAllClick));
+            const auto measure = [&rig](bool (DeviceLink::*command)(), double &best, double &own) {
+                rig.handlerNs = 0;
+                const double ms = rig.run(command);
+                if (ms < best) {
+                    best = ms;
+                    own = rig.handlerNs / 1e6;
+                }
+            };
+            measure(&DeviceLink::btnReadClick, bestRead, ownRead);
+            measure(&DeviceLink::btnWriteAllClick, bestWrite, ownWrite);
         }
         out << "(b) темп 57600 бод, лучшее из 5\n"
             << "    \"Считать\": " << bestRead << " мс при пределе линии " << readFloor
-            << " мс, отношение " << bestRead / readFloor << " (цель: не больше 1.05)\n"
+            << " мс, отношение " << bestRead / readFloor << " (цель: не больше 1.05); из них "
+            << ownRead << " мс в программе\n"
             << "    \"Записать все\": " << bestWrite << " мс при пределе линии " << writeFloor
-            << " мс, отношение " << bestWrite / writeFloor << " (цель: не больше 1.05)\n";
+            << " мс, отношение " << bestWrite / writeFloor << " (цель: не больше 1.05); из них "
+            << ownWrite << " мс в программе\n";
     }
     return 0;
 }
