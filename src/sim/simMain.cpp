@@ -88,6 +88,8 @@ int main(int argc, char *argv[])
         option(u"piece-pause"_s, u"пауза между частями ответа, мс"_s, u"МС"_s);
     const QString noise = option(
         u"noise"_s, u"помехи перед каждым ответом (допустимы \\r \\n \\t \\xHH)"_s, u"ТЕКСТ"_s);
+    const QString noiseInside = option(
+        u"noise-inside"_s, u"помехи между символами каждого ответа (как --noise)"_s, u"ТЕКСТ"_s);
     const QString delay = option(u"delay"_s, u"задержка перед каждым ответом, мс"_s, u"МС"_s);
     const QString pace = option(u"pace"_s, u"темп линии 57600 бод (около 0,174 мс на символ)"_s);
     const QString hangUp =
@@ -117,6 +119,7 @@ int main(int argc, char *argv[])
     faults.pieces = parser.isSet(pieces) ? parser.value(pieces).toInt() : 1;
     faults.piecePauseMs = parser.value(piecePause).toInt();
     faults.noise = unescape(parser.value(noise));
+    faults.noiseInside = unescape(parser.value(noiseInside));
     faults.replyDelayMs = parser.value(delay).toInt();
     faults.pace57600 = parser.isSet(pace);
     faults.hangUpAtRequest = parser.isSet(hangUp) ? parser.value(hangUp).toInt() : -1;

@@ -372,15 +372,23 @@ void PanelSim::answer(const QByteArray &request, int fd)
 
     // The reply's characters follow the request's on the line's own clock, not on when this
     // thread happens to wake up.
-    due = send(fd, f.noise, f, due);
+    if (!f.noiseInside.isEmpty()) {
+        QByteArray spread;
+        for (qsizetype i = 0; i < reply.size(); ++i)
+            spread += (i > 0 ? f.noiseInside : QByteArray()) + reply[i];
+        reply = spread;
+    }
+    // Noise and reply leave together, so a stray frame and the real one can arrive in one
+    // chunk.
+    const QByteArray line = f.noise + reply;
     const int pieces = std::max(1, f.pieces);
-    const qsizetype pieceSize = (reply.size() + pieces - 1) / pieces;
-    for (qsizetype from = 0; from < reply.size(); from += pieceSize) {
+    const qsizetype pieceSize = (line.size() + pieces - 1) / pieces;
+    for (qsizetype from = 0; from < line.size(); from += pieceSize) {
         if (from > 0) {
             due += std::chrono::milliseconds(f.piecePauseMs);
             std::this_thread::sleep_until(due);
         }
-        due = send(fd, reply.mid(from, pieceSize), f, due);
+        due = send(fd, line.mid(from, pieceSize), f, due);
     }
     std::lock_guard lock(mutex);
     ++replies;

@@ -35,7 +35,9 @@ struct PanelFaults
     // The line as a whole.
     int pieces = 1;           // every reply is written in this many pieces...
     int piecePauseMs = 0;     // ...with this pause between them
-    QByteArray noise;         // written before every reply: CR, LF, spaces, other bytes
+    QByteArray noise;         // written before every reply, in the same write: CR, LF,
+                              // spaces, other bytes, or a whole stray frame
+    QByteArray noiseInside;   // written between every two characters of a reply
     int replyDelayMs = 0;     // before every reply
     bool pace57600 = false;   // characters take their time on the line, both ways
     int hangUpAtRequest = -1; // the line goes dead when this request arrives
