@@ -15,7 +15,7 @@ run | test) shift ;;
 esac
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev
-    qt6-5compat-dev libgl-dev)
+    qt6-5compat-dev libgl-dev fonts-liberation2)
 # The test suite also builds with sanitizers and runs the fuzz targets (clang's libFuzzer).
 [ "$mode" = test ] && packages+=(clang-14 libfuzzer-14-dev libclang-rt-14-dev)
 
@@ -37,7 +37,7 @@ cmake --build build
 
 case "$mode" in
 run)
-    exec build/src/tool/kliro-tool --help "$@"
+    exec build/src/app/kliro-configurator "$@"
     ;;
 test)
     # The same core and tests built with AddressSanitizer and UndefinedBehaviorSanitizer.

@@ -1,0 +1,61 @@
+// kliro-screenshots DIR: pictures of every window in its states, drawn offscreen, for checking
+// the fixed layouts by eye. A developer's tool; the program does not need it.
+#include "untAbout.h"
+#include "untConnect.h"
+#include "untError.h"
+#include "untMain.h"
+#include "untTextEditor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "использование: kliro-screenshots ПАПКА\n");
+        return 2;
+    }
+    kliro::InitApplication();
+    kliro::setErrorHandlerForTests(
+        [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    if (!dir.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "не удалось создать папку %s\n", argv[1]);
+        return 1;
+    }
+    const auto save = [&dir](QWidget *window, const QString &name) {
+        window->grab().save(dir.filePath(name + QStringLiteral(".png")));
+    };
+
+    kliro::SharedData data;
+    kliro::TfrmMain frmMain(data);
+    frmMain.show();
+    save(&frmMain, QStringLiteral("1-main-not-connected"));
+    save(frmMain.frmConnect.get(), QStringLiteral("connect"));
+
+    frmMain.frmConnect->hide();
+    frmMain.portOpened();
+    save(&frmMain, QStringLiteral("2-main-connected"));
+
+    data.linkState.dataPresent = true;
+    data.provenance.changed = QStringLiteral(u"12:34:56,  01.12.2026");
+    data.provenance.description = QStringLiteral(u"Считано с прибора");
+    frmMain.showDecodedSettings();
+    for (int page = 0; page < frmMain.PageControl->count(); ++page) {
+        frmMain.PageControl->setCurrentIndex(page);
+        save(&frmMain, QStringLiteral("3-main-page%1").arg(page));
+    }
+
+    frmMain.frmAbout->show();
+    save(frmMain.frmAbout.get(), QStringLiteral("about"));
+    frmMain.frmAbout->hide();
+    frmMain.frmTextEditor->edit(data.provenance.description);
+    save(frmMain.frmTextEditor.get(), QStringLiteral("text-editor"));
+    frmMain.frmTextEditor->hide();
+    return 0;
+}

@@ -1,0 +1,129 @@
+#include "untConnect.h"
+
+#include "pageWidget.h"
+#include "untError.h"
+#include "untMain.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <iterator>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
+namespace kliro {
+
+QList<PortEntry> SystemPortList()
+{
+    QList<PortEntry> ports;
+#ifdef Q_OS_WIN
+    // Read directly: the value names ("\Device\Serial0") hold backslashes, which QSettings
+    // takes for key separators, and QSettings sorts the values, losing the registry order.
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"hardware\\devicemap\\serialcomm", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return ports;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[16384];
+        DWORD nameLength = DWORD(std::size(name));
+        wchar_t value[1024] = {};
+        DWORD valueBytes = sizeof(value) - sizeof(wchar_t);
+        DWORD type = 0;
+        const LONG result = RegEnumValueW(key, index, name, &nameLength, nullptr, &type,
+                                          reinterpret_cast<LPBYTE>(value), &valueBytes);
+        if (result == ERROR_NO_MORE_ITEMS)
+            break;
+        if (result != ERROR_SUCCESS || type != REG_SZ)
+            continue;
+        const QString port = QString::fromWCharArray(value, int(valueBytes / sizeof(wchar_t)))
+                                 .section(QChar(0), 0, 0);
+        ports.append({port, port});
+    }
+    RegCloseKey(key);
+#else
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        ports.append({info.portName(), info.portName()});
+#endif
+    return ports;
+}
+
+bool OpenComPort(QSerialPort &port, const QString &device)
+{
+    if (device.isEmpty())
+        return false;
+    if (port.isOpen())
+        port.close();
+    port.setPortName(device);
+    port.setBaudRate(57600);
+    port.setDataBits(QSerialPort::Data8);
+    port.setParity(QSerialPort::NoParity);
+    port.setStopBits(QSerialPort::OneStop);
+    port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!port.open(QIODevice::ReadWrite))
+        return false;
+    // A pseudo-terminal has no modem lines and refuses these; the port is open all the same.
+    port.setDataTerminalReady(false);
+    port.setRequestToSend(false);
+    port.clearError();
+    return true;
+}
+
+TfrmConnect::TfrmConnect(TfrmMain &main, const QList<PortEntry> &ports)
+    : SecondaryWindow(&main, QSize(210, 112)), frmMain(main)
+{
+    lblConnect = new QLabel(QStringLiteral(u"Подключение к порту:"), this);
+    lblConnect->setGeometry(0, 16, 210, 16);
+    lblConnect->setAlignment(Qt::AlignCenter);
+    lblConnect->setFont(PixelFont(13, true));
+
+    QFont bold = StandardFont();
+    bold.setBold(true);
+    cbxCom = new QComboBox(this);
+    cbxCom->setFont(bold);
+    cbxCom->setEditable(false);
+    cbxCom->setGeometry(22, 40, 166, 21);
+    for (const PortEntry &port : ports)
+        cbxCom->addItem(port.text, port.device);
+    cbxCom->setCurrentIndex(cbxCom->count() > 0 ? 0 : -1);
+
+    btnOK = new QPushButton(QStringLiteral(u"ОК"), this);
+    btnOK->setFont(bold);
+    btnOK->setGeometry(22, 72, 75, 25);
+    btnOK->setDefault(true);
+    btnExit = new QPushButton(QStringLiteral(u"Выход"), this);
+    btnExit->setFont(bold);
+    btnExit->setGeometry(112, 72, 75, 25);
+    btnExit->setAutoDefault(false);
+
+    connect(btnOK, &QPushButton::clicked, this, &TfrmConnect::btnOKClick);
+    connect(btnExit, &QPushButton::clicked, this, &TfrmConnect::btnExitClick);
+}
+
+void TfrmConnect::insertPortEntry(const QString &text, const QString &device)
+{
+    cbxCom->insertItem(0, text, device);
+    cbxCom->setCurrentIndex(0);
+}
+
+void TfrmConnect::btnOKClick()
+{
+    const QString device = cbxCom->currentData().toString();
+    if (!OpenComPort(*frmMain.vcComPort, device)) {
+        ShowError(QStringLiteral(u"Ошибка подключения к порту!"));
+        return;
+    }
+    frmMain.portOpened();
+    hide();
+}
+
+void TfrmConnect::btnExitClick()
+{
+    QCoreApplication::exit(0);
+}
+
+} // namespace kliro

@@ -1,0 +1,59 @@
+// The port selection dialog shown over the disabled main window at start-up.
+#pragma once
+
+#include "secondaryWindow.h"
+
+#include <QList>
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSerialPort;
+
+namespace kliro {
+
+class TfrmMain;
+
+// One entry of the port list: what the technician sees and the device the port opens.
+struct PortEntry
+{
+    QString text;
+    QString device;
+};
+
+// The serial ports the platform knows, in the platform's order: on Windows the value data of
+// HKEY_LOCAL_MACHINE\hardware\devicemap\serialcomm in registry order, elsewhere the system's
+// serial ports.
+QList<PortEntry> SystemPortList();
+
+// Opens `port` on `device` at 57600 8N1, no flow control, DTR and RTS off. A device without
+// modem lines (a pseudo-terminal) still counts as opened.
+bool OpenComPort(QSerialPort &port, const QString &device);
+
+class TfrmConnect : public SecondaryWindow
+{
+    Q_OBJECT
+
+public:
+    TfrmConnect(TfrmMain &main, const QList<PortEntry> &ports = SystemPortList());
+
+    // Puts an extra entry before the platform's ports and selects it.
+    void insertPortEntry(const QString &text, const QString &device);
+
+    QLabel *lblConnect;
+    QComboBox *cbxCom;
+    QPushButton *btnOK;
+    QPushButton *btnExit;
+
+public slots:
+    void btnOKClick();
+    void btnExitClick();
+    // Neither Esc nor the window manager closes the dialog: only an open port or "Выход".
+    void reject() override {}
+
+private:
+    TfrmMain &frmMain;
+};
+
+} // namespace kliro

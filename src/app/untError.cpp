@@ -1,0 +1,62 @@
+#include "untError.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace kliro {
+
+namespace {
+
+std::function<void(const QString &)> &errorHandler()
+{
+    static std::function<void(const QString &)> handler;
+    return handler;
+}
+
+std::function<bool(const QString &)> &questionHandler()
+{
+    static std::function<bool(const QString &)> handler;
+    return handler;
+}
+
+} // namespace
+
+void ShowError(const QString &text)
+{
+    if (errorHandler()) {
+        errorHandler()(text);
+        return;
+    }
+    QApplication::beep();
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    // The main window stays on top once the port is open; the box must not hide behind it.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+}
+
+bool AskYesNo(const QString &text)
+{
+    if (questionHandler())
+        return questionHandler()(text);
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Yes | QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral(u"Да"));
+    box.button(QMessageBox::No)->setText(QStringLiteral(u"Нет"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void setErrorHandlerForTests(std::function<void(const QString &)> handler)
+{
+    errorHandler() = std::move(handler);
+}
+
+void setQuestionHandlerForTests(std::function<bool(const QString &)> handler)
+{
+    questionHandler() = std::move(handler);
+}
+
+} // namespace kliro

@@ -1,0 +1,21 @@
+// The one way a message reaches the technician: a beep and a modal box. Tests replace the box
+// with a recorder, so that no test ever waits on a modal window.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace kliro {
+
+// Beeps, then shows the modal box: error icon, caption "Error", the text, one "OK".
+void ShowError(const QString &text);
+
+// A yes/no question in a modal box ("Да" / "Нет"); true for "Да".
+bool AskYesNo(const QString &text);
+
+// With a handler set, ShowError and AskYesNo call it instead of showing a box; an empty
+// function brings the boxes back.
+void setErrorHandlerForTests(std::function<void(const QString &)> handler);
+void setQuestionHandlerForTests(std::function<bool(const QString &)> handler);
+
+} // namespace kliro

@@ -1,0 +1,366 @@
+#include "untMain.h"
+
+#include "pageWidget.h"
+#include "shapes.h"
+#include "untAbout.h"
+#include "untConnect.h"
+#include "untError.h"
+#include "untHelp.h"
+#include "untInsertion.h"
+#include "untSettingsFile.h"
+#include "untTextEditor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSerialPort>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace kliro {
+
+namespace {
+
+const QString appTitle = QStringLiteral(u"КЛИРО Конфигуратор");
+
+QLabel *messageLabel(const QString &text, int top, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setGeometry(0, top, 792, 32);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(PixelFont(24, true));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Colors::blue);
+    label->setPalette(palette);
+    return label;
+}
+
+QPushButton *commandButton(const QString &caption, const QString &hint, int left, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setGeometry(left, 535, 75, 22);
+    button->setToolTip(hint);
+    button->setEnabled(false);
+    return button;
+}
+
+} // namespace
+
+void InitApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("kliro-configurator"));
+    QApplication::setApplicationDisplayName(appTitle);
+    QApplication::setFont(StandardFont());
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kliro/images/icon.png")));
+}
+
+SettingsFileDialog::SettingsFileDialog(QWidget *parent, AcceptMode mode) : QFileDialog(parent)
+{
+    setAcceptMode(mode);
+    // Any typed name is taken, also one that does not exist yet.
+    setFileMode(QFileDialog::AnyFile);
+    setNameFilter(QStringLiteral("KLIRO Tune Settings (*.kls)"));
+    // The save asks itself, about the name ".kls" is appended to, not the name as typed.
+    setOption(QFileDialog::DontConfirmOverwrite);
+}
+
+void SettingsFileDialog::done(int result)
+{
+    if (result == QDialog::Accepted && canClose && !canClose(selectedFiles().value(0)))
+        return;
+    QFileDialog::done(result);
+}
+
+TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(data)
+{
+    setWindowTitle(appTitle);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(791, 562);
+    setFont(StandardFont());
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect place(QPoint(0, 0), size());
+        place.moveCenter(screen->availableGeometry().center());
+        move(place.topLeft());
+    }
+
+    lblConnectMsg = messageLabel(QStringLiteral(u"НЕОБХОДИМО ПОДКЛЮЧИТЬСЯ К COM-ПОРТУ"), 80, this);
+    lblFirstMessage1 =
+        messageLabel(QStringLiteral(u"НЕОБХОДИМО СЧИТАТЬ НАСТРОЙКИ С ПРИБОРА"), 40, this);
+    lblFirstMessage1->hide();
+    lblFirstMessage2 =
+        messageLabel(QStringLiteral(u"ИЛИ ЗАГРУЗИТЬ ИХ ИЗ ВНЕШНЕГО ФАЙЛА"), 80, this);
+    lblFirstMessage2->hide();
+
+    imgLogo = new QLabel(this);
+    imgLogo->setGeometry(0, 120, 792, 401);
+    imgLogo->setAlignment(Qt::AlignCenter);
+    imgLogo->setPixmap(QPixmap(QStringLiteral(":/kliro/images/logo.png"))
+                           .scaled(imgLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    imgLogo->hide();
+
+    bvlBottomLine = new Bevel(Bevel::Shape::BottomLine, QRect(5, 512, 781, 17), this);
+
+    PageControl = new QTabWidget(this);
+    PageControl->setGeometry(5, 2, 782, 530);
+    PageControl->tabBar()->setUsesScrollButtons(false);
+    PageControl->tabBar()->setElideMode(Qt::ElideNone);
+    PageControl->tabBar()->setAttribute(Qt::WA_Hover);
+    const auto addTab = [this](const QString &caption) {
+        auto *tab = new QWidget;
+        PageControl->addTab(tab, caption);
+        return tab;
+    };
+    tshInsertion = addTab(QStringLiteral(u"Прошивка"));
+    tshOuts = addTab(QStringLiteral(u"Выходы"));
+    tshShS = addTab(QStringLiteral(u"Шлейфы"));
+    tshRelay = addTab(QStringLiteral(u"Реле"));
+    tshOK = addTab(QStringLiteral(u"Ключи"));
+    tshBSPK = addTab(QStringLiteral(u"БСПК"));
+    tshUsers = addTab(QStringLiteral(u"Пользователи"));
+    PageControl->hide();
+
+    btnHelp = commandButton(QStringLiteral(u"Справка"), QStringLiteral(u"Вызов справки"), 5, this);
+    btnAbout = commandButton(QStringLiteral(u"О программе"),
+                             QStringLiteral(u"Иформация о программе"), 85, this);
+    btnShowHide = commandButton(QStringLiteral(u"Показать"),
+                                QStringLiteral(u"Показать/скрыть пароли"), 305, this);
+    btnShowHide->setEnabled(true);
+    btnShowHide->hide();
+    bvl2 = new Bevel(Bevel::Shape::LeftLine, QRect(385, 535, 9, 22), this);
+    bvl2->hide();
+    btnRead = commandButton(QStringLiteral(u"Считать"),
+                            QStringLiteral(u"Считать настройки из устройства"), 392, this);
+    btnLoad = commandButton(QStringLiteral(u"Загрузить"),
+                            QStringLiteral(u"Загрузить настройки из файла"), 472, this);
+    btnSave = commandButton(QStringLiteral(u"Сохранить"),
+                            QStringLiteral(u"Сохранить настройки в файл"), 552, this);
+    btnWrite = commandButton(QStringLiteral(u"Записать"),
+                             QStringLiteral(u"Записать настройки текущей страницы в устройство"),
+                             632, this);
+    btnWriteAll = commandButton(QStringLiteral(u"Записать все"),
+                                QStringLiteral(u"Записать все настройки в устройство"), 712, this);
+
+    dlgOpen = new SettingsFileDialog(this, QFileDialog::AcceptOpen);
+    dlgOpen->canClose = [this](const QString &name) { return dlgOpenCanClose(name); };
+    dlgSave = new SettingsFileDialog(this, QFileDialog::AcceptSave);
+    dlgSave->canClose = [this](const QString &name) { return dlgSaveCanClose(name); };
+
+    vcComPort = new QSerialPort(this);
+
+    connect(PageControl, &QTabWidget::currentChanged, this, &TfrmMain::PageControlChange);
+    connect(btnHelp, &QPushButton::clicked, this, &TfrmMain::btnHelpClick);
+    connect(btnAbout, &QPushButton::clicked, this, &TfrmMain::btnAboutClick);
+    connect(btnShowHide, &QPushButton::clicked, this, &TfrmMain::btnShowHideClick);
+    connect(btnRead, &QPushButton::clicked, this, &TfrmMain::btnReadClick);
+    connect(btnLoad, &QPushButton::clicked, this, &TfrmMain::btnLoadClick);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmMain::btnSaveClick);
+    connect(btnWrite, &QPushButton::clicked, this, &TfrmMain::btnWriteClick);
+    connect(btnWriteAll, &QPushButton::clicked, this, &TfrmMain::btnWriteAllClick);
+
+    // Created disabled: nothing reacts until a port is open.
+    setEnabled(false);
+    FormCreate();
+    createWindows();
+}
+
+TfrmMain::~TfrmMain()
+{
+    // The windows go first, while the main window they enable on hiding still exists whole.
+    frmAbout.reset();
+    frmTextEditor.reset();
+    frmConnect.reset();
+}
+
+void TfrmMain::FormCreate()
+{
+    PageControl->setCurrentIndex(InsertionPageIndex);
+    data.resetToStartup();
+    buildPages();
+    frmConnect = std::make_unique<TfrmConnect>(*this);
+    frmConnect->show();
+}
+
+void TfrmMain::createWindows()
+{
+    // One line per window, in the order the program creates them.
+    // frmNumberEditor
+    // frmProgress
+    frmTextEditor = std::make_unique<TfrmTextEditor>(this);
+    connect(frmTextEditor.get(), &TfrmTextEditor::textAccepted, this, [this](const QString &text) {
+        data.provenance.description = text;
+        insertionPage->refresh();
+    });
+    // frmSelectOK
+    // frmSelectShS
+    frmAbout = std::make_unique<TfrmAbout>(this);
+}
+
+void TfrmMain::addPage(QWidget *tab, PageWidget *page)
+{
+    auto *layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    pages.append(page);
+    page->refresh();
+}
+
+void TfrmMain::buildPages()
+{
+    // One line per page, in this order: provenance, outputs, loops, relays, switches,
+    // communicator, users.
+    addPage(tshInsertion, insertionPage = new InsertionPage(data));
+    // outputs
+    // loops
+    // relays
+    // switches
+    // communicator
+    // users
+
+    connect(insertionPage, &InsertionPage::descriptionClicked, this,
+            &TfrmMain::memInsertionDescriptionClick);
+}
+
+void TfrmMain::refreshPages()
+{
+    for (PageWidget *page : std::as_const(pages))
+        page->refresh();
+}
+
+void TfrmMain::showDecodedSettings()
+{
+    refreshPages();
+    if (PageControl->isHidden()) {
+        lblFirstMessage1->hide();
+        lblFirstMessage2->hide();
+        imgLogo->hide();
+        bvlBottomLine->hide();
+        PageControl->show();
+    }
+    PageControlChange();
+}
+
+void TfrmMain::portOpened()
+{
+    lblConnectMsg->hide();
+    lblFirstMessage1->show();
+    lblFirstMessage2->show();
+    imgLogo->show();
+    for (QPushButton *button : {btnHelp, btnAbout, btnRead, btnLoad})
+        button->setEnabled(true);
+    setStayOnTop(true);
+    setEnabled(true);
+}
+
+void TfrmMain::setStayOnTop(bool onTop)
+{
+    if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == onTop)
+        return;
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    // Changing the flags takes the window off the screen; put it back as it was.
+    if (shown)
+        show();
+}
+
+void TfrmMain::PageControlChange()
+{
+    const int page = PageControl->currentIndex();
+    const bool present = data.linkState.dataPresent;
+    const bool users = page == UsersPageIndex;
+    btnShowHide->setVisible(users);
+    bvl2->setVisible(users);
+    btnWrite->setEnabled(present && page != InsertionPageIndex && page != UsersPageIndex);
+    btnWriteAll->setEnabled(present);
+    btnSave->setEnabled(present);
+}
+
+void TfrmMain::btnHelpClick()
+{
+    if (OpenHelp())
+        showMinimized();
+}
+
+void TfrmMain::btnAboutClick()
+{
+    frmAbout->show();
+    frmAbout->raise();
+}
+
+void TfrmMain::btnShowHideClick()
+{
+    // The users page shows or hides the passwords.
+}
+
+void TfrmMain::btnReadClick()
+{
+    // The read transfer of the whole settings memory starts here.
+}
+
+void TfrmMain::btnLoadClick()
+{
+    dlgOpen->open();
+}
+
+void TfrmMain::btnSaveClick()
+{
+    dlgSave->open();
+}
+
+void TfrmMain::btnWriteClick()
+{
+    // The write transfer of the shown page's ranges starts here.
+}
+
+void TfrmMain::btnWriteAllClick()
+{
+    // The write transfer of every writable range starts here.
+}
+
+bool TfrmMain::dlgOpenCanClose(const QString &fileName)
+{
+    if (LoadSettingsFile(data, fileName))
+        showDecodedSettings();
+    // The communicator page applies its modem choice here, after every load.
+    return true;
+}
+
+bool TfrmMain::dlgSaveCanClose(const QString &fileName)
+{
+    const QString path = SettingsFileName(fileName);
+    if (QFileInfo::exists(path) &&
+        !AskYesNo(QStringLiteral(u"Файл \"%1\" уже существует.\nЗаменить его?")
+                      .arg(QDir::toNativeSeparators(path))))
+        return false;
+    SaveSettingsFile(data, fileName);
+    return true;
+}
+
+void TfrmMain::memInsertionDescriptionClick()
+{
+    frmTextEditor->edit(data.provenance.description);
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TfrmMain::FormClose()
+{
+    // Whatever window is still up goes with the main window, so the program ends cleanly.
+    for (QWidget *window : std::initializer_list<QWidget *>{frmConnect.get(), frmTextEditor.get(),
+                                                            frmAbout.get(), dlgOpen, dlgSave})
+        if (window)
+            window->hide();
+    if (vcComPort->isOpen())
+        vcComPort->close();
+}
+
+} // namespace kliro

@@ -1,0 +1,137 @@
+// The main window: the page container, the command buttons, and the three states it passes
+// through (not connected, connected without data, data present).
+#pragma once
+
+#include "untData.h"
+
+#include <QFileDialog>
+#include <QList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QSerialPort;
+class QTabWidget;
+
+namespace kliro {
+
+class Bevel;
+class InsertionPage;
+class PageWidget;
+class TfrmAbout;
+class TfrmConnect;
+class TfrmTextEditor;
+
+// Sets what the whole program shares: its title, font and icon.
+void InitApplication();
+
+// A settings file dialog whose file work runs when the technician confirms a name, before
+// the dialog closes; `canClose` returns false to keep the dialog open.
+class SettingsFileDialog : public QFileDialog
+{
+    Q_OBJECT
+
+public:
+    SettingsFileDialog(QWidget *parent, AcceptMode mode);
+
+    std::function<bool(const QString &)> canClose;
+
+    void done(int result) override;
+};
+
+class TfrmMain : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Page indices of PageControl.
+    enum Page
+    {
+        InsertionPageIndex = 0,
+        OutsPageIndex,
+        ShSPageIndex,
+        RelayPageIndex,
+        OKPageIndex,
+        BSPKPageIndex,
+        UsersPageIndex,
+    };
+
+    explicit TfrmMain(SharedData &data, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    SharedData &data;
+
+    QLabel *lblConnectMsg;
+    QLabel *lblFirstMessage1;
+    QLabel *lblFirstMessage2;
+    QLabel *imgLogo;
+    Bevel *bvlBottomLine;
+    QTabWidget *PageControl;
+    QWidget *tshInsertion;
+    QWidget *tshOuts;
+    QWidget *tshShS;
+    QWidget *tshRelay;
+    QWidget *tshOK;
+    QWidget *tshBSPK;
+    QWidget *tshUsers;
+    QPushButton *btnHelp;
+    QPushButton *btnAbout;
+    QPushButton *btnShowHide;
+    Bevel *bvl2;
+    QPushButton *btnRead;
+    QPushButton *btnLoad;
+    QPushButton *btnSave;
+    QPushButton *btnWrite;
+    QPushButton *btnWriteAll;
+    SettingsFileDialog *dlgOpen;
+    SettingsFileDialog *dlgSave;
+    QSerialPort *vcComPort;
+
+    // Page widgets, in the order buildPages creates them.
+    QList<PageWidget *> pages;
+    InsertionPage *insertionPage = nullptr;
+
+    // The windows created once at start-up after the main window, in their creation order.
+    std::unique_ptr<TfrmConnect> frmConnect;
+    std::unique_ptr<TfrmTextEditor> frmTextEditor;
+    std::unique_ptr<TfrmAbout> frmAbout;
+
+    // Builds the contents of the seven pages, in the panel software's order.
+    void buildPages();
+    // Renders every page from its working copy.
+    void refreshPages();
+    // After DecodeAll of a completed read or an accepted load: pages refreshed, the page
+    // container shown the first time, the buttons set for the shown page.
+    void showDecodedSettings();
+    // The port has opened: connected, no data yet.
+    void portOpened();
+    // Takes the main window into or out of the stay-on-top layer.
+    void setStayOnTop(bool onTop);
+
+public slots:
+    void PageControlChange();
+    void btnHelpClick();
+    void btnAboutClick();
+    void btnShowHideClick();
+    void btnReadClick();
+    void btnLoadClick();
+    void btnSaveClick();
+    void btnWriteClick();
+    void btnWriteAllClick();
+    bool dlgOpenCanClose(const QString &fileName);
+    bool dlgSaveCanClose(const QString &fileName);
+    void memInsertionDescriptionClick();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    void createWindows();
+    void addPage(QWidget *tab, PageWidget *page);
+};
+
+} // namespace kliro

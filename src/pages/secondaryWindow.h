@@ -1,0 +1,41 @@
+// The common frame of the small windows that pop up over the main window: no caption bar or
+// border of their own, a bevel around the client area, a fixed size, centred on the screen.
+// While one is shown the main window is disabled; it is enabled again however the window
+// goes away (its own button, Esc, the window manager, the program closing).
+#pragma once
+
+#include "shapes.h"
+
+#include <QDialog>
+#include <QPointer>
+
+namespace kliro {
+
+class SecondaryWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum class Layer
+    {
+        StayOnTop,
+        Normal,
+    };
+
+    // `mainWindow` is the window to disable while this one is shown; it is not the parent:
+    // a disabled parent would disable this window too.
+    SecondaryWindow(QWidget *mainWindow, const QSize &clientSize, Layer layer = Layer::StayOnTop);
+
+    QWidget *mainWindow() const { return owner; }
+    Bevel *frame() const { return bevel; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QPointer<QWidget> owner;
+    Bevel *bevel;
+};
+
+} // namespace kliro

@@ -1,0 +1,825 @@
+// The main window, its states, its file commands and its secondary windows, clicked offscreen.
+#include "shapes.h"
+#include "untAbout.h"
+#include "untConnect.h"
+#include "untError.h"
+#include "untFunc.h"
+#include "untHelp.h"
+#include "untInsertion.h"
+#include "untMain.h"
+#include "untSettingsFile.h"
+#include "untTextEditor.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+using namespace kliro;
+
+namespace {
+
+QStringList shownErrors;
+QStringList askedQuestions;
+bool questionAnswer = false;
+
+const QString connectError = QStringLiteral(u"Ошибка подключения к порту!");
+
+// The master side of a pseudo-terminal; its slave is a serial device the dialog can open.
+struct PseudoTerminal
+{
+    int master = -1;
+    QString device;
+
+    PseudoTerminal()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
+            device = QString::fromLocal8Bit(ptsname(master));
+    }
+    ~PseudoTerminal()
+    {
+        if (master >= 0)
+            ::close(master);
+    }
+    QByteArray readSome()
+    {
+        QByteArray bytes(64, '\0');
+        for (int tries = 0; tries < 100; ++tries) {
+            const ssize_t n = ::read(master, bytes.data(), bytes.size());
+            if (n > 0)
+                return bytes.left(n);
+            QTest::qWait(10);
+        }
+        return {};
+    }
+};
+
+// Confirms `name` in a file dialog the way the technician does: typed, then Enter.
+void confirmName(QFileDialog *dialog, const QString &name)
+{
+    QVERIFY(dialog->isVisible());
+    auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit);
+    dialog->selectFile(name);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// A started program: the shared data, the main window with its port dialog up.
+struct Shell
+{
+    enum Start
+    {
+        NotConnected,
+        Connected, // state 2: a pseudo-terminal opened through the port dialog
+    };
+
+    PseudoTerminal pty;
+    SharedData data;
+    TfrmMain frmMain{data};
+
+    explicit Shell(Start start = NotConnected)
+    {
+        data.errorSink = [](const QString &text) { ShowError(text); };
+        frmMain.show();
+        if (start == Connected)
+            connect(pty);
+    }
+
+    void connect(PseudoTerminal &port)
+    {
+        frmMain.frmConnect->insertPortEntry(port.device, port.device);
+        QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
+    }
+
+    // "Загрузить" or "Сохранить" with the name typed into the dialog.
+    void load(const QString &name)
+    {
+        QTest::mouseClick(frmMain.btnLoad, Qt::LeftButton);
+        confirmName(frmMain.dlgOpen, name);
+    }
+    void save(const QString &name)
+    {
+        QTest::mouseClick(frmMain.btnSave, Qt::LeftButton);
+        confirmName(frmMain.dlgSave, name);
+    }
+};
+
+// A valid settings file in which every byte differs from its neighbours.
+QByteArray validFile(const QString &description, const QString &time)
+{
+    ImageBytes image{};
+    for (int address = 0; address <= LastSettingsAddress; ++address)
+        image[address] = quint8(address * 37 + 11);
+    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
+    return SettingsFileText(image, time, description);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void openUrl(const QUrl &url) { openedUrls << url; }
+
+private:
+    QTemporaryDir dir;
+    QList<QUrl> openedUrls;
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    void init();
+    void cleanup();
+
+    void startsNotConnected();
+    void layoutOfTheMainWindow();
+    void pseudoTerminalOpens();
+    void portFailuresKeepTheDialog_data();
+    void portFailuresKeepTheDialog();
+    void portHeldElsewhereThenFree();
+    void portListOrderAndFirstSelected();
+    void exitEndsTheProgram();
+    void buttonRulesPerPageAfterLoad_data();
+    void buttonRulesPerPageAfterLoad();
+    void loadFillsTheProvenancePage();
+    void secondLoadKeepsTheLayout();
+    void rejectedLoadChangesNothing_data();
+    void rejectedLoadChangesNothing();
+    void saveWritesTheEditedDescription();
+    void saveAsksBeforeReplacing();
+    void editorClosings_data();
+    void editorClosings();
+    void descriptionScrollBar();
+    void aboutClosesOnAnyClick_data();
+    void aboutClosesOnAnyClick();
+    void helpOpensAndMinimises();
+    void helpCoversEveryPageAndCommand();
+    void closingWithWindowsOpen_data();
+    void closingWithWindowsOpen();
+};
+
+void TestMainWindow::initTestCase()
+{
+    InitApplication();
+    QVERIFY(dir.isValid());
+    setErrorHandlerForTests([](const QString &text) { shownErrors << text; });
+    setQuestionHandlerForTests([](const QString &text) {
+        askedQuestions << text;
+        return questionAnswer;
+    });
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
+}
+
+void TestMainWindow::init()
+{
+    shownErrors.clear();
+    askedQuestions.clear();
+    openedUrls.clear();
+}
+
+void TestMainWindow::cleanup()
+{
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void TestMainWindow::startsNotConnected()
+{
+    Shell shell;
+    TfrmMain &m = shell.frmMain;
+    QVERIFY(!m.isEnabled());
+    QVERIFY(m.frmConnect->isVisible());
+    QVERIFY(m.frmConnect->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(!(m.windowFlags() & Qt::WindowStaysOnTopHint));
+    QVERIFY(m.lblConnectMsg->isVisible());
+    QVERIFY(m.bvlBottomLine->isVisible());
+    for (QWidget *hidden :
+         std::initializer_list<QWidget *>{m.lblFirstMessage1, m.lblFirstMessage2, m.imgLogo,
+                                          m.PageControl, m.btnShowHide, m.bvl2})
+        QVERIFY(!hidden->isVisible());
+    for (QPushButton *button :
+         {m.btnHelp, m.btnAbout, m.btnRead, m.btnLoad, m.btnSave, m.btnWrite, m.btnWriteAll})
+        QVERIFY(!button->isEnabled());
+    QCOMPARE(m.PageControl->currentIndex(), 0);
+    QVERIFY(!shell.data.linkState.dataPresent);
+    // The image's start-up contents: zero except the defaults of 328..332.
+    QCOMPARE(ImageChecksum(shell.data.SettingsImage, 0, ImageSize - 1), quint8(167));
+    QCOMPARE(shell.data.SettingsImage[330], quint8(183));
+    QCOMPARE(shell.frmMain.insertionPage->lblInsertionFileName->text(), "--- --- ---");
+    QCOMPARE(shell.frmMain.insertionPage->lblInsertionChanged->text(), "--- --- ---");
+    QVERIFY(shownErrors.isEmpty());
+}
+
+void TestMainWindow::layoutOfTheMainWindow()
+{
+    Shell shell;
+    TfrmMain &m = shell.frmMain;
+    QCOMPARE(m.size(), QSize(791, 562));
+    QCOMPARE(m.minimumSize(), m.maximumSize());
+    QCOMPARE(m.windowTitle(), QStringLiteral(u"КЛИРО Конфигуратор"));
+    QVERIFY(!(m.windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    struct Control
+    {
+        QWidget *widget;
+        QRect place;
+        QString text;
+        QString hint;
+    };
+    const auto text = [](QWidget *w) {
+        if (auto *b = qobject_cast<QPushButton *>(w))
+            return b->text();
+        if (auto *l = qobject_cast<QLabel *>(w))
+            return l->text();
+        return QString();
+    };
+    const QList<Control> controls = {
+        {m.lblConnectMsg, {0, 80, 792, 32}, u"НЕОБХОДИМО ПОДКЛЮЧИТЬСЯ К COM-ПОРТУ"_qs, {}},
+        {m.lblFirstMessage1, {0, 40, 792, 32}, u"НЕОБХОДИМО СЧИТАТЬ НАСТРОЙКИ С ПРИБОРА"_qs, {}},
+        {m.lblFirstMessage2, {0, 80, 792, 32}, u"ИЛИ ЗАГРУЗИТЬ ИХ ИЗ ВНЕШНЕГО ФАЙЛА"_qs, {}},
+        {m.imgLogo, {0, 120, 792, 401}, {}, {}},
+        {m.bvlBottomLine, {5, 512, 781, 17}, {}, {}},
+        {m.PageControl, {5, 2, 782, 530}, {}, {}},
+        {m.btnHelp, {5, 535, 75, 22}, u"Справка"_qs, u"Вызов справки"_qs},
+        {m.btnAbout, {85, 535, 75, 22}, u"О программе"_qs, u"Иформация о программе"_qs},
+        {m.btnShowHide, {305, 535, 75, 22}, u"Показать"_qs, u"Показать/скрыть пароли"_qs},
+        {m.bvl2, {385, 535, 9, 22}, {}, {}},
+        {m.btnRead, {392, 535, 75, 22}, u"Считать"_qs, u"Считать настройки из устройства"_qs},
+        {m.btnLoad, {472, 535, 75, 22}, u"Загрузить"_qs, u"Загрузить настройки из файла"_qs},
+        {m.btnSave, {552, 535, 75, 22}, u"Сохранить"_qs, u"Сохранить настройки в файл"_qs},
+        {m.btnWrite,
+         {632, 535, 75, 22},
+         u"Записать"_qs,
+         u"Записать настройки текущей страницы в устройство"_qs},
+        {m.btnWriteAll,
+         {712, 535, 75, 22},
+         u"Записать все"_qs,
+         u"Записать все настройки в устройство"_qs},
+    };
+    for (const Control &c : controls) {
+        QCOMPARE(c.widget->geometry(), c.place);
+        QCOMPARE(text(c.widget), c.text);
+        QCOMPARE(c.widget->toolTip(), c.hint);
+    }
+    // Every caption fits its fixed 75-pixel button.
+    for (QPushButton *button : m.findChildren<QPushButton *>())
+        if (button->parent() == &m)
+            QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) < button->width() - 4,
+                     qPrintable(button->text()));
+
+    const QStringList tabs = {u"Прошивка"_qs, u"Выходы"_qs, u"Шлейфы"_qs,      u"Реле"_qs,
+                              u"Ключи"_qs,    u"БСПК"_qs,   u"Пользователи"_qs};
+    const QList<QWidget *> pages = {m.tshInsertion, m.tshOuts, m.tshShS,  m.tshRelay,
+                                    m.tshOK,        m.tshBSPK, m.tshUsers};
+    QCOMPARE(m.PageControl->count(), tabs.size());
+    for (int i = 0; i < tabs.size(); ++i) {
+        QCOMPARE(m.PageControl->tabText(i), tabs[i]);
+        QCOMPARE(m.PageControl->widget(i), pages[i]);
+    }
+}
+
+void TestMainWindow::pseudoTerminalOpens()
+{
+    Shell shell(Shell::Connected);
+    QVERIFY(!shell.pty.device.isEmpty());
+    TfrmMain &m = shell.frmMain;
+
+    QCOMPARE(shownErrors, QStringList());
+    QVERIFY(m.vcComPort->isOpen());
+    QCOMPARE(m.vcComPort->baudRate(), 57600);
+    QCOMPARE(m.vcComPort->dataBits(), QSerialPort::Data8);
+    QCOMPARE(m.vcComPort->parity(), QSerialPort::NoParity);
+    QCOMPARE(m.vcComPort->stopBits(), QSerialPort::OneStop);
+    QCOMPARE(m.vcComPort->flowControl(), QSerialPort::NoFlowControl);
+    // The opened port is the real line: what it writes arrives at the other end.
+    m.vcComPort->write("\x0B"
+                       "0008");
+    QVERIFY(m.vcComPort->waitForBytesWritten(1000));
+    QCOMPARE(shell.pty.readSome(), QByteArray("\x0B"
+                                              "0008"));
+
+    // State 2: connected, no data.
+    QVERIFY(!m.frmConnect->isVisible());
+    QVERIFY(m.isEnabled());
+    QVERIFY(m.windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(m.isVisible());
+    QVERIFY(!m.lblConnectMsg->isVisible());
+    QVERIFY(m.lblFirstMessage1->isVisible());
+    QVERIFY(m.lblFirstMessage2->isVisible());
+    QVERIFY(m.imgLogo->isVisible());
+    QVERIFY(!m.PageControl->isVisible());
+    for (QPushButton *button : {m.btnHelp, m.btnAbout, m.btnRead, m.btnLoad})
+        QVERIFY(button->isEnabled());
+    for (QPushButton *button : {m.btnSave, m.btnWrite, m.btnWriteAll})
+        QVERIFY(!button->isEnabled());
+}
+
+void TestMainWindow::portFailuresKeepTheDialog_data()
+{
+    QTest::addColumn<QList<PortEntry>>("ports");
+    QTest::newRow("no such device")
+        << QList<PortEntry>{{u"COM7"_qs, u"/dev/kliro-no-such-port"_qs}};
+    QTest::newRow("empty list") << QList<PortEntry>{};
+    QTest::newRow("a file, not a port") << QList<PortEntry>{{u"файл"_qs, u"/dev/null"_qs}};
+}
+
+void TestMainWindow::portFailuresKeepTheDialog()
+{
+    QFETCH(QList<PortEntry>, ports);
+    Shell shell;
+    TfrmMain &m = shell.frmMain;
+    TfrmConnect dialog(m, ports);
+    dialog.show();
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    QCOMPARE(shownErrors, QStringList{connectError});
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!m.vcComPort->isOpen());
+    QVERIFY(!m.isEnabled());
+    QVERIFY(m.lblConnectMsg->isVisible());
+    QVERIFY(!m.btnRead->isEnabled());
+    // Neither Esc nor a close request takes the dialog away: the main window would stay
+    // disabled for good.
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    dialog.close();
+    QVERIFY(dialog.isVisible());
+}
+
+void TestMainWindow::portHeldElsewhereThenFree()
+{
+    PseudoTerminal held;
+    PseudoTerminal free;
+    QSerialPort otherProgram;
+    QVERIFY(OpenComPort(otherProgram, held.device));
+
+    Shell shell;
+    TfrmMain &m = shell.frmMain;
+    shell.connect(held);
+    QCOMPARE(shownErrors, QStringList{connectError});
+    QVERIFY(m.frmConnect->isVisible());
+    QVERIFY(!m.isEnabled());
+
+    shownErrors.clear();
+    shell.connect(free);
+    QCOMPARE(shownErrors, QStringList());
+    QVERIFY(m.vcComPort->isOpen());
+    m.vcComPort->write("0123");
+    QVERIFY(m.vcComPort->waitForBytesWritten(1000));
+    QCOMPARE(free.readSome(), QByteArray("0123"));
+    QVERIFY(m.isEnabled());
+}
+
+void TestMainWindow::portListOrderAndFirstSelected()
+{
+    Shell shell;
+    TfrmConnect dialog(shell.frmMain, {{u"COM1"_qs, u"COM1"_qs}, {u"COM3"_qs, u"COM3"_qs}});
+    QCOMPARE(dialog.cbxCom->count(), 2);
+    QCOMPARE(dialog.cbxCom->itemText(0), u"COM1"_qs);
+    QCOMPARE(dialog.cbxCom->itemText(1), u"COM3"_qs);
+    QCOMPARE(dialog.cbxCom->currentIndex(), 0);
+    QVERIFY(!dialog.cbxCom->isEditable());
+
+    dialog.insertPortEntry(u"Эмулятор прибора (/dev/pts/9)"_qs, u"/dev/pts/9"_qs);
+    QCOMPARE(dialog.cbxCom->count(), 3);
+    QCOMPARE(dialog.cbxCom->currentIndex(), 0);
+    QCOMPARE(dialog.cbxCom->currentData().toString(), u"/dev/pts/9"_qs);
+    QCOMPARE(dialog.cbxCom->itemData(1).toString(), u"COM1"_qs);
+
+    QCOMPARE(dialog.size(), QSize(210, 112));
+    QCOMPARE(dialog.cbxCom->geometry().topLeft(), QPoint(22, 40));
+    QCOMPARE(dialog.cbxCom->width(), 166);
+    QCOMPARE(dialog.btnOK->geometry(), QRect(22, 72, 75, 25));
+    QCOMPARE(dialog.btnExit->geometry(), QRect(112, 72, 75, 25));
+    QCOMPARE(dialog.btnOK->text(), u"ОК"_qs);
+    QCOMPARE(dialog.btnExit->text(), u"Выход"_qs);
+    QCOMPARE(dialog.lblConnect->text(), u"Подключение к порту:"_qs);
+    QVERIFY(dialog.windowFlags() & Qt::FramelessWindowHint);
+}
+
+void TestMainWindow::exitEndsTheProgram()
+{
+    Shell shell;
+    QEventLoop loop;
+    QTimer::singleShot(0, shell.frmMain.frmConnect.get(), [&shell] {
+        QTest::mouseClick(shell.frmMain.frmConnect->btnExit, Qt::LeftButton);
+    });
+    // A safety net so that a broken "Выход" fails instead of hanging.
+    QTimer::singleShot(20000, &loop, [&loop] { loop.exit(1); });
+    QCOMPARE(loop.exec(), 0);
+}
+
+void TestMainWindow::buttonRulesPerPageAfterLoad_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<bool>("showHide");
+    QTest::newRow("0 Прошивка") << 0 << false << false;
+    QTest::newRow("1 Выходы") << 1 << true << false;
+    QTest::newRow("2 Шлейфы") << 2 << true << false;
+    QTest::newRow("3 Реле") << 3 << true << false;
+    QTest::newRow("4 Ключи") << 4 << true << false;
+    QTest::newRow("5 БСПК") << 5 << true << false;
+    QTest::newRow("6 Пользователи") << 6 << false << true;
+}
+
+void TestMainWindow::buttonRulesPerPageAfterLoad()
+{
+    QFETCH(int, page);
+    QFETCH(bool, write);
+    QFETCH(bool, showHide);
+    Shell shell(Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+    writeFile(path("rules.kls"), validFile(u"описание"_qs, u"10:20:30,  01.12.2026"_qs));
+
+    shell.load(path("rules.kls"));
+    QCOMPARE(shownErrors, QStringList());
+    QVERIFY(!m.dlgOpen->isVisible());
+
+    // A load lands on page 0: nothing to write there, but the whole image may go.
+    QCOMPARE(m.PageControl->currentIndex(), 0);
+    QVERIFY(!m.btnWrite->isEnabled());
+    QVERIFY(m.btnWriteAll->isEnabled());
+    QVERIFY(m.btnSave->isEnabled());
+
+    // Selecting the page by its tab, as the technician does.
+    QTabBar *tabs = m.PageControl->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+    QCOMPARE(m.PageControl->currentIndex(), page);
+    QCOMPARE(m.btnWrite->isEnabled(), write);
+    QCOMPARE(m.btnShowHide->isVisible(), showHide);
+    QCOMPARE(m.bvl2->isVisible(), showHide);
+    QVERIFY(m.btnWriteAll->isEnabled());
+    QVERIFY(m.btnSave->isEnabled());
+    QVERIFY(m.btnRead->isEnabled());
+}
+
+void TestMainWindow::loadFillsTheProvenancePage()
+{
+    Shell shell(Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+    const QString description = u"Объект: склад №3\nПроверено 01.12.2026"_qs;
+    writeFile(path("склад.kls"), validFile(description, u"09:08:07,  01.12.2026"_qs));
+
+    shell.load(path("склад.kls"));
+
+    QCOMPARE(shownErrors, QStringList());
+    QVERIFY(shell.data.linkState.dataPresent);
+    QCOMPARE(shell.data.SettingsImage[100], quint8(100 * 37 + 11));
+    InsertionPage *page = m.insertionPage;
+    QCOMPARE(page->lblInsertionFileName->text(), QFileInfo(path("склад.kls")).absoluteFilePath());
+    QCOMPARE(page->lblInsertionChanged->text(), u"09:08:07,  01.12.2026"_qs);
+    QCOMPARE(page->memInsertionDescription->toPlainText(), description);
+    // The labels size themselves to the text, so a long path is never cut.
+    QCOMPARE(page->lblInsertionFileName->width(), page->lblInsertionFileName->sizeHint().width());
+
+    // State 3: the pages instead of the first-step messages.
+    QVERIFY(m.PageControl->isVisible());
+    for (QWidget *hidden : std::initializer_list<QWidget *>{m.lblFirstMessage1, m.lblFirstMessage2,
+                                                            m.imgLogo, m.bvlBottomLine})
+        QVERIFY(!hidden->isVisible());
+}
+
+void TestMainWindow::secondLoadKeepsTheLayout()
+{
+    Shell shell(Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+    writeFile(path("one.kls"), validFile(u"первый"_qs, u"01:01:01,  01.01.2026"_qs));
+    writeFile(path("two.kls"), validFile(u"второй"_qs, u"02:02:02,  02.02.2026"_qs));
+
+    shell.load(path("one.kls"));
+    m.PageControl->setCurrentIndex(6);
+    QVERIFY(m.btnShowHide->isVisible());
+
+    // A read's completion runs the same path as a load.
+    shell.data.provenance.description = u"Считано с прибора"_qs;
+    m.showDecodedSettings();
+    QCOMPARE(m.insertionPage->memInsertionDescription->toPlainText(), u"Считано с прибора"_qs);
+
+    shell.load(path("two.kls"));
+    QCOMPARE(shownErrors, QStringList());
+    QCOMPARE(m.insertionPage->memInsertionDescription->toPlainText(), u"второй"_qs);
+    QCOMPARE(m.PageControl->currentIndex(), 6);
+    QVERIFY(m.btnShowHide->isVisible());
+    QVERIFY(!m.btnWrite->isEnabled());
+    QVERIFY(m.PageControl->isVisible());
+    for (QWidget *hidden : std::initializer_list<QWidget *>{m.lblFirstMessage1, m.lblFirstMessage2,
+                                                            m.imgLogo, m.bvlBottomLine})
+        QVERIFY(!hidden->isVisible());
+}
+
+void TestMainWindow::rejectedLoadChangesNothing_data()
+{
+    QTest::addColumn<bool>("loadedBefore");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("error");
+    const QString corrupt = u"Файл испорчен!"_qs;
+    for (const bool before : {false, true}) {
+        const char *const when = before ? "after a load: " : "before any load: ";
+        QTest::addRow("%sbad region sum", when) << before << u"bad-sum.kls"_qs << corrupt;
+        QTest::addRow("%snot hex", when)
+            << before << u"bad-hex.kls"_qs << u"'zz' is not a valid integer value"_qs;
+        QTest::addRow("%smissing file", when)
+            << before << u"missing.kls"_qs << u"Не удалось открыть файл"_qs;
+    }
+}
+
+void TestMainWindow::rejectedLoadChangesNothing()
+{
+    QFETCH(bool, loadedBefore);
+    QFETCH(QString, file);
+    QFETCH(QString, error);
+    const QByteArray good = validFile(u"хороший"_qs, u"03:03:03,  03.03.2026"_qs);
+    writeFile(path("good.kls"), good);
+    QByteArray badSum = good;
+    badSum[70] = badSum[70] == '0' ? '1' : '0'; // a data digit of line 2
+    writeFile(path("bad-sum.kls"), badSum);
+    QByteArray badHex = good;
+    badHex[4] = 'z';
+    badHex[5] = 'z';
+    writeFile(path("bad-hex.kls"), badHex);
+
+    Shell shell(Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+    if (loadedBefore) {
+        shell.load(path("good.kls"));
+        m.PageControl->setCurrentIndex(2);
+    }
+    QVERIFY(shownErrors.isEmpty());
+    const ImageBytes image = shell.data.SettingsImage;
+    const bool present = shell.data.linkState.dataPresent;
+    InsertionPage *page = m.insertionPage;
+    const QString fileName = page->lblInsertionFileName->text();
+    const QString changed = page->lblInsertionChanged->text();
+    const QString description = page->memInsertionDescription->toPlainText();
+    const bool pagesShown = m.PageControl->isVisible();
+    const bool write = m.btnWrite->isEnabled();
+
+    shell.load(path(file));
+
+    QCOMPARE(shownErrors.size(), 1);
+    QVERIFY2(shownErrors[0].startsWith(error), qPrintable(shownErrors[0]));
+    QCOMPARE(shell.data.SettingsImage, image);
+    QCOMPARE(shell.data.linkState.dataPresent, present);
+    QCOMPARE(page->lblInsertionFileName->text(), fileName);
+    QCOMPARE(page->lblInsertionChanged->text(), changed);
+    QCOMPARE(page->memInsertionDescription->toPlainText(), description);
+    QCOMPARE(m.PageControl->isVisible(), pagesShown);
+    QCOMPARE(m.lblFirstMessage1->isVisible(), !pagesShown);
+    QCOMPARE(m.btnWrite->isEnabled(), write);
+    QCOMPARE(m.btnSave->isEnabled(), present);
+}
+
+void TestMainWindow::saveWritesTheEditedDescription()
+{
+    Shell shell(Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+    writeFile(path("source.kls"), validFile(u"старое"_qs, u"04:04:04,  04.04.2026"_qs));
+    shell.load(path("source.kls"));
+
+    // The description typed in the editor is what the next save writes.
+    QTest::mouseClick(m.insertionPage->memInsertionDescription->viewport(), Qt::LeftButton);
+    QVERIFY(m.frmTextEditor->isVisible());
+    m.frmTextEditor->memText->setPlainText(u"Новое описание\nвторая строка"_qs);
+    QTest::mouseClick(m.frmTextEditor->btnOK, Qt::LeftButton);
+
+    shell.save(path("saved"));
+    QCOMPARE(shownErrors, QStringList());
+    QVERIFY(askedQuestions.isEmpty());
+    QVERIFY(!m.dlgSave->isVisible());
+    QVERIFY(QFileInfo::exists(path("saved.kls")));
+    // Saving changes nothing shown on the provenance page.
+    QCOMPARE(m.insertionPage->lblInsertionFileName->text(),
+             QFileInfo(path("source.kls")).absoluteFilePath());
+    QCOMPARE(m.insertionPage->lblInsertionChanged->text(), u"04:04:04,  04.04.2026"_qs);
+
+    SharedData reloaded;
+    QVERIFY(LoadSettingsFile(reloaded, path("saved.kls")));
+    QCOMPARE(reloaded.provenance.description, u"Новое описание\nвторая строка"_qs);
+    for (int address = 0; address <= ChecksumAddress; ++address)
+        QCOMPARE(reloaded.SettingsImage[address], shell.data.SettingsImage[address]);
+}
+
+void TestMainWindow::saveAsksBeforeReplacing()
+{
+    Shell shell(Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+    writeFile(path("source2.kls"), validFile(u"описание"_qs, u"05:05:05,  05.05.2026"_qs));
+    shell.load(path("source2.kls"));
+    writeFile(path("existing.kls"), "previous contents");
+
+    // Typed without ".kls": the question is about the file that would really be replaced.
+    questionAnswer = false;
+    shell.save(path("existing"));
+    QCOMPARE(askedQuestions.size(), 1);
+    QVERIFY(askedQuestions[0].contains(u"existing.kls"_qs));
+    QVERIFY(m.dlgSave->isVisible()); // declined: the dialog stays for another name
+    QFile previous(path("existing.kls"));
+    QVERIFY(previous.open(QIODevice::ReadOnly));
+    QCOMPARE(previous.readAll(), QByteArray("previous contents"));
+    previous.close();
+
+    questionAnswer = true;
+    confirmName(m.dlgSave, path("existing.kls"));
+    QCOMPARE(askedQuestions.size(), 2);
+    QVERIFY(!m.dlgSave->isVisible());
+    SharedData reloaded;
+    QVERIFY(LoadSettingsFile(reloaded, path("existing.kls")));
+    QCOMPARE(reloaded.provenance.description, u"описание"_qs);
+    QCOMPARE(shownErrors, QStringList());
+}
+
+void TestMainWindow::editorClosings_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("ОК") << u"ok"_qs << true;
+    QTest::newRow("Отмена") << u"cancel"_qs << false;
+    QTest::newRow("Esc") << u"esc"_qs << false;
+    QTest::newRow("closed from outside") << u"close"_qs << false;
+}
+
+void TestMainWindow::editorClosings()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, taken);
+    Shell shell(Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+    shell.data.provenance.description = u"до правки"_qs;
+    m.showDecodedSettings();
+
+    QTest::mouseClick(m.insertionPage->memInsertionDescription->viewport(), Qt::LeftButton);
+    TfrmTextEditor &editor = *m.frmTextEditor;
+    QVERIFY(editor.isVisible());
+    QVERIFY(!m.isEnabled());
+    QCOMPARE(editor.memText->toPlainText(), u"до правки"_qs);
+    QCOMPARE(editor.size(), QSize(417, 263));
+    QVERIFY(editor.windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(editor.windowFlags() & Qt::FramelessWindowHint);
+
+    editor.memText->selectAll();
+    editor.memText->insertPlainText(u"после правки"_qs);
+    if (how == "ok")
+        QTest::mouseClick(editor.btnOK, Qt::LeftButton);
+    else if (how == "cancel")
+        QTest::mouseClick(editor.btnCancel, Qt::LeftButton);
+    else if (how == "esc")
+        QTest::keyClick(editor.memText, Qt::Key_Escape);
+    else
+        editor.close();
+
+    QVERIFY(!editor.isVisible());
+    QVERIFY(m.isEnabled());
+    const QString expected = taken ? u"после правки"_qs : u"до правки"_qs;
+    QCOMPARE(shell.data.provenance.description, expected);
+    QCOMPARE(m.insertionPage->memInsertionDescription->toPlainText(), expected);
+    // Editing the description is no change of the settings' time or origin.
+    QCOMPARE(m.insertionPage->lblInsertionChanged->text(), u"--- --- ---"_qs);
+}
+
+void TestMainWindow::descriptionScrollBar()
+{
+    Shell shell(Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+    QPlainTextEdit *description = m.insertionPage->memInsertionDescription;
+    QStringList lines;
+    for (int i = 1; i <= 33; ++i)
+        lines << QStringLiteral(u"строка %1").arg(i);
+
+    QTest::mouseClick(description->viewport(), Qt::LeftButton);
+    m.frmTextEditor->memText->setPlainText(lines.join(u'\n'));
+    QTest::mouseClick(m.frmTextEditor->btnOK, Qt::LeftButton);
+    QCOMPARE(description->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    // One line deleted in the editor: 32 lines fit, the bar goes.
+    QTest::mouseClick(description->viewport(), Qt::LeftButton);
+    QPlainTextEdit *memText = m.frmTextEditor->memText;
+    memText->moveCursor(QTextCursor::End);
+    QTest::keyClick(memText, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClick(memText, Qt::Key_Backspace);
+    QTest::keyClick(memText, Qt::Key_Backspace);
+    QTest::mouseClick(m.frmTextEditor->btnOK, Qt::LeftButton);
+    QCOMPARE(InsertionPage::lineCount(description->toPlainText()), 32);
+    QCOMPARE(description->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    QCOMPARE(InsertionPage::lineCount(QString()), 0);
+    QCOMPARE(InsertionPage::lineCount(u"а\nб\n"_qs), 2);
+}
+
+void TestMainWindow::aboutClosesOnAnyClick_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("title") << QPoint(170, 34);
+    QTest::newRow("icon") << QPoint(32, 34);
+    QTest::newRow("large picture") << QPoint(52, 132);
+    QTest::newRow("version line") << QPoint(40, 186);
+    QTest::newRow("empty corner") << QPoint(296, 204);
+}
+
+void TestMainWindow::aboutClosesOnAnyClick()
+{
+    QFETCH(QPoint, at);
+    Shell shell(Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+
+    QTest::mouseClick(m.btnAbout, Qt::LeftButton);
+    TfrmAbout &about = *m.frmAbout;
+    QVERIFY(about.isVisible());
+    QVERIFY(!m.isEnabled());
+    QCOMPARE(about.size(), QSize(299, 207));
+    QVERIFY(about.windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(about.windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(about.lblTitle->text(), u"КЛИРО Конфигуратор"_qs);
+    QCOMPARE(about.lblVersion->text(), u"Версия: 1.0"_qs);
+    QVERIFY(!about.imgIcon->pixmap().isNull());
+
+    // Whatever lies at the point, the click area over everything takes the click.
+    QCOMPARE(about.childAt(at), about.Label8);
+    QTest::mouseClick(about.childAt(at), Qt::LeftButton, {}, at);
+    QVERIFY(!about.isVisible());
+    QVERIFY(m.isEnabled());
+}
+
+void TestMainWindow::helpOpensAndMinimises()
+{
+    Shell shell(Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+    QTest::mouseClick(m.btnHelp, Qt::LeftButton);
+    QCOMPARE(shownErrors, QStringList());
+    QCOMPARE(openedUrls, QList<QUrl>{QUrl::fromLocalFile(HelpFilePath())});
+    QVERIFY(m.isMinimized());
+}
+
+void TestMainWindow::helpCoversEveryPageAndCommand()
+{
+    QFile help(HelpFilePath());
+    QVERIFY2(help.open(QIODevice::ReadOnly), qPrintable(HelpFilePath()));
+    const QString text = QString::fromUtf8(help.readAll());
+    Shell shell;
+    TfrmMain &m = shell.frmMain;
+    QStringList expected;
+    for (int i = 0; i < m.PageControl->count(); ++i)
+        expected << m.PageControl->tabText(i);
+    for (QPushButton *button : m.findChildren<QPushButton *>())
+        if (button->parent() == &m)
+            expected << button->text();
+    expected << u"Подключение к порту"_qs << u"О программе"_qs << u".kls"_qs;
+    for (const QString &caption : expected)
+        QVERIFY2(text.contains(caption), qPrintable(caption));
+}
+
+void TestMainWindow::closingWithWindowsOpen_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("port dialog") << u"connect"_qs;
+    QTest::newRow("About box") << u"about"_qs;
+    QTest::newRow("text editor") << u"editor"_qs;
+    QTest::newRow("open dialog") << u"open"_qs;
+}
+
+void TestMainWindow::closingWithWindowsOpen()
+{
+    QFETCH(QString, window);
+    Shell shell(window == "connect" ? Shell::NotConnected : Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+    if (window == "about")
+        QTest::mouseClick(m.btnAbout, Qt::LeftButton);
+    if (window == "editor")
+        QTest::mouseClick(m.insertionPage->memInsertionDescription->viewport(), Qt::LeftButton);
+    if (window == "open")
+        QTest::mouseClick(m.btnLoad, Qt::LeftButton);
+
+    QVERIFY(m.close());
+    QVERIFY(!m.vcComPort->isOpen());
+    for (QWidget *w : std::initializer_list<QWidget *>{m.frmConnect.get(), m.frmAbout.get(),
+                                                       m.frmTextEditor.get(), m.dlgOpen})
+        QVERIFY(!w->isVisible());
+    // The program ends: no window of its own is left up.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(!w->isVisible(), w->metaObject()->className());
+    QCOMPARE(shownErrors, QStringList());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
