@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSerialPort>
@@ -223,6 +224,12 @@ void TestMainWindow::startsNotConnected()
     for (QPushButton *button :
          {m.btnHelp, m.btnAbout, m.btnRead, m.btnLoad, m.btnSave, m.btnWrite, m.btnWriteAll})
         QVERIFY(!button->isEnabled());
+    // Nothing reacts before a port is open.
+    for (QPushButton *button : {m.btnLoad, m.btnAbout, m.btnHelp})
+        QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!m.dlgOpen->isVisible());
+    QVERIFY(!m.frmAbout->isVisible());
+    QVERIFY(openedUrls.isEmpty());
     QCOMPARE(m.PageControl->currentIndex(), 0);
     QVERIFY(!shell.data.linkState.dataPresent);
     // The image's start-up contents: zero except the defaults of 328..332.
@@ -796,6 +803,7 @@ void TestMainWindow::closingWithWindowsOpen_data()
     QTest::newRow("About box") << u"about"_qs;
     QTest::newRow("text editor") << u"editor"_qs;
     QTest::newRow("open dialog") << u"open"_qs;
+    QTest::newRow("a message box") << u"box"_qs;
 }
 
 void TestMainWindow::closingWithWindowsOpen()
@@ -809,6 +817,9 @@ void TestMainWindow::closingWithWindowsOpen()
         QTest::mouseClick(m.insertionPage->memInsertionDescription->viewport(), Qt::LeftButton);
     if (window == "open")
         QTest::mouseClick(m.btnLoad, Qt::LeftButton);
+    QMessageBox box(QMessageBox::Critical, u"Error"_qs, u"текст"_qs, QMessageBox::Ok);
+    if (window == "box")
+        box.show();
 
     QVERIFY(m.close());
     QVERIFY(!m.vcComPort->isOpen());

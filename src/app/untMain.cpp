@@ -354,10 +354,13 @@ void TfrmMain::closeEvent(QCloseEvent *event)
 
 void TfrmMain::FormClose()
 {
-    // Whatever window is still up goes with the main window, so the program ends cleanly.
-    for (QWidget *window : std::initializer_list<QWidget *>{frmConnect.get(), frmTextEditor.get(),
-                                                            frmAbout.get(), dlgOpen, dlgSave})
-        if (window)
+    // Nothing may go on once the window is closing: no transfer step acts on a late reply.
+    data.linkState.reading = false;
+    data.linkState.writing = false;
+    // Whatever window is still up (a dialog, an editor, a picker, a message box) goes with the
+    // main window, so nothing keeps the program running.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible())
             window->hide();
     if (vcComPort->isOpen())
         vcComPort->close();
