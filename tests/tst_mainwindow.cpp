@@ -158,6 +158,8 @@ private slots:
 
     void startsNotConnected();
     void layoutOfTheMainWindow();
+    void layoutOfTheProvenancePage();
+    void layoutOfTheAboutBox();
     void pseudoTerminalOpens();
     void portFailuresKeepTheDialog_data();
     void portFailuresKeepTheDialog();
@@ -306,6 +308,84 @@ void TestMainWindow::layoutOfTheMainWindow()
         QCOMPARE(m.PageControl->tabText(i), tabs[i]);
         QCOMPARE(m.PageControl->widget(i), pages[i]);
     }
+}
+
+void TestMainWindow::layoutOfTheProvenancePage()
+{
+    Shell shell;
+    InsertionPage *page = shell.frmMain.insertionPage;
+    QCOMPARE(page->parentWidget(), shell.frmMain.tshInsertion);
+    QCOMPARE(page->band->geometry(), QRect(2, 7, 770, 56));
+    QCOMPARE(page->band->fill(), Colors::silver);
+
+    struct Caption
+    {
+        QPoint at;
+        QString text;
+        QString hint;
+    };
+    const QString fileHint = u"Путь и название файла, содержащего прошивку"_qs;
+    const QString changedHint = u"Время и дата последнего изменения прошивки"_qs;
+    const QString descriptionHint = u"Текстовое описание прошивки"_qs;
+    const QList<Caption> captions = {
+        {{8, 16}, u"Файл:"_qs, fileHint},
+        {{8, 40}, u"Изменен:"_qs, changedHint},
+        {{8, 72}, u"Описание:"_qs, descriptionHint},
+        {{72, 16}, u"--- --- ---"_qs, fileHint},
+        {{72, 40}, u"--- --- ---"_qs, changedHint},
+    };
+    for (const Caption &caption : captions) {
+        auto *label = qobject_cast<QLabel *>(page->childAt(caption.at + QPoint(2, 4)));
+        QVERIFY2(label, qPrintable(caption.text));
+        QCOMPARE(label->pos(), caption.at);
+        QCOMPARE(label->text(), caption.text);
+        QCOMPARE(label->toolTip(), caption.hint);
+        QCOMPARE(label->palette().color(QPalette::WindowText), Colors::navy);
+    }
+    QCOMPARE(page->lblInsertionFileName->pos(), QPoint(72, 16));
+    QCOMPARE(page->lblInsertionChanged->pos(), QPoint(72, 40));
+
+    QPlainTextEdit *description = page->memInsertionDescription;
+    QCOMPARE(description->geometry(), QRect(72, 72, 697, 425));
+    QVERIFY(description->isReadOnly());
+    QCOMPARE(description->frameShape(), QFrame::NoFrame);
+    QCOMPARE(description->toolTip(), descriptionHint);
+    QCOMPARE(description->focusPolicy(), Qt::ClickFocus); // skipped by Tab
+    QCOMPARE(description->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(description->palette().color(QPalette::Base), Colors::buttonFace);
+    QCOMPARE(description->palette().color(QPalette::Inactive, QPalette::Highlight),
+             description->palette().color(QPalette::Active, QPalette::Highlight));
+    QVERIFY(description->toPlainText().isEmpty());
+
+    TfrmTextEditor &editor = *shell.frmMain.frmTextEditor;
+    QCOMPARE(editor.memText->geometry(), QRect(8, 8, 401, 217));
+    QCOMPARE(editor.memText->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(editor.btnOK->geometry(), QRect(232, 232, 80, 22));
+    QCOMPARE(editor.btnOK->text(), u"ОК"_qs);
+    QVERIFY(editor.btnOK->isDefault());
+    QCOMPARE(editor.btnCancel->geometry(), QRect(329, 232, 80, 22));
+    QCOMPARE(editor.btnCancel->text(), u"Отмена"_qs);
+}
+
+void TestMainWindow::layoutOfTheAboutBox()
+{
+    Shell shell;
+    TfrmAbout &about = *shell.frmMain.frmAbout;
+    const QList<std::pair<QWidget *, QRect>> places = {
+        {about.lblTitle, {62, 22, 216, 24}},    {about.imgIcon, {16, 18, 32, 32}},
+        {about.lblName, {16, 64, 273, 20}},     {about.imgPicture, {16, 96, 72, 72}},
+        {about.lblCity, {100, 96, 195, 16}},    {about.lblWeb, {100, 124, 195, 16}},
+        {about.lblMail, {100, 152, 195, 16}},   {about.lblVersion, {16, 180, 72, 13}},
+        {about.lblCredit, {100, 180, 195, 13}}, {about.Label8, {0, 0, 299, 207}},
+    };
+    for (const auto &[widget, place] : places)
+        QCOMPARE(widget->geometry(), place);
+    // Every line of text fits its place.
+    for (QLabel *label : about.findChildren<QLabel *>())
+        if (!label->text().isEmpty())
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                     qPrintable(label->text()));
+    QVERIFY(!about.imgPicture->pixmap().isNull());
 }
 
 void TestMainWindow::pseudoTerminalOpens()

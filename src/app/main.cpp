@@ -17,5 +17,6 @@ int main(int argc, char *argv[])
     kliro::TfrmMain frmMain(data);
     frmMain.show();
     frmMain.frmConnect->raise();
+    frmMain.frmConnect->activateWindow();
     return app.exec();
 }

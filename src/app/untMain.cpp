@@ -67,6 +67,9 @@ SettingsFileDialog::SettingsFileDialog(QWidget *parent, AcceptMode mode) : QFile
     setNameFilter(QStringLiteral("KLIRO Tune Settings (*.kls)"));
     // The save asks itself, about the name ".kls" is appended to, not the name as typed.
     setOption(QFileDialog::DontConfirmOverwrite);
+    // Qt's own dialog on every platform: a native one has already closed when done() runs, so
+    // it could not stay open after "Нет" to "Заменить?".
+    setOption(QFileDialog::DontUseNativeDialog);
 }
 
 void SettingsFileDialog::done(int result)

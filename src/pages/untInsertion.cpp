@@ -52,6 +52,8 @@ InsertionPage::InsertionPage(SharedData &data, QWidget *parent) : PageWidget(par
     memo->setFocusPolicy(Qt::ClickFocus);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The text starts level with the labels beside and above it.
+    memo->document()->setDocumentMargin(1);
     QPalette palette = memo->palette();
     palette.setColor(QPalette::Base, Colors::buttonFace);
     palette.setColor(QPalette::Text, Qt::black);

@@ -10,6 +10,9 @@ TfrmTextEditor::TfrmTextEditor(QWidget *mainWindow) : SecondaryWindow(mainWindow
     memText = new QPlainTextEdit(this);
     memText->setGeometry(8, 8, 401, 217);
     memText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Long lines wrap: the editor has a vertical scroll bar only.
+    memText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
     btnOK = new QPushButton(QStringLiteral(u"ОК"), this);
     btnOK->setGeometry(232, 232, 80, 22);
