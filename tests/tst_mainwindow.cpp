@@ -165,7 +165,6 @@ private slots:
     void portFailuresKeepTheDialog();
     void portHeldElsewhereThenFree();
     void portListOrderAndFirstSelected();
-    void exitEndsTheProgram();
     void buttonRulesPerPageAfterLoad_data();
     void buttonRulesPerPageAfterLoad();
     void loadFillsTheProvenancePage();
@@ -181,8 +180,11 @@ private slots:
     void aboutClosesOnAnyClick();
     void helpOpensAndMinimises();
     void helpCoversEveryPageAndCommand();
+    void theRealBoxes();
     void closingWithWindowsOpen_data();
     void closingWithWindowsOpen();
+    // Last: once the program has been told to end, no event loop of this process runs again.
+    void exitEndsTheProgram();
 };
 
 void TestMainWindow::initTestCase()
@@ -874,6 +876,56 @@ void TestMainWindow::helpCoversEveryPageAndCommand()
     expected << u"Подключение к порту"_qs << u"О программе"_qs << u".kls"_qs;
     for (const QString &caption : expected)
         QVERIFY2(text.contains(caption), qPrintable(caption));
+}
+
+// Answers the next modal message box by its button `answer`, recording what it showed.
+struct BoxAnswer
+{
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QTimer timer;
+
+    explicit BoxAnswer(const QString &answer)
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this, answer] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            timer.stop();
+            caption = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            for (QAbstractButton *button : box->buttons()) {
+                buttons << button->text();
+                if (button->text() == answer)
+                    button->click();
+            }
+        });
+        timer.start();
+    }
+};
+
+void TestMainWindow::theRealBoxes()
+{
+    setErrorHandlerForTests({});
+    setQuestionHandlerForTests({});
+    {
+        BoxAnswer answer(u"OK"_qs);
+        ShowError(u"Файл испорчен!"_qs);
+        QCOMPARE(answer.caption, u"Error"_qs);
+        QCOMPARE(answer.text, u"Файл испорчен!"_qs);
+        QCOMPARE(answer.icon, QMessageBox::Critical);
+        QCOMPARE(answer.buttons, QStringList{u"OK"_qs});
+    }
+    for (const bool yes : {true, false}) {
+        BoxAnswer answer(yes ? u"Да"_qs : u"Нет"_qs);
+        QCOMPARE(AskYesNo(u"Заменить?"_qs), yes);
+        QCOMPARE(answer.text, u"Заменить?"_qs);
+        QCOMPARE(answer.buttons.size(), 2);
+    }
+    initTestCase();
 }
 
 void TestMainWindow::closingWithWindowsOpen_data()
