@@ -181,6 +181,7 @@ private slots:
     void helpOpensAndMinimises();
     void helpCoversEveryPageAndCommand();
     void theRealBoxes();
+    void closingAfterThePortFailed();
     void closingWithWindowsOpen_data();
     void closingWithWindowsOpen();
     // Last: once the program has been told to end, no event loop of this process runs again.
@@ -926,6 +927,29 @@ void TestMainWindow::theRealBoxes()
         QCOMPARE(answer.buttons.size(), 2);
     }
     initTestCase();
+}
+
+void TestMainWindow::closingAfterThePortFailed()
+{
+    Shell shell(Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+    QStringList portErrors;
+    connect(m.vcComPort, &QSerialPort::errorOccurred,
+            [&portErrors](QSerialPort::SerialPortError e) {
+                if (e != QSerialPort::NoError)
+                    ShowError(u"порт: %1"_qs.arg(e));
+            });
+    // The other end hangs up, as a pulled-out adapter does.
+    ::close(shell.pty.master);
+    shell.pty.master = -1;
+    m.vcComPort->write("0000");
+    m.vcComPort->waitForBytesWritten(100);
+    QTRY_VERIFY(!shownErrors.isEmpty()); // the port has failed
+    shownErrors.clear();
+
+    QVERIFY(m.close());
+    QVERIFY(!m.vcComPort->isOpen());
+    QCOMPARE(shownErrors, QStringList());
 }
 
 void TestMainWindow::closingWithWindowsOpen_data()

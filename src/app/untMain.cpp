@@ -365,6 +365,8 @@ void TfrmMain::FormClose()
     for (QWidget *window : QApplication::topLevelWidgets())
         if (window != this && window->isVisible())
             window->hide();
+    // Errors from closing are of no interest any more: no handler hears of them.
+    vcComPort->blockSignals(true);
     if (vcComPort->isOpen())
         vcComPort->close();
 }
