@@ -7,7 +7,9 @@
 #include "untError.h"
 #include "untHelp.h"
 #include "untInsertion.h"
+#include "untOuts.h"
 #include "untSettingsFile.h"
+#include "untShS.h"
 #include "untTextEditor.h"
 
 #include <QApplication>
@@ -218,8 +220,8 @@ void TfrmMain::buildPages()
     // One line per page, in this order: provenance, outputs, loops, relays, switches,
     // communicator, users.
     addPage(tshInsertion, insertionPage = new InsertionPage(data));
-    // outputs
-    // loops
+    addPage(tshOuts, outsPage = new OutsPage(data));
+    addPage(tshShS, shsPage = new ShSPage(data));
     // relays
     // switches
     // communicator

@@ -19,7 +19,9 @@ namespace kliro {
 
 class Bevel;
 class InsertionPage;
+class OutsPage;
 class PageWidget;
+class ShSPage;
 class TfrmAbout;
 class TfrmConnect;
 class TfrmTextEditor;
@@ -92,6 +94,8 @@ public:
     // Page widgets, in the order buildPages creates them.
     QList<PageWidget *> pages;
     InsertionPage *insertionPage = nullptr;
+    OutsPage *outsPage = nullptr;
+    ShSPage *shsPage = nullptr;
 
     // The windows created once at start-up after the main window, in their creation order.
     std::unique_ptr<TfrmConnect> frmConnect;

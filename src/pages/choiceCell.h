@@ -1,0 +1,79 @@
+// The editable cell every page is built from: a value label over a hidden drop-down list of
+// fixed choices, and the rounded band behind each page row.
+#pragma once
+
+#include "untTables.h"
+
+#include <QComboBox>
+#include <QObject>
+
+class QLabel;
+
+namespace kliro {
+
+class Band;
+
+// A drop-down list that reports its close-up, whether an entry was chosen or not. The report
+// is queued: when an entry is chosen, the list's index changes only after the popup has
+// closed.
+class CloseUpList : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit CloseUpList(QWidget *parent = nullptr);
+
+    void hidePopup() override;
+
+signals:
+    void closedUp();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+// Showing: the label is visible and the list hidden. A click on an enabled label hides it
+// and opens the list on the label's text; the list's close-up hides the list, puts the
+// list's text into the label (unless nothing is selected) and shows the label again, then
+// reports the list's index. A disabled label ("---") reacts to nothing.
+class ChoiceCell : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `shift` moves the cell right (the second column of a page); `tag` is the row's index.
+    ChoiceCell(const ChoiceColumn &column, int row, int shift, int tag, QWidget *page);
+
+    // Renders the working copy's state: the list's code, the label's text and whether the
+    // label can be clicked. An open list stays open.
+    void render(int code, const QString &text, bool enabled = true);
+
+    bool editing() const { return isEditing; }
+
+    QLabel *label;
+    CloseUpList *list;
+
+signals:
+    // The list closed up on this code (-1: no entry selected).
+    void chosen(int code);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void labelClick();
+    void listCloseUp();
+
+    bool isEditing = false;
+};
+
+// The band behind row `row` of a page: button-face on even rows, silver on odd ones.
+Band *AddRowBand(QWidget *page, int row);
+
+// The text colour of a label while it is enabled.
+void SetTextColour(QWidget *widget, const QColor &colour);
+
+// A fixed label of a page: navy, transparent, sized to its text.
+QLabel *AddCaption(QWidget *page, const QString &text, int left, int top);
+
+} // namespace kliro

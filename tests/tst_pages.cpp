@@ -1,0 +1,409 @@
+// The Loops and Outputs pages offscreen: real labels clicked, real lists opened and closed.
+#include "choiceCell.h"
+#include "untConnect.h"
+#include "untError.h"
+#include "untFunc.h"
+#include "untMain.h"
+#include "untOuts.h"
+#include "untSettingsFile.h"
+#include "untShS.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kliro;
+
+namespace {
+
+const QString Guarded = QStringLiteral(u"Охранный");
+const QString NA = QStringLiteral("---");
+
+bool popupOpen(const ChoiceCell *cell)
+{
+    return cell->list->view()->isVisible();
+}
+
+// The technician's gestures. Each close-up is reported through the event loop.
+void clickLabel(ChoiceCell *cell)
+{
+    QTest::mouseClick(cell->label, Qt::LeftButton);
+}
+
+void chooseEntry(ChoiceCell *cell, int code)
+{
+    QAbstractItemView *view = cell->list->view();
+    view->setCurrentIndex(cell->list->model()->index(code, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+void pressEscape(ChoiceCell *cell)
+{
+    QTest::keyClick(cell->list->view(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+}
+
+// The cell is back to showing `text`, with its list hidden.
+bool showing(const ChoiceCell *cell, const QString &text)
+{
+    return !cell->label->isHidden() && cell->list->isHidden() && !popupOpen(cell) &&
+           !cell->editing() && cell->label->text() == text;
+}
+
+ImageBytes imageWithLoop(int loop, quint8 mode, quint8 delay)
+{
+    ImageBytes image{};
+    image[LoopModesAddress + loop] = mode;
+    image[LoopDelaysAddress + loop] = delay;
+    return image;
+}
+
+} // namespace
+
+class TestPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void delayRuleByClicks();
+    void delayCellsOfGuardedLoop();
+    void notApplicableCellsIgnoreClicks();
+    void closeUpWithoutChoice_data();
+    void closeUpWithoutChoice();
+    void unknownModeUntilChosen();
+    void outputsByClicks();
+    void loadedFileShowsOnBothPages();
+    void mainWindowLoadsEditsAndSaves();
+
+private:
+    static void writeSampleFile(const QString &path);
+    static void checkSampleShown(ShSPage *loops, OutsPage *outs);
+
+    QTemporaryDir dir;
+    SharedData data;
+    ShSPage *loops = nullptr;
+    OutsPage *outs = nullptr;
+};
+
+void TestPages::initTestCase()
+{
+    InitApplication();
+    setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
+}
+
+void TestPages::init()
+{
+    data.resetToStartup();
+    loops = new ShSPage(data);
+    outs = new OutsPage(data);
+    for (PageWidget *page : {static_cast<PageWidget *>(loops), static_cast<PageWidget *>(outs)}) {
+        page->resize(782, 510);
+        page->refresh();
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+    }
+}
+
+void TestPages::cleanup()
+{
+    delete loops;
+    delete outs;
+}
+
+void TestPages::delayRuleByClicks()
+{
+    // ШС07 guarded with 60 / 150, as read from the panel.
+    data.SettingsImage = imageWithLoop(6, 0x01, 0xD5);
+    DecodeAll(data);
+    loops->refresh();
+    ChoiceCell *mode = loops->cellMode[6];
+    QCOMPARE(loops->cellEntryDelay[6]->label->text(), QStringLiteral("60"));
+    QCOMPARE(loops->cellExitDelay[6]->label->text(), QStringLiteral("150"));
+    QSignalSpy modified(loops, &PageWidget::modified);
+
+    // The list opens on the label's value, over the hidden label.
+    clickLabel(mode);
+    QVERIFY(mode->editing());
+    QVERIFY(mode->label->isHidden());
+    QVERIFY(mode->list->isVisible());
+    QVERIFY(popupOpen(mode));
+    QCOMPARE(mode->list->currentText(), Guarded);
+
+    // "Охранный" chosen again: both delays back to "0".
+    chooseEntry(mode, LoopModeGuarded);
+    QVERIFY(showing(mode, Guarded));
+    QVERIFY(showing(loops->cellEntryDelay[6], QStringLiteral("0")));
+    QVERIFY(showing(loops->cellExitDelay[6], QStringLiteral("0")));
+    QCOMPARE(modified.size(), 1);
+    EncodeLoops(data);
+    QCOMPARE(data.SettingsImage[LoopDelaysAddress + 6], quint8(0xC0));
+
+    // Another mode: "---", disabled, the separator too; the image is not touched by the page.
+    clickLabel(mode);
+    chooseEntry(mode, LoopModeFire2);
+    QVERIFY(showing(mode, QStringLiteral(u"Пожарный 2")));
+    for (ChoiceCell *delay : {loops->cellEntryDelay[6], loops->cellExitDelay[6]}) {
+        QVERIFY(showing(delay, NA));
+        QVERIFY(!delay->label->isEnabled());
+    }
+    QVERIFY(!loops->lblSeparator[6]->isEnabled());
+    QCOMPARE(modified.size(), 2);
+    QCOMPARE(data.SettingsImage[LoopModesAddress + 6], quint8(0x01));
+    EncodeLoops(data);
+    QCOMPARE(data.SettingsImage[LoopModesAddress + 6], quint8(0x41));
+    QCOMPARE(data.SettingsImage[LoopDelaysAddress + 6], quint8(0xC0));
+
+    // No other loop moved.
+    for (int loop = 0; loop < LoopCount; ++loop)
+        if (loop != 6)
+            QVERIFY(showing(loops->cellMode[loop], QStringLiteral(u"Выключен")));
+}
+
+void TestPages::delayCellsOfGuardedLoop()
+{
+    ChoiceCell *mode = loops->cellMode[20];
+    clickLabel(mode);
+    chooseEntry(mode, LoopModeGuarded);
+    QVERIFY(loops->lblSeparator[20]->isEnabled());
+
+    ChoiceCell *entry = loops->cellEntryDelay[20];
+    ChoiceCell *exit = loops->cellExitDelay[20];
+    clickLabel(entry);
+    QVERIFY(popupOpen(entry));
+    QCOMPARE(entry->list->currentText(), QStringLiteral("0"));
+    chooseEntry(entry, 7);
+    clickLabel(exit);
+    chooseEntry(exit, 2);
+    QVERIFY(showing(entry, QStringLiteral("210")));
+    QVERIFY(showing(exit, QStringLiteral("60")));
+    QCOMPARE(data.loops.loops[20].entryDelay, 7);
+    QCOMPARE(data.loops.loops[20].exitDelay, 2);
+
+    EncodeLoops(data);
+    QCOMPARE(data.SettingsImage[LoopModesAddress + 20], quint8(0x01));
+    QCOMPARE(data.SettingsImage[LoopDelaysAddress + 20], quint8(0x3A));
+}
+
+void TestPages::notApplicableCellsIgnoreClicks()
+{
+    QSignalSpy modified(loops, &PageWidget::modified);
+    for (int loop : {0, 15, 16, 31}) {
+        for (ChoiceCell *delay : {loops->cellEntryDelay[loop], loops->cellExitDelay[loop]}) {
+            QVERIFY(!delay->label->isEnabled());
+            clickLabel(delay);
+            QCoreApplication::processEvents();
+            QVERIFY(showing(delay, NA));
+        }
+        // Names never react; only the right column's carry a hint.
+        QTest::mouseClick(loops->lblShSName[loop], Qt::LeftButton);
+        QCOMPARE(loops->lblShSName[loop]->toolTip().isEmpty(), loop < 16);
+    }
+    QCOMPARE(loops->lblShSName[16]->toolTip(),
+             QStringLiteral(u"Щелкните для сброса или нормирования"));
+    QCOMPARE(modified.size(), 0);
+    QCOMPARE(data.loops.loops, LoopsWorkingCopy().loops);
+}
+
+void TestPages::closeUpWithoutChoice_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("modeByte"); // of that loop; its delay byte is 0x2D, 150 / 150
+    QTest::addColumn<QString>("text");
+    // "escape"; "elsewhere", as a click outside the list closes it; "system", the popup window
+    // closed under the list (the application loses the focus)
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("delays"); // the loop's delays after the close-up
+    QTest::addColumn<int>("edits");
+
+    QTest::newRow("output, Escape") << "outs" << 3 << 0 << u"Подключен"_qs << "escape"
+                                    << "" << 0;
+    QTest::newRow("output, closed elsewhere") << "outs" << 0 << 0 << u"Подключен"_qs << "elsewhere"
+                                              << "" << 0;
+    QTest::newRow("Пожарный 1 loop, Escape")
+        << "loops" << 12 << 0x81 << u"Пожарный 1"_qs << "escape" << NA << 0;
+    QTest::newRow("Пожарный 2 loop, closed by the system")
+        << "loops" << 13 << 0x41 << u"Пожарный 2"_qs << "system" << NA << 0;
+    QTest::newRow("unknown loop, Escape")
+        << "loops" << 4 << 0xC1 << u"Неизвестный"_qs << "escape" << NA << 0;
+    // The mode's close-up applies the delay rule even without a choice: a guarded loop's
+    // delays go back to "0".
+    QTest::newRow("guarded loop, Escape") << "loops" << 9 << 0x01 << Guarded << "escape"
+                                          << "0" << 1;
+    QTest::newRow("guarded loop, elsewhere") << "loops" << 25 << 0x01 << Guarded << "elsewhere"
+                                             << "0" << 1;
+}
+
+void TestPages::closeUpWithoutChoice()
+{
+    QFETCH(QString, page);
+    QFETCH(int, index);
+    QFETCH(int, modeByte);
+    QFETCH(QString, text);
+    QFETCH(QString, how);
+    QFETCH(QString, delays);
+    QFETCH(int, edits);
+
+    data.SettingsImage = imageWithLoop(index, quint8(modeByte), 0x2D);
+    DecodeAll(data);
+    loops->refresh();
+    outs->refresh();
+    const OutputsWorkingCopy outputsBefore = data.outputs;
+    PageWidget *widget = page == u"outs" ? static_cast<PageWidget *>(outs) : loops;
+    ChoiceCell *cell = page == u"outs" ? outs->cellConnection[index] : loops->cellMode[index];
+    QSignalSpy modified(widget, &PageWidget::modified);
+
+    clickLabel(cell);
+    QVERIFY(popupOpen(cell));
+    if (how == u"escape")
+        pressEscape(cell);
+    else if (how == u"elsewhere")
+        cell->list->hidePopup();
+    else
+        cell->list->view()->window()->close();
+    QCoreApplication::processEvents();
+    QVERIFY(showing(cell, text));
+    QCOMPARE(modified.size(), edits);
+    QCOMPARE(data.outputs.outputs, outputsBefore.outputs);
+    if (page == u"loops") {
+        QCOMPARE(data.loops.loops[index].modeText, text);
+        QVERIFY(showing(loops->cellEntryDelay[index], delays));
+        QVERIFY(showing(loops->cellExitDelay[index], delays));
+    }
+
+    // The cell opens again as before.
+    clickLabel(cell);
+    QVERIFY(popupOpen(cell));
+    pressEscape(cell);
+    QVERIFY(showing(cell, text));
+}
+
+void TestPages::unknownModeUntilChosen()
+{
+    data.SettingsImage = imageWithLoop(30, 0xC5, 0x3F); // (1, 1), a relay bit, delay 210/210
+    DecodeAll(data);
+    loops->refresh();
+    ChoiceCell *mode = loops->cellMode[30];
+    QVERIFY(showing(mode, u"Неизвестный"_qs));
+    QVERIFY(showing(loops->cellExitDelay[30], NA));
+
+    // Opening it offers no entry as selected.
+    clickLabel(mode);
+    QCOMPARE(mode->list->currentIndex(), -1);
+    pressEscape(mode);
+    EncodeLoops(data);
+    QCOMPARE(data.SettingsImage[LoopModesAddress + 30], quint8(0xC5));
+
+    clickLabel(mode);
+    chooseEntry(mode, LoopModeGuarded);
+    QVERIFY(showing(mode, Guarded));
+    QVERIFY(showing(loops->cellExitDelay[30], QStringLiteral("0")));
+    EncodeLoops(data);
+    QCOMPARE(data.SettingsImage[LoopModesAddress + 30], quint8(0x05));
+    QCOMPARE(data.SettingsImage[LoopDelaysAddress + 30], quint8(0x00));
+}
+
+void TestPages::outputsByClicks()
+{
+    QSignalSpy modified(outs, &PageWidget::modified);
+    ChoiceCell *cell = outs->cellConnection[7];
+    clickLabel(cell);
+    QCOMPARE(cell->list->currentText(), QStringLiteral(u"Подключен"));
+    chooseEntry(cell, OutputDisconnected);
+    QVERIFY(showing(cell, QStringLiteral(u"Отключен")));
+    QCOMPARE(modified.size(), 1);
+
+    // The same entry again changes nothing.
+    clickLabel(cell);
+    chooseEntry(cell, OutputDisconnected);
+    QVERIFY(showing(cell, QStringLiteral(u"Отключен")));
+    QCOMPARE(modified.size(), 1);
+
+    data.SettingsImage[OutputsAddress + 1] = 0x77;
+    EncodeOutputs(data);
+    QCOMPARE(data.SettingsImage[OutputsAddress], quint8(0x80));
+    QCOMPARE(data.SettingsImage[OutputsAddress + 1], quint8(0x77));
+    for (int output = 0; output < 7; ++output)
+        QVERIFY(showing(outs->cellConnection[output], QStringLiteral(u"Подключен")));
+}
+
+// ШС04 guarded 60 / 150 with norm 10.0097, ШС18 "Пожарный 1", outputs 0 and 2 disconnected.
+void TestPages::writeSampleFile(const QString &path)
+{
+    ImageBytes image = imageWithLoop(3, 0x01, 0xD5);
+    image[LoopNormsAddress + 3] = 82;
+    image[LoopModesAddress + 17] = 0x81;
+    image[OutputsAddress] = 0x05;
+    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(SettingsFileText(image, QStringLiteral("12:00:00,  02.02.2026"), QString()));
+}
+
+void TestPages::checkSampleShown(ShSPage *loops, OutsPage *outs)
+{
+    QVERIFY(showing(loops->cellMode[3], Guarded));
+    QVERIFY(showing(loops->cellEntryDelay[3], QStringLiteral("60")));
+    QVERIFY(showing(loops->cellExitDelay[3], QStringLiteral("150")));
+    QCOMPARE(loops->lblNorm[3]->text(), QStringLiteral("10.0097"));
+    QVERIFY(showing(loops->cellMode[17], QStringLiteral(u"Пожарный 1")));
+    QVERIFY(showing(outs->cellConnection[0], QStringLiteral(u"Отключен")));
+    QVERIFY(showing(outs->cellConnection[1], QStringLiteral(u"Подключен")));
+    QVERIFY(showing(outs->cellConnection[2], QStringLiteral(u"Отключен")));
+}
+
+void TestPages::loadedFileShowsOnBothPages()
+{
+    const QString path = dir.filePath(QStringLiteral("a.kls"));
+    writeSampleFile(path);
+    QLocale::setDefault(QLocale::c());
+    QVERIFY(LoadSettingsFile(data, path));
+    loops->refresh();
+    outs->refresh();
+    checkSampleShown(loops, outs);
+}
+
+// Through the main window: "Загрузить" refreshes both pages, a click edits one, "Сохранить"
+// encodes the edit into the file.
+void TestPages::mainWindowLoadsEditsAndSaves()
+{
+    SharedData shared;
+    TfrmMain frmMain(shared);
+    frmMain.show();
+    frmMain.frmConnect->hide();
+    frmMain.portOpened();
+    const QString path = dir.filePath(QStringLiteral("b.kls"));
+    writeSampleFile(path);
+    QLocale::setDefault(QLocale::c());
+
+    QVERIFY(frmMain.dlgOpenCanClose(path));
+    frmMain.PageControl->setCurrentIndex(TfrmMain::ShSPageIndex);
+    QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
+    checkSampleShown(frmMain.shsPage, frmMain.outsPage);
+
+    ChoiceCell *mode = frmMain.shsPage->cellMode[3];
+    clickLabel(mode);
+    chooseEntry(mode, LoopModeFire1);
+    QVERIFY(showing(frmMain.shsPage->cellEntryDelay[3], NA));
+
+    const QString saved = dir.filePath(QStringLiteral("c.kls"));
+    QVERIFY(frmMain.dlgSaveCanClose(saved));
+    SharedData reloaded;
+    QVERIFY(LoadSettingsFile(reloaded, saved));
+    QCOMPARE(reloaded.SettingsImage[LoopModesAddress + 3], quint8(0x81));
+    QCOMPARE(reloaded.SettingsImage[LoopDelaysAddress + 3], quint8(0xD5)); // not guarded: kept
+    QCOMPARE(reloaded.SettingsImage[LoopModesAddress + 17], quint8(0x81));
+    QCOMPARE(reloaded.SettingsImage[OutputsAddress], quint8(0x05));
+    QCOMPARE(reloaded.SettingsImage[LoopNormsAddress + 3], quint8(82));
+}
+
+QTEST_MAIN(TestPages)
+#include "tst_pages.moc"
