@@ -122,8 +122,8 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
         return tab;
     };
     tshInsertion = addTab(QStringLiteral(u"Прошивка"));
-    tshOuts = addTab(QStringLiteral(u"Выходы"));
-    tshShS = addTab(QStringLiteral(u"Шлейфы"));
+    tshOuts = addTab(OutputsTabCaption());
+    tshShS = addTab(LoopsTabCaption());
     tshRelay = addTab(QStringLiteral(u"Реле"));
     tshOK = addTab(QStringLiteral(u"Ключи"));
     tshBSPK = addTab(QStringLiteral(u"БСПК"));
