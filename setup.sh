@@ -37,7 +37,7 @@ cmake --build build
 
 case "$mode" in
 run)
-    exec build/src/app/kliro-configurator "$@"
+    exec build/src/app/kliro-configurator --demo "$@"
     ;;
 test)
     # The same core and tests built with AddressSanitizer and UndefinedBehaviorSanitizer.

@@ -1,9 +1,13 @@
 // kliro-configurator: the КЛИРО panel's configurator.
+//   --demo  an emulated panel on a pseudo-terminal, listed first in the port dialog, so the
+//           program can be tried with no panel attached.
 #include "untConnect.h"
 #include "untError.h"
 #include "untMain.h"
+#include "untPanelSim.h"
 
 #include <QApplication>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -13,8 +17,24 @@ int main(int argc, char *argv[])
     kliro::SharedData data;
     data.errorSink = [](const QString &text) { kliro::ShowError(text); };
 
+    // Declared before the main window, so it outlives the port that talks to it.
+    std::unique_ptr<kliro::sim::PanelSim> demoPanel;
+
     // Its creation shows the port dialog over it; the secondary windows follow it.
     kliro::TfrmMain frmMain(data);
+
+    if (app.arguments().contains(QStringLiteral("--demo"))) {
+        demoPanel = std::make_unique<kliro::sim::PanelSim>();
+        QString error;
+        if (demoPanel->openPseudoTerminal({}, &error)) {
+            const QString device = demoPanel->portPath();
+            frmMain.frmConnect->insertPortEntry(
+                QStringLiteral(u"Эмулятор прибора (%1)").arg(device), device);
+        } else {
+            kliro::ShowError(QStringLiteral(u"Эмулятор прибора не запущен: %1").arg(error));
+        }
+    }
+
     frmMain.show();
     frmMain.frmConnect->raise();
     frmMain.frmConnect->activateWindow();

@@ -2,6 +2,7 @@
 
 #include "pageWidget.h"
 #include "untError.h"
+#include "untLink.h"
 #include "untMain.h"
 
 #include <QComboBox>
@@ -59,18 +60,7 @@ bool OpenComPort(QSerialPort &port, const QString &device)
     if (port.isOpen())
         port.close();
     port.setPortName(device);
-    port.setBaudRate(57600);
-    port.setDataBits(QSerialPort::Data8);
-    port.setParity(QSerialPort::NoParity);
-    port.setStopBits(QSerialPort::OneStop);
-    port.setFlowControl(QSerialPort::NoFlowControl);
-    if (!port.open(QIODevice::ReadWrite))
-        return false;
-    // A pseudo-terminal has no modem lines and refuses these; the port is open all the same.
-    port.setDataTerminalReady(false);
-    port.setRequestToSend(false);
-    port.clearError();
-    return true;
+    return OpenPanelPort(port);
 }
 
 TfrmConnect::TfrmConnect(TfrmMain &main, const QList<PortEntry> &ports)
@@ -114,7 +104,7 @@ void TfrmConnect::btnOKClick()
 {
     const QString device = cbxCom->currentData().toString();
     if (!OpenComPort(*frmMain.vcComPort, device)) {
-        ShowError(QStringLiteral(u"Ошибка подключения к порту!"));
+        ShowError(PortOpenFailedText());
         return;
     }
     frmMain.portOpened();

@@ -7,7 +7,9 @@
 #include "untError.h"
 #include "untHelp.h"
 #include "untInsertion.h"
+#include "untLink.h"
 #include "untOuts.h"
+#include "untProgress.h"
 #include "untSettingsFile.h"
 #include "untShS.h"
 #include "untTextEditor.h"
@@ -157,6 +159,10 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     dlgSave->canClose = [this](const QString &name) { return dlgSaveCanClose(name); };
 
     vcComPort = new QSerialPort(this);
+    link = new DeviceLink(data, this);
+    link->setDevice(vcComPort);
+    connect(link, &DeviceLink::readCompleted, this, &TfrmMain::showDecodedSettings);
+    connect(link, &DeviceLink::beep, this, &QApplication::beep);
 
     connect(PageControl, &QTabWidget::currentChanged, this, &TfrmMain::PageControlChange);
     connect(btnHelp, &QPushButton::clicked, this, &TfrmMain::btnHelpClick);
@@ -179,6 +185,7 @@ TfrmMain::~TfrmMain()
     // The windows go first, while the main window they enable on hiding still exists whole.
     frmAbout.reset();
     frmTextEditor.reset();
+    frmProgress.reset();
     frmConnect.reset();
 }
 
@@ -195,7 +202,11 @@ void TfrmMain::createWindows()
 {
     // One line per window, in the order the program creates them.
     // frmNumberEditor
-    // frmProgress
+    frmProgress = std::make_unique<TfrmProgress>(this, *link);
+    // While a transfer runs the main window leaves the stay-on-top layer, so that the
+    // progress window (not on top itself) stays in front of it.
+    connect(frmProgress.get(), &TfrmProgress::shown, this, [this] { setStayOnTop(false); });
+    connect(frmProgress.get(), &TfrmProgress::hidden, this, [this] { setStayOnTop(true); });
     frmTextEditor = std::make_unique<TfrmTextEditor>(this);
     connect(frmTextEditor.get(), &TfrmTextEditor::textAccepted, this, [this](const QString &text) {
         data.provenance.description = text;
@@ -304,7 +315,7 @@ void TfrmMain::btnShowHideClick()
 
 void TfrmMain::btnReadClick()
 {
-    // The read transfer of the whole settings memory starts here.
+    link->btnReadClick();
 }
 
 void TfrmMain::btnLoadClick()
@@ -319,12 +330,12 @@ void TfrmMain::btnSaveClick()
 
 void TfrmMain::btnWriteClick()
 {
-    // The write transfer of the shown page's ranges starts here.
+    link->btnWriteClick(PageControl->currentIndex());
 }
 
 void TfrmMain::btnWriteAllClick()
 {
-    // The write transfer of every writable range starts here.
+    link->btnWriteAllClick();
 }
 
 bool TfrmMain::dlgOpenCanClose(const QString &fileName)
@@ -359,14 +370,18 @@ void TfrmMain::closeEvent(QCloseEvent *event)
 
 void TfrmMain::FormClose()
 {
-    // Nothing may go on once the window is closing: no transfer step acts on a late reply.
+    // Nothing may go on once the window is closing: no transfer step acts on a late reply, and
+    // the progress window's going does not put the main window back on top.
     data.linkState.reading = false;
     data.linkState.writing = false;
+    if (frmProgress)
+        frmProgress->disconnect(this);
     // Whatever window is still up (a dialog, an editor, a picker, a message box) goes with the
     // main window, so nothing keeps the program running.
     for (QWidget *window : QApplication::topLevelWidgets())
         if (window != this && window->isVisible())
             window->hide();
+    link->tmrTimeOut.stop();
     // Errors from closing are of no interest any more: no handler hears of them.
     vcComPort->blockSignals(true);
     if (vcComPort->isOpen())

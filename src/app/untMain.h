@@ -18,12 +18,14 @@ class QTabWidget;
 namespace kliro {
 
 class Bevel;
+class DeviceLink;
 class InsertionPage;
 class OutsPage;
 class PageWidget;
 class ShSPage;
 class TfrmAbout;
 class TfrmConnect;
+class TfrmProgress;
 class TfrmTextEditor;
 
 // Sets what the whole program shares: its title, font and icon.
@@ -90,6 +92,8 @@ public:
     SettingsFileDialog *dlgOpen;
     SettingsFileDialog *dlgSave;
     QSerialPort *vcComPort;
+    // The protocol and the transfers over vcComPort, with tmrTimeOut.
+    DeviceLink *link;
 
     // Page widgets, in the order buildPages creates them.
     QList<PageWidget *> pages;
@@ -99,6 +103,7 @@ public:
 
     // The windows created once at start-up after the main window, in their creation order.
     std::unique_ptr<TfrmConnect> frmConnect;
+    std::unique_ptr<TfrmProgress> frmProgress;
     std::unique_ptr<TfrmTextEditor> frmTextEditor;
     std::unique_ptr<TfrmAbout> frmAbout;
 

@@ -1,0 +1,145 @@
+#include "untProgress.h"
+
+#include "pageWidget.h"
+#include "shapes.h"
+#include "untLink.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <limits>
+
+namespace kliro {
+
+namespace {
+
+const QColor skyBlue{0xA6, 0xCA, 0xF0};
+
+} // namespace
+
+Gauge::Gauge(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+int Gauge::percentDone() const
+{
+    return GaugePercent(minValue, maxValue, curValue);
+}
+
+void Gauge::setMinimum(int value)
+{
+    if (value > maxValue)
+        return;
+    minValue = value;
+    curValue = GaugePosition(minValue, maxValue, curValue);
+    update();
+}
+
+void Gauge::setMaximum(int value)
+{
+    if (value < minValue)
+        return;
+    maxValue = value;
+    curValue = GaugePosition(minValue, maxValue, curValue);
+    update();
+}
+
+void Gauge::setPosition(int value)
+{
+    curValue = GaugePosition(minValue, maxValue, value);
+    update();
+}
+
+void Gauge::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Colors::buttonFace);
+    const int filled = width() * percentDone() / 100;
+    painter.fillRect(QRect(0, 0, filled, height()), skyBlue);
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(Qt::black);
+    painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("%1%").arg(percentDone()));
+}
+
+TfrmProgress::TfrmProgress(QWidget *mainWindow, DeviceLink &link)
+    : SecondaryWindow(mainWindow, QSize(345, 117), Layer::Normal), link(link)
+{
+    lblProgressCaption = new QLabel(this);
+    lblProgressCaption->setGeometry(0, 12, 345, 16);
+    lblProgressCaption->setAlignment(Qt::AlignCenter);
+    lblProgressCaption->setFont(PixelFont(13, true));
+
+    auto *gaugeBevel = new QFrame(this);
+    gaugeBevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    gaugeBevel->setGeometry(16, 44, 313, 17);
+    gugProgress = new Gauge(this);
+    gugProgress->setGeometry(17, 45, 311, 15);
+
+    btnCancel = new QPushButton(QStringLiteral(u"Отмена"), this);
+    btnCancel->setGeometry(136, 78, 75, 25);
+    QFont bold = btnCancel->font();
+    bold.setBold(true);
+    btnCancel->setFont(bold);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmProgress::btnCancelClick);
+
+    // On creation.
+    gugProgress->setMinimum(0);
+    gugProgress->setMaximum(100);
+    gugProgress->setPosition(0);
+
+    connect(&link, &DeviceLink::transferStarted, this, &TfrmProgress::start);
+    connect(&link, &DeviceLink::progressPosition, gugProgress, &Gauge::setPosition);
+    connect(&link, &DeviceLink::transferEnded, this, &QWidget::hide);
+}
+
+void TfrmProgress::start(const QString &caption, int minimum, int maximum)
+{
+    lblProgressCaption->setText(caption);
+    planStart = minimum;
+    planEnd = maximum;
+    if (isVisible())
+        FormShow(); // a new transfer while the window is up starts its gauge afresh
+    show();
+    raise();
+}
+
+void TfrmProgress::FormShow()
+{
+    // The maximum goes up first, so that a minimum above the old maximum is taken.
+    gugProgress->setMaximum(std::numeric_limits<int>::max());
+    gugProgress->setMinimum(planStart);
+    gugProgress->setMaximum(planEnd);
+    gugProgress->setPosition(planStart);
+}
+
+void TfrmProgress::showEvent(QShowEvent *event)
+{
+    emit shown();
+    FormShow();
+    SecondaryWindow::showEvent(event);
+}
+
+void TfrmProgress::hideEvent(QHideEvent *event)
+{
+    // However the window goes, the transfer goes with it: no further request is sent.
+    if (link.busy())
+        link.cancel();
+    SecondaryWindow::hideEvent(event);
+    emit hidden();
+}
+
+void TfrmProgress::btnCancelClick()
+{
+    hide();
+}
+
+void TfrmProgress::reject()
+{
+    btnCancelClick();
+}
+
+} // namespace kliro

@@ -1,0 +1,149 @@
+// The main window's device commands clicked offscreen against the emulated panel, as a
+// newcomer in demo mode would: pick the emulator in the port dialog, "Считать", look at the
+// pages, then "Записать" on a page.
+#include "untConnect.h"
+#include "untError.h"
+#include "untInsertion.h"
+#include "untLink.h"
+#include "untMain.h"
+#include "untPanelSim.h"
+#include "untProgress.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kliro;
+using kliro::sim::PanelSim;
+
+namespace {
+
+constexpr int TransferTimeoutMs = 20000;
+
+QList<int> writeAddresses(const PanelSim &panel)
+{
+    QList<int> list;
+    for (const QByteArray &request : panel.requests())
+        if (request.front() == WriteRequestMark)
+            list << request.mid(1, 4).toInt(nullptr, 16);
+    return list;
+}
+
+} // namespace
+
+class TestMainLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void readThenWriteAPage();
+    void lostLineIsReportedAndTheWindowComesBack();
+
+private:
+    QStringList errors;
+};
+
+void TestMainLink::initTestCase()
+{
+    setErrorHandlerForTests([this](const QString &text) { errors << text; });
+}
+
+void TestMainLink::readThenWriteAPage()
+{
+    errors.clear();
+    QTemporaryDir dir;
+    PanelSim panel;
+    QVERIFY(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel"))));
+
+    SharedData data;
+    data.errorSink = [](const QString &text) { ShowError(text); };
+    TfrmMain frmMain(data);
+    frmMain.show();
+    frmMain.frmConnect->insertPortEntry(
+        QStringLiteral(u"Эмулятор прибора (%1)").arg(panel.portPath()), panel.portPath());
+    QCOMPARE(frmMain.frmConnect->cbxCom->currentIndex(), 0);
+    QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
+    QVERIFY(frmMain.vcComPort->isOpen());
+    QVERIFY(frmMain.isEnabled());
+
+    data.provenance.description = QStringLiteral(u"набрано до чтения");
+    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
+    QVERIFY(frmMain.frmProgress->isVisible());
+    QVERIFY(!frmMain.isEnabled());
+    QVERIFY(!(frmMain.windowFlags() & Qt::WindowStaysOnTopHint));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible(), TransferTimeoutMs);
+    QCOMPARE(errors, QStringList());
+    QCOMPARE(panel.requestCount(), 42);
+    const auto memory = panel.memory();
+    for (int address = 0; address < int(memory.size()); ++address)
+        QCOMPARE(data.SettingsImage[address], memory[address]);
+
+    // The pages are up, the provenance says where the settings came from.
+    QVERIFY(frmMain.isEnabled());
+    QVERIFY(frmMain.windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(frmMain.PageControl->isVisible());
+    QVERIFY(!frmMain.lblFirstMessage1->isVisible());
+    QVERIFY(!frmMain.imgLogo->isVisible());
+    QCOMPARE(frmMain.insertionPage->lblInsertionFileName->text(), QStringLiteral(u"--- --- ---"));
+    QCOMPARE(frmMain.insertionPage->lblInsertionChanged->text().size(), 21);
+    QCOMPARE(frmMain.insertionPage->memInsertionDescription->toPlainText(),
+             QStringLiteral(u"Считано с прибора"));
+    QVERIFY(frmMain.btnWriteAll->isEnabled());
+    QVERIFY(frmMain.btnSave->isEnabled());
+    QVERIFY(!frmMain.btnWrite->isEnabled()); // page 0
+
+    frmMain.PageControl->setCurrentIndex(TfrmMain::RelayPageIndex);
+    QVERIFY(frmMain.btnWrite->isEnabled());
+    QTest::mouseClick(frmMain.btnWrite, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible(), TransferTimeoutMs);
+    QCOMPARE(writeAddresses(panel), (QList<int>{32, 40, 48, 56, 96}));
+    QCOMPARE(errors, QStringList());
+    QVERIFY(frmMain.isEnabled());
+    QCOMPARE(frmMain.insertionPage->memInsertionDescription->toPlainText(),
+             QStringLiteral(u"Считано с прибора"));
+}
+
+// The panel's line goes dead in the middle of "Считать": one clear message, the progress
+// window gone, the pages as they were, and the window usable for the next try.
+void TestMainLink::lostLineIsReportedAndTheWindowComesBack()
+{
+    errors.clear();
+    QTemporaryDir dir;
+    PanelSim panel;
+    kliro::sim::PanelFaults faults;
+    faults.hangUpAtRequest = 10;
+    panel.setFaults(faults);
+    QVERIFY(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel"))));
+
+    SharedData data;
+    data.errorSink = [](const QString &text) { ShowError(text); };
+    TfrmMain frmMain(data);
+    frmMain.show();
+    frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор"), panel.portPath());
+    QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
+    const ImageBytes before = data.SettingsImage;
+
+    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible(), TransferTimeoutMs);
+    QCOMPARE(errors, QStringList{PortLostText()});
+    QCOMPARE(data.SettingsImage, before);
+    QVERIFY(!frmMain.PageControl->isVisible());
+    QVERIFY(frmMain.isEnabled());
+    QVERIFY(frmMain.btnRead->isEnabled());
+
+    panel.setFaults({});
+    QVERIFY(panel.reconnect());
+    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(frmMain.PageControl->isVisible(), TransferTimeoutMs);
+    QCOMPARE(errors.size(), 1);
+}
+
+QTEST_MAIN(TestMainLink)
+#include "tst_mainlink.moc"

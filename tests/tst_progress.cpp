@@ -1,0 +1,203 @@
+// The progress window offscreen, driven by real transfers to the emulated panel: the gauge's
+// limits and percentage, "Отмена" and Esc, and the main window it disables meanwhile.
+#include "untLink.h"
+#include "untPanelSim.h"
+#include "untProgress.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kliro;
+using kliro::sim::PanelFaults;
+using kliro::sim::PanelSim;
+
+namespace {
+
+constexpr int TransferTimeoutMs = 20000;
+
+struct Rig
+{
+    explicit Rig(const PanelFaults &faults = {})
+    {
+        QVERIFY(dir.isValid());
+        panel.setFaults(faults);
+        QVERIFY(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel"))));
+        port.setPortName(panel.portPath());
+        QVERIFY(OpenPanelPort(port));
+        link.setDevice(&port);
+        data.errorSink = [this](const QString &text) { errors << text; };
+        mainWindow.show();
+    }
+
+    QTemporaryDir dir;
+    PanelSim panel;
+    SharedData data;
+    QSerialPort port;
+    DeviceLink link{data};
+    QWidget mainWindow;
+    TfrmProgress frmProgress{&mainWindow, link};
+    QStringList errors;
+};
+
+} // namespace
+
+class TestProgress : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void gaugeRules_data();
+    void gaugeRules();
+    void gaugeLimitsNeverCross();
+    void readShowsAndHides();
+    void relayWriteGauge();
+    void cancelStopsTheTransfer_data();
+    void cancelStopsTheTransfer();
+    void rejectedEchoWaitsForCancel();
+};
+
+void TestProgress::gaugeRules_data()
+{
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("held");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("read, start") << 0 << 334 << 0 << 0 << 0;
+    QTest::newRow("read, after the block at 328") << 0 << 334 << 336 << 334 << 100;
+    QTest::newRow("relay, first range done") << 32 << 103 << 64 << 64 << 45;
+    QTest::newRow("relay, after the block at 96") << 32 << 103 << 104 << 103 << 100;
+    QTest::newRow("below the minimum") << 32 << 103 << 8 << 32 << 0;
+    QTest::newRow("empty range") << 148 << 148 << 156 << 148 << 0;
+    QTest::newRow("whole 32-bit range")
+        << 0 << std::numeric_limits<int>::max() << std::numeric_limits<int>::max() / 2
+        << std::numeric_limits<int>::max() / 2 << 49;
+}
+
+void TestProgress::gaugeRules()
+{
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    QFETCH(int, position);
+    QFETCH(int, held);
+    QFETCH(int, percent);
+    Gauge gauge;
+    gauge.setMaximum(std::numeric_limits<int>::max());
+    gauge.setMinimum(minimum);
+    gauge.setMaximum(maximum);
+    gauge.setPosition(position);
+    QCOMPARE(gauge.position(), held);
+    QCOMPARE(gauge.percentDone(), percent);
+}
+
+// A limit that would cross the other is refused; the window's showing raises the maximum
+// first, so a plan that starts above the last one's end is still taken whole.
+void TestProgress::gaugeLimitsNeverCross()
+{
+    Gauge gauge;
+    gauge.setMinimum(200);
+    QCOMPARE(gauge.minimum(), 0);
+    gauge.setMaximum(-1);
+    QCOMPARE(gauge.maximum(), 100);
+
+    Rig rig;
+    QVERIFY(rig.link.btnWriteClick(3)); // "Реле": 32..103
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.frmProgress.isVisible(), TransferTimeoutMs);
+    QVERIFY(rig.link.btnWriteClick(4)); // "Ключи": 104..319, above the old maximum
+    QCOMPARE(rig.frmProgress.gugProgress->minimum(), 104);
+    QCOMPARE(rig.frmProgress.gugProgress->maximum(), 319);
+    QCOMPARE(rig.frmProgress.gugProgress->position(), 104);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.frmProgress.isVisible(), TransferTimeoutMs);
+    QCOMPARE(rig.errors, QStringList());
+}
+
+void TestProgress::readShowsAndHides()
+{
+    Rig rig;
+    QSignalSpy completed(&rig.link, &DeviceLink::readCompleted);
+    QVERIFY(rig.link.btnReadClick());
+    QVERIFY(rig.frmProgress.isVisible());
+    QVERIFY(!rig.mainWindow.isEnabled());
+    QCOMPARE(rig.frmProgress.lblProgressCaption->text(),
+             QStringLiteral(u"Считывание данных с прибора"));
+    QCOMPARE(rig.frmProgress.gugProgress->percentDone(), 0);
+    QVERIFY(!(rig.frmProgress.windowFlags() & Qt::WindowStaysOnTopHint));
+
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, TransferTimeoutMs);
+    QVERIFY(!rig.frmProgress.isVisible());
+    QVERIFY(rig.mainWindow.isEnabled());
+    QCOMPARE(rig.frmProgress.gugProgress->percentDone(), 100);
+    QCOMPARE(rig.frmProgress.gugProgress->position(), 334);
+}
+
+// "Реле" sends 32, 40, 48, 56, then 96: the gauge stands at 64 when the first range is done
+// and full after the block at 96.
+void TestProgress::relayWriteGauge()
+{
+    Rig rig;
+    QList<int> positions;
+    connect(&rig.link, &DeviceLink::progressPosition, &rig.frmProgress,
+            [&] { positions << rig.frmProgress.gugProgress->position(); });
+    QVERIFY(rig.link.btnWriteClick(3));
+    QCOMPARE(rig.frmProgress.lblProgressCaption->text(), QStringLiteral(u"Запись данных в прибор"));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.frmProgress.isVisible(), TransferTimeoutMs);
+    QCOMPARE(positions, (QList<int>{40, 48, 56, 64, 103}));
+    QCOMPARE(rig.frmProgress.gugProgress->percentDone(), 100);
+}
+
+void TestProgress::cancelStopsTheTransfer_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Отмена") << false;
+    QTest::newRow("Esc") << true;
+}
+
+// The panel is silent: the window goes, the transfer with it, and the outstanding request's
+// time-out still has its say later.
+void TestProgress::cancelStopsTheTransfer()
+{
+    QFETCH(bool, escape);
+    PanelFaults silent;
+    silent.noReply = true;
+    Rig rig(silent);
+    QSignalSpy sent(&rig.link, &DeviceLink::frameSent);
+    QVERIFY(rig.link.btnReadClick());
+    QVERIFY(rig.frmProgress.isVisible());
+
+    if (escape)
+        QTest::keyClick(&rig.frmProgress, Qt::Key_Escape);
+    else
+        QTest::mouseClick(rig.frmProgress.btnCancel, Qt::LeftButton);
+    QVERIFY(!rig.frmProgress.isVisible());
+    QVERIFY(!rig.link.busy());
+    QVERIFY(rig.mainWindow.isEnabled());
+
+    QTRY_COMPARE_WITH_TIMEOUT(rig.errors, QStringList{NoReplyText()}, TransferTimeoutMs);
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(!rig.frmProgress.isVisible());
+}
+
+void TestProgress::rejectedEchoWaitsForCancel()
+{
+    PanelFaults corrupt;
+    corrupt.corruptEcho = true;
+    Rig rig(corrupt);
+    QSignalSpy stopped(&rig.link, &DeviceLink::writeStopped);
+    QVERIFY(rig.link.btnWriteAllClick());
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, TransferTimeoutMs);
+    QCOMPARE(rig.errors, QStringList{WriteMismatchText()});
+    QVERIFY(rig.frmProgress.isVisible());
+    QVERIFY(!rig.mainWindow.isEnabled());
+
+    QTest::mouseClick(rig.frmProgress.btnCancel, Qt::LeftButton);
+    QVERIFY(!rig.frmProgress.isVisible());
+    QVERIFY(rig.mainWindow.isEnabled());
+    QVERIFY(!rig.data.linkState.writing);
+}
+
+QTEST_MAIN(TestProgress)
+#include "tst_progress.moc"
