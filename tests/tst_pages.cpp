@@ -93,8 +93,17 @@ private:
     OutsPage *outs = nullptr;
 };
 
+QtMessageHandler testLogHandler = nullptr;
+
 void TestPages::initTestCase()
 {
+    // The offscreen platform cannot raise a popup or grab the keyboard for it; the pages are
+    // not concerned, so those notes stay out of the log.
+    testLogHandler = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (!text.startsWith(u"This plugin does not support"))
+                testLogHandler(type, context, text);
+        });
     InitApplication();
     setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
 }
