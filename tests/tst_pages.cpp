@@ -3,15 +3,21 @@
 #include "untConnect.h"
 #include "untError.h"
 #include "untFunc.h"
+#include "untLink.h"
 #include "untMain.h"
 #include "untOuts.h"
+#include "untPanelSim.h"
+#include "untProgress.h"
 #include "untSettingsFile.h"
 #include "untShS.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QSerialPort>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -82,8 +88,10 @@ private slots:
     void outputsByClicks();
     void loadedFileShowsOnBothPages();
     void mainWindowLoadsEditsAndSaves();
+    void mainWindowReadsEditsAndWritesEachPage();
 
 private:
+    static ImageBytes sampleImage();
     static void writeSampleFile(const QString &path);
     static void checkSampleShown(ShSPage *loops, OutsPage *outs);
 
@@ -345,16 +353,22 @@ void TestPages::outputsByClicks()
 }
 
 // ШС04 guarded 60 / 150 with norm 10.0097, ШС18 "Пожарный 1", outputs 0 and 2 disconnected.
-void TestPages::writeSampleFile(const QString &path)
+ImageBytes TestPages::sampleImage()
 {
     ImageBytes image = imageWithLoop(3, 0x01, 0xD5);
     image[LoopNormsAddress + 3] = 82;
     image[LoopModesAddress + 17] = 0x81;
     image[OutputsAddress] = 0x05;
+    image[OutputsAddress + 1] = 0x99; // no page's
     image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
+    return image;
+}
+
+void TestPages::writeSampleFile(const QString &path)
+{
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(SettingsFileText(image, QStringLiteral("12:00:00,  02.02.2026"), QString()));
+    file.write(SettingsFileText(sampleImage(), QStringLiteral("12:00:00,  02.02.2026"), {}));
 }
 
 void TestPages::checkSampleShown(ShSPage *loops, OutsPage *outs)
@@ -412,6 +426,55 @@ void TestPages::mainWindowLoadsEditsAndSaves()
     QCOMPARE(reloaded.SettingsImage[LoopModesAddress + 17], quint8(0x81));
     QCOMPARE(reloaded.SettingsImage[OutputsAddress], quint8(0x05));
     QCOMPARE(reloaded.SettingsImage[LoopNormsAddress + 3], quint8(82));
+}
+
+// "Считать" from the emulated panel shows both pages; "Записать" on each page after a click
+// sends that page's blocks, with the edit, and nothing of the other page.
+void TestPages::mainWindowReadsEditsAndWritesEachPage()
+{
+    constexpr int TransferTimeoutMs = 20000;
+    sim::PanelSim panel;
+    QVERIFY(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel"))));
+    sim::PanelMemory memory{};
+    const ImageBytes image = sampleImage();
+    std::copy(image.begin(), image.begin() + ChecksumAddress + 1, memory.begin());
+    panel.setMemory(memory);
+
+    SharedData shared;
+    TfrmMain frmMain(shared);
+    frmMain.show();
+    frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор"), panel.portPath());
+    QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
+    QVERIFY(frmMain.vcComPort->isOpen());
+    QLocale::setDefault(QLocale::c());
+
+    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(frmMain.PageControl->isVisible(), TransferTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(frmMain.isEnabled(), TransferTimeoutMs);
+    checkSampleShown(frmMain.shsPage, frmMain.outsPage);
+
+    const auto write = [&](int page, ChoiceCell *cell, int code) {
+        frmMain.PageControl->setCurrentIndex(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
+        clickLabel(cell);
+        chooseEntry(cell, code);
+        const int requests = panel.requestCount();
+        QTest::mouseClick(frmMain.btnWrite, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.requestCount() > requests && frmMain.isEnabled(),
+                                 TransferTimeoutMs);
+    };
+
+    // ШС04 to "Пожарный 2": its delay byte stays; the outputs' byte is not sent.
+    shared.outputs.chooseConnection(5, OutputDisconnected); // an edit of the other page
+    frmMain.outsPage->refresh();
+    write(TfrmMain::ShSPageIndex, frmMain.shsPage->cellMode[3], LoopModeFire2);
+    memory[LoopModesAddress + 3] = 0x41;
+    QCOMPARE(panel.memory(), memory);
+
+    // "Звук (З):" connected again, and "Реле (Р):" as chosen before: byte 320 alone changes.
+    write(TfrmMain::OutsPageIndex, frmMain.outsPage->cellConnection[0], OutputConnected);
+    memory[OutputsAddress] = 0x24;
+    QCOMPARE(panel.memory(), memory);
 }
 
 QTEST_MAIN(TestPages)
