@@ -4,10 +4,12 @@
 #include "untConnect.h"
 #include "untError.h"
 #include "untMain.h"
+#include "untProgress.h"
 #include "untTextEditor.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QTabWidget>
 
 #include <cstdio>
@@ -37,6 +39,9 @@ int main(int argc, char *argv[])
     frmMain.show();
     save(&frmMain, QStringLiteral("1-main-not-connected"));
     save(frmMain.frmConnect.get(), QStringLiteral("connect"));
+    frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор прибора (/dev/pts/3)"),
+                                        QStringLiteral("/dev/pts/3"));
+    save(frmMain.frmConnect.get(), QStringLiteral("connect-demo"));
 
     frmMain.frmConnect->hide();
     frmMain.portOpened();
@@ -50,6 +55,13 @@ int main(int argc, char *argv[])
         frmMain.PageControl->setCurrentIndex(page);
         save(&frmMain, QStringLiteral("3-main-page%1").arg(page));
     }
+
+    frmMain.frmProgress->lblProgressCaption->setText(
+        QStringLiteral(u"Считывание данных с прибора"));
+    frmMain.frmProgress->show();
+    frmMain.frmProgress->gugProgress->setPosition(45);
+    save(frmMain.frmProgress.get(), QStringLiteral("progress"));
+    frmMain.frmProgress->hide();
 
     frmMain.frmAbout->show();
     save(frmMain.frmAbout.get(), QStringLiteral("about"));
