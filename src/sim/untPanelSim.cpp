@@ -127,7 +127,10 @@ bool PanelSim::openPseudoTerminal(const QString &link, QString *error)
             return false;
         }
     }
-    linkPath = link;
+    {
+        std::lock_guard lock(mutex);
+        linkPath = link;
+    }
     start(master, slave, QString::fromLocal8Bit(name));
     return true;
 }
