@@ -2,6 +2,7 @@
 // newcomer in demo mode would: pick the emulator in the port dialog, "Считать", look at the
 // pages, then "Записать" on a page.
 #include "untConnect.h"
+#include "untDemo.h"
 #include "untError.h"
 #include "untInsertion.h"
 #include "untLink.h"
@@ -57,17 +58,19 @@ void TestMainLink::initTestCase()
 void TestMainLink::readThenWriteAPage()
 {
     errors.clear();
-    QTemporaryDir dir;
-    PanelSim panel;
-    QVERIFY(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel"))));
-
     SharedData data;
     data.errorSink = [](const QString &text) { ShowError(text); };
     TfrmMain frmMain(data);
     frmMain.show();
-    frmMain.frmConnect->insertPortEntry(
-        QStringLiteral(u"Эмулятор прибора (%1)").arg(panel.portPath()), panel.portPath());
-    QCOMPARE(frmMain.frmConnect->cbxCom->currentIndex(), 0);
+
+    // Demo mode: the emulated panel comes first, named so, and is what "ОК" opens.
+    const std::unique_ptr<PanelSim> demo = StartDemoPanel(*frmMain.frmConnect);
+    QVERIFY(demo);
+    const PanelSim &panel = *demo;
+    QComboBox *list = frmMain.frmConnect->cbxCom;
+    QCOMPARE(list->currentIndex(), 0);
+    QCOMPARE(list->itemText(0), QStringLiteral(u"Эмулятор прибора (%1)").arg(panel.portPath()));
+    QCOMPARE(list->itemData(0, Qt::UserRole).toString(), panel.portPath());
     QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
     QVERIFY(frmMain.vcComPort->isOpen());
     QVERIFY(frmMain.isEnabled());

@@ -2,9 +2,9 @@
 //   --demo  an emulated panel on a pseudo-terminal, listed first in the port dialog, so the
 //           program can be tried with no panel attached.
 #include "untConnect.h"
+#include "untDemo.h"
 #include "untError.h"
 #include "untMain.h"
-#include "untPanelSim.h"
 
 #include <QApplication>
 #include <memory>
@@ -23,17 +23,8 @@ int main(int argc, char *argv[])
     // Its creation shows the port dialog over it; the secondary windows follow it.
     kliro::TfrmMain frmMain(data);
 
-    if (app.arguments().contains(QStringLiteral("--demo"))) {
-        demoPanel = std::make_unique<kliro::sim::PanelSim>();
-        QString error;
-        if (demoPanel->openPseudoTerminal({}, &error)) {
-            const QString device = demoPanel->portPath();
-            frmMain.frmConnect->insertPortEntry(
-                QStringLiteral(u"Эмулятор прибора (%1)").arg(device), device);
-        } else {
-            kliro::ShowError(QStringLiteral(u"Эмулятор прибора не запущен: %1").arg(error));
-        }
-    }
+    if (app.arguments().contains(QStringLiteral("--demo")))
+        demoPanel = kliro::StartDemoPanel(*frmMain.frmConnect);
 
     frmMain.show();
     frmMain.frmConnect->raise();
