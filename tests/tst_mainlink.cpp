@@ -69,7 +69,8 @@ void TestMainLink::readThenWriteAPage()
     const PanelSim &panel = *demo;
     QComboBox *list = frmMain.frmConnect->cbxCom;
     QCOMPARE(list->currentIndex(), 0);
-    QCOMPARE(list->itemText(0), QStringLiteral(u"Эмулятор прибора (%1)").arg(panel.portPath()));
+    QCOMPARE(list->itemText(0),
+             QStringLiteral(u"Эмулятор прибора (%1)").arg(panel.portPath().mid(5)));
     QCOMPARE(list->itemData(0, Qt::UserRole).toString(), panel.portPath());
     QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
     QVERIFY(frmMain.vcComPort->isOpen());

@@ -39,7 +39,7 @@ int main(int argc, char *argv[])
     frmMain.show();
     save(&frmMain, QStringLiteral("1-main-not-connected"));
     save(frmMain.frmConnect.get(), QStringLiteral("connect"));
-    frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор прибора (/dev/pts/3)"),
+    frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор прибора (pts/3)"),
                                         QStringLiteral("/dev/pts/3"));
     save(frmMain.frmConnect.get(), QStringLiteral("connect-demo"));
 

@@ -5,6 +5,7 @@
 #include "untLink.h"
 #include "untMain.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -97,7 +98,10 @@ TfrmConnect::TfrmConnect(TfrmMain &main, const QList<PortEntry> &ports)
 void TfrmConnect::insertPortEntry(const QString &text, const QString &device)
 {
     cbxCom->insertItem(0, text, device);
+    cbxCom->setItemData(0, text, Qt::ToolTipRole);
     cbxCom->setCurrentIndex(0);
+    // The open list may be wider than the fixed box, so a long entry is read whole there.
+    cbxCom->view()->setMinimumWidth(cbxCom->view()->sizeHintForColumn(0) + 8);
 }
 
 void TfrmConnect::btnOKClick()

@@ -14,7 +14,9 @@ std::unique_ptr<sim::PanelSim> StartDemoPanel(TfrmConnect &dialog)
         return nullptr;
     }
     const QString device = panel->portPath();
-    dialog.insertPortEntry(QStringLiteral(u"Эмулятор прибора (%1)").arg(device), device);
+    // The list is narrow: "/dev/" says nothing a technician needs.
+    const QString shortName = device.startsWith(u"/dev/") ? device.mid(5) : device;
+    dialog.insertPortEntry(QStringLiteral(u"Эмулятор прибора (%1)").arg(shortName), device);
     return panel;
 }
 
