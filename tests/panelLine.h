@@ -1,0 +1,96 @@
+// A line to the emulated panel for link tests: a pseudo-terminal, the real QSerialPort, the
+// link over it, and spies on everything the link reports.
+#pragma once
+
+#include "untFunc.h"
+#include "untLink.h"
+#include "untPanelSim.h"
+
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(kliro::sim::PanelFaults)
+
+namespace kliro::test {
+
+using sim::PanelFaults;
+using sim::PanelMemory;
+using sim::PanelSim;
+
+constexpr int TransferTimeoutMs = 20000;
+
+inline QList<int> range(int first, int last, int step = BlockSize)
+{
+    QList<int> values;
+    for (int v = first; v <= last; v += step)
+        values << v;
+    return values;
+}
+
+// Every byte differs from its neighbours and from the sample, and the checksum holds.
+inline PanelMemory distinctMemory()
+{
+    PanelMemory memory{};
+    for (int address = 0; address < int(memory.size()); ++address)
+        memory[address] = quint8(address * 7 + 3);
+    quint8 sum = 0;
+    for (int address = 0; address <= LastSettingsAddress; ++address)
+        sum += memory[address];
+    memory[ChecksumAddress] = sum;
+    return memory;
+}
+
+struct Line
+{
+    explicit Line(const PanelFaults &faults = {})
+    {
+        QVERIFY(dir.isValid());
+        QString error;
+        QVERIFY2(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel")), &error),
+                 qPrintable(error));
+        port.setPortName(panel.portPath());
+        QVERIFY(OpenPanelPort(port));
+        link.setDevice(&port);
+        data.errorSink = [this](const QString &text) { errors << text; };
+        panel.setMemory(memory);
+        panel.setFaults(faults);
+    }
+
+    // The addresses of the requests the panel received, and their kind.
+    QList<int> addresses(char mark) const
+    {
+        QList<int> list;
+        for (const QByteArray &request : panel.requests())
+            if (request.front() == mark)
+                list << request.mid(1, 4).toInt(nullptr, 16);
+        return list;
+    }
+    void waitEnd() { QTRY_VERIFY_WITH_TIMEOUT(ended.size() > 0, TransferTimeoutMs); }
+
+    QTemporaryDir dir;
+    PanelMemory memory = distinctMemory();
+    PanelSim panel;
+    SharedData data;
+    QSerialPort port;
+    DeviceLink link{data};
+    QStringList errors;
+    QSignalSpy ended{&link, &DeviceLink::transferEnded};
+    QSignalSpy started{&link, &DeviceLink::transferStarted};
+    QSignalSpy positions{&link, &DeviceLink::progressPosition};
+    QSignalSpy readDone{&link, &DeviceLink::readCompleted};
+    QSignalSpy writeDone{&link, &DeviceLink::writeCompleted};
+    QSignalSpy beeps{&link, &DeviceLink::beep};
+    QSignalSpy sent{&link, &DeviceLink::frameSent};
+};
+
+inline bool sameBytes(const ImageBytes &image, const PanelMemory &memory, int first, int last)
+{
+    for (int address = first; address <= last; ++address)
+        if (image[address] != memory[address])
+            return false;
+    return true;
+}
+
+} // namespace kliro::test
