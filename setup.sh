@@ -49,7 +49,8 @@ test)
     cmake --build build-fuzz --target kliro_fuzz_targets
 
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    (cd build-fuzz && ctest --output-on-failure)
+    (cd build-fuzz && ctest --output-on-failure &&
+        grep -hE "^[0-9]+/[0-9]+ Testing: fuzz_|^Done [0-9]+ runs" Testing/Temporary/LastTest.log)
     (cd build-asan && ctest --output-on-failure)
     # Last, the plain build: its summary closes the run.
     cd build
