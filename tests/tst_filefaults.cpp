@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace kliro;
 
 namespace {
@@ -52,6 +54,9 @@ private slots:
     void outsideFiles_data();
     void outsideFiles();
     void directoryAsFileName();
+    void notAFileIsRefusedUnread_data();
+    void notAFileIsRefusedUnread();
+    void descriptionOutsideTheFileEncoding();
     void readOnlyTargetIsRefused();
     void saveThroughSymbolicLink();
     void fullDiskKeepsOldFile();
@@ -135,6 +140,61 @@ void TestFileFaults::directoryAsFileName()
     QVERIFY(
         shown.first().startsWith(QStringLiteral(u"Не удалось сохранить файл \"%1\"").arg(folder)));
     QVERIFY(QFileInfo(folder).isDir());
+}
+
+void TestFileFaults::notAFileIsRefusedUnread_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    const QString device = QStringLiteral(u"это не файл, а устройство или канал");
+    QTest::newRow("endless device") << QStringLiteral("/dev/zero") << device;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.kls"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QTest::newRow("pipe nobody writes to") << fifo << device;
+    const QString huge = dir.filePath(QStringLiteral("huge.kls"));
+    QFile file(huge);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(MaxSettingsFileBytes + 1));
+    QTest::newRow("file too large")
+        << huge << QStringLiteral(u"файл слишком велик для файла настроек");
+}
+
+void TestFileFaults::notAFileIsRefusedUnread()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    SharedData data;
+    const ImageBytes before = data.SettingsImage;
+    QStringList shown;
+    data.errorSink = [&shown](const QString &text) { shown << text; };
+    QVERIFY(!LoadSettingsFile(data, path));
+    QCOMPARE(shown,
+             QStringList{QStringLiteral(u"Не удалось открыть файл \"%1\": %2").arg(path, reason)});
+    QCOMPARE(data.SettingsImage, before);
+}
+
+// A description with characters windows-1251 lacks would come back with "?" in their place:
+// the save is refused, naming them, and the old file stays.
+void TestFileFaults::descriptionOutsideTheFileEncoding()
+{
+    const QString path = dir.filePath(QStringLiteral("greek.kls"));
+    QVERIFY(writeAll(path, goodFile()));
+    SharedData data;
+    data.provenance.description = QStringLiteral(u"Щит α и β, снова α");
+    QStringList shown;
+    data.errorSink = [&shown](const QString &text) { shown << text; };
+    QVERIFY(!SaveSettingsFile(data, path));
+    QCOMPARE(shown, QStringList{QStringLiteral(u"Не удалось сохранить файл \"%1\": в описании есть "
+                                               u"символы, которых нет в кодировке файла: αβ")
+                                    .arg(path)});
+    QCOMPARE(readAll(path), goodFile());
+
+    data.provenance.description = QStringLiteral(u"Щит №2 — «главный»");
+    shown.clear();
+    QVERIFY(SaveSettingsFile(data, path));
+    SharedData check;
+    QVERIFY(LoadSettingsFile(check, path));
+    QCOMPARE(check.provenance.description, data.provenance.description);
 }
 
 void TestFileFaults::readOnlyTargetIsRefused()

@@ -2,12 +2,15 @@
 //   --demo  an emulated panel on a pseudo-terminal, listed first in the port dialog, so the
 //           program can be tried with no panel attached.
 #include "untConnect.h"
-#include "untDemo.h"
 #include "untError.h"
 #include "untMain.h"
 
 #include <QApplication>
 #include <memory>
+
+#ifdef KLIRO_DEMO_PANEL
+#include "untDemo.h"
+#endif
 
 int main(int argc, char *argv[])
 {
@@ -17,14 +20,18 @@ int main(int argc, char *argv[])
     kliro::SharedData data;
     data.errorSink = [](const QString &text) { kliro::ShowError(text); };
 
+#ifdef KLIRO_DEMO_PANEL
     // Declared before the main window, so it outlives the port that talks to it.
     std::unique_ptr<kliro::sim::PanelSim> demoPanel;
+#endif
 
     // Its creation shows the port dialog over it; the secondary windows follow it.
     kliro::TfrmMain frmMain(data);
 
+#ifdef KLIRO_DEMO_PANEL
     if (app.arguments().contains(QStringLiteral("--demo")))
         demoPanel = kliro::StartDemoPanel(*frmMain.frmConnect);
+#endif
 
     frmMain.show();
     frmMain.frmConnect->raise();

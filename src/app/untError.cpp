@@ -40,7 +40,7 @@ bool AskYesNo(const QString &text)
 {
     if (questionHandler())
         return questionHandler()(text);
-    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+    QMessageBox box(QMessageBox::Question, ApplicationTitle(), text,
                     QMessageBox::Yes | QMessageBox::No);
     box.button(QMessageBox::Yes)->setText(QStringLiteral(u"Да"));
     box.button(QMessageBox::No)->setText(QStringLiteral(u"Нет"));

@@ -7,6 +7,12 @@
 
 namespace kliro {
 
+// The program's title: the main window's caption and the question box's.
+inline QString ApplicationTitle()
+{
+    return QStringLiteral(u"КЛИРО Конфигуратор");
+}
+
 // Beeps, then shows the modal box: error icon, caption "Error", the text, one "OK".
 void ShowError(const QString &text);
 

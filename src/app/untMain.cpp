@@ -30,8 +30,6 @@ namespace kliro {
 
 namespace {
 
-const QString appTitle = QStringLiteral(u"КЛИРО Конфигуратор");
-
 QLabel *messageLabel(const QString &text, int top, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -58,7 +56,7 @@ QPushButton *commandButton(const QString &caption, const QString &hint, int left
 void InitApplication()
 {
     QApplication::setApplicationName(QStringLiteral("kliro-configurator"));
-    QApplication::setApplicationDisplayName(appTitle);
+    // No display name: Qt would append it to every caption, and the error box's is "Error".
     QApplication::setFont(StandardFont());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kliro/images/icon.png")));
 }
@@ -85,7 +83,7 @@ void SettingsFileDialog::done(int result)
 
 TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(data)
 {
-    setWindowTitle(appTitle);
+    setWindowTitle(ApplicationTitle());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(791, 562);

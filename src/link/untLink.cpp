@@ -13,15 +13,10 @@ namespace {
 // time belongs to a line that is gone.
 constexpr int DrainTimeoutMs = 1000;
 
-void appendHex(QByteArray &frame, unsigned value, int digits)
-{
-    frame += QByteArray::number(value, 16).rightJustified(digits, '0').toUpper();
-}
-
 QByteArray requestHead(char mark, int address)
 {
     QByteArray frame(1, mark);
-    appendHex(frame, unsigned(address), 4);
+    frame += HexText(unsigned(address), 4);
     return frame;
 }
 
@@ -41,7 +36,7 @@ QByteArray WriteRequest(const ImageBytes &image, int address)
 {
     QByteArray frame = requestHead(WriteRequestMark, address);
     for (int j = 0; j < BlockSize; ++j)
-        appendHex(frame, image[address + j], 2);
+        frame += HexText(image[address + j]);
     return frame;
 }
 

@@ -138,6 +138,11 @@ quint8 ImageChecksum(const ImageBytes &image, int first, int last)
     return quint8(sum);
 }
 
+QByteArray HexText(unsigned value, int digits)
+{
+    return QByteArray::number(value, 16).rightJustified(digits, '0').toUpper();
+}
+
 QString IntToBinStr(qint32 value)
 {
     const auto bits = quint32(value);

@@ -43,6 +43,10 @@ QString LoopNormText(quint8 value);
 void DecodeOutputs(SharedData &data);
 void EncodeOutputs(SharedData &data);
 
+// A value as upper-case hex digits, at least `digits` of them: how the file and the line
+// write bytes and addresses.
+QByteArray HexText(unsigned value, int digits = 2);
+
 // Page encoders (working copies into the image), in the panel's fixed order. The checksum
 // byte is left to the callers.
 void EncodeAll(SharedData &data);

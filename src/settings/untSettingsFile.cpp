@@ -2,6 +2,7 @@
 
 #include "untFunc.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -69,21 +70,31 @@ std::optional<quint8> readHexByte(const QByteArray &line, qsizetype pos, int lin
 
 std::optional<QByteArray> readFileBytes(const QString &path, const ErrorSink &errors)
 {
+    const auto refuse = [&](const QString &reason) {
+        errors(QStringLiteral(u"Не удалось открыть файл \"%1\": %2").arg(path, reason));
+        return std::nullopt;
+    };
+    // A device or a pipe typed as the name would be read for ever; only plain files hold
+    // settings.
+    const QFileInfo info(path);
+    if (info.isDir())
+        return refuse(QStringLiteral(u"это папка"));
+    if (info.exists() && !info.isFile())
+        return refuse(QStringLiteral(u"это не файл, а устройство или канал"));
+
     QFile file(path);
-    if (QFileInfo(path).isDir()) {
-        errors(QStringLiteral(u"Не удалось открыть файл \"%1\": это папка").arg(path));
-        return std::nullopt;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        errors(QStringLiteral(u"Не удалось открыть файл \"%1\": %2").arg(path, file.errorString()));
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(file.errorString());
+    // A real settings file is under a kilobyte plus its description; a huge file picked by
+    // mistake is refused before it fills the memory.
+    const QByteArray bytes = file.read(MaxSettingsFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         errors(
             QStringLiteral(u"Не удалось прочитать файл \"%1\": %2").arg(path, file.errorString()));
         return std::nullopt;
     }
+    if (bytes.size() > MaxSettingsFileBytes)
+        return refuse(QStringLiteral(u"файл слишком велик для файла настроек"));
     return bytes;
 }
 
@@ -175,7 +186,7 @@ bool LoadSettingsBytes(SharedData &data, const QByteArray &bytes, const QString 
               data.SettingsImage.begin());
     DecodeAll(data);
     data.linkState.dataPresent = true;
-    data.provenance.fileName = QFileInfo(path).absoluteFilePath();
+    data.provenance.fileName = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     data.provenance.changed = contents->changed;
     data.provenance.description = contents->description;
     return true;
@@ -204,13 +215,11 @@ QByteArray SettingsFileText(const ImageBytes &image, const QString &timeStamp,
         const int first = RegionFirst(region);
         const int last = RegionLast(region);
         for (int address = first; address <= last; ++address)
-            text += QByteArray::number(image[address], 16).rightJustified(2, '0').toUpper();
-        text += QByteArray::number(ImageChecksum(image, first, last), 16)
-                    .rightJustified(2, '0')
-                    .toUpper();
+            text += HexText(image[address]);
+        text += HexText(ImageChecksum(image, first, last));
         text += lineEnd;
     }
-    text += QByteArray::number(image[ChecksumAddress], 16).rightJustified(2, '0').toUpper();
+    text += HexText(image[ChecksumAddress]);
     text += lineEnd;
     text += fileCodec()->fromUnicode(timeStamp);
     text += lineEnd;
@@ -233,6 +242,19 @@ std::optional<QString> SaveSettingsFile(SharedData &data, const QString &typedNa
         !(existing.permissions() & QFileDevice::WriteOwner)) {
         data.ShowError(
             QStringLiteral(u"Не удалось сохранить файл \"%1\": файл защищен от записи").arg(path));
+        return std::nullopt;
+    }
+
+    // Files are windows-1251: a character it cannot hold would come back as "?", so the
+    // technician is told before anything is written.
+    QString foreign;
+    for (const QChar c : data.provenance.description)
+        if (!fileCodec()->canEncode(c) && !foreign.contains(c))
+            foreign += c;
+    if (!foreign.isEmpty()) {
+        data.ShowError(QStringLiteral(u"Не удалось сохранить файл \"%1\": в описании есть символы, "
+                                      u"которых нет в кодировке файла: %2")
+                           .arg(path, foreign));
         return std::nullopt;
     }
 

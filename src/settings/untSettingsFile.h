@@ -14,6 +14,9 @@ namespace kliro {
 
 inline constexpr auto SettingsFileSuffix = u".kls";
 
+// Larger files are refused unread: settings and any sensible description fit many times over.
+inline constexpr qsizetype MaxSettingsFileBytes = 16 * 1024 * 1024;
+
 // What a file holds once every check has passed.
 struct SettingsFileContents
 {

@@ -131,8 +131,7 @@ bool PanelSim::openPseudoTerminal(const QString &link, QString *error)
         std::lock_guard lock(mutex);
         linkPath = link;
     }
-    start(master, slave, QString::fromLocal8Bit(name));
-    return true;
+    return start(master, slave, QString::fromLocal8Bit(name), error);
 }
 
 bool PanelSim::openDevice(const QString &path, QString *error)
@@ -144,15 +143,28 @@ bool PanelSim::openDevice(const QString &path, QString *error)
         return false;
     }
     makeRaw(fd);
-    start(fd, -1, path);
-    return true;
+    return start(fd, -1, path, error);
 }
 
-void PanelSim::start(int fd, int keepOpenFd, const QString &path)
+bool PanelSim::start(int fd, int keepOpenFd, const QString &path, QString *error)
 {
     stopThread();
-    if (::pipe2(wakePipe, O_CLOEXEC) != 0)
-        wakePipe[0] = wakePipe[1] = -1;
+    {
+        // A line opened before this one is let go, not leaked.
+        std::lock_guard lock(mutex);
+        closeFd(lineFd);
+        closeFd(slaveFd);
+    }
+    // Without its wake-up pipe the panel's thread could never be stopped.
+    if (::pipe2(wakePipe, O_CLOEXEC) != 0) {
+        if (error)
+            *error = systemError(path);
+        ::close(fd);
+        if (keepOpenFd >= 0)
+            ::close(keepOpenFd);
+        dead = true;
+        return false;
+    }
     {
         std::lock_guard lock(mutex);
         lineFd = fd;
@@ -161,6 +173,7 @@ void PanelSim::start(int fd, int keepOpenFd, const QString &path)
     }
     dead = false;
     thread = std::thread(&PanelSim::run, this, fd, wakePipe[0]);
+    return true;
 }
 
 void PanelSim::stopThread()

@@ -85,7 +85,7 @@ public:
     static std::optional<PanelMemory> memoryFromFile(const QString &path, QString *errors);
 
 private:
-    void start(int fd, int keepOpenFd, const QString &linePath);
+    bool start(int fd, int keepOpenFd, const QString &linePath, QString *error);
     void stopThread();
     void run(int fd, int wakeFd);
     void take(char c, int fd);

@@ -17,7 +17,7 @@ bool loadLikeProgram(SharedData &data, const QString &path)
 
 QString hexByte(quint8 value)
 {
-    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+    return QString::fromLatin1(HexText(value));
 }
 
 } // namespace

@@ -8,11 +8,24 @@
 #include <QEventLoop>
 #include <QSerialPort>
 #include <cstdio>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace kliro::tool {
 
 namespace {
+
+bool stderrIsTerminal()
+{
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stderr));
+#else
+    return isatty(STDERR_FILENO);
+#endif
+}
 
 // One transfer over a port of our own, with the program's messages on standard error and,
 // on a terminal, the progress gauge as a line that rewrites itself.
@@ -29,7 +42,7 @@ public:
             if (text == ChecksumMismatchText())
                 checksumMismatch = true;
         };
-        if (isatty(STDERR_FILENO)) {
+        if (stderrIsTerminal()) {
             QObject::connect(&link, &DeviceLink::transferStarted,
                              [this](const QString &text, int minimum, int maximum) {
                                  caption = text;
