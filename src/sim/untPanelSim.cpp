@@ -1,5 +1,6 @@
 #include "untPanelSim.h"
 
+#include "untFunc.h"
 #include "untSettingsFile.h"
 
 #include <QFile>
@@ -23,6 +24,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The panel's side of the line keeps its own protocol constants instead of the link's, so a
+// wrong constant in the link shows up as a failing test rather than agreeing with itself.
 constexpr char ReadRequestMark = 0x0B;
 constexpr char WriteRequestMark = 0x0F;
 constexpr char ReadReplyMark = 0x0C;
@@ -38,11 +41,6 @@ Clock::duration charTime()
 bool isHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-QByteArray hex(unsigned value, int digits)
-{
-    return QByteArray::number(value, 16).rightJustified(digits, '0').toUpper();
 }
 
 QString systemError(const QString &what)
@@ -363,17 +361,17 @@ void PanelSim::answer(const QByteArray &request, int fd)
 
     QByteArray reply;
     if (request[0] == ReadRequestMark) {
-        reply = QByteArray(1, ReadReplyMark) + hex(unsigned(named), 4);
+        reply = QByteArray(1, ReadReplyMark) + HexText(unsigned(named), 4);
         std::lock_guard lock(mutex);
         for (int j = 0; j < BlockSize; ++j)
-            reply += hex(cells[address + j], 2);
+            reply += HexText(cells[address + j]);
     } else {
         {
             std::lock_guard lock(mutex);
             for (int j = 0; j < BlockSize; ++j)
                 cells[address + j] = quint8(request.mid(5 + 2 * j, 2).toUInt(nullptr, 16));
         }
-        reply = QByteArray(1, WriteEchoMark) + hex(unsigned(named), 4) + request.mid(5);
+        reply = QByteArray(1, WriteEchoMark) + HexText(unsigned(named), 4) + request.mid(5);
         if (hit && f.corruptEcho)
             reply.back() = reply.back() == '0' ? '1' : '0';
     }
