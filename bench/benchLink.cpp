@@ -34,7 +34,7 @@ struct Rig
         if (!OpenPanelPort(port))
             qFatal("cannot open %s", qPrintable(panel.portPath()));
         link.setDevice(&port);
-        data.errorSink = [](const QString &text) { qWarning("%s", qPrintable(text)); };
+        data.errorSink = [](ErrorKind, const QString &text) { qWarning("%s", qPrintable(text)); };
         // The receive handler, timed: everything the program does per block runs inside it.
         QObject::disconnect(&port, &QIODevice::readyRead, &link, nullptr);
         QObject::connect(&port, &QIODevice::readyRead, &link, [this] {
@@ -78,7 +78,7 @@ int main(int argc, char *argv[])
         constexpr int reads = 50;
         double wallMs = 0;
         for (int i = 0; i < reads; ++i)
-            wallMs += rig.run(&DeviceLink::btnReadClick);
+            wallMs += rig.run(&DeviceLink::read);
         const int blocks = reads * ReadBlocks;
         out << "(a) без темпа линии, " << reads << " чтений по " << ReadBlocks << " блоков\n"
             << "    время программы на блок: " << rig.handlerNs / 1e6 / blocks
@@ -105,8 +105,8 @@ int main(int argc, char *argv[])
                     own = rig.handlerNs / 1e6;
                 }
             };
-            measure(&DeviceLink::btnReadClick, bestRead, ownRead);
-            measure(&DeviceLink::btnWriteAllClick, bestWrite, ownWrite);
+            measure(&DeviceLink::read, bestRead, ownRead);
+            measure(&DeviceLink::writeAll, bestWrite, ownWrite);
         }
         out << "(b) темп 57600 бод, лучшее из 5\n"
             << "    \"Считать\": " << bestRead << " мс при пределе линии " << readFloor

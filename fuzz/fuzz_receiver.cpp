@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
     for (int address = 0; address < ImageSize; ++address)
         data.SettingsImage[address] = quint8(address * 7 + 1);
     QStringList errors;
-    data.errorSink = [&errors](const QString &text) { errors << text; };
+    data.errorSink = [&errors](ErrorKind, const QString &text) { errors << text; };
 
     QBuffer line;
     line.open(QIODevice::ReadWrite);
@@ -109,13 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
 
     switch (mode) {
     case 1:
-        require(link.btnReadClick());
+        require(link.read());
         break;
     case 2:
-        require(link.btnWriteClick(page));
+        require(link.writePage(PageId(page)));
         break;
     case 3:
-        require(link.btnWriteAllClick());
+        require(link.writeAll());
         break;
     default:
         break;

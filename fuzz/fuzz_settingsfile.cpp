@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     const SharedData before = data;
 
     QStringList errors;
-    data.errorSink = [&errors](const QString &text) { errors << text; };
+    data.errorSink = [&errors](ErrorKind, const QString &text) { errors << text; };
     const QByteArray file(reinterpret_cast<const char *>(bytes), qsizetype(size));
     const bool accepted = LoadSettingsBytes(data, file, QStringLiteral("/fuzz/input.kls"));
 
@@ -39,12 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         require(data.provenance.fileName == before.provenance.fileName);
         require(data.provenance.changed == before.provenance.changed);
         require(data.provenance.description == before.provenance.description);
-        require(!data.linkState.dataPresent);
+        require(!data.dataPresent);
         return 0;
     }
 
     require(errors.isEmpty());
-    require(data.linkState.dataPresent);
+    require(data.dataPresent);
     require(ImageChecksum(data.SettingsImage, 0, LastSettingsAddress) ==
             data.SettingsImage[ChecksumAddress]);
     require(data.SettingsImage[335] == before.SettingsImage[335]);
@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     const QByteArray again =
         SettingsFileText(data.SettingsImage, data.provenance.changed, data.provenance.description);
     QStringList againErrors;
-    const auto reread =
-        ParseSettingsFile(again, [&againErrors](const QString &text) { againErrors << text; });
+    const auto reread = ParseSettingsFile(
+        again, [&againErrors](ErrorKind, const QString &text) { againErrors << text; });
     require(reread.has_value() && againErrors.isEmpty());
     for (int address = 0; address <= ChecksumAddress; ++address)
         require(reread->image[address] == data.SettingsImage[address]);

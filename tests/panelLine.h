@@ -53,7 +53,10 @@ struct Line
         port.setPortName(panel.portPath());
         QVERIFY(OpenPanelPort(port));
         link.setDevice(&port);
-        data.errorSink = [this](const QString &text) { errors << text; };
+        data.errorSink = [this](ErrorKind kind, const QString &text) {
+            errors << text;
+            kinds << kind;
+        };
         panel.setMemory(memory);
         panel.setFaults(faults);
     }
@@ -76,6 +79,7 @@ struct Line
     QSerialPort port;
     DeviceLink link{data};
     QStringList errors;
+    QList<ErrorKind> kinds;
     QSignalSpy ended{&link, &DeviceLink::transferEnded};
     QSignalSpy started{&link, &DeviceLink::transferStarted};
     QSignalSpy positions{&link, &DeviceLink::progressPosition};

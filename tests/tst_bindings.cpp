@@ -57,11 +57,11 @@ void TestBindings::boundNumbersOfARow()
 void TestBindings::tablesEmptyAfterStartup()
 {
     SharedData data;
-    for (const auto &row : data.RelayLoopBindings)
+    for (const auto &row : data.bindings.RelayLoopBindings)
         QCOMPARE(BoundNumbers(row), QList<int>{});
-    for (const auto &row : data.SwitchAndLoopBindings)
+    for (const auto &row : data.bindings.SwitchAndLoopBindings)
         QCOMPARE(BoundNumbers(row), QList<int>{});
-    for (const auto &row : data.SwitchOrSwitchBindings)
+    for (const auto &row : data.bindings.SwitchOrSwitchBindings)
         QCOMPARE(BoundNumbers(row), QList<int>{});
 }
 

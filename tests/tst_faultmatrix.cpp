@@ -46,7 +46,7 @@ void TestFaultMatrix::readThroughAnUntidyLine()
     QFETCH(PanelFaults, faults);
     Line line(faults);
 
-    QVERIFY(line.link.btnReadClick());
+    QVERIFY(line.link.read());
     QTRY_COMPARE_WITH_TIMEOUT(line.readDone.size(), 1, TransferTimeoutMs);
     QCOMPARE(line.errors, QStringList());
     QVERIFY(sameBytes(line.data.SettingsImage, line.memory, 0, 335));
@@ -61,7 +61,7 @@ void TestFaultMatrix::writeThroughNoiseInsideFrames()
     Line line(inside);
     line.data.SettingsImage[140] = 0x5A; // no page owns it: only "Записать все" sends it
 
-    QVERIFY(line.link.btnWriteAllClick());
+    QVERIFY(line.link.writeAll());
     QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
     QCOMPARE(line.errors, QStringList());
     QCOMPARE(line.panel.requestCount(), 29);
@@ -82,7 +82,7 @@ void TestFaultMatrix::hangUpInTheMiddleOfAWrite()
         ImageChecksum(line.data.SettingsImage, 0, LastSettingsAddress);
     const ImageBytes image = line.data.SettingsImage;
 
-    QVERIFY(line.link.btnWriteAllClick());
+    QVERIFY(line.link.writeAll());
     QTRY_COMPARE_WITH_TIMEOUT(line.ended.size(), 1, TransferTimeoutMs);
     QCOMPARE(line.errors, QStringList{PortLostText()});
     QCOMPARE(line.writeDone.size(), 0);
@@ -106,12 +106,12 @@ void TestFaultMatrix::portHeldByAnotherProgram()
     QVERIFY(other.open(QIODevice::ReadWrite));
 
     QVERIFY(!OpenPanelPort(line.port));
-    QVERIFY(!line.link.btnReadClick());
+    QVERIFY(!line.link.read());
     QCOMPARE(line.errors, QStringList{PortOpenFailedText()});
 
     other.close();
     line.errors.clear();
-    QVERIFY(line.link.btnReadClick());
+    QVERIFY(line.link.read());
     QTRY_COMPARE_WITH_TIMEOUT(line.readDone.size(), 1, TransferTimeoutMs);
     QCOMPARE(line.errors, QStringList());
     QVERIFY(sameBytes(line.data.SettingsImage, line.memory, 0, 335));

@@ -105,7 +105,7 @@ void TestFileFaults::outsideFiles()
     data.SettingsImage[3] = 77;
     const ImageBytes before = data.SettingsImage;
     QStringList shown;
-    data.errorSink = [&shown](const QString &text) { shown << text; };
+    data.errorSink = [&shown](ErrorKind, const QString &text) { shown << text; };
     const bool loaded = LoadSettingsFile(data, path);
 
     if (errors.isEmpty()) {
@@ -128,7 +128,7 @@ void TestFileFaults::directoryAsFileName()
     QVERIFY(QDir().mkpath(folder));
     SharedData data;
     QStringList shown;
-    data.errorSink = [&shown](const QString &text) { shown << text; };
+    data.errorSink = [&shown](ErrorKind, const QString &text) { shown << text; };
 
     QVERIFY(!LoadSettingsFile(data, folder));
     QCOMPARE(shown,
@@ -166,7 +166,7 @@ void TestFileFaults::notAFileIsRefusedUnread()
     SharedData data;
     const ImageBytes before = data.SettingsImage;
     QStringList shown;
-    data.errorSink = [&shown](const QString &text) { shown << text; };
+    data.errorSink = [&shown](ErrorKind, const QString &text) { shown << text; };
     QVERIFY(!LoadSettingsFile(data, path));
     QCOMPARE(shown,
              QStringList{QStringLiteral(u"Не удалось открыть файл \"%1\": %2").arg(path, reason)});
@@ -182,7 +182,7 @@ void TestFileFaults::descriptionOutsideTheFileEncoding()
     SharedData data;
     data.provenance.description = QStringLiteral(u"Щит α и β, снова α");
     QStringList shown;
-    data.errorSink = [&shown](const QString &text) { shown << text; };
+    data.errorSink = [&shown](ErrorKind, const QString &text) { shown << text; };
     QVERIFY(!SaveSettingsFile(data, path));
     QCOMPARE(shown, QStringList{QStringLiteral(u"Не удалось сохранить файл \"%1\": в описании есть "
                                                u"символы, которых нет в кодировке файла: αβ")
@@ -205,7 +205,7 @@ void TestFileFaults::readOnlyTargetIsRefused()
 
     SharedData data;
     QStringList shown;
-    data.errorSink = [&shown](const QString &text) { shown << text; };
+    data.errorSink = [&shown](ErrorKind, const QString &text) { shown << text; };
     QVERIFY(!SaveSettingsFile(data, path));
     QCOMPARE(
         shown,
@@ -256,7 +256,7 @@ void TestFileFaults::fullDiskKeepsOldFile()
 
     SharedData data;
     QStringList shown;
-    data.errorSink = [&shown](const QString &text) { shown << text; };
+    data.errorSink = [&shown](ErrorKind, const QString &text) { shown << text; };
     data.provenance.description = QString(3000, u'д');
     QVERIFY(!SaveSettingsFile(data, path));
     QCOMPARE(shown.size(), 1);

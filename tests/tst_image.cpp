@@ -36,16 +36,16 @@ void TestImage::startupContents()
     QCOMPARE(image[330], quint8(183));
     QCOMPARE(image[331], quint8(10));
     QCOMPARE(image[332], quint8(180));
-    QVERIFY(!data.linkState.dataPresent);
+    QVERIFY(!data.dataPresent);
 
     // A later reset restores exactly the same start-up state.
     data.SettingsImage.fill(0x5A);
-    data.RelayLoopBindings[2][7] = 1;
-    data.linkState.dataPresent = true;
+    data.bindings.RelayLoopBindings[2][7] = 1;
+    data.dataPresent = true;
     data.resetToStartup();
     QCOMPARE(data.SettingsImage, SharedData().SettingsImage);
-    QCOMPARE(data.RelayLoopBindings[2][7], quint8(0));
-    QVERIFY(!data.linkState.dataPresent);
+    QCOMPARE(data.bindings.RelayLoopBindings[2][7], quint8(0));
+    QVERIFY(!data.dataPresent);
 }
 
 void TestImage::checksum_data()
@@ -134,7 +134,7 @@ void TestImage::decodeAllReportsChecksumOnce()
     QFETCH(bool, matching);
     SharedData data;
     QStringList errors;
-    data.errorSink = [&errors](const QString &text) { errors << text; };
+    data.errorSink = [&errors](ErrorKind, const QString &text) { errors << text; };
     data.SettingsImage[100] = 9;
     data.SettingsImage[334] =
         quint8(ImageChecksum(data.SettingsImage, 0, 333) + (matching ? 0 : 1));

@@ -46,7 +46,7 @@ void TestLink::fullRead()
     line.data.SettingsImage[336] = 0x5A;
     line.data.provenance.description = QStringLiteral(u"набрано вручную");
 
-    QVERIFY(line.link.btnReadClick());
+    QVERIFY(line.link.read());
     QTRY_COMPARE_WITH_TIMEOUT(line.readDone.size(), 1, TransferTimeoutMs);
 
     QCOMPARE(line.addresses(ReadRequestMark), range(0, 328));
@@ -55,18 +55,18 @@ void TestLink::fullRead()
     QCOMPARE(line.data.SettingsImage[336], 0x5A);
     QCOMPARE(line.errors, checksumGood ? QStringList() : QStringList{ChecksumMismatchText()});
 
-    QCOMPARE(line.started.first().at(0).toString(), ReadCaption());
+    QCOMPARE(line.started.first().at(0).toString(), TransferCaption(TransferKind::Read));
     QCOMPARE(line.started.first().at(1).toInt(), 0);
     QCOMPARE(line.started.first().at(2).toInt(), 334);
     QCOMPARE(line.positions.last().first().toInt(), 336);
     QCOMPARE(line.ended.size(), 1);
     QCOMPARE(line.beeps.size(), 1);
-    QVERIFY(line.data.linkState.dataPresent);
+    QVERIFY(line.data.dataPresent);
     QVERIFY(!line.link.busy());
     QCOMPARE(line.data.provenance.fileName, QStringLiteral(u"--- --- ---"));
     QCOMPARE(line.data.provenance.changed.size(), 21);
     QCOMPARE(line.data.provenance.description, QStringLiteral(u"Считано с прибора"));
-    QVERIFY(!line.link.tmrTimeOut.isActive());
+    QVERIFY(!line.link.replyTimeoutRunning());
 }
 
 void TestLink::readSurvivesAnUntidyLine_data()
@@ -99,7 +99,7 @@ void TestLink::readSurvivesAnUntidyLine()
     Line line(faults);
     const PanelMemory memory = line.memory;
 
-    QVERIFY(line.link.btnReadClick());
+    QVERIFY(line.link.read());
     QTRY_COMPARE_WITH_TIMEOUT(line.readDone.size(), 1, TransferTimeoutMs);
     QVERIFY(sameBytes(line.data.SettingsImage, memory, 0, 335));
     QCOMPARE(line.errors, QStringList());
@@ -114,10 +114,10 @@ void TestLink::writeAll()
     for (int address = 0; address < ImageSize; ++address)
         image[address] = quint8(0xC3 ^ address);
     image[ChecksumAddress] = 0; // stale: the command computes it afresh
-    line.data.linkState.dataPresent = true;
+    line.data.dataPresent = true;
     const ProvenancePage provenance = line.data.provenance;
 
-    QVERIFY(line.link.btnWriteAllClick());
+    QVERIFY(line.link.writeAll());
     QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
 
     QCOMPARE(line.addresses(WriteRequestMark), range(32, 176) + range(256, 328));
@@ -138,25 +138,25 @@ void TestLink::writeAll()
     QCOMPARE(line.ended.size(), 1);
     QCOMPARE(line.data.provenance.description, provenance.description);
     QCOMPARE(line.data.provenance.changed, provenance.changed);
-    QVERIFY(line.data.linkState.dataPresent);
+    QVERIFY(line.data.dataPresent);
     QVERIFY(!line.link.busy());
 }
 
 void TestLink::writePage_data()
 {
-    QTest::addColumn<int>("page");
+    QTest::addColumn<PageId>("page");
     QTest::addColumn<QList<int>>("blocks");
     QTest::addColumn<int>("gaugeMaximum");
-    QTest::newRow("Выходы") << 1 << QList<int>{320} << 327;
-    QTest::newRow("Шлейфы") << 2 << range(32, 88) << 95;
-    QTest::newRow("Реле") << 3 << QList<int>{32, 40, 48, 56, 96} << 103;
-    QTest::newRow("Ключи") << 4 << range(104, 128) + range(256, 312) << 319;
-    QTest::newRow("БСПК") << 5 << range(148, 180) << 183;
+    QTest::newRow("Выходы") << PageId::Outs << QList<int>{320} << 327;
+    QTest::newRow("Шлейфы") << PageId::ShS << range(32, 88) << 95;
+    QTest::newRow("Реле") << PageId::Relay << QList<int>{32, 40, 48, 56, 96} << 103;
+    QTest::newRow("Ключи") << PageId::OK << range(104, 128) + range(256, 312) << 319;
+    QTest::newRow("БСПК") << PageId::BSPK << range(148, 180) << 183;
 }
 
 void TestLink::writePage()
 {
-    QFETCH(int, page);
+    QFETCH(PageId, page);
     QFETCH(QList<int>, blocks);
     QFETCH(int, gaugeMaximum);
     Line line;
@@ -164,11 +164,11 @@ void TestLink::writePage()
     for (int address = 0; address < ImageSize; ++address)
         line.data.SettingsImage[address] = quint8(0x5A ^ address);
 
-    QVERIFY(line.link.btnWriteClick(page));
+    QVERIFY(line.link.writePage(page));
     QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
 
     QCOMPARE(line.addresses(WriteRequestMark), blocks);
-    QCOMPARE(line.started.first().at(0).toString(), WriteCaption());
+    QCOMPARE(line.started.first().at(0).toString(), TransferCaption(TransferKind::Write));
     QCOMPARE(line.started.first().at(1).toInt(), blocks.first());
     QCOMPARE(line.started.first().at(2).toInt(), gaugeMaximum);
 
@@ -199,7 +199,7 @@ void TestLink::writePageCarriesTheEdits()
     line.data.outputs.chooseConnection(2, OutputDisconnected); // byte 320 is 0xC3
     line.data.outputs.chooseConnection(0, OutputConnected);
 
-    QVERIFY(line.link.btnWriteClick(2));
+    QVERIFY(line.link.writePage(PageId::ShS));
     QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
     PanelMemory expected = line.memory;
     for (int address = 32; address <= 63; ++address)
@@ -209,7 +209,7 @@ void TestLink::writePageCarriesTheEdits()
     expected[63] = 0x7D;                     // "Пожарный 2", relay bits kept
     QCOMPARE(line.panel.memory(), expected); // byte 320 not yet
 
-    QVERIFY(line.link.btnWriteClick(1));
+    QVERIFY(line.link.writePage(PageId::Outs));
     QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 2, TransferTimeoutMs);
     expected[320] = 0xC6;
     QCOMPARE(line.panel.memory(), expected);
@@ -243,14 +243,14 @@ void TestLink::readFaultsLeaveTheImage()
     Line line(faults);
     const ImageBytes before = line.data.SettingsImage;
 
-    QVERIFY(line.link.btnReadClick());
+    QVERIFY(line.link.read());
     line.waitEnd();
     QCOMPARE(line.errors, QStringList{message});
     QCOMPARE(line.data.SettingsImage, before);
     QCOMPARE(line.readDone.size(), 0);
     QCOMPARE(line.beeps.size(), 0);
     QVERIFY(!line.link.busy());
-    QVERIFY(!line.data.linkState.dataPresent);
+    QVERIFY(!line.data.dataPresent);
     QCOMPARE(line.panel.requestCount(), requests);
     QCOMPARE(line.data.provenance.description, QString());
 }
@@ -277,11 +277,11 @@ void TestLink::writeFaults()
     line.data.SettingsImage.fill(0xAB); // letters among the digits, for the case to matter
     QSignalSpy stopped(&line.link, &DeviceLink::writeStopped);
 
-    QVERIFY(line.link.btnWriteAllClick());
+    QVERIFY(line.link.writeAll());
     QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, TransferTimeoutMs);
     QCOMPARE(line.errors, QStringList{WriteMismatchText()});
-    QVERIFY(!line.link.tmrTimeOut.isActive());
-    QVERIFY(line.data.linkState.writing);
+    QVERIFY(!line.link.replyTimeoutRunning());
+    QVERIFY(line.link.state().writing);
     QCOMPARE(line.ended.size(), 0);
     QCOMPARE(line.panel.requestCount(), requests);
 
@@ -299,19 +299,19 @@ void TestLink::lateReplyAfterTimeOutChangesNothing()
     Line line(late);
     const ImageBytes before = line.data.SettingsImage;
 
-    QVERIFY(line.link.btnReadClick());
+    QVERIFY(line.link.read());
     line.waitEnd();
     QCOMPARE(line.errors, QStringList{NoReplyText()});
-    QVERIFY(!line.data.linkState.replyReceived);
+    QVERIFY(!line.link.state().replyReceived);
 
     // The reply is still assembled and matched, and then nothing is done with it.
-    QTRY_VERIFY_WITH_TIMEOUT(line.data.linkState.replyReceived, TransferTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(line.link.state().replyReceived, TransferTimeoutMs);
     QCOMPARE(line.sent.size(), 1);
     QCOMPARE(line.panel.requestCount(), 1);
     QCOMPARE(line.data.SettingsImage, before);
     QCOMPARE(line.errors.size(), 1);
     QCOMPARE(line.ended.size(), 1);
-    QVERIFY(!line.link.tmrTimeOut.isActive());
+    QVERIFY(!line.link.replyTimeoutRunning());
 }
 
 void TestLink::cancelThenReadStartsAtZero()
@@ -322,7 +322,7 @@ void TestLink::cancelThenReadStartsAtZero()
     const PanelMemory memory = line.memory;
     const ImageBytes before = line.data.SettingsImage;
 
-    QVERIFY(line.link.btnReadClick());
+    QVERIFY(line.link.read());
     QTRY_VERIFY_WITH_TIMEOUT(line.sent.size() >= 3, TransferTimeoutMs);
     line.link.cancel();
     QVERIFY(!line.link.busy());
@@ -330,7 +330,7 @@ void TestLink::cancelThenReadStartsAtZero()
 
     // The cancelled request's reply still comes, for a block the new read does not expect.
     line.sent.clear();
-    QVERIFY(line.link.btnReadClick());
+    QVERIFY(line.link.read());
     QCOMPARE(line.sent.first().first().toByteArray(), ReadRequest(0));
     QTRY_COMPARE_WITH_TIMEOUT(line.readDone.size(), 1, TransferTimeoutMs);
     QCOMPARE(line.sent.size(), 42);
@@ -347,21 +347,21 @@ void TestLink::lostLineComesBack()
     Line line(hangUp);
     const PanelMemory memory = line.memory;
 
-    QVERIFY(line.link.btnReadClick());
+    QVERIFY(line.link.read());
     line.waitEnd();
     QCOMPARE(line.errors, QStringList{PortLostText()});
     QVERIFY(!line.port.isOpen());
-    QVERIFY(!line.link.tmrTimeOut.isActive());
+    QVERIFY(!line.link.replyTimeoutRunning());
 
     // Still unplugged: the command says so and starts nothing.
-    QVERIFY(!line.link.btnReadClick());
+    QVERIFY(!line.link.read());
     QCOMPARE(line.errors.last(), PortOpenFailedText());
     QVERIFY(!line.link.busy());
 
     line.panel.setFaults({});
     QVERIFY(line.panel.reconnect());
     line.errors.clear();
-    QVERIFY(line.link.btnReadClick());
+    QVERIFY(line.link.read());
     QTRY_COMPARE_WITH_TIMEOUT(line.readDone.size(), 1, TransferTimeoutMs);
     QVERIFY(sameBytes(line.data.SettingsImage, memory, 0, 335));
     QCOMPARE(line.errors, QStringList());

@@ -59,7 +59,7 @@ void TestMainLink::readThenWriteAPage()
 {
     errors.clear();
     SharedData data;
-    data.errorSink = [](const QString &text) { ShowError(text); };
+    data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
     TfrmMain frmMain(data);
     frmMain.show();
 
@@ -103,7 +103,7 @@ void TestMainLink::readThenWriteAPage()
     QVERIFY(frmMain.btnSave->isEnabled());
     QVERIFY(!frmMain.btnWrite->isEnabled()); // page 0
 
-    frmMain.PageControl->setCurrentIndex(TfrmMain::RelayPageIndex);
+    frmMain.showPage(PageId::Relay);
     QVERIFY(frmMain.btnWrite->isEnabled());
     QTest::mouseClick(frmMain.btnWrite, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible(), TransferTimeoutMs);
@@ -127,7 +127,7 @@ void TestMainLink::lostLineIsReportedAndTheWindowComesBack()
     QVERIFY(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel"))));
 
     SharedData data;
-    data.errorSink = [](const QString &text) { ShowError(text); };
+    data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
     TfrmMain frmMain(data);
     frmMain.show();
     frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор"), panel.portPath());

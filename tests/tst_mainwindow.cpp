@@ -94,7 +94,7 @@ struct Shell
 
     explicit Shell(Start start = NotConnected)
     {
-        data.errorSink = [](const QString &text) { ShowError(text); };
+        data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
         frmMain.show();
         if (start == Connected)
             connect(pty);
@@ -236,7 +236,7 @@ void TestMainWindow::startsNotConnected()
     QVERIFY(!m.frmAbout->isVisible());
     QVERIFY(openedUrls.isEmpty());
     QCOMPARE(m.PageControl->currentIndex(), 0);
-    QVERIFY(!shell.data.linkState.dataPresent);
+    QVERIFY(!shell.data.dataPresent);
     // The image's start-up contents: zero except the defaults of 328..332.
     QCOMPARE(ImageChecksum(shell.data.SettingsImage, 0, ImageSize - 1), quint8(167));
     QCOMPARE(shell.data.SettingsImage[330], quint8(183));
@@ -304,12 +304,10 @@ void TestMainWindow::layoutOfTheMainWindow()
 
     const QStringList tabs = {u"Прошивка"_qs, u"Выходы"_qs, u"Шлейфы"_qs,      u"Реле"_qs,
                               u"Ключи"_qs,    u"БСПК"_qs,   u"Пользователи"_qs};
-    const QList<QWidget *> pages = {m.tshInsertion, m.tshOuts, m.tshShS,  m.tshRelay,
-                                    m.tshOK,        m.tshBSPK, m.tshUsers};
     QCOMPARE(m.PageControl->count(), tabs.size());
     for (int i = 0; i < tabs.size(); ++i) {
         QCOMPARE(m.PageControl->tabText(i), tabs[i]);
-        QCOMPARE(m.PageControl->widget(i), pages[i]);
+        QCOMPARE(m.PageControl->widget(i), m.tab(PageId(i)));
     }
 }
 
@@ -317,7 +315,7 @@ void TestMainWindow::layoutOfTheProvenancePage()
 {
     Shell shell;
     InsertionPage *page = shell.frmMain.insertionPage;
-    QCOMPARE(page->parentWidget(), shell.frmMain.tshInsertion);
+    QCOMPARE(page->parentWidget(), shell.frmMain.tab(PageId::Insertion));
     QCOMPARE(page->band->geometry(), QRect(2, 7, 770, 56));
     QCOMPARE(page->band->fill(), Colors::silver);
 
@@ -343,7 +341,7 @@ void TestMainWindow::layoutOfTheProvenancePage()
         QCOMPARE(label->pos(), caption.at);
         QCOMPARE(label->text(), caption.text);
         QCOMPARE(label->toolTip(), caption.hint);
-        QCOMPARE(label->palette().color(QPalette::WindowText), Colors::navy);
+        QCOMPARE(label->palette().color(QPalette::Active, QPalette::WindowText), Colors::navy);
     }
     QCOMPARE(page->lblInsertionFileName->pos(), QPoint(72, 16));
     QCOMPARE(page->lblInsertionChanged->pos(), QPoint(72, 40));
@@ -441,7 +439,8 @@ void TestMainWindow::portFailuresKeepTheDialog()
     QFETCH(QList<PortEntry>, ports);
     Shell shell;
     TfrmMain &m = shell.frmMain;
-    TfrmConnect dialog(m, ports);
+    TfrmConnect dialog(&m, ports);
+    QObject::connect(&dialog, &TfrmConnect::portChosen, &m, &TfrmMain::cbxComChosen);
     dialog.show();
     QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
     QCOMPARE(shownErrors, QStringList{connectError});
@@ -484,7 +483,7 @@ void TestMainWindow::portHeldElsewhereThenFree()
 void TestMainWindow::portListOrderAndFirstSelected()
 {
     Shell shell;
-    TfrmConnect dialog(shell.frmMain, {{u"COM1"_qs, u"COM1"_qs}, {u"COM3"_qs, u"COM3"_qs}});
+    TfrmConnect dialog(&shell.frmMain, {{u"COM1"_qs, u"COM1"_qs}, {u"COM3"_qs, u"COM3"_qs}});
     QCOMPARE(dialog.cbxCom->count(), 2);
     QCOMPARE(dialog.cbxCom->itemText(0), u"COM1"_qs);
     QCOMPARE(dialog.cbxCom->itemText(1), u"COM3"_qs);
@@ -575,7 +574,7 @@ void TestMainWindow::loadFillsTheProvenancePage()
     shell.load(path("склад.kls"));
 
     QCOMPARE(shownErrors, QStringList());
-    QVERIFY(shell.data.linkState.dataPresent);
+    QVERIFY(shell.data.dataPresent);
     QCOMPARE(shell.data.SettingsImage[100], quint8(100 * 37 + 11));
     InsertionPage *page = m.insertionPage;
     QCOMPARE(page->lblInsertionFileName->text(), QFileInfo(path("склад.kls")).absoluteFilePath());
@@ -658,7 +657,7 @@ void TestMainWindow::rejectedLoadChangesNothing()
     }
     QVERIFY(shownErrors.isEmpty());
     const ImageBytes image = shell.data.SettingsImage;
-    const bool present = shell.data.linkState.dataPresent;
+    const bool present = shell.data.dataPresent;
     InsertionPage *page = m.insertionPage;
     const QString fileName = page->lblInsertionFileName->text();
     const QString changed = page->lblInsertionChanged->text();
@@ -671,7 +670,7 @@ void TestMainWindow::rejectedLoadChangesNothing()
     QCOMPARE(shownErrors.size(), 1);
     QVERIFY2(shownErrors[0].startsWith(error), qPrintable(shownErrors[0]));
     QCOMPARE(shell.data.SettingsImage, image);
-    QCOMPARE(shell.data.linkState.dataPresent, present);
+    QCOMPARE(shell.data.dataPresent, present);
     QCOMPARE(page->lblInsertionFileName->text(), fileName);
     QCOMPARE(page->lblInsertionChanged->text(), changed);
     QCOMPARE(page->memInsertionDescription->toPlainText(), description);

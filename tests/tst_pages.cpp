@@ -408,7 +408,7 @@ void TestPages::mainWindowLoadsEditsAndSaves()
     QLocale::setDefault(QLocale::c());
 
     QVERIFY(frmMain.dlgOpenCanClose(path));
-    frmMain.PageControl->setCurrentIndex(TfrmMain::ShSPageIndex);
+    frmMain.showPage(PageId::ShS);
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
     checkSampleShown(frmMain.shsPage, frmMain.outsPage);
 
@@ -453,8 +453,8 @@ void TestPages::mainWindowReadsEditsAndWritesEachPage()
     QTRY_VERIFY_WITH_TIMEOUT(frmMain.isEnabled(), TransferTimeoutMs);
     checkSampleShown(frmMain.shsPage, frmMain.outsPage);
 
-    const auto write = [&](int page, ChoiceCell *cell, int code) {
-        frmMain.PageControl->setCurrentIndex(page);
+    const auto write = [&](PageId page, ChoiceCell *cell, int code) {
+        frmMain.showPage(page);
         QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
         clickLabel(cell);
         chooseEntry(cell, code);
@@ -467,12 +467,12 @@ void TestPages::mainWindowReadsEditsAndWritesEachPage()
     // ШС04 to "Пожарный 2": its delay byte stays; the outputs' byte is not sent.
     shared.outputs.chooseConnection(5, OutputDisconnected); // an edit of the other page
     frmMain.outsPage->refresh();
-    write(TfrmMain::ShSPageIndex, frmMain.shsPage->cellMode[3], LoopModeFire2);
+    write(PageId::ShS, frmMain.shsPage->cellMode[3], LoopModeFire2);
     memory[LoopModesAddress + 3] = 0x41;
     QCOMPARE(panel.memory(), memory);
 
     // "Звук (З):" connected again, and "Реле (Р):" as chosen before: byte 320 alone changes.
-    write(TfrmMain::OutsPageIndex, frmMain.outsPage->cellConnection[0], OutputConnected);
+    write(PageId::Outs, frmMain.outsPage->cellConnection[0], OutputConnected);
     memory[OutputsAddress] = 0x24;
     QCOMPARE(panel.memory(), memory);
 }

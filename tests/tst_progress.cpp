@@ -29,7 +29,10 @@ struct Rig
         port.setPortName(panel.portPath());
         QVERIFY(OpenPanelPort(port));
         link.setDevice(&port);
-        data.errorSink = [this](const QString &text) { errors << text; };
+        data.errorSink = [this](ErrorKind kind, const QString &text) {
+            errors << text;
+            kinds << kind;
+        };
         mainWindow.show();
     }
 
@@ -41,6 +44,7 @@ struct Rig
     QWidget mainWindow;
     TfrmProgress frmProgress{&mainWindow, link};
     QStringList errors;
+    QList<ErrorKind> kinds;
 };
 
 } // namespace
@@ -105,9 +109,9 @@ void TestProgress::gaugeLimitsNeverCross()
     QCOMPARE(gauge.maximum(), 100);
 
     Rig rig;
-    QVERIFY(rig.link.btnWriteClick(3)); // "Реле": 32..103
+    QVERIFY(rig.link.writePage(PageId::Relay)); // "Реле": 32..103
     QTRY_VERIFY_WITH_TIMEOUT(!rig.frmProgress.isVisible(), TransferTimeoutMs);
-    QVERIFY(rig.link.btnWriteClick(4)); // "Ключи": 104..319, above the old maximum
+    QVERIFY(rig.link.writePage(PageId::OK)); // "Ключи": 104..319, above the old maximum
     QCOMPARE(rig.frmProgress.gugProgress->minimum(), 104);
     QCOMPARE(rig.frmProgress.gugProgress->maximum(), 319);
     QCOMPARE(rig.frmProgress.gugProgress->position(), 104);
@@ -119,7 +123,7 @@ void TestProgress::readShowsAndHides()
 {
     Rig rig;
     QSignalSpy completed(&rig.link, &DeviceLink::readCompleted);
-    QVERIFY(rig.link.btnReadClick());
+    QVERIFY(rig.link.read());
     QVERIFY(rig.frmProgress.isVisible());
     QVERIFY(!rig.mainWindow.isEnabled());
     QCOMPARE(rig.frmProgress.lblProgressCaption->text(),
@@ -142,7 +146,7 @@ void TestProgress::relayWriteGauge()
     QList<int> positions;
     connect(&rig.link, &DeviceLink::progressPosition, &rig.frmProgress,
             [&] { positions << rig.frmProgress.gugProgress->position(); });
-    QVERIFY(rig.link.btnWriteClick(3));
+    QVERIFY(rig.link.writePage(PageId::Relay));
     QCOMPARE(rig.frmProgress.lblProgressCaption->text(), QStringLiteral(u"Запись данных в прибор"));
     QTRY_VERIFY_WITH_TIMEOUT(!rig.frmProgress.isVisible(), TransferTimeoutMs);
     QCOMPARE(positions, (QList<int>{40, 48, 56, 64, 103}));
@@ -165,7 +169,7 @@ void TestProgress::cancelStopsTheTransfer()
     silent.noReply = true;
     Rig rig(silent);
     QSignalSpy sent(&rig.link, &DeviceLink::frameSent);
-    QVERIFY(rig.link.btnReadClick());
+    QVERIFY(rig.link.read());
     QVERIFY(rig.frmProgress.isVisible());
 
     if (escape)
@@ -187,7 +191,7 @@ void TestProgress::rejectedEchoWaitsForCancel()
     corrupt.corruptEcho = true;
     Rig rig(corrupt);
     QSignalSpy stopped(&rig.link, &DeviceLink::writeStopped);
-    QVERIFY(rig.link.btnWriteAllClick());
+    QVERIFY(rig.link.writeAll());
     QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, TransferTimeoutMs);
     QCOMPARE(rig.errors, QStringList{WriteMismatchText()});
     QVERIFY(rig.frmProgress.isVisible());
@@ -196,7 +200,7 @@ void TestProgress::rejectedEchoWaitsForCancel()
     QTest::mouseClick(rig.frmProgress.btnCancel, Qt::LeftButton);
     QVERIFY(!rig.frmProgress.isVisible());
     QVERIFY(rig.mainWindow.isEnabled());
-    QVERIFY(!rig.data.linkState.writing);
+    QVERIFY(!rig.link.state().writing);
 }
 
 QTEST_MAIN(TestProgress)

@@ -25,7 +25,10 @@ struct Fixture
     {
         line.open(QIODevice::ReadWrite);
         link.setDevice(&line);
-        data.errorSink = [this](const QString &text) { errors << text; };
+        data.errorSink = [this](ErrorKind kind, const QString &text) {
+            errors << text;
+            kinds << kind;
+        };
     }
     void feed(const QByteArray &chars)
     {
@@ -36,6 +39,7 @@ struct Fixture
     QBuffer line;
     DeviceLink link{data};
     QStringList errors;
+    QList<ErrorKind> kinds;
 };
 
 // Block 32 (loop mode bytes) as the pages can show it and encode it back unchanged: bit 1 of
@@ -128,21 +132,21 @@ void TestReceiver::readReplies()
     QFETCH(QString, buffer);
 
     Fixture f;
-    QVERIFY(f.link.btnReadClick());
+    QVERIFY(f.link.read());
     QSignalSpy sent(&f.link, &DeviceLink::frameSent);
     f.feed(input);
 
     QCOMPARE(sent.size(), matched ? 1 : 0);
     if (matched) {
         QCOMPARE(sent.first().first().toByteArray(), ReadRequest(8));
-        QCOMPARE(f.data.transferPlan.start[1], 8);
+        QCOMPARE(f.link.plan().start[1], 8);
         // The new request cleared the flag; what came after the match was dropped before it.
-        QVERIFY(!f.data.linkState.replyReceived);
+        QVERIFY(!f.link.state().replyReceived);
     }
-    QCOMPARE(f.data.linkState.receiveBuffer, buffer);
-    QVERIFY(f.link.tmrTimeOut.isActive());
+    QCOMPARE(f.link.state().receiveBuffer, buffer);
+    QVERIFY(f.link.replyTimeoutRunning());
     QVERIFY(f.errors.isEmpty());
-    QVERIFY(f.data.linkState.reading);
+    QVERIFY(f.link.state().reading);
 }
 
 // "Записать все" expects the echo of block 32.
@@ -181,7 +185,7 @@ void TestReceiver::writeEchoes()
         f.data.SettingsImage[32 + j] = block32Byte(j);
     DecodeAll(f.data); // the pages show the image, as after a read; "Записать все" encodes them
     f.errors.clear(); // the fixture's checksum is no concern here
-    QVERIFY(f.link.btnWriteAllClick());
+    QVERIFY(f.link.writeAll());
     QSignalSpy sent(&f.link, &DeviceLink::frameSent);
     QSignalSpy stopped(&f.link, &DeviceLink::writeStopped);
     f.feed(input);
@@ -194,10 +198,10 @@ void TestReceiver::writeEchoes()
         QCOMPARE(f.errors.first(), WriteMismatchText());
         QCOMPARE(stopped.size(), 1);
         // Stopped at this block: no time-out runs, the transfer waits for "Отмена".
-        QVERIFY(!f.link.tmrTimeOut.isActive());
-        QVERIFY(f.data.linkState.writing);
+        QVERIFY(!f.link.replyTimeoutRunning());
+        QVERIFY(f.link.state().writing);
         f.link.cancel();
-        QVERIFY(!f.data.linkState.writing);
+        QVERIFY(!f.link.state().writing);
     }
 }
 
@@ -206,7 +210,7 @@ void TestReceiver::writeEchoes()
 void TestReceiver::everyCharacterOfOneDeliveryIsTaken()
 {
     Fixture f;
-    QVERIFY(f.link.btnReadClick());
+    QVERIFY(f.link.read());
     QSignalSpy sent(&f.link, &DeviceLink::frameSent);
     f.link.receiveChars(readReply(0, block0) + "\r\n" + readReply(8, block0.toLower()) + " ");
     QCOMPARE(sent.size(), 2);
@@ -217,7 +221,7 @@ void TestReceiver::lateReplyAfterTimeOutIsInert()
 {
     Fixture f;
     const ImageBytes before = f.data.SettingsImage;
-    QVERIFY(f.link.btnReadClick());
+    QVERIFY(f.link.read());
     QSignalSpy ended(&f.link, &DeviceLink::transferEnded);
     f.link.tmrTimeOutTimer();
     QCOMPARE(f.errors, QStringList{NoReplyText()});
@@ -225,7 +229,7 @@ void TestReceiver::lateReplyAfterTimeOutIsInert()
 
     QSignalSpy sent(&f.link, &DeviceLink::frameSent);
     f.feed(readReply(0, block0));
-    QVERIFY(f.data.linkState.replyReceived);
+    QVERIFY(f.link.state().replyReceived);
     QCOMPARE(sent.size(), 0);
     QCOMPARE(f.data.SettingsImage, before);
     QCOMPARE(f.errors.size(), 1);
@@ -234,9 +238,9 @@ void TestReceiver::lateReplyAfterTimeOutIsInert()
 void TestReceiver::endlessDigitsKeepTheBufferSmall()
 {
     Fixture f;
-    QVERIFY(f.link.btnReadClick());
+    QVERIFY(f.link.read());
     f.link.receiveChars(QByteArray(100000, '7'));
-    QVERIFY(f.data.linkState.receiveBuffer.size() <= ReplyLength + 1);
+    QVERIFY(f.link.state().receiveBuffer.size() <= ReplyLength + 1);
     QSignalSpy sent(&f.link, &DeviceLink::frameSent);
     f.feed(readReply(0, block0));
     QCOMPARE(sent.size(), 1);

@@ -56,7 +56,7 @@ struct Recorder
     QStringList errors;
     ErrorSink sink()
     {
-        return [this](const QString &text) { errors << text; };
+        return [this](ErrorKind, const QString &text) { errors << text; };
     }
 };
 
@@ -160,7 +160,7 @@ void TestSettingsFile::saveLoadRoundTrip()
 
     SharedData target;
     QStringList errors;
-    target.errorSink = [&errors](const QString &text) { errors << text; };
+    target.errorSink = [&errors](ErrorKind, const QString &text) { errors << text; };
     QVERIFY(LoadSettingsFile(target, path("round.kls")));
     QCOMPARE(errors, QStringList());
     for (int address = 0; address <= ChecksumAddress; ++address)
@@ -169,7 +169,7 @@ void TestSettingsFile::saveLoadRoundTrip()
     QCOMPARE(target.provenance.fileName, QFileInfo(path("round.kls")).absoluteFilePath());
     QCOMPARE(target.provenance.changed, QStringLiteral("09:08:07,  01.12.2026"));
     QCOMPARE(target.provenance.description, russianDescription);
-    QVERIFY(target.linkState.dataPresent);
+    QVERIFY(target.dataPresent);
 }
 
 void TestSettingsFile::saveRunsChecksumAndKeepsProvenance()
@@ -325,11 +325,11 @@ void TestSettingsFile::rejectedLoadChangesNothing()
         data.provenance.description = QStringLiteral(u"прежнее");
         const ImageBytes before = data.SettingsImage;
         QStringList errors;
-        data.errorSink = [&errors](const QString &text) { errors << text; };
+        data.errorSink = [&errors](ErrorKind, const QString &text) { errors << text; };
         QVERIFY2(!LoadSettingsFile(data, path(name)), qPrintable(name));
         QCOMPARE(errors.size(), 1);
         QCOMPARE(data.SettingsImage, before);
-        QVERIFY(!data.linkState.dataPresent);
+        QVERIFY(!data.dataPresent);
         QCOMPARE(data.provenance.description, QStringLiteral(u"прежнее"));
         QCOMPARE(data.provenance.fileName, ProvenancePage::unknownText());
     }
@@ -353,7 +353,7 @@ void TestSettingsFile::failedSaveKeepsOldFile()
     small.rlim_cur = 1000;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     QStringList errors;
-    data.errorSink = [&errors](const QString &text) { errors << text; };
+    data.errorSink = [&errors](ErrorKind, const QString &text) { errors << text; };
     data.SettingsImage[0] = 99;
     const bool savedOk = SaveSettingsFile(data, path("keep.kls")).has_value();
     setrlimit(RLIMIT_FSIZE, &saved);

@@ -51,7 +51,8 @@ void TestToolLink::readSavesWhatThePanelHolds()
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.contains(out), qPrintable(run.err));
 
-    const auto saved = ReadSettingsFile(out, [](const QString &text) { QFAIL(qPrintable(text)); });
+    const auto saved =
+        ReadSettingsFile(out, [](ErrorKind, const QString &text) { QFAIL(qPrintable(text)); });
     QVERIFY(saved);
     for (int address = 0; address <= ChecksumAddress; ++address)
         QCOMPARE(saved->image[address], panel->memory()[address]);

@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
     kliro::InitApplication();
 
     kliro::SharedData data;
-    data.errorSink = [](const QString &text) { kliro::ShowError(text); };
+    data.errorSink = [](kliro::ErrorKind, const QString &text) { kliro::ShowError(text); };
 
 #ifdef KLIRO_DEMO_PANEL
     // Declared before the main window, so it outlives the port that talks to it.

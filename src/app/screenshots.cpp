@@ -47,7 +47,7 @@ int main(int argc, char *argv[])
     frmMain.portOpened();
     save(&frmMain, QStringLiteral("2-main-connected"));
 
-    data.linkState.dataPresent = true;
+    data.dataPresent = true;
     data.provenance.changed = QStringLiteral(u"12:34:56,  01.12.2026");
     data.provenance.description = QStringLiteral(u"Считано с прибора");
     frmMain.showDecodedSettings();

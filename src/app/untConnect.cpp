@@ -1,9 +1,7 @@
 #include "untConnect.h"
 
-#include "pageWidget.h"
-#include "untError.h"
+#include "style.h"
 #include "untLink.h"
-#include "untMain.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -64,8 +62,8 @@ bool OpenComPort(QSerialPort &port, const QString &device)
     return OpenPanelPort(port);
 }
 
-TfrmConnect::TfrmConnect(TfrmMain &main, const QList<PortEntry> &ports)
-    : SecondaryWindow(&main, QSize(210, 112)), frmMain(main)
+TfrmConnect::TfrmConnect(QWidget *mainWindow, const QList<PortEntry> &ports)
+    : SecondaryWindow(mainWindow, QSize(210, 112))
 {
     lblConnect = new QLabel(QStringLiteral(u"Подключение к порту:"), this);
     lblConnect->setGeometry(0, 16, 210, 16);
@@ -106,13 +104,7 @@ void TfrmConnect::insertPortEntry(const QString &text, const QString &device)
 
 void TfrmConnect::btnOKClick()
 {
-    const QString device = cbxCom->currentData().toString();
-    if (!OpenComPort(*frmMain.vcComPort, device)) {
-        ShowError(PortOpenFailedText());
-        return;
-    }
-    frmMain.portOpened();
-    hide();
+    emit portChosen(cbxCom->currentData().toString());
 }
 
 void TfrmConnect::btnExitClick()

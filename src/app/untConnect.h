@@ -13,8 +13,6 @@ class QSerialPort;
 
 namespace kliro {
 
-class TfrmMain;
-
 // One entry of the port list: what the technician sees and the device the port opens.
 struct PortEntry
 {
@@ -36,7 +34,8 @@ class TfrmConnect : public SecondaryWindow
     Q_OBJECT
 
 public:
-    TfrmConnect(TfrmMain &main, const QList<PortEntry> &ports = SystemPortList());
+    // Disables `mainWindow` while shown, like every secondary window.
+    explicit TfrmConnect(QWidget *mainWindow, const QList<PortEntry> &ports = SystemPortList());
 
     // Puts an extra entry before the platform's ports and selects it.
     void insertPortEntry(const QString &text, const QString &device);
@@ -52,8 +51,9 @@ public slots:
     // Neither Esc nor the window manager closes the dialog: only an open port or "Выход".
     void reject() override {}
 
-private:
-    TfrmMain &frmMain;
+signals:
+    // "ОК" on a port: the main window opens it and hides the dialog when it opened.
+    void portChosen(const QString &device);
 };
 
 } // namespace kliro

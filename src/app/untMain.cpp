@@ -2,6 +2,7 @@
 
 #include "pageWidget.h"
 #include "shapes.h"
+#include "style.h"
 #include "untAbout.h"
 #include "untConnect.h"
 #include "untError.h"
@@ -17,10 +18,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSerialPort>
 #include <QTabBar>
 #include <QTabWidget>
@@ -88,11 +87,7 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(791, 562);
     setFont(StandardFont());
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect place(QPoint(0, 0), size());
-        place.moveCenter(screen->availableGeometry().center());
-        move(place.topLeft());
-    }
+    CentreOnScreen(this);
 
     lblConnectMsg = messageLabel(QStringLiteral(u"НЕОБХОДИМО ПОДКЛЮЧИТЬСЯ К COM-ПОРТУ"), 80, this);
     lblFirstMessage1 =
@@ -116,18 +111,11 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     PageControl->tabBar()->setUsesScrollButtons(false);
     PageControl->tabBar()->setElideMode(Qt::ElideNone);
     PageControl->tabBar()->setAttribute(Qt::WA_Hover);
-    const auto addTab = [this](const QString &caption) {
+    for (const PageEntry &page : PageCatalog()) {
         auto *tab = new QWidget;
-        PageControl->addTab(tab, caption);
-        return tab;
-    };
-    tshInsertion = addTab(QStringLiteral(u"Прошивка"));
-    tshOuts = addTab(OutputsTabCaption());
-    tshShS = addTab(LoopsTabCaption());
-    tshRelay = addTab(QStringLiteral(u"Реле"));
-    tshOK = addTab(QStringLiteral(u"Ключи"));
-    tshBSPK = addTab(QStringLiteral(u"БСПК"));
-    tshUsers = addTab(QStringLiteral(u"Пользователи"));
+        PageControl->addTab(tab, page.caption);
+        tsh[size_t(page.id)] = tab;
+    }
     PageControl->hide();
 
     btnHelp = commandButton(QStringLiteral(u"Справка"), QStringLiteral(u"Вызов справки"), 5, this);
@@ -187,12 +175,33 @@ TfrmMain::~TfrmMain()
     frmConnect.reset();
 }
 
+PageId TfrmMain::currentPage() const
+{
+    return PageId(PageControl->currentIndex());
+}
+
+void TfrmMain::showPage(PageId page)
+{
+    PageControl->setCurrentIndex(int(page));
+}
+
+void TfrmMain::cbxComChosen(const QString &device)
+{
+    if (!OpenComPort(*vcComPort, device)) {
+        ShowError(PortOpenFailedText());
+        return;
+    }
+    portOpened();
+    frmConnect->hide();
+}
+
 void TfrmMain::FormCreate()
 {
-    PageControl->setCurrentIndex(InsertionPageIndex);
+    showPage(PageId::Insertion);
     data.resetToStartup();
     buildPages();
-    frmConnect = std::make_unique<TfrmConnect>(*this);
+    frmConnect = std::make_unique<TfrmConnect>(this);
+    connect(frmConnect.get(), &TfrmConnect::portChosen, this, &TfrmMain::cbxComChosen);
     frmConnect->show();
 }
 
@@ -215,9 +224,9 @@ void TfrmMain::createWindows()
     frmAbout = std::make_unique<TfrmAbout>(this);
 }
 
-void TfrmMain::addPage(QWidget *tab, PageWidget *page)
+void TfrmMain::addPage(PageId id, PageWidget *page)
 {
-    auto *layout = new QVBoxLayout(tab);
+    auto *layout = new QVBoxLayout(tab(id));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
     pages.append(page);
@@ -228,9 +237,9 @@ void TfrmMain::buildPages()
 {
     // One line per page, in this order: provenance, outputs, loops, relays, switches,
     // communicator, users.
-    addPage(tshInsertion, insertionPage = new InsertionPage(data));
-    addPage(tshOuts, outsPage = new OutsPage(data));
-    addPage(tshShS, shsPage = new ShSPage(data));
+    addPage(PageId::Insertion, insertionPage = new InsertionPage(data));
+    addPage(PageId::Outs, outsPage = new OutsPage(data));
+    addPage(PageId::ShS, shsPage = new ShSPage(data));
     // relays
     // switches
     // communicator
@@ -284,12 +293,12 @@ void TfrmMain::setStayOnTop(bool onTop)
 
 void TfrmMain::PageControlChange()
 {
-    const int page = PageControl->currentIndex();
-    const bool present = data.linkState.dataPresent;
-    const bool users = page == UsersPageIndex;
+    const PageId page = currentPage();
+    const bool present = data.dataPresent;
+    const bool users = page == PageId::Users;
     btnShowHide->setVisible(users);
     bvl2->setVisible(users);
-    btnWrite->setEnabled(present && page != InsertionPageIndex && page != UsersPageIndex);
+    btnWrite->setEnabled(present && !CatalogEntry(page).writeRanges.isEmpty());
     btnWriteAll->setEnabled(present);
     btnSave->setEnabled(present);
 }
@@ -313,7 +322,7 @@ void TfrmMain::btnShowHideClick()
 
 void TfrmMain::btnReadClick()
 {
-    link->btnReadClick();
+    link->read();
 }
 
 void TfrmMain::btnLoadClick()
@@ -328,12 +337,12 @@ void TfrmMain::btnSaveClick()
 
 void TfrmMain::btnWriteClick()
 {
-    link->btnWriteClick(PageControl->currentIndex());
+    link->writePage(currentPage());
 }
 
 void TfrmMain::btnWriteAllClick()
 {
-    link->btnWriteAllClick();
+    link->writeAll();
 }
 
 bool TfrmMain::dlgOpenCanClose(const QString &fileName)
@@ -370,8 +379,7 @@ void TfrmMain::FormClose()
 {
     // Nothing may go on once the window is closing: no transfer step acts on a late reply, and
     // the progress window's going does not put the main window back on top.
-    data.linkState.reading = false;
-    data.linkState.writing = false;
+    link->shutdown();
     if (frmProgress)
         frmProgress->disconnect(this);
     // Whatever window is still up (a dialog, an editor, a picker, a message box) goes with the
@@ -379,7 +387,6 @@ void TfrmMain::FormClose()
     for (QWidget *window : QApplication::topLevelWidgets())
         if (window != this && window->isVisible())
             window->hide();
-    link->tmrTimeOut.stop();
     // Errors from closing are of no interest any more: no handler hears of them.
     vcComPort->blockSignals(true);
     if (vcComPort->isOpen())

@@ -2,11 +2,13 @@
 // through (not connected, connected without data, data present).
 #pragma once
 
+#include "pageCatalog.h"
 #include "untData.h"
 
 #include <QFileDialog>
 #include <QList>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -50,18 +52,6 @@ class TfrmMain : public QWidget
     Q_OBJECT
 
 public:
-    // Page indices of PageControl.
-    enum Page
-    {
-        InsertionPageIndex = 0,
-        OutsPageIndex,
-        ShSPageIndex,
-        RelayPageIndex,
-        OKPageIndex,
-        BSPKPageIndex,
-        UsersPageIndex,
-    };
-
     explicit TfrmMain(SharedData &data, QWidget *parent = nullptr);
     ~TfrmMain() override;
 
@@ -73,13 +63,8 @@ public:
     QLabel *imgLogo;
     Bevel *bvlBottomLine;
     QTabWidget *PageControl;
-    QWidget *tshInsertion;
-    QWidget *tshOuts;
-    QWidget *tshShS;
-    QWidget *tshRelay;
-    QWidget *tshOK;
-    QWidget *tshBSPK;
-    QWidget *tshUsers;
+    // The tabs' pages (tshInsertion, tshOuts, ...), in the catalogue's order.
+    std::array<QWidget *, PageCount> tsh{};
     QPushButton *btnHelp;
     QPushButton *btnAbout;
     QPushButton *btnShowHide;
@@ -94,6 +79,10 @@ public:
     QSerialPort *vcComPort;
     // The protocol and the transfers over vcComPort, with tmrTimeOut.
     DeviceLink *link;
+
+    QWidget *tab(PageId page) const { return tsh[size_t(page)]; }
+    PageId currentPage() const;
+    void showPage(PageId page);
 
     // Page widgets, in the order buildPages creates them.
     QList<PageWidget *> pages;
@@ -114,6 +103,8 @@ public:
     // After DecodeAll of a completed read or an accepted load: pages refreshed, the page
     // container shown the first time, the buttons set for the shown page.
     void showDecodedSettings();
+    // "ОК" in the port dialog: opens the port, or says why not and leaves the dialog up.
+    void cbxComChosen(const QString &device);
     // The port has opened: connected, no data yet.
     void portOpened();
     // Takes the main window into or out of the stay-on-top layer.
@@ -140,7 +131,7 @@ private:
     void FormCreate();
     void FormClose();
     void createWindows();
-    void addPage(QWidget *tab, PageWidget *page);
+    void addPage(PageId id, PageWidget *page);
 };
 
 } // namespace kliro

@@ -3,7 +3,6 @@
 #include "untFunc.h"
 
 #include <QSerialPort>
-#include <algorithm>
 
 namespace kliro {
 
@@ -13,89 +12,7 @@ namespace {
 // time belongs to a line that is gone.
 constexpr int DrainTimeoutMs = 1000;
 
-QByteArray requestHead(char mark, int address)
-{
-    QByteArray frame(1, mark);
-    frame += HexText(unsigned(address), 4);
-    return frame;
-}
-
-bool isReplyMark(char c)
-{
-    return c == ReadReplyMark || c == WriteEchoMark;
-}
-
 } // namespace
-
-QByteArray ReadRequest(int address)
-{
-    return requestHead(ReadRequestMark, address);
-}
-
-QByteArray WriteRequest(const ImageBytes &image, int address)
-{
-    QByteArray frame = requestHead(WriteRequestMark, address);
-    for (int j = 0; j < BlockSize; ++j)
-        frame += HexText(image[address + j]);
-    return frame;
-}
-
-bool IsAcceptedChar(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') ||
-           isReplyMark(c);
-}
-
-QString NoReplyText()
-{
-    return QStringLiteral(u"Устройство не ответило на запрос!");
-}
-
-QString WriteMismatchText()
-{
-    return QStringLiteral(u"Ошибка записи данных");
-}
-
-QString PortOpenFailedText()
-{
-    return QStringLiteral(u"Ошибка подключения к порту!");
-}
-
-QString PortLostText()
-{
-    return QStringLiteral(u"Связь с прибором потеряна: порт недоступен! Проверьте подключение "
-                          u"и повторите команду.");
-}
-
-int GaugePosition(int minimum, int maximum, int position)
-{
-    return std::clamp(position, minimum, std::max(minimum, maximum));
-}
-
-int GaugePercent(int minimum, int maximum, int position)
-{
-    if (maximum <= minimum)
-        return 0;
-    const qint64 done = qint64(GaugePosition(minimum, maximum, position)) - minimum;
-    return int(done * 100 / (qint64(maximum) - minimum));
-}
-
-const PageWritePlan *WritePlanForPage(int page)
-{
-    // Encoders join their page's entry as the page codecs land; until then the page's ranges
-    // go out as the image holds them.
-    static const std::array<PageWritePlan, 5> plans = {{
-        {1, {EncodeOutputs}, {{{320, 327}}}, 1}, // "Выходы"
-        {2, {EncodeLoops}, {{{32, 95}}}, 1},     // "Шлейфы"
-        {3, {}, {{{32, 63}, {96, 103}}}, 2},     // "Реле": EncodeRelays
-        {4, {}, {{{104, 135}, {256, 319}}}, 2},  // "Ключи": EncodeSwitches
-        {5, {}, {{{148, 183}}}, 1},              // "БСПК": EncodeCommunicator, EncodePhones
-    }};
-    for (const PageWritePlan &plan : plans)
-        if (plan.page == page)
-            return &plan;
-    return nullptr;
-}
 
 bool OpenPanelPort(QSerialPort &port)
 {
@@ -141,75 +58,71 @@ bool DeviceLink::lineReady()
     auto *port = qobject_cast<QSerialPort *>(vcComPort);
     if (port && !closePending && OpenPanelPort(*port))
         return true;
-    data.ShowError(PortOpenFailedText());
+    data.reportError(ErrorKind::PortOpenFailed, PortOpenFailedText());
     return false;
 }
 
-void DeviceLink::showTransfer(const QString &caption)
+void DeviceLink::showTransfer(TransferKind kind)
 {
-    const TransferPlan &plan = data.transferPlan;
-    emit transferStarted(caption, plan.start[plan.current], plan.end[plan.count]);
+    const TransferPlan &plan = transferPlan;
+    emit transferStarted(TransferCaption(kind), plan.start[plan.current], plan.end[plan.count]);
 }
 
-bool DeviceLink::btnReadClick()
+bool DeviceLink::read()
 {
     if (!lineReady())
         return false;
-    LinkState &link = data.linkState;
+    LinkState &link = linkState;
     link.writing = false;
     link.reading = true;
 
-    TransferPlan &plan = data.transferPlan;
+    TransferPlan &plan = transferPlan;
     plan.count = 1;
     plan.current = 1;
     plan.start[1] = 0;
     plan.end[1] = ChecksumAddress;
 
     readBlocks = data.SettingsImage;
-    showTransfer(ReadCaption());
+    showTransfer(TransferKind::Read);
     SendFrame(ReadRequest(0));
     return true;
 }
 
-bool DeviceLink::btnWriteClick(int page)
+bool DeviceLink::writePage(PageId page)
 {
-    const PageWritePlan *pagePlan = WritePlanForPage(page);
-    if (!pagePlan || !lineReady())
+    const QList<AddressRange> &ranges = CatalogEntry(page).writeRanges;
+    if (ranges.isEmpty() || !lineReady())
         return false;
-    for (const PageWritePlan::Encoder encoder : pagePlan->encoders)
-        if (encoder)
-            encoder(data);
-    startWrite(std::span(pagePlan->ranges).first(pagePlan->rangeCount));
+    EncodePage(data, page);
+    startWrite(ranges);
     return true;
 }
 
-bool DeviceLink::btnWriteAllClick()
+bool DeviceLink::writeAll()
 {
     if (!lineReady())
         return false;
     EncodeAll(data);
     data.SettingsImage[ChecksumAddress] = ImageChecksum(data.SettingsImage, 0, LastSettingsAddress);
-    static constexpr std::array<std::pair<int, int>, 2> ranges = {
-        {{32, 183}, {256, LastSettingsAddress}}};
-    startWrite(ranges);
+    startWrite(WriteAllRanges());
     return true;
 }
 
-void DeviceLink::startWrite(std::span<const std::pair<int, int>> ranges)
+void DeviceLink::startWrite(const QList<AddressRange> &ranges)
 {
-    LinkState &link = data.linkState;
+    LinkState &link = linkState;
     link.writing = true;
     link.reading = false;
 
-    TransferPlan &plan = data.transferPlan;
+    TransferPlan &plan = transferPlan;
     plan.current = 1;
     plan.count = quint8(ranges.size());
-    for (size_t i = 0; i < ranges.size(); ++i) {
+    for (qsizetype i = 0; i < ranges.size(); ++i) {
         plan.start[i + 1] = ranges[i].first;
-        plan.end[i + 1] = ranges[i].second;
+        plan.end[i + 1] = ranges[i].last;
     }
 
-    showTransfer(WriteCaption());
+    showTransfer(TransferKind::Write);
     sendWriteBlock();
 }
 
@@ -218,16 +131,23 @@ void DeviceLink::cancel()
     endTransfer();
 }
 
+void DeviceLink::shutdown()
+{
+    linkState.reading = false;
+    linkState.writing = false;
+    tmrTimeOut.stop();
+}
+
 void DeviceLink::endTransfer()
 {
-    data.linkState.reading = false;
-    data.linkState.writing = false;
+    linkState.reading = false;
+    linkState.writing = false;
     emit transferEnded();
 }
 
 void DeviceLink::SendFrame(const QByteArray &frame)
 {
-    data.linkState.replyReceived = false;
+    linkState.replyReceived = false;
 
     // Waiting for the queue to drain may hand out readyRead from inside the serial port; the
     // receive handler leaves those characters for the call queued below.
@@ -250,9 +170,9 @@ void DeviceLink::SendFrame(const QByteArray &frame)
 
 void DeviceLink::sendWriteBlock()
 {
-    const TransferPlan &plan = data.transferPlan;
+    const TransferPlan &plan = transferPlan;
     const QByteArray frame = WriteRequest(data.SettingsImage, plan.start[plan.current]);
-    data.linkState.lastWriteFrame = QString::fromLatin1(frame);
+    linkState.lastWriteFrame = QString::fromLatin1(frame);
     SendFrame(frame);
 }
 
@@ -268,11 +188,11 @@ void DeviceLink::vcComPortRxChar()
 
 void DeviceLink::receiveChars(QByteArrayView chars)
 {
-    LinkState &link = data.linkState;
+    LinkState &link = linkState;
     for (const char c : chars) {
         if (!IsAcceptedChar(c) || link.replyReceived)
             continue;
-        if (isReplyMark(c))
+        if (IsReplyMark(c))
             link.receiveBuffer.clear();
         // A buffer past 21 characters is never evaluated again until a marker empties it,
         // so a line that sends digits for ever cannot make it grow.
@@ -285,8 +205,8 @@ void DeviceLink::receiveChars(QByteArrayView chars)
 
 void DeviceLink::evaluateBuffer()
 {
-    LinkState &link = data.linkState;
-    const TransferPlan &plan = data.transferPlan;
+    LinkState &link = linkState;
+    const TransferPlan &plan = transferPlan;
     const QString &buffer = link.receiveBuffer;
     if (plan.current < 1 || plan.current > TransferPlan::MaxRanges)
         return;
@@ -306,7 +226,7 @@ void DeviceLink::evaluateBuffer()
         readAdvance();
     } else if (link.writing) {
         if (QStringView(buffer).mid(1) != QStringView(link.lastWriteFrame).mid(1)) {
-            data.ShowError(WriteMismatchText());
+            data.reportError(ErrorKind::WriteMismatch, WriteMismatchText());
             emit writeStopped();
             return;
         }
@@ -316,7 +236,7 @@ void DeviceLink::evaluateBuffer()
 
 void DeviceLink::readAdvance()
 {
-    TransferPlan &plan = data.transferPlan;
+    TransferPlan &plan = transferPlan;
     qint32 &start = plan.start[plan.current];
     start += BlockSize;
     emit progressPosition(start);
@@ -331,7 +251,7 @@ void DeviceLink::completeRead()
     std::copy(readBlocks.begin(), readBlocks.begin() + PanelMemorySize, data.SettingsImage.begin());
     DecodeAll(data);
     endTransfer();
-    data.linkState.dataPresent = true;
+    data.dataPresent = true;
     data.provenance.fileName = ProvenancePage::unknownText();
     data.provenance.changed = FormatNow();
     data.provenance.description = ReadDescription();
@@ -341,7 +261,7 @@ void DeviceLink::completeRead()
 
 void DeviceLink::writeAdvance()
 {
-    TransferPlan &plan = data.transferPlan;
+    TransferPlan &plan = transferPlan;
     qint32 &start = plan.start[plan.current];
     start += BlockSize;
     emit progressPosition(start);
@@ -360,15 +280,15 @@ void DeviceLink::writeAdvance()
 void DeviceLink::tmrTimeOutTimer()
 {
     tmrTimeOut.stop();
-    failTransfer(NoReplyText());
+    failTransfer(ErrorKind::NoReply, NoReplyText());
 }
 
-void DeviceLink::failTransfer(const QString &text)
+void DeviceLink::failTransfer(ErrorKind kind, const QString &text)
 {
     // Flags first: receive events that run while the message is up must not act on a reply.
-    data.linkState.reading = false;
-    data.linkState.writing = false;
-    data.ShowError(text);
+    linkState.reading = false;
+    linkState.writing = false;
+    data.reportError(kind, text);
     emit transferEnded();
 }
 
@@ -401,7 +321,7 @@ void DeviceLink::closeLostPort()
     closePending = false;
 
     if (busy())
-        failTransfer(PortLostText());
+        failTransfer(ErrorKind::PortLost, PortLostText());
 }
 
 } // namespace kliro

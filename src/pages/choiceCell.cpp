@@ -1,6 +1,6 @@
 #include "choiceCell.h"
 
-#include "shapes.h"
+#include "style.h"
 
 #include <QAbstractItemView>
 #include <QLabel>
@@ -28,25 +28,27 @@ bool CloseUpList::eventFilter(QObject *watched, QEvent *event)
     return QComboBox::eventFilter(watched, event);
 }
 
-ChoiceCell::ChoiceCell(const ChoiceColumn &column, int row, int shift, int tag, QWidget *page)
+ChoiceCell::ChoiceCell(const ChoiceList &choices, const CellPlace &place, int row, int shift,
+                       int tag, QWidget *page)
     : QObject(page), label(new QLabel(page)), list(new CloseUpList(page))
 {
     const int y = PageRows::baseLine(row);
 
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setFixedWidth(column.labelWidth);
-    label->move(column.labelLeft + shift, y + PageRows::LabelTopOffset);
+    label->setFixedWidth(place.labelWidth);
+    label->move(place.labelLeft + shift, y + PageRows::LabelTopOffset);
     SetTextColour(label, Qt::black);
     label->setCursor(Qt::PointingHandCursor);
-    label->setToolTip(column.hint);
+    label->setToolTip(choices.hint);
     label->setProperty("tag", tag);
     label->installEventFilter(this);
 
-    list->addItems(column.choices);
+    list->addItems(choices.choices);
     list->setMaxVisibleItems(8);
-    list->setFixedWidth(column.listWidth);
-    list->move(column.listLeft + shift, y + column.listTopOffset);
-    list->setToolTip(column.hint);
+    list->setFixedWidth(place.listWidth);
+    list->move(place.listLeft + shift, y + place.listTopOffset);
+    list->setToolTip(choices.hint);
     list->setProperty("tag", tag);
     list->hide();
     connect(list, &CloseUpList::closedUp, this, &ChoiceCell::listCloseUp);
@@ -94,34 +96,6 @@ void ChoiceCell::listCloseUp()
         label->setText(list->currentText());
     label->show();
     emit chosen(list->currentIndex());
-}
-
-void SetTextColour(QWidget *widget, const QColor &colour)
-{
-    // A disabled label is grey text, as on the panel software's pages: the style's own
-    // disabled colour vanishes on the silver bands.
-    static const QColor grayText(0x80, 0x80, 0x80);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Active, QPalette::WindowText, colour);
-    palette.setColor(QPalette::Inactive, QPalette::WindowText, colour);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, grayText);
-    widget->setPalette(palette);
-}
-
-Band *AddRowBand(QWidget *page, int row)
-{
-    const QRect place(PageRows::BandLeft, PageRows::baseLine(row) + PageRows::BandTopOffset,
-                      PageRows::BandWidth, PageRows::BandHeight);
-    return new Band(place, row % 2 == 0 ? Colors::buttonFace : Colors::silver, page);
-}
-
-QLabel *AddCaption(QWidget *page, const QString &text, int left, int top)
-{
-    auto *caption = new QLabel(text, page);
-    SetTextColour(caption, Colors::navy);
-    caption->move(left, top);
-    caption->adjustSize();
-    return caption;
 }
 
 } // namespace kliro

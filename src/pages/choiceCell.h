@@ -1,7 +1,8 @@
 // The editable cell every page is built from: a value label over a hidden drop-down list of
-// fixed choices, and the rounded band behind each page row.
+// fixed choices.
 #pragma once
 
+#include "pageRows.h"
 #include "untTables.h"
 
 #include <QComboBox>
@@ -10,8 +11,6 @@
 class QLabel;
 
 namespace kliro {
-
-class Band;
 
 // A drop-down list that reports its close-up, whether an entry was chosen or not. The report
 // is queued: when an entry is chosen, the list's index changes only after the popup has
@@ -42,7 +41,8 @@ class ChoiceCell : public QObject
 
 public:
     // `shift` moves the cell right (the second column of a page); `tag` is the row's index.
-    ChoiceCell(const ChoiceColumn &column, int row, int shift, int tag, QWidget *page);
+    ChoiceCell(const ChoiceList &choices, const CellPlace &place, int row, int shift, int tag,
+               QWidget *page);
 
     // Renders the working copy's state: the list's code, the label's text and whether the
     // label can be clicked. An open list stays open.
@@ -66,14 +66,5 @@ private:
 
     bool isEditing = false;
 };
-
-// The band behind row `row` of a page: button-face on even rows, silver on odd ones.
-Band *AddRowBand(QWidget *page, int row);
-
-// The text colour of a label while it is enabled.
-void SetTextColour(QWidget *widget, const QColor &colour);
-
-// A fixed label of a page: navy, transparent, sized to its text.
-QLabel *AddCaption(QWidget *page, const QString &text, int left, int top);
 
 } // namespace kliro

@@ -14,23 +14,4 @@ PageWidget::PageWidget(QWidget *parent) : QWidget(parent)
     setPalette(colours);
 }
 
-QFont StandardFont()
-{
-    // Liberation Sans has the widths of the classic Windows sans fonts, so the fixed 75-pixel
-    // buttons hold their captions; the other families are the fall-backs where it is missing.
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
-    font.setPointSize(8);
-    return font;
-}
-
-QFont PixelFont(int pixels, bool bold)
-{
-    QFont font = StandardFont();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 } // namespace kliro

@@ -2,7 +2,6 @@
 // and reports the technician's edits upwards.
 #pragma once
 
-#include <QFont>
 #include <QWidget>
 
 namespace kliro {
@@ -22,12 +21,5 @@ signals:
     // The technician changed something in the working copy.
     void modified();
 };
-
-// The program's standard font: a stand-in for "MS Sans Serif" 8 pt that Debian ships.
-QFont StandardFont();
-
-// A font of the given pixel height on the standard family (labels whose size the windows fix
-// in pixels, not points).
-QFont PixelFont(int pixels, bool bold = false);
 
 } // namespace kliro

@@ -1,9 +1,6 @@
 #include "secondaryWindow.h"
 
-#include "pageWidget.h"
-
-#include <QGuiApplication>
-#include <QScreen>
+#include "style.h"
 
 namespace kliro {
 
@@ -23,11 +20,7 @@ SecondaryWindow::SecondaryWindow(QWidget *mainWindow, const QSize &clientSize, L
 
 void SecondaryWindow::showEvent(QShowEvent *event)
 {
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect place(QPoint(0, 0), size());
-        place.moveCenter(screen->availableGeometry().center());
-        move(place.topLeft());
-    }
+    CentreOnScreen(this);
     if (owner)
         owner->setEnabled(false);
     QDialog::showEvent(event);

@@ -2,18 +2,13 @@
 // frame secondary windows and separate the main window's buttons.
 #pragma once
 
+#include "style.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QWidget>
 
 namespace kliro {
-
-namespace Colors {
-inline const QColor navy{0x00, 0x00, 0x80};
-inline const QColor silver{0xC0, 0xC0, 0xC0};
-inline const QColor buttonFace{0xF0, 0xF0, 0xF0};
-inline const QColor blue{0x00, 0x00, 0xFF};
-} // namespace Colors
 
 // A rounded rectangle filled with one colour, without outline, lying behind a row's labels.
 class Band : public QWidget

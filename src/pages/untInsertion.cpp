@@ -1,5 +1,6 @@
 #include "untInsertion.h"
 
+#include "pageRows.h"
 #include "shapes.h"
 
 #include <QEvent>
@@ -8,24 +9,42 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <array>
 
 namespace kliro {
 
 namespace {
 
-const QString fileHint = QStringLiteral(u"Путь и название файла, содержащего прошивку");
-const QString changedHint = QStringLiteral(u"Время и дата последнего изменения прошивки");
-const QString descriptionHint = QStringLiteral(u"Текстовое описание прошивки");
-
-QLabel *navyLabel(const QString &text, const QPoint &at, const QString &hint, QWidget *parent)
+// The three rows of the page: caption, the hint of the row's caption and value, their top.
+struct InsertionRow
 {
-    auto *label = new QLabel(text, parent);
-    label->move(at);
-    label->setToolTip(hint);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Colors::navy);
-    label->setPalette(palette);
-    label->adjustSize();
+    const char16_t *caption;
+    const char16_t *hint;
+    int top;
+};
+constexpr std::array<InsertionRow, 3> Rows = {{
+    {u"Файл:", u"Путь и название файла, содержащего прошивку", 16},
+    {u"Изменен:", u"Время и дата последнего изменения прошивки", 40},
+    {u"Описание:", u"Текстовое описание прошивки", 72},
+}};
+enum Row
+{
+    FileRow,
+    ChangedRow,
+    DescriptionRow
+};
+
+namespace Layout {
+constexpr int CaptionLeft = 8;
+constexpr int ValueLeft = 72;
+constexpr QRect Band{2, 7, 770, 56};
+constexpr QRect Description{ValueLeft, 72, 697, 425};
+} // namespace Layout
+
+QLabel *rowLabel(QWidget *page, Row row, const QString &text, int left)
+{
+    QLabel *label = AddCaption(page, text, left, Rows[row].top);
+    label->setToolTip(QString::fromUtf16(Rows[row].hint));
     return label;
 }
 
@@ -33,20 +52,21 @@ QLabel *navyLabel(const QString &text, const QPoint &at, const QString &hint, QW
 
 InsertionPage::InsertionPage(SharedData &data, QWidget *parent) : PageWidget(parent), data(data)
 {
-    band = new Band(QRect(2, 7, 770, 56), Colors::silver, this);
+    band = new Band(Layout::Band, Colors::silver, this);
 
-    navyLabel(QStringLiteral(u"Файл:"), {8, 16}, fileHint, this);
-    navyLabel(QStringLiteral(u"Изменен:"), {8, 40}, changedHint, this);
-    navyLabel(QStringLiteral(u"Описание:"), {8, 72}, descriptionHint, this);
-    lblInsertionFileName = navyLabel(ProvenancePage::unknownText(), {72, 16}, fileHint, this);
-    lblInsertionChanged = navyLabel(ProvenancePage::unknownText(), {72, 40}, changedHint, this);
+    for (const Row row : {FileRow, ChangedRow, DescriptionRow})
+        rowLabel(this, row, QString::fromUtf16(Rows[row].caption), Layout::CaptionLeft);
+    lblInsertionFileName =
+        rowLabel(this, FileRow, ProvenancePage::unknownText(), Layout::ValueLeft);
+    lblInsertionChanged =
+        rowLabel(this, ChangedRow, ProvenancePage::unknownText(), Layout::ValueLeft);
 
     auto *memo = new QPlainTextEdit(this);
     memInsertionDescription = memo;
-    memo->setGeometry(72, 72, 697, 425);
+    memo->setGeometry(Layout::Description);
     memo->setReadOnly(true);
     memo->setFrameShape(QFrame::NoFrame);
-    memo->setToolTip(descriptionHint);
+    memo->setToolTip(QString::fromUtf16(Rows[DescriptionRow].hint));
     memo->viewport()->setCursor(Qt::PointingHandCursor);
     // Reached by a click, never by the Tab key.
     memo->setFocusPolicy(Qt::ClickFocus);

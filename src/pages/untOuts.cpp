@@ -7,16 +7,26 @@
 
 namespace kliro {
 
+namespace {
+
+namespace Layout {
+constexpr int TitleLeft = 8;
+constexpr CellPlace Connection{155, 70, 155, 90};
+constexpr std::array<int, 2> CaptionLefts = {8, 155}; // in the order of OutputsColumnCaptions()
+} // namespace Layout
+
+} // namespace
+
 OutsPage::OutsPage(SharedData &data, QWidget *parent) : PageWidget(parent), data(data)
 {
-    for (const Caption &caption : OutputsCaptions())
-        AddCaption(this, caption.text, caption.left, PageRows::CaptionTop);
+    AddColumnCaptions(this, OutputsColumnCaptions(), Layout::CaptionLefts);
 
     for (int output = 0; output < OutputCount; ++output) {
         AddRowBand(this, output);
-        lblOutTitle[output] = AddCaption(this, OutputTitles()[output], OutputsLayout::TitleLeft,
-                                         PageRows::baseLine(output) + PageRows::LabelTopOffset);
-        auto *cell = new ChoiceCell(OutputConnectionColumn(), output, 0, output, this);
+        lblOutTitle[output] =
+            AddCaption(this, OutputTitles()[output], Layout::TitleLeft, PageRows::labelTop(output));
+        auto *cell =
+            new ChoiceCell(OutputConnectionChoices(), Layout::Connection, output, 0, output, this);
         connect(cell, &ChoiceCell::chosen, this,
                 [this, output](int code) { cbxConnectionCloseUp(output, code); });
         cellConnection[output] = cell;

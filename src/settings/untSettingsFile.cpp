@@ -56,13 +56,14 @@ std::optional<quint8> readHexByte(const QByteArray &line, qsizetype pos, int lin
                                   const ErrorSink &errors)
 {
     if (pos + 2 > line.size()) {
-        errors(truncatedText(lineNumber));
+        errors(ErrorKind::FileCorrupt, truncatedText(lineNumber));
         return std::nullopt;
     }
     const int high = hexValue(line[pos]);
     const int low = hexValue(line[pos + 1]);
     if (high < 0 || low < 0) {
-        errors(InvalidIntegerText(fileCodec()->toUnicode(line.mid(pos, 2))));
+        errors(ErrorKind::FileCorrupt,
+               InvalidIntegerText(fileCodec()->toUnicode(line.mid(pos, 2))));
         return std::nullopt;
     }
     return quint8(high * 16 + low);
@@ -71,7 +72,8 @@ std::optional<quint8> readHexByte(const QByteArray &line, qsizetype pos, int lin
 std::optional<QByteArray> readFileBytes(const QString &path, const ErrorSink &errors)
 {
     const auto refuse = [&](const QString &reason) {
-        errors(QStringLiteral(u"Не удалось открыть файл \"%1\": %2").arg(path, reason));
+        errors(ErrorKind::FileAccess,
+               QStringLiteral(u"Не удалось открыть файл \"%1\": %2").arg(path, reason));
         return std::nullopt;
     };
     // A device or a pipe typed as the name would be read for ever; only plain files hold
@@ -90,12 +92,19 @@ std::optional<QByteArray> readFileBytes(const QString &path, const ErrorSink &er
     const QByteArray bytes = file.read(MaxSettingsFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         errors(
+            ErrorKind::FileAccess,
             QStringLiteral(u"Не удалось прочитать файл \"%1\": %2").arg(path, file.errorString()));
         return std::nullopt;
     }
     if (bytes.size() > MaxSettingsFileBytes)
         return refuse(QStringLiteral(u"файл слишком велик для файла настроек"));
     return bytes;
+}
+
+// The shared state's sink, which may be unset.
+ErrorSink reportTo(const SharedData &data)
+{
+    return [&data](ErrorKind kind, const QString &text) { data.reportError(kind, text); };
 }
 
 } // namespace
@@ -115,7 +124,7 @@ std::optional<SettingsFileContents> ParseSettingsFile(const QByteArray &bytes,
     for (int region = 0; region < RegionCount; ++region) {
         const int lineNumber = region + 1;
         if (region >= lines.size()) {
-            errors(truncatedText(lineNumber));
+            errors(ErrorKind::FileCorrupt, truncatedText(lineNumber));
             return std::nullopt;
         }
         const QByteArray &line = lines[region];
@@ -132,14 +141,14 @@ std::optional<SettingsFileContents> ParseSettingsFile(const QByteArray &bytes,
             return std::nullopt;
         // A bad region is reported and reading goes on, so every bad line shows once.
         if (*sum != ImageChecksum(contents.image, RegionFirst(region), RegionLast(region))) {
-            errors(FileCorruptText());
+            errors(ErrorKind::FileCorrupt, FileCorruptText());
             regionBad = true;
         }
     }
 
     const int checksumLine = RegionCount + 1;
     if (lines.size() < checksumLine) {
-        errors(truncatedText(checksumLine));
+        errors(ErrorKind::FileCorrupt, truncatedText(checksumLine));
         return std::nullopt;
     }
     const auto checksum = readHexByte(lines[checksumLine - 1], 0, checksumLine, errors);
@@ -150,7 +159,7 @@ std::optional<SettingsFileContents> ParseSettingsFile(const QByteArray &bytes,
     if (regionBad)
         return std::nullopt;
     if (ImageChecksum(contents.image, 0, LastSettingsAddress) != *checksum) {
-        errors(FileCorruptText());
+        errors(ErrorKind::FileCorrupt, FileCorruptText());
         return std::nullopt;
     }
 
@@ -177,15 +186,14 @@ std::optional<SettingsFileContents> ReadSettingsFile(const QString &path, const 
 
 bool LoadSettingsBytes(SharedData &data, const QByteArray &bytes, const QString &path)
 {
-    const auto contents =
-        ParseSettingsFile(bytes, [&data](const QString &text) { data.ShowError(text); });
+    const auto contents = ParseSettingsFile(bytes, reportTo(data));
     if (!contents)
         return false;
 
     std::copy(contents->image.begin(), contents->image.begin() + ChecksumAddress + 1,
               data.SettingsImage.begin());
     DecodeAll(data);
-    data.linkState.dataPresent = true;
+    data.dataPresent = true;
     data.provenance.fileName = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     data.provenance.changed = contents->changed;
     data.provenance.description = contents->description;
@@ -194,7 +202,7 @@ bool LoadSettingsBytes(SharedData &data, const QByteArray &bytes, const QString 
 
 bool LoadSettingsFile(SharedData &data, const QString &path)
 {
-    const auto bytes = readFileBytes(path, [&data](const QString &text) { data.ShowError(text); });
+    const auto bytes = readFileBytes(path, reportTo(data));
     return bytes && LoadSettingsBytes(data, *bytes, path);
 }
 
@@ -240,7 +248,8 @@ std::optional<QString> SaveSettingsFile(SharedData &data, const QString &typedNa
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isDir() &&
         !(existing.permissions() & QFileDevice::WriteOwner)) {
-        data.ShowError(
+        data.reportError(
+            ErrorKind::FileAccess,
             QStringLiteral(u"Не удалось сохранить файл \"%1\": файл защищен от записи").arg(path));
         return std::nullopt;
     }
@@ -252,9 +261,11 @@ std::optional<QString> SaveSettingsFile(SharedData &data, const QString &typedNa
         if (!fileCodec()->canEncode(c) && !foreign.contains(c))
             foreign += c;
     if (!foreign.isEmpty()) {
-        data.ShowError(QStringLiteral(u"Не удалось сохранить файл \"%1\": в описании есть символы, "
-                                      u"которых нет в кодировке файла: %2")
-                           .arg(path, foreign));
+        data.reportError(
+            ErrorKind::FileAccess,
+            QStringLiteral(u"Не удалось сохранить файл \"%1\": в описании есть символы, "
+                           u"которых нет в кодировке файла: %2")
+                .arg(path, foreign));
         return std::nullopt;
     }
 
@@ -269,7 +280,8 @@ std::optional<QString> SaveSettingsFile(SharedData &data, const QString &typedNa
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
         file.write(text) != text.size() || !file.commit()) {
-        data.ShowError(
+        data.reportError(
+            ErrorKind::FileAccess,
             QStringLiteral(u"Не удалось сохранить файл \"%1\": %2").arg(path, file.errorString()));
         return std::nullopt;
     }

@@ -25,8 +25,6 @@ struct SettingsFileContents
     QString description; // lines 17 and following, joined by "\n"
 };
 
-using ErrorSink = std::function<void(const QString &)>;
-
 // Reads and checks a file without touching any settings: every message the load would show
 // goes to `errors`, in order; nothing is returned when the file is rejected.
 std::optional<SettingsFileContents> ParseSettingsFile(const QByteArray &bytes,

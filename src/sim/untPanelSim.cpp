@@ -261,7 +261,7 @@ PanelMemory PanelSim::sampleMemory()
     initSamples();
     QFile file(QStringLiteral(":/samples/sample.kls"));
     file.open(QIODevice::ReadOnly);
-    const auto contents = ParseSettingsFile(file.readAll(), [](const QString &) {});
+    const auto contents = ParseSettingsFile(file.readAll(), [](ErrorKind, const QString &) {});
     PanelMemory memory{};
     if (contents)
         std::copy(contents->image.begin(), contents->image.begin() + 335, memory.begin());
@@ -270,7 +270,7 @@ PanelMemory PanelSim::sampleMemory()
 
 std::optional<PanelMemory> PanelSim::memoryFromFile(const QString &path, QString *errors)
 {
-    const auto contents = ReadSettingsFile(path, [errors](const QString &text) {
+    const auto contents = ReadSettingsFile(path, [errors](ErrorKind, const QString &text) {
         if (errors)
             *errors += text + u'\n';
     });

@@ -11,7 +11,7 @@ namespace {
 // Loads as "Загрузить" does, printing each message the program would show.
 bool loadLikeProgram(SharedData &data, const QString &path)
 {
-    data.errorSink = printErr;
+    data.errorSink = printError;
     return LoadSettingsFile(data, path);
 }
 

@@ -1,7 +1,6 @@
 // kliro-tool read, write: "Считать" and "Записать все" against a panel on a serial line.
 #include "toolCommands.h"
 #include "toolOutput.h"
-#include "untFunc.h"
 #include "untLink.h"
 #include "untSettingsFile.h"
 
@@ -36,10 +35,10 @@ public:
     {
         port.setPortName(portName);
         link.setDevice(&port);
-        data.errorSink = [this](const QString &text) {
+        data.errorSink = [this](ErrorKind kind, const QString &text) {
             endProgressLine();
             printErr(text);
-            if (text == ChecksumMismatchText())
+            if (kind == ErrorKind::ChecksumMismatch)
                 checksumMismatch = true;
         };
         if (stderrIsTerminal()) {
@@ -122,7 +121,7 @@ int runRead(const QStringList &args)
     if (!portAndFile(args, portName, outName))
         return usageError(QStringLiteral(u"использование: kliro-tool read --port ПОРТ ФАЙЛ"));
     Session session(portName);
-    if (!session.run(session.link.btnReadClick(), &DeviceLink::readCompleted))
+    if (!session.run(session.link.read(), &DeviceLink::readCompleted))
         return ExitFailed;
     const auto saved = SaveSettingsFile(session.data, outName);
     if (!saved)
@@ -140,7 +139,7 @@ int runWrite(const QStringList &args)
     Session session(portName);
     if (!LoadSettingsFile(session.data, inName))
         return ExitFailed;
-    if (!session.run(session.link.btnWriteAllClick(), &DeviceLink::writeCompleted))
+    if (!session.run(session.link.writeAll(), &DeviceLink::writeCompleted))
         return ExitFailed;
     printErr(QStringLiteral(u"Записано в прибор: %1").arg(inName));
     return ExitOk;

@@ -15,6 +15,11 @@ void printErr(const QString &text)
     std::fputs((text + u'\n').toLocal8Bit().constData(), stderr);
 }
 
+void printError(ErrorKind, const QString &text)
+{
+    printErr(text);
+}
+
 int usageError(const QString &text)
 {
     printErr(QStringLiteral(u"kliro-tool: %1").arg(text));

@@ -1,12 +1,17 @@
 // Plain text on the terminal for kliro-tool, in the locale's encoding.
 #pragma once
 
+#include "coreErrors.h"
+
 #include <QString>
 
 namespace kliro::tool {
 
 void printOut(const QString &text); // one line on standard output
 void printErr(const QString &text); // one line on standard error
+
+// The core's error sink for the tool: each message on a line of its own on standard error.
+void printError(ErrorKind kind, const QString &text);
 
 // Exit statuses shared by every command.
 inline constexpr int ExitOk = 0;

@@ -1,0 +1,32 @@
+#include "transferText.h"
+
+#include <QtGlobal>
+#include <algorithm>
+
+namespace kliro {
+
+QString TransferCaption(TransferKind kind)
+{
+    return kind == TransferKind::Read ? QStringLiteral(u"Считывание данных с прибора")
+                                      : QStringLiteral(u"Запись данных в прибор");
+}
+
+QString ReadDescription()
+{
+    return QStringLiteral(u"Считано с прибора");
+}
+
+int GaugePosition(int minimum, int maximum, int position)
+{
+    return std::clamp(position, minimum, std::max(minimum, maximum));
+}
+
+int GaugePercent(int minimum, int maximum, int position)
+{
+    if (maximum <= minimum)
+        return 0;
+    const qint64 done = qint64(GaugePosition(minimum, maximum, position)) - minimum;
+    return int(done * 100 / (qint64(maximum) - minimum));
+}
+
+} // namespace kliro

@@ -1,0 +1,26 @@
+// How a transfer shows itself: its caption and its share done, for the progress window and
+// for kliro-tool's progress line alike.
+#pragma once
+
+#include <QString>
+
+namespace kliro {
+
+enum class TransferKind
+{
+    Read,
+    Write,
+};
+
+// "Считывание данных с прибора" / "Запись данных в прибор"
+QString TransferCaption(TransferKind kind);
+
+// The provenance description of settings read from the panel: "Считано с прибора".
+QString ReadDescription();
+
+// The progress gauge: the position held inside minimum..maximum, and the share of the way done
+// in whole percent (0 for an empty range).
+int GaugePosition(int minimum, int maximum, int position);
+int GaugePercent(int minimum, int maximum, int position);
+
+} // namespace kliro

@@ -1,0 +1,35 @@
+// A cell whose value is edited in a dialog of its own (a binding list opens a picker, a phone
+// cell the number editor): a label that reports a click, or Space or Enter while it has the
+// focus. The page opens the dialog and renders the cell again from its working copy.
+#pragma once
+
+#include <QLabel>
+
+namespace kliro {
+
+class DialogCell : public QLabel
+{
+    Q_OBJECT
+
+public:
+    // `tag` names what the cell edits (a row, a PickerTag); the dialog gets it.
+    DialogCell(int tag, const QString &hint, QWidget *page);
+
+    int tag() const { return cellTag; }
+
+    // The text and whether the cell reacts; `fitText` makes the label as wide as its text
+    // (a binding list), otherwise its width stays as set.
+    void render(const QString &text, bool enabled = true, bool fitText = false);
+
+signals:
+    void opened(int tag);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    int cellTag;
+};
+
+} // namespace kliro

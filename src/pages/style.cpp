@@ -1,0 +1,49 @@
+#include "style.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
+
+namespace kliro {
+
+QFont StandardFont()
+{
+    // Liberation Sans has the widths of the classic Windows sans fonts, so the fixed 75-pixel
+    // buttons hold their captions; the other families are the fall-backs where it is missing.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+    font.setPointSize(8);
+    return font;
+}
+
+QFont PixelFont(int pixels, bool bold)
+{
+    QFont font = StandardFont();
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+void SetTextColour(QWidget *widget, const QColor &colour)
+{
+    // A disabled label is grey text, as on the panel software's pages: the style's own
+    // disabled colour vanishes on the silver bands.
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Active, QPalette::WindowText, colour);
+    palette.setColor(QPalette::Inactive, QPalette::WindowText, colour);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, Colors::grayText);
+    widget->setPalette(palette);
+}
+
+void CentreOnScreen(QWidget *window)
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect place(QPoint(0, 0), window->size());
+        place.moveCenter(screen->availableGeometry().center());
+        window->move(place.topLeft());
+    }
+}
+
+} // namespace kliro

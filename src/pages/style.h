@@ -1,0 +1,33 @@
+// The look every window shares: the standard font, the colours of the panel software's
+// windows, and the small helpers that apply them.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QWidget;
+
+namespace kliro {
+
+namespace Colors {
+inline const QColor navy{0x00, 0x00, 0x80};
+inline const QColor silver{0xC0, 0xC0, 0xC0};
+inline const QColor buttonFace{0xF0, 0xF0, 0xF0};
+inline const QColor blue{0x00, 0x00, 0xFF};
+inline const QColor grayText{0x80, 0x80, 0x80};
+} // namespace Colors
+
+// The program's standard font: a stand-in for "MS Sans Serif" 8 pt that Debian ships.
+QFont StandardFont();
+
+// A font of the given pixel height on the standard family (labels whose size the windows fix
+// in pixels, not points).
+QFont PixelFont(int pixels, bool bold = false);
+
+// The text colour of a label while it is enabled; disabled, it is grey.
+void SetTextColour(QWidget *widget, const QColor &colour);
+
+// Puts a top-level window in the middle of the primary screen's free area.
+void CentreOnScreen(QWidget *window);
+
+} // namespace kliro

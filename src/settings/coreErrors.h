@@ -1,0 +1,23 @@
+// How the core reports what went wrong: a kind, which callers act on, and the Russian text,
+// which the technician reads. The core never shows anything itself.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace kliro {
+
+enum class ErrorKind
+{
+    ChecksumMismatch, // the settings do not add up to their checksum byte
+    FileCorrupt,      // a settings file failed its checks and was not loaded
+    FileAccess,       // a file could not be opened, read or written
+    NoReply,          // the panel did not answer in time
+    WriteMismatch,    // the panel's echo differed from the block sent
+    PortOpenFailed,   // the serial port could not be opened
+    PortLost,         // the serial port went away during a transfer
+};
+
+using ErrorSink = std::function<void(ErrorKind, const QString &)>;
+
+} // namespace kliro

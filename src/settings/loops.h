@@ -1,0 +1,104 @@
+// The Loops page ("Шлейфы"): the 32 alarm loops with their mode, the entry and exit delays of
+// guarded loops, and the norm current the panel measured.
+#pragma once
+
+#include "untTables.h"
+
+#include <array>
+
+namespace kliro {
+
+class SharedData;
+
+// Three tables of one byte per loop: norm current (read only), mode bits, delay codes.
+inline constexpr int LoopNormsAddress = 0;
+inline constexpr int LoopModesAddress = 32;
+inline constexpr int LoopDelaysAddress = 64;
+inline constexpr AddressRange LoopsWriteRange{LoopModesAddress, LoopDelaysAddress + LoopCount - 1};
+
+QString LoopsTabCaption(); // "Шлейфы"
+
+// Codes of the mode list.
+inline constexpr int LoopModeOff = 0;
+inline constexpr int LoopModeFire1 = 1;
+inline constexpr int LoopModeFire2 = 2;
+inline constexpr int LoopModeGuarded = 3;
+// A switched-on loop whose type bits are (1, 1): no entry of the list. The page says so
+// instead of pretending to a mode, and the encoder keeps those bits.
+inline constexpr int LoopModeUnknown = -1;
+QString LoopModeUnknownText(); // "Неизвестный"
+
+inline constexpr int LoopDelayCodes = 8; // 0..7, shown as 30 * code
+
+const ChoiceList &LoopModeChoices();
+const ChoiceList &LoopEntryDelayChoices();
+const ChoiceList &LoopExitDelayChoices();
+
+// Loops 1..16 in the left column, 17..32 in the right one.
+inline constexpr int LoopsPerColumn = 16;
+
+QString LoopName(int loop);     // "ШС01:" .. "ШС32:" for loop index 0..31
+QString LoopNameHint(int loop); // only the right column's names have one
+QString LoopNormHint();
+QString LoopSeparatorText(); // "/" between the two delays
+
+// The column captions of one column of loops, left to right: names, mode, delays, norm.
+const QStringList &LoopsColumnCaptions();
+
+// One loop as the Loops page shows it. The texts are what the labels show; the codes are
+// the lists' selections, which the encoder writes back.
+struct LoopCells
+{
+    int mode = LoopModeFire1; // LoopModeUnknown: type bits (1, 1), kept by the encoder
+    int entryDelay = 0;       // 0..7
+    int exitDelay = 0;        // 0..7
+    QString modeText;
+    QString entryText;
+    QString exitText;
+    bool delaysEnabled = false; // both delay labels and the separator between them
+    QString normText;
+
+    bool operator==(const LoopCells &) const = default;
+};
+
+// The Loops page between a decode and the next encode, and the page's close-up rules, so
+// that a widget only forwards what the technician chose.
+struct LoopsWorkingCopy
+{
+    LoopsWorkingCopy(); // start-up: "Пожарный 1", delays "---", norm "0"
+
+    std::array<LoopCells, LoopCount> loops;
+
+    // Each returns whether the loop changed. A code outside the list (the list closed
+    // without a choice) changes nothing.
+
+    // The delay rule: "Охранный" enables both delays and resets them to "0", even when the
+    // loop was guarded already; any other mode shows "---" and disables them, keeping
+    // their codes.
+    bool chooseMode(int loop, int code);
+    // A delay of a loop that is not guarded cannot be chosen.
+    bool chooseEntryDelay(int loop, int code);
+    bool chooseExitDelay(int loop, int code);
+
+    // What the decoder sets: the mode with its text and delay cells; for a guarded loop the
+    // delay codes as given, otherwise the delays are left as they are and shown "---".
+    void showMode(int loop, int mode, int entryDelay, int exitDelay);
+
+private:
+    bool chooseDelay(int loop, int code, int LoopCells::*delay, QString LoopCells::*text,
+                     const ChoiceList &choices);
+};
+
+// Bytes 0..95 into the working copy; the working copy into bytes 32..95 (norms and the relay
+// binding bits 2..5 are never written, nor the delay byte of a loop that is not guarded).
+void DecodeLoops(SharedData &data);
+void EncodeLoops(SharedData &data);
+
+// A norm byte as the page shows it: value * 125 / 1024 mA in its shortest decimal form, with
+// the user's decimal separator, cut (not rounded) to 7 characters.
+QString LoopNormText(quint8 value);
+
+// Each loop in words: name, mode, entry delay, exit delay, norm.
+QList<ShownItem> LoopsShownItems(const SharedData &data);
+
+} // namespace kliro

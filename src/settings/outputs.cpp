@@ -1,0 +1,80 @@
+#include "outputs.h"
+
+#include "untData.h"
+#include "untFunc.h"
+
+namespace kliro {
+
+QString OutputsTabCaption()
+{
+    return QStringLiteral(u"Выходы");
+}
+
+const ChoiceList &OutputConnectionChoices()
+{
+    static const ChoiceList list{{QStringLiteral(u"Отключен"), QStringLiteral(u"Подключен")},
+                                 QStringLiteral(u"Подключение выхода")};
+    return list;
+}
+
+const QStringList &OutputTitles()
+{
+    static const QStringList titles = {
+        QStringLiteral(u"Звук (З):"),          QStringLiteral(u"Свет (С):"),
+        QStringLiteral(u"Пожар (П):"),         QStringLiteral(u"Неисправность (Н):"),
+        QStringLiteral(u"Авария (А)"),         QStringLiteral(u"Реле (Р):"),
+        QStringLiteral(u"Коммуникаторы (Т):"), QStringLiteral(u"Оповещение (О):")};
+    return titles;
+}
+
+const QStringList &OutputsColumnCaptions()
+{
+    static const QStringList captions = {QStringLiteral(u"Выход:"),
+                                         QStringLiteral(u"Подключение:")};
+    return captions;
+}
+
+OutputsWorkingCopy::OutputsWorkingCopy()
+{
+    for (OutputCells &cells : outputs)
+        cells.text = OutputConnectionChoices().text(cells.code);
+}
+
+bool OutputsWorkingCopy::chooseConnection(int output, int code)
+{
+    if (!OutputConnectionChoices().holds(code))
+        return false;
+    OutputCells &cells = outputs[output];
+    const OutputCells before = cells;
+    cells.code = code;
+    cells.text = OutputConnectionChoices().text(code);
+    return cells != before;
+}
+
+void DecodeOutputs(SharedData &data)
+{
+    const ByteBits bits(data.SettingsImage[OutputsAddress]);
+    for (int output = 0; output < OutputCount; ++output) {
+        OutputCells &cells = data.outputs.outputs[output];
+        cells.code = bits.bit(output) ? OutputDisconnected : OutputConnected;
+        cells.text = OutputConnectionChoices().text(cells.code);
+    }
+}
+
+void EncodeOutputs(SharedData &data)
+{
+    ByteBits bits(data.SettingsImage[OutputsAddress]);
+    for (int output = 0; output < OutputCount; ++output)
+        bits.setBit(output, data.outputs.outputs[output].code != OutputConnected);
+    data.SettingsImage[OutputsAddress] = bits.byte();
+}
+
+QList<ShownItem> OutputsShownItems(const SharedData &data)
+{
+    QList<ShownItem> items;
+    for (int output = 0; output < OutputCount; ++output)
+        items.append({OutputTitles()[output], {data.outputs.outputs[output].text}});
+    return items;
+}
+
+} // namespace kliro

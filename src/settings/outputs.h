@@ -1,0 +1,51 @@
+// The Outputs page ("Выходы"): whether each of the panel's eight outputs is connected.
+#pragma once
+
+#include "untTables.h"
+
+#include <array>
+
+namespace kliro {
+
+class SharedData;
+
+// Byte 320: bit i is output i, 0 = connected. Bytes 321..327 travel with it untouched.
+inline constexpr int OutputsAddress = 320;
+inline constexpr int OutputCount = 8;
+inline constexpr AddressRange OutputsWriteRange{OutputsAddress, OutputsAddress + 7};
+
+QString OutputsTabCaption(); // "Выходы"
+
+inline constexpr int OutputDisconnected = 0;
+inline constexpr int OutputConnected = 1;
+
+const ChoiceList &OutputConnectionChoices();
+const QStringList &OutputTitles();          // row titles, also the order of the bits
+const QStringList &OutputsColumnCaptions(); // titles, connection
+
+// The Outputs page: one connection code (and its text) per output.
+struct OutputCells
+{
+    int code = OutputConnected;
+    QString text;
+
+    bool operator==(const OutputCells &) const = default;
+};
+
+struct OutputsWorkingCopy
+{
+    OutputsWorkingCopy(); // start-up: every output "Подключен"
+
+    std::array<OutputCells, OutputCount> outputs;
+
+    // Returns whether the output changed; a code outside the list changes nothing.
+    bool chooseConnection(int output, int code);
+};
+
+void DecodeOutputs(SharedData &data);
+void EncodeOutputs(SharedData &data);
+
+// Each output in words: title, connection.
+QList<ShownItem> OutputsShownItems(const SharedData &data);
+
+} // namespace kliro

@@ -1,0 +1,74 @@
+#include "pageCatalog.h"
+
+#include <array>
+
+namespace kliro {
+
+namespace {
+
+// Pages whose codecs are not here yet: the ranges "Записать" sends for them.
+constexpr AddressRange RelayModesRange{32, 63}; // bits 2..5 of the loop mode bytes
+constexpr AddressRange RelaySettingsRange{96, 103};
+constexpr AddressRange SwitchSettingsRange{104, 135};
+constexpr AddressRange SwitchBindingsRange{LoopOrSwitchAddress, 319};
+constexpr AddressRange CommunicatorRange{148, 183}; // settings and both phone entries
+
+const std::array<PageCodec, 2> codecs = {{
+    // In the panel software's order: loops, relays, outputs, switches, communicator,
+    // access levels, users, phones.
+    {PageId::ShS, DecodeLoops, EncodeLoops},
+    {PageId::Outs, DecodeOutputs, EncodeOutputs},
+}};
+
+} // namespace
+
+std::span<const PageCodec> PageCodecs()
+{
+    return codecs;
+}
+
+const QList<PageEntry> &PageCatalog()
+{
+    static const QList<PageEntry> pages = {
+        {PageId::Insertion, QStringLiteral(u"Прошивка"), {}, nullptr},
+        {PageId::Outs, OutputsTabCaption(), {OutputsWriteRange}, OutputsShownItems},
+        {PageId::ShS, LoopsTabCaption(), {LoopsWriteRange}, LoopsShownItems},
+        {PageId::Relay, QStringLiteral(u"Реле"), {RelayModesRange, RelaySettingsRange}, nullptr},
+        {PageId::OK, QStringLiteral(u"Ключи"), {SwitchSettingsRange, SwitchBindingsRange}, nullptr},
+        {PageId::BSPK, QStringLiteral(u"БСПК"), {CommunicatorRange}, nullptr},
+        {PageId::Users, QStringLiteral(u"Пользователи"), {}, nullptr},
+    };
+    return pages;
+}
+
+const PageEntry &CatalogEntry(PageId id)
+{
+    return PageCatalog()[int(id)];
+}
+
+void EncodePage(SharedData &data, PageId id)
+{
+    for (const PageCodec &codec : PageCodecs())
+        if (codec.page == id && codec.encode)
+            codec.encode(data);
+}
+
+const QList<AddressRange> &WriteAllRanges()
+{
+    // From the loop modes to the last phone byte, then from LoopOrSwitch to the last
+    // settings byte, whose block carries the checksum.
+    static const QList<AddressRange> ranges = {{LoopModesAddress, CommunicatorRange.last},
+                                               {LoopOrSwitchAddress, LastSettingsAddress}};
+    return ranges;
+}
+
+QList<PageId> ShownPages()
+{
+    QList<PageId> pages;
+    for (const PageCodec &codec : PageCodecs())
+        if (!pages.contains(codec.page) && CatalogEntry(codec.page).shownItems)
+            pages.append(codec.page);
+    return pages;
+}
+
+} // namespace kliro

@@ -1,0 +1,64 @@
+// The pages of the main window, one entry each: tab caption, codecs, what "Записать" sends
+// and how the page's items read in words. The link's write plans, the main window's tabs and
+// buttons, kliro-tool and the tests read this table instead of repeating page facts.
+#pragma once
+
+#include "untData.h"
+
+#include <QList>
+#include <span>
+
+namespace kliro {
+
+// The pages in the order of the main window's tabs.
+enum class PageId
+{
+    Insertion, // "Прошивка": where the settings came from
+    Outs,      // "Выходы"
+    ShS,       // "Шлейфы"
+    Relay,     // "Реле"
+    OK,        // "Ключи"
+    BSPK,      // "БСПК"
+    Users,     // "Пользователи"
+};
+inline constexpr int PageCount = 7;
+
+using PageCodecFunction = void (*)(SharedData &);
+
+// A decoder (image into the page's working copy) and its encoder (back again); a page may
+// have several, and a decoder may have no encoder.
+struct PageCodec
+{
+    PageId page;
+    PageCodecFunction decode = nullptr;
+    PageCodecFunction encode = nullptr;
+};
+
+// Every codec in the order DecodeAll runs them; EncodeAll runs the encoders in the same
+// order.
+std::span<const PageCodec> PageCodecs();
+
+struct PageEntry
+{
+    PageId id;
+    QString caption; // the tab's
+    // What "Записать" sends while the page is shown; none: "Записать" is disabled there.
+    QList<AddressRange> writeRanges;
+    // The page's items in words, top to bottom; none for pages without items.
+    QList<ShownItem> (*shownItems)(const SharedData &) = nullptr;
+};
+
+// All seven pages, in tab order.
+const QList<PageEntry> &PageCatalog();
+const PageEntry &CatalogEntry(PageId id);
+
+// Runs the encoders of one page: what "Записать" does before sending the page's ranges.
+void EncodePage(SharedData &data, PageId id);
+
+// What "Записать все" sends: every writable setting and the checksum's block.
+const QList<AddressRange> &WriteAllRanges();
+
+// The pages with items, in the order their codecs run: the order kliro-tool lists them.
+QList<PageId> ShownPages();
+
+} // namespace kliro
