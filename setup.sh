@@ -16,8 +16,10 @@ esac
 
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev
     qt6-5compat-dev libgl-dev fonts-liberation2)
-# The test suite also builds with sanitizers and runs the fuzz targets (clang's libFuzzer).
-[ "$mode" = test ] && packages+=(clang-14 libfuzzer-14-dev libclang-rt-14-dev)
+# The test suite also builds with sanitizers and runs the fuzz targets (clang's libFuzzer),
+# checks the formatting and compiles the sources for Windows (MinGW-w64).
+[ "$mode" = test ] && packages+=(clang-14 libfuzzer-14-dev libclang-rt-14-dev clang-format
+    g++-mingw-w64-x86-64-posix)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -32,7 +34,15 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The test run's gates: formatting first (a second), then the plain build with warnings as
+# errors. The program's own build keeps warnings as warnings, so a newer compiler's new warning
+# never stops it; the option is passed both ways since the build folder is shared.
+werror=OFF
+if [ "$mode" = test ]; then
+    scripts/check-format.sh
+    werror=ON
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLIRO_WERROR=$werror
 cmake --build build
 
 case "$mode" in
@@ -40,6 +50,8 @@ run)
     exec build/src/app/kliro-configurator --demo "$@"
     ;;
 test)
+    # Every source the Windows build compiles, through the MinGW-w64 compiler (no link).
+    scripts/check-windows.sh
     # The same core and tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKLIRO_SANITIZE=ON
     cmake --build build-asan
