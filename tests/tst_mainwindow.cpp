@@ -1,4 +1,5 @@
 // The main window, its states, its file commands and its secondary windows, clicked offscreen.
+#include "layoutChecks.h"
 #include "shapes.h"
 #include "untAbout.h"
 #include "untConnect.h"
@@ -7,6 +8,7 @@
 #include "untHelp.h"
 #include "untInsertion.h"
 #include "untMain.h"
+#include "untProgress.h"
 #include "untSettingsFile.h"
 #include "untTextEditor.h"
 
@@ -160,6 +162,7 @@ private slots:
     void layoutOfTheMainWindow();
     void layoutOfTheProvenancePage();
     void layoutOfTheAboutBox();
+    void secondaryWindowsHoldTheirLayout();
     void pseudoTerminalOpens();
     void portFailuresKeepTheDialog_data();
     void portFailuresKeepTheDialog();
@@ -387,6 +390,18 @@ void TestMainWindow::layoutOfTheAboutBox()
             QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
                      qPrintable(label->text()));
     QVERIFY(!about.imgPicture->pixmap().isNull());
+}
+
+// Every small window shows its texts whole, inside its frame, with no control over another.
+void TestMainWindow::secondaryWindowsHoldTheirLayout()
+{
+    Shell shell;
+    TfrmMain &m = shell.frmMain;
+    for (QWidget *window : std::initializer_list<QWidget *>{
+             m.frmConnect.get(), m.frmAbout.get(), m.frmTextEditor.get(), m.frmProgress.get()}) {
+        const QStringList faults = test::layoutFaults(window);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
+    }
 }
 
 void TestMainWindow::pseudoTerminalOpens()

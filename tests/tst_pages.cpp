@@ -1,5 +1,7 @@
 // The Loops and Outputs pages offscreen: real labels clicked, real lists opened and closed.
 #include "choiceCell.h"
+#include "layoutChecks.h"
+#include "pageWidget.h"
 #include "untConnect.h"
 #include "untError.h"
 #include "untFunc.h"
@@ -89,6 +91,8 @@ private slots:
     void loadedFileShowsOnBothPages();
     void mainWindowLoadsEditsAndSaves();
     void mainWindowReadsEditsAndWritesEachPage();
+    void everyPageHoldsItsLayout_data();
+    void everyPageHoldsItsLayout();
 
 private:
     static ImageBytes sampleImage();
@@ -475,6 +479,51 @@ void TestPages::mainWindowReadsEditsAndWritesEachPage()
     write(PageId::Outs, frmMain.outsPage->cellConnection[0], OutputConnected);
     memory[OutputsAddress] = 0x24;
     QCOMPARE(panel.memory(), memory);
+}
+
+void TestPages::everyPageHoldsItsLayout_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    const auto filled = [](quint8 fill) {
+        ImageBytes image{};
+        image.fill(fill);
+        image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
+        return QByteArray(reinterpret_cast<const char *>(image.data()), ImageSize);
+    };
+    const ImageBytes sample = sampleImage();
+    QTest::newRow("sample") << QByteArray(reinterpret_cast<const char *>(sample.data()), ImageSize);
+    QTest::newRow("all clear") << filled(0x00);
+    QTest::newRow("all set") << filled(0xFF);
+    QTest::newRow("alternate bits") << filled(0xAA);
+}
+
+// Whatever the settings, every page shows each text whole, inside its tab, with no control
+// over another.
+void TestPages::everyPageHoldsItsLayout()
+{
+    QFETCH(QByteArray, image);
+    SharedData shared;
+    TfrmMain frmMain(shared);
+    frmMain.frmConnect->hide();
+    frmMain.portOpened();
+    ImageBytes bytes{};
+    std::copy(image.begin(), image.end(), bytes.begin());
+    const QString path = dir.filePath(QStringLiteral("layout.kls"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(SettingsFileText(bytes, QStringLiteral("12:00:00,  02.02.2026"), {}));
+    file.close();
+    QVERIFY(frmMain.dlgOpenCanClose(path));
+    frmMain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
+
+    for (PageWidget *page : std::as_const(frmMain.pages)) {
+        QVERIFY(page->parentWidget());
+        frmMain.PageControl->setCurrentWidget(page->parentWidget());
+        QCOMPARE(page->size(), page->parentWidget()->size());
+        const QStringList faults = test::layoutFaults(page);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
+    }
 }
 
 QTEST_MAIN(TestPages)

@@ -1,0 +1,184 @@
+// Every page of the catalogue against scrambled images: an encoder writes only inside the
+// ranges its page sends, and what a page shows survives an encode and a second decode.
+#include "pageCatalog.h"
+#include "untFunc.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace kliro;
+
+Q_DECLARE_METATYPE(kliro::PageId)
+
+namespace {
+
+// Every byte set from a seed: what a panel or a file may hold.
+ImageBytes scrambledImage(quint32 seed)
+{
+    ImageBytes image{};
+    QRandomGenerator random(seed);
+    for (auto &byte : image)
+        byte = quint8(random.bounded(256));
+    return image;
+}
+
+// A few fixed patterns beside the random ones: all bits clear, all set, alternating.
+QList<ImageBytes> testImages()
+{
+    QList<ImageBytes> images;
+    for (const quint8 fill : {quint8(0x00), quint8(0xFF), quint8(0x55), quint8(0xAA)}) {
+        ImageBytes image{};
+        image.fill(fill);
+        images << image;
+    }
+    for (quint32 seed = 1; seed <= 64; ++seed)
+        images << scrambledImage(seed);
+    return images;
+}
+
+bool inside(const QList<AddressRange> &ranges, int address)
+{
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [address](const AddressRange &range) { return range.contains(address); });
+}
+
+QStringList changedOutside(const ImageBytes &before, const ImageBytes &after,
+                           const QList<AddressRange> &ranges)
+{
+    QStringList changed;
+    for (int address = 0; address < ImageSize; ++address)
+        if (before[address] != after[address] && !inside(ranges, address))
+            changed << QString::number(address);
+    return changed;
+}
+
+// All the pages show, in words: what a technician would see.
+QList<QStringList> shownSettings(const SharedData &data)
+{
+    QList<QStringList> lines;
+    for (const PageId id : ShownPages())
+        for (const ShownItem &item : CatalogEntry(id).shownItems(data))
+            lines << (QStringList{item.title} + item.cells);
+    return lines;
+}
+
+void decodeQuietly(SharedData &data, const ImageBytes &image)
+{
+    data.SettingsImage = image;
+    data.errorSink = {}; // a scrambled image seldom adds up to its checksum
+    DecodeAll(data);
+}
+
+} // namespace
+
+class TestCatalog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pagesInTabOrder();
+    void writablePages_data();
+    void writablePages();
+    void encoderWritesOnlyItsRanges_data();
+    void encoderWritesOnlyItsRanges();
+    void encodeAllWritesOnlyWhatWriteAllSends();
+    void decodeEncodeIsAFixedPoint();
+};
+
+void TestCatalog::pagesInTabOrder()
+{
+    const QList<PageEntry> &pages = PageCatalog();
+    QCOMPARE(pages.size(), PageCount);
+    for (int i = 0; i < PageCount; ++i) {
+        QCOMPARE(int(pages[i].id), i);
+        QVERIFY(!pages[i].caption.isEmpty());
+        QCOMPARE(&CatalogEntry(PageId(i)), &pages[i]);
+    }
+    // Every codec belongs to a page that "Записать" sends, or to a page with nothing to write
+    // and no encoder.
+    for (const PageCodec &codec : PageCodecs())
+        QVERIFY(!codec.encode || !CatalogEntry(codec.page).writeRanges.isEmpty());
+}
+
+void TestCatalog::writablePages_data()
+{
+    QTest::addColumn<PageId>("page");
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("Прошивка") << PageId::Insertion << false;
+    QTest::newRow("Выходы") << PageId::Outs << true;
+    QTest::newRow("Шлейфы") << PageId::ShS << true;
+    QTest::newRow("Реле") << PageId::Relay << true;
+    QTest::newRow("Ключи") << PageId::OK << true;
+    QTest::newRow("БСПК") << PageId::BSPK << true;
+    QTest::newRow("Пользователи") << PageId::Users << false;
+}
+
+void TestCatalog::writablePages()
+{
+    QFETCH(PageId, page);
+    QFETCH(bool, writable);
+    const QList<AddressRange> &ranges = CatalogEntry(page).writeRanges;
+    QCOMPARE(!ranges.isEmpty(), writable);
+    // Whatever a page sends, "Записать все" sends too; the users' bytes and the norms never.
+    for (const AddressRange &range : ranges) {
+        for (int address = range.first; address <= range.last; ++address) {
+            QVERIFY2(inside(WriteAllRanges(), address), qPrintable(QString::number(address)));
+            QVERIFY(address >= 32 && address <= LastSettingsAddress);
+            QVERIFY(address < 184 || address > 255);
+        }
+    }
+}
+
+void TestCatalog::encoderWritesOnlyItsRanges_data()
+{
+    QTest::addColumn<PageId>("page");
+    for (const PageEntry &page : PageCatalog())
+        QTest::newRow(qPrintable(page.caption)) << page.id;
+}
+
+void TestCatalog::encoderWritesOnlyItsRanges()
+{
+    QFETCH(PageId, page);
+    for (const ImageBytes &image : testImages()) {
+        SharedData data;
+        decodeQuietly(data, image);
+        // The technician changes nothing: the page is written back as it was shown.
+        EncodePage(data, page);
+        const QStringList outside =
+            changedOutside(image, data.SettingsImage, CatalogEntry(page).writeRanges);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u", ")));
+    }
+}
+
+void TestCatalog::encodeAllWritesOnlyWhatWriteAllSends()
+{
+    for (const ImageBytes &image : testImages()) {
+        SharedData data;
+        decodeQuietly(data, image);
+        EncodeAll(data);
+        const QStringList outside = changedOutside(image, data.SettingsImage, WriteAllRanges());
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u", ")));
+    }
+}
+
+void TestCatalog::decodeEncodeIsAFixedPoint()
+{
+    for (const ImageBytes &image : testImages()) {
+        SharedData data;
+        decodeQuietly(data, image);
+        const QList<QStringList> shown = shownSettings(data);
+        EncodeAll(data);
+        const ImageBytes once = data.SettingsImage;
+
+        // What the pages showed is what they show again from the image they wrote ...
+        SharedData again;
+        decodeQuietly(again, once);
+        QCOMPARE(shownSettings(again), shown);
+        // ... and writing it a second time changes no byte.
+        EncodeAll(again);
+        QCOMPARE(again.SettingsImage, once);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCatalog)
+#include "tst_catalog.moc"
