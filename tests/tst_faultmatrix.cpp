@@ -84,7 +84,7 @@ void TestFaultMatrix::hangUpInTheMiddleOfAWrite()
 
     QVERIFY(line.link.writeAll());
     QTRY_COMPARE_WITH_TIMEOUT(line.ended.size(), 1, TransferTimeoutMs);
-    QCOMPARE(line.errors, QStringList{PortLostText()});
+    QCOMPARE(line.kinds, QList<ErrorKind>{ErrorKind::PortLost});
     QCOMPARE(line.writeDone.size(), 0);
     QVERIFY(!line.link.busy());
     QCOMPARE(line.data.SettingsImage, image);
@@ -107,10 +107,11 @@ void TestFaultMatrix::portHeldByAnotherProgram()
 
     QVERIFY(!OpenPanelPort(line.port));
     QVERIFY(!line.link.read());
-    QCOMPARE(line.errors, QStringList{PortOpenFailedText()});
+    QCOMPARE(line.kinds, QList<ErrorKind>{ErrorKind::PortOpenFailed});
 
     other.close();
     line.errors.clear();
+    line.kinds.clear();
     QVERIFY(line.link.read());
     QTRY_COMPARE_WITH_TIMEOUT(line.readDone.size(), 1, TransferTimeoutMs);
     QCOMPARE(line.errors, QStringList());

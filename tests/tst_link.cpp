@@ -219,7 +219,7 @@ void TestLink::writePageCarriesTheEdits()
 void TestLink::readFaultsLeaveTheImage_data()
 {
     QTest::addColumn<PanelFaults>("faults");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<ErrorKind>("kind");
     QTest::addColumn<int>("requests");
     PanelFaults silent;
     silent.faultFrom = 5;
@@ -230,22 +230,22 @@ void TestLink::readFaultsLeaveTheImage_data()
     wrong.wrongAddressOffset = 8;
     PanelFaults hangUp;
     hangUp.hangUpAtRequest = 7;
-    QTest::newRow("no reply") << silent << NoReplyText() << 6;
-    QTest::newRow("reply for another address") << wrong << NoReplyText() << 4;
-    QTest::newRow("line hung up") << hangUp << PortLostText() << 8;
+    QTest::newRow("no reply") << silent << ErrorKind::NoReply << 6;
+    QTest::newRow("reply for another address") << wrong << ErrorKind::NoReply << 4;
+    QTest::newRow("line hung up") << hangUp << ErrorKind::PortLost << 8;
 }
 
 void TestLink::readFaultsLeaveTheImage()
 {
     QFETCH(PanelFaults, faults);
-    QFETCH(QString, message);
+    QFETCH(ErrorKind, kind);
     QFETCH(int, requests);
     Line line(faults);
     const ImageBytes before = line.data.SettingsImage;
 
     QVERIFY(line.link.read());
     line.waitEnd();
-    QCOMPARE(line.errors, QStringList{message});
+    QCOMPARE(line.kinds, QList<ErrorKind>{kind});
     QCOMPARE(line.data.SettingsImage, before);
     QCOMPARE(line.readDone.size(), 0);
     QCOMPARE(line.beeps.size(), 0);
@@ -279,7 +279,7 @@ void TestLink::writeFaults()
 
     QVERIFY(line.link.writeAll());
     QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, TransferTimeoutMs);
-    QCOMPARE(line.errors, QStringList{WriteMismatchText()});
+    QCOMPARE(line.kinds, QList<ErrorKind>{ErrorKind::WriteMismatch});
     QVERIFY(!line.link.replyTimeoutRunning());
     QVERIFY(line.link.state().writing);
     QCOMPARE(line.ended.size(), 0);
@@ -301,7 +301,7 @@ void TestLink::lateReplyAfterTimeOutChangesNothing()
 
     QVERIFY(line.link.read());
     line.waitEnd();
-    QCOMPARE(line.errors, QStringList{NoReplyText()});
+    QCOMPARE(line.kinds, QList<ErrorKind>{ErrorKind::NoReply});
     QVERIFY(!line.link.state().replyReceived);
 
     // The reply is still assembled and matched, and then nothing is done with it.
@@ -349,7 +349,7 @@ void TestLink::lostLineComesBack()
 
     QVERIFY(line.link.read());
     line.waitEnd();
-    QCOMPARE(line.errors, QStringList{PortLostText()});
+    QCOMPARE(line.kinds, QList<ErrorKind>{ErrorKind::PortLost});
     QVERIFY(!line.port.isOpen());
     QVERIFY(!line.link.replyTimeoutRunning());
 
@@ -361,6 +361,7 @@ void TestLink::lostLineComesBack()
     line.panel.setFaults({});
     QVERIFY(line.panel.reconnect());
     line.errors.clear();
+    line.kinds.clear();
     QVERIFY(line.link.read());
     QTRY_COMPARE_WITH_TIMEOUT(line.readDone.size(), 1, TransferTimeoutMs);
     QVERIFY(sameBytes(line.data.SettingsImage, memory, 0, 335));

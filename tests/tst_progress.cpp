@@ -180,7 +180,7 @@ void TestProgress::cancelStopsTheTransfer()
     QVERIFY(!rig.link.busy());
     QVERIFY(rig.mainWindow.isEnabled());
 
-    QTRY_COMPARE_WITH_TIMEOUT(rig.errors, QStringList{NoReplyText()}, TransferTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.kinds, QList<ErrorKind>{ErrorKind::NoReply}, TransferTimeoutMs);
     QCOMPARE(sent.size(), 1);
     QVERIFY(!rig.frmProgress.isVisible());
 }
@@ -193,7 +193,7 @@ void TestProgress::rejectedEchoWaitsForCancel()
     QSignalSpy stopped(&rig.link, &DeviceLink::writeStopped);
     QVERIFY(rig.link.writeAll());
     QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, TransferTimeoutMs);
-    QCOMPARE(rig.errors, QStringList{WriteMismatchText()});
+    QCOMPARE(rig.kinds, QList<ErrorKind>{ErrorKind::WriteMismatch});
     QVERIFY(rig.frmProgress.isVisible());
     QVERIFY(!rig.mainWindow.isEnabled());
 

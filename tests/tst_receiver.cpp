@@ -185,6 +185,7 @@ void TestReceiver::writeEchoes()
         f.data.SettingsImage[32 + j] = block32Byte(j);
     DecodeAll(f.data); // the pages show the image, as after a read; "Записать все" encodes them
     f.errors.clear(); // the fixture's checksum is no concern here
+    f.kinds.clear();
     QVERIFY(f.link.writeAll());
     QSignalSpy sent(&f.link, &DeviceLink::frameSent);
     QSignalSpy stopped(&f.link, &DeviceLink::writeStopped);
@@ -195,7 +196,7 @@ void TestReceiver::writeEchoes()
         QCOMPARE(sent.first().first().toByteArray(), WriteRequest(f.data.SettingsImage, 40));
     QCOMPARE(f.errors.size(), errors);
     if (errors) {
-        QCOMPARE(f.errors.first(), WriteMismatchText());
+        QCOMPARE(f.kinds.first(), ErrorKind::WriteMismatch);
         QCOMPARE(stopped.size(), 1);
         // Stopped at this block: no time-out runs, the transfer waits for "Отмена".
         QVERIFY(!f.link.replyTimeoutRunning());
@@ -224,7 +225,7 @@ void TestReceiver::lateReplyAfterTimeOutIsInert()
     QVERIFY(f.link.read());
     QSignalSpy ended(&f.link, &DeviceLink::transferEnded);
     f.link.tmrTimeOutTimer();
-    QCOMPARE(f.errors, QStringList{NoReplyText()});
+    QCOMPARE(f.kinds, QList<ErrorKind>{ErrorKind::NoReply});
     QCOMPARE(ended.size(), 1);
 
     QSignalSpy sent(&f.link, &DeviceLink::frameSent);

@@ -54,9 +54,13 @@ QByteArray withChar(const QByteArray &file, int line, int pos, char c)
 struct Recorder
 {
     QStringList errors;
+    QList<ErrorKind> kinds;
     ErrorSink sink()
     {
-        return [this](ErrorKind, const QString &text) { errors << text; };
+        return [this](ErrorKind kind, const QString &text) {
+            errors << text;
+            kinds << kind;
+        };
     }
 };
 
@@ -264,6 +268,9 @@ void TestSettingsFile::rejections()
     Recorder recorder;
     QVERIFY(!ParseSettingsFile(file, recorder.sink()));
     QCOMPARE(recorder.errors, errors);
+    // Every message of a rejected file says it is corrupt: the tool's and the program's
+    // callers tell that from a file they could not open.
+    QCOMPARE(recorder.kinds, QList<ErrorKind>(errors.size(), ErrorKind::FileCorrupt));
 }
 
 void TestSettingsFile::acceptedVariants_data()
