@@ -25,6 +25,8 @@ private slots:
     void writeFaults();
     void lateReplyAfterTimeOutChangesNothing();
     void cancelThenReadStartsAtZero();
+    void cancelOnASilentLineReportsNothing();
+    void timeOutGivesThePanelItsFullTime();
     void lostLineComesBack();
 };
 
@@ -268,26 +270,22 @@ void TestLink::writeFaults_data()
     QTest::newRow("echo in lower case") << lower << 1;
 }
 
-// A rejected echo stops the write at that block, with no time-out running, until "Отмена".
+// A rejected echo ends the write at that block, as a time-out does: nothing more is sent and
+// no time-out runs on.
 void TestLink::writeFaults()
 {
     QFETCH(PanelFaults, faults);
     QFETCH(int, requests);
     Line line(faults);
     line.data.SettingsImage.fill(0xAB); // letters among the digits, for the case to matter
-    QSignalSpy stopped(&line.link, &DeviceLink::writeStopped);
 
     QVERIFY(line.link.writeAll());
-    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, TransferTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(line.ended.size(), 1, TransferTimeoutMs);
     QCOMPARE(line.kinds, QList<ErrorKind>{ErrorKind::WriteMismatch});
     QVERIFY(!line.link.replyTimeoutRunning());
-    QVERIFY(line.link.state().writing);
-    QCOMPARE(line.ended.size(), 0);
-    QCOMPARE(line.panel.requestCount(), requests);
-
-    line.link.cancel();
-    QCOMPARE(line.ended.size(), 1);
     QVERIFY(!line.link.busy());
+    QTest::qWait(100);
+    QCOMPARE(line.panel.requestCount(), requests);
     QCOMPARE(line.writeDone.size(), 0);
     QCOMPARE(line.beeps.size(), 0);
 }
@@ -336,6 +334,39 @@ void TestLink::cancelThenReadStartsAtZero()
     QCOMPARE(line.sent.size(), 42);
     QVERIFY(sameBytes(line.data.SettingsImage, memory, 0, 335));
     QCOMPARE(line.errors, QStringList());
+}
+
+// "Отмена" while the panel is silent: the technician has ended the read, so no "Устройство не
+// ответило на запрос!" follows when the reply time-out would have run out.
+void TestLink::cancelOnASilentLineReportsNothing()
+{
+    PanelFaults silent;
+    silent.noReply = true;
+    Line line(silent);
+    QVERIFY(line.link.read());
+    line.link.cancel();
+    QVERIFY(!line.link.replyTimeoutRunning());
+    QTest::qWait(ReplyTimeoutMs + 300);
+    QCOMPARE(line.errors, QStringList());
+    QCOMPARE(line.ended.size(), 1);
+}
+
+// The time-out never runs out before the full 1500 ms since the request left.
+void TestLink::timeOutGivesThePanelItsFullTime()
+{
+    PanelFaults silent;
+    silent.noReply = true;
+    Line line(silent);
+    QElapsedTimer clock;
+    qint64 reported = -1;
+    line.data.errorSink = [&](ErrorKind, const QString &) { reported = clock.elapsed(); };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        reported = -1;
+        clock.start();
+        QVERIFY(line.link.read());
+        QTRY_VERIFY_WITH_TIMEOUT(reported >= 0, TransferTimeoutMs);
+        QVERIFY2(reported >= ReplyTimeoutMs, qPrintable(QString::number(reported)));
+    }
 }
 
 // The cable is pulled in the middle of a read, then plugged back in: the next "Считать"

@@ -61,7 +61,7 @@ private slots:
     void relayWriteGauge();
     void cancelStopsTheTransfer_data();
     void cancelStopsTheTransfer();
-    void rejectedEchoWaitsForCancel();
+    void rejectedEchoEndsTheWrite();
 };
 
 void TestProgress::gaugeRules_data()
@@ -160,8 +160,8 @@ void TestProgress::cancelStopsTheTransfer_data()
     QTest::newRow("Esc") << true;
 }
 
-// The panel is silent: the window goes, the transfer with it, and the outstanding request's
-// time-out still has its say later.
+// The panel is silent: the window goes, the transfer with it, and the technician hears no more
+// of it: the outstanding request's time-out is stopped too.
 void TestProgress::cancelStopsTheTransfer()
 {
     QFETCH(bool, escape);
@@ -180,24 +180,22 @@ void TestProgress::cancelStopsTheTransfer()
     QVERIFY(!rig.link.busy());
     QVERIFY(rig.mainWindow.isEnabled());
 
-    QTRY_COMPARE_WITH_TIMEOUT(rig.kinds, QList<ErrorKind>{ErrorKind::NoReply}, TransferTimeoutMs);
+    QTest::qWait(ReplyTimeoutMs + 300);
+    QCOMPARE(rig.kinds, QList<ErrorKind>());
     QCOMPARE(sent.size(), 1);
     QVERIFY(!rig.frmProgress.isVisible());
 }
 
-void TestProgress::rejectedEchoWaitsForCancel()
+// A rejected echo ends the write as a time-out does: the progress window goes away and the
+// main window is usable, with no "Отмена" needed.
+void TestProgress::rejectedEchoEndsTheWrite()
 {
     PanelFaults corrupt;
     corrupt.corruptEcho = true;
     Rig rig(corrupt);
-    QSignalSpy stopped(&rig.link, &DeviceLink::writeStopped);
     QVERIFY(rig.link.writeAll());
-    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, TransferTimeoutMs);
-    QCOMPARE(rig.kinds, QList<ErrorKind>{ErrorKind::WriteMismatch});
-    QVERIFY(rig.frmProgress.isVisible());
-    QVERIFY(!rig.mainWindow.isEnabled());
-
-    QTest::mouseClick(rig.frmProgress.btnCancel, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.kinds, QList<ErrorKind>{ErrorKind::WriteMismatch},
+                              TransferTimeoutMs);
     QVERIFY(!rig.frmProgress.isVisible());
     QVERIFY(rig.mainWindow.isEnabled());
     QVERIFY(!rig.link.state().writing);

@@ -188,7 +188,7 @@ void TestReceiver::writeEchoes()
     f.kinds.clear();
     QVERIFY(f.link.writeAll());
     QSignalSpy sent(&f.link, &DeviceLink::frameSent);
-    QSignalSpy stopped(&f.link, &DeviceLink::writeStopped);
+    QSignalSpy ended(&f.link, &DeviceLink::transferEnded);
     f.feed(input);
 
     QCOMPARE(sent.size(), accepted ? 1 : 0);
@@ -197,12 +197,10 @@ void TestReceiver::writeEchoes()
     QCOMPARE(f.errors.size(), errors);
     if (errors) {
         QCOMPARE(f.kinds.first(), ErrorKind::WriteMismatch);
-        QCOMPARE(stopped.size(), 1);
-        // Stopped at this block: no time-out runs, the transfer waits for "Отмена".
+        // The write ends at this block, as after a time-out: nothing more is sent or timed.
+        QCOMPARE(ended.size(), 1);
         QVERIFY(!f.link.replyTimeoutRunning());
-        QVERIFY(f.link.state().writing);
-        f.link.cancel();
-        QVERIFY(!f.link.state().writing);
+        QVERIFY(!f.link.busy());
     }
 }
 

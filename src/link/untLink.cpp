@@ -32,6 +32,8 @@ bool OpenPanelPort(QSerialPort &port)
 
 DeviceLink::DeviceLink(SharedData &data, QObject *parent) : QObject(parent), data(data)
 {
+    // A coarse timer may fire 5 % early or late; the panel is given its full 1500 ms.
+    tmrTimeOut.setTimerType(Qt::PreciseTimer);
     tmrTimeOut.setSingleShot(true);
     tmrTimeOut.setInterval(ReplyTimeoutMs);
     connect(&tmrTimeOut, &QTimer::timeout, this, &DeviceLink::tmrTimeOutTimer);
@@ -128,6 +130,9 @@ void DeviceLink::startWrite(const QList<AddressRange> &ranges)
 
 void DeviceLink::cancel()
 {
+    // Nothing waits for the outstanding reply any more: its time-out would report a failure
+    // the technician has already put an end to. A late reply finds no transfer and is ignored.
+    tmrTimeOut.stop();
     endTransfer();
 }
 
@@ -226,8 +231,9 @@ void DeviceLink::evaluateBuffer()
         readAdvance();
     } else if (link.writing) {
         if (QStringView(buffer).mid(1) != QStringView(link.lastWriteFrame).mid(1)) {
-            data.reportError(ErrorKind::WriteMismatch, WriteMismatchText());
-            emit writeStopped();
+            // The panel holds something else than was sent: the write ends here, as after a
+            // time-out, and the technician decides what to do next.
+            failTransfer(ErrorKind::WriteMismatch, WriteMismatchText());
             return;
         }
         writeAdvance();

@@ -63,8 +63,8 @@ public:
     bool writePage(PageId page);
     bool writeAll();
 
-    // "Отмена" (and any other way the progress window goes away): both flags cleared, so no
-    // further request is sent. The outstanding request's time-out keeps running.
+    // "Отмена" (and any other way the progress window goes away): both flags cleared and the
+    // reply time-out stopped, so no further request is sent and nothing more is reported.
     void cancel();
 
     // The program is closing: no transfer step runs again and no late reply is heard.
@@ -92,7 +92,6 @@ signals:
 
     void readCompleted();  // image decoded, provenance set
     void writeCompleted(); // every block confirmed
-    void writeStopped();   // an echo differed; waits for "Отмена"
     void beep();
 
     void frameSent(const QByteArray &frame);

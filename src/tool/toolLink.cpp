@@ -52,8 +52,6 @@ public:
             QObject::connect(&link, &DeviceLink::progressPosition,
                              [this](int position) { showProgress(position); });
         }
-        // Nobody can press "Отмена" here: a rejected echo ends the transfer at once.
-        QObject::connect(&link, &DeviceLink::writeStopped, &link, &DeviceLink::cancel);
     }
 
     ~Session() { endProgressLine(); }
