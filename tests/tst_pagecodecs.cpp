@@ -128,8 +128,8 @@ void TestPageCodecs::loopBytes_data()
         << 0x01 << 0xD5 << QStringList{Guarded, "60", "150"} << 0 << none << none << 0x00 << 0xD5;
     QTest::newRow("Пожарный 1 made guarded: delays reset to 0")
         << 0xBD << 0xD5 << QStringList{Fire1, NA, NA} << 3 << none << none << 0x3D << 0xC0;
-    QTest::newRow("guarded chosen again: delays reset to 0")
-        << 0x01 << 0x2D << QStringList{Guarded, "150", "150"} << 3 << none << none << 0x01 << 0x00;
+    QTest::newRow("guarded chosen again: delays kept")
+        << 0x01 << 0x2D << QStringList{Guarded, "150", "150"} << 3 << none << none << 0x01 << 0x2D;
     QTest::newRow("(1, 1) unknown kept")
         << 0xC1 << 0x2D << QStringList{Unknown, NA, NA} << none << none << none << 0xC1 << 0x2D;
     QTest::newRow("(1, 1) all ones: only bit 1 cleared")
@@ -247,11 +247,10 @@ void TestPageCodecs::modeDelayRule()
     page.showMode(6, LoopModeGuarded, 2, 5);
     QCOMPARE(shown(6), (QStringList{Guarded, "60", "150"}));
 
-    // Choosing "Охранный" again still resets the delays.
-    QVERIFY(page.chooseMode(6, LoopModeGuarded));
-    QCOMPARE(shown(6), (QStringList{Guarded, "0", "0"}));
-    QCOMPARE(page.loops[6].entryDelay, 0);
-    QVERIFY(!page.chooseMode(6, LoopModeGuarded)); // nothing left to change
+    // Choosing "Охранный" again keeps the delays the technician set.
+    QVERIFY(!page.chooseMode(6, LoopModeGuarded));
+    QCOMPARE(shown(6), (QStringList{Guarded, "60", "150"}));
+    QCOMPARE(page.loops[6].entryDelay, 2);
 
     // Away and back: "---" in between, then "0", not the earlier values.
     QVERIFY(page.chooseExitDelay(6, 4));

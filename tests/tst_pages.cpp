@@ -158,14 +158,15 @@ void TestPages::delayRuleByClicks()
     QVERIFY(popupOpen(mode));
     QCOMPARE(mode->list->currentText(), Guarded);
 
-    // "Охранный" chosen again: both delays back to "0".
+    // "Охранный" chosen again: the delays stay as they were, and nothing counts as an edit.
     chooseEntry(mode, LoopModeGuarded);
     QVERIFY(showing(mode, Guarded));
-    QVERIFY(showing(loops->cellEntryDelay[6], QStringLiteral("0")));
-    QVERIFY(showing(loops->cellExitDelay[6], QStringLiteral("0")));
-    QCOMPARE(modified.size(), 1);
+    QVERIFY(showing(loops->cellEntryDelay[6], QStringLiteral("60")));
+    QVERIFY(showing(loops->cellExitDelay[6], QStringLiteral("150")));
+    QCOMPARE(modified.size(), 0);
+    const quint8 delays = data.SettingsImage[LoopDelaysAddress + 6];
     EncodeLoops(data);
-    QCOMPARE(data.SettingsImage[LoopDelaysAddress + 6], quint8(0xC0));
+    QCOMPARE(data.SettingsImage[LoopDelaysAddress + 6], delays);
 
     // Another mode: "---", disabled, the separator too; the image is not touched by the page.
     clickLabel(mode);
@@ -176,11 +177,11 @@ void TestPages::delayRuleByClicks()
         QVERIFY(!delay->label->isEnabled());
     }
     QVERIFY(!loops->lblSeparator[6]->isEnabled());
-    QCOMPARE(modified.size(), 2);
+    QCOMPARE(modified.size(), 1);
     QCOMPARE(data.SettingsImage[LoopModesAddress + 6], quint8(0x01));
     EncodeLoops(data);
     QCOMPARE(data.SettingsImage[LoopModesAddress + 6], quint8(0x41));
-    QCOMPARE(data.SettingsImage[LoopDelaysAddress + 6], quint8(0xC0));
+    QCOMPARE(data.SettingsImage[LoopDelaysAddress + 6], quint8(0xD5));
 
     // No other loop moved.
     for (int loop = 0; loop < LoopCount; ++loop)
@@ -255,12 +256,11 @@ void TestPages::closeUpWithoutChoice_data()
         << "loops" << 13 << 0x41 << u"Пожарный 2"_qs << "system" << NA << 0;
     QTest::newRow("unknown loop, Escape")
         << "loops" << 4 << 0xC1 << u"Неизвестный"_qs << "escape" << NA << 0;
-    // The mode's close-up applies the delay rule even without a choice: a guarded loop's
-    // delays go back to "0".
+    // A guarded loop's list opened and closed keeps the loop's delays (150 / 150).
     QTest::newRow("guarded loop, Escape") << "loops" << 9 << 0x01 << Guarded << "escape"
-                                          << "0" << 1;
+                                          << "150" << 0;
     QTest::newRow("guarded loop, elsewhere") << "loops" << 25 << 0x01 << Guarded << "elsewhere"
-                                             << "0" << 1;
+                                             << "150" << 0;
 }
 
 void TestPages::closeUpWithoutChoice()

@@ -134,6 +134,10 @@ bool LoopsWorkingCopy::chooseMode(int loop, int code)
     if (!LoopModeChoices().holds(code))
         return false;
     const LoopCells before = loops[loop];
+    // A loop that was guarded already keeps its delays: opening its list and choosing the
+    // same mode again must not lose what the technician set.
+    if (code == LoopModeGuarded && before.mode == LoopModeGuarded)
+        return false;
     showMode(loop, code, 0, 0);
     return loops[loop] != before;
 }

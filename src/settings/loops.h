@@ -72,9 +72,9 @@ struct LoopsWorkingCopy
     // Each returns whether the loop changed. A code outside the list (the list closed
     // without a choice) changes nothing.
 
-    // The delay rule: "Охранный" enables both delays and resets them to "0", even when the
-    // loop was guarded already; any other mode shows "---" and disables them, keeping
-    // their codes.
+    // The delay rule: a loop that becomes "Охранный" from another mode gets both delays
+    // enabled and reset to "0"; a loop that was guarded already keeps them; any other mode
+    // shows "---" and disables them, keeping their codes.
     bool chooseMode(int loop, int code);
     // A delay of a loop that is not guarded cannot be chosen.
     bool chooseEntryDelay(int loop, int code);
