@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSerialPort>
 #include <QTabBar>
 #include <QTabWidget>
@@ -179,6 +180,9 @@ private slots:
     void editorClosings_data();
     void editorClosings();
     void descriptionScrollBar();
+    void editorKeepsEveryCharacter();
+    void textFromAFileIsShownAsText();
+    void minimisingIsNotClosing();
     void aboutClosesOnAnyClick_data();
     void aboutClosesOnAnyClick();
     void helpOpensAndMinimises();
@@ -279,7 +283,7 @@ void TestMainWindow::layoutOfTheMainWindow()
         {m.bvlBottomLine, {5, 512, 781, 17}, {}, {}},
         {m.PageControl, {5, 2, 782, 530}, {}, {}},
         {m.btnHelp, {5, 535, 75, 22}, u"Справка"_qs, u"Вызов справки"_qs},
-        {m.btnAbout, {85, 535, 75, 22}, u"О программе"_qs, u"Иформация о программе"_qs},
+        {m.btnAbout, {85, 535, 75, 22}, u"О программе"_qs, u"Информация о программе"_qs},
         {m.btnShowHide, {305, 535, 75, 22}, u"Показать"_qs, u"Показать/скрыть пароли"_qs},
         {m.bvl2, {385, 535, 9, 22}, {}, {}},
         {m.btnRead, {392, 535, 75, 22}, u"Считать"_qs, u"Считать настройки из устройства"_qs},
@@ -802,33 +806,93 @@ void TestMainWindow::editorClosings()
     QCOMPARE(m.insertionPage->lblInsertionChanged->text(), u"--- --- ---"_qs);
 }
 
+// The description gets its scroll bar whenever it does not fit: 33 short lines, or a few
+// long lines that wrap; 32 short lines fit without one.
 void TestMainWindow::descriptionScrollBar()
 {
     Shell shell(Shell::Connected);
     TfrmMain &m = shell.frmMain;
+    m.showDecodedSettings();
+    m.showPage(PageId::Insertion);
+    QVERIFY(QTest::qWaitForWindowExposed(&m));
     QPlainTextEdit *description = m.insertionPage->memInsertionDescription;
+    const auto barShownFor = [&](const QString &text) {
+        shell.data.provenance.description = text;
+        m.insertionPage->refresh();
+        QCoreApplication::processEvents();
+        return description->verticalScrollBar()->isVisible();
+    };
     QStringList lines;
     for (int i = 1; i <= 33; ++i)
         lines << QStringLiteral(u"строка %1").arg(i);
+    QVERIFY(barShownFor(lines.join(u'\n')));
+    QVERIFY(!barShownFor(lines.mid(0, 32).join(u'\n')));
+    QVERIFY(barShownFor(QStringList(10, QString(400, u'ж')).join(u'\n')));
+    QVERIFY(!barShownFor(QString()));
+}
 
-    QTest::mouseClick(description->viewport(), Qt::LeftButton);
-    m.frmTextEditor->memText->setPlainText(lines.join(u'\n'));
+// "ОК" without typing writes back exactly what the editor holds: a no-break space stays one.
+// Ctrl+Enter is "ОК" from the keyboard.
+void TestMainWindow::editorKeepsEveryCharacter()
+{
+    Shell shell(Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+    const QString text = u"ул.\u00A0Ленина,\u00A0д.\u00A05\nвторая строка"_qs;
+    shell.data.provenance.description = text;
+    m.insertionPage->refresh();
+
+    QTest::mouseClick(m.insertionPage->memInsertionDescription->viewport(), Qt::LeftButton);
+    QVERIFY(m.frmTextEditor->isVisible());
     QTest::mouseClick(m.frmTextEditor->btnOK, Qt::LeftButton);
-    QCOMPARE(description->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(shell.data.provenance.description, text);
 
-    // One line deleted in the editor: 32 lines fit, the bar goes.
-    QTest::mouseClick(description->viewport(), Qt::LeftButton);
+    QTest::mouseClick(m.insertionPage->memInsertionDescription->viewport(), Qt::LeftButton);
     QPlainTextEdit *memText = m.frmTextEditor->memText;
     memText->moveCursor(QTextCursor::End);
-    QTest::keyClick(memText, Qt::Key_Home, Qt::ShiftModifier);
-    QTest::keyClick(memText, Qt::Key_Backspace);
-    QTest::keyClick(memText, Qt::Key_Backspace);
-    QTest::mouseClick(m.frmTextEditor->btnOK, Qt::LeftButton);
-    QCOMPARE(InsertionPage::lineCount(description->toPlainText()), 32);
-    QCOMPARE(description->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QTest::keyClicks(memText, u"!"_qs);
+    QTest::keyClick(memText, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(!m.frmTextEditor->isVisible());
+    QCOMPARE(shell.data.provenance.description, text + u'!');
+    QVERIFY(m.isEnabled());
+}
 
-    QCOMPARE(InsertionPage::lineCount(QString()), 0);
-    QCOMPARE(InsertionPage::lineCount(u"а\nб\n"_qs), 2);
+// Line 16 and the file's name are shown as they stand, never read as markup.
+void TestMainWindow::textFromAFileIsShownAsText()
+{
+    Shell shell(Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+    const QString name = path(u"<b>жирный.kls"_qs);
+    writeFile(name, validFile(u"<i>описание</i>"_qs, u"<font size=7>12:00</font>"_qs));
+    QVERIFY(m.dlgOpenCanClose(name));
+    for (QLabel *label :
+         {m.insertionPage->lblInsertionFileName, m.insertionPage->lblInsertionChanged})
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(m.insertionPage->lblInsertionChanged->text(), u"<font size=7>12:00</font>"_qs);
+    QVERIFY(m.insertionPage->lblInsertionFileName->text().endsWith(u"<b>жирный.kls"_qs));
+    // Sized to the text as written: markup would have made it short (or, here, huge).
+    QCOMPARE(m.insertionPage->lblInsertionChanged->width(),
+             m.insertionPage->lblInsertionChanged->sizeHint().width());
+    QVERIFY(m.insertionPage->lblInsertionChanged->height() < 30);
+}
+
+// A pop-up that is minimised has not closed: the main window stays disabled behind it, and
+// the window comes back.
+void TestMainWindow::minimisingIsNotClosing()
+{
+    Shell shell(Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+    for (QWidget *popup :
+         std::initializer_list<QWidget *>{m.frmAbout.get(), m.frmTextEditor.get()}) {
+        popup->show();
+        QVERIFY(!m.isEnabled());
+        popup->setWindowState(Qt::WindowMinimized);
+        QHideEvent hidden; // what the window system sends as it takes the window away
+        QCoreApplication::sendEvent(popup, &hidden);
+        QVERIFY(!m.isEnabled());
+        QTRY_VERIFY(!popup->isMinimized());
+        popup->hide();
+        QVERIFY(m.isEnabled());
+    }
 }
 
 void TestMainWindow::aboutClosesOnAnyClick_data()

@@ -62,6 +62,7 @@ private slots:
     void cancelStopsTheTransfer_data();
     void cancelStopsTheTransfer();
     void rejectedEchoEndsTheWrite();
+    void minimisingDoesNotCancel();
 };
 
 void TestProgress::gaugeRules_data()
@@ -199,6 +200,23 @@ void TestProgress::rejectedEchoEndsTheWrite()
     QVERIFY(!rig.frmProgress.isVisible());
     QVERIFY(rig.mainWindow.isEnabled());
     QVERIFY(!rig.link.state().writing);
+}
+
+// The progress window minimised by the window system: the transfer goes on to its end.
+void TestProgress::minimisingDoesNotCancel()
+{
+    PanelFaults slow;
+    slow.replyDelayMs = 20;
+    Rig rig(slow);
+    QSignalSpy done(&rig.link, &DeviceLink::readCompleted);
+    QVERIFY(rig.link.read());
+    rig.frmProgress.setWindowState(Qt::WindowMinimized);
+    QHideEvent hidden;
+    QCoreApplication::sendEvent(&rig.frmProgress, &hidden);
+    QVERIFY(rig.link.busy());
+    QVERIFY(!rig.mainWindow.isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, TransferTimeoutMs);
+    QCOMPARE(rig.kinds, QList<ErrorKind>());
 }
 
 QTEST_MAIN(TestProgress)

@@ -120,7 +120,7 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
 
     btnHelp = commandButton(QStringLiteral(u"Справка"), QStringLiteral(u"Вызов справки"), 5, this);
     btnAbout = commandButton(QStringLiteral(u"О программе"),
-                             QStringLiteral(u"Иформация о программе"), 85, this);
+                             QStringLiteral(u"Информация о программе"), 85, this);
     btnShowHide = commandButton(QStringLiteral(u"Показать"),
                                 QStringLiteral(u"Показать/скрыть пароли"), 305, this);
     btnShowHide->setEnabled(true);

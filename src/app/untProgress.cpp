@@ -125,7 +125,12 @@ void TfrmProgress::showEvent(QShowEvent *event)
 
 void TfrmProgress::hideEvent(QHideEvent *event)
 {
-    // However the window goes, the transfer goes with it: no further request is sent.
+    // However the window goes, the transfer goes with it: no further request is sent. A
+    // minimised window has not gone.
+    if (isMinimized()) {
+        SecondaryWindow::hideEvent(event);
+        return;
+    }
     if (link.busy())
         link.cancel();
     SecondaryWindow::hideEvent(event);

@@ -2,6 +2,8 @@
 
 #include "style.h"
 
+#include <QEvent>
+
 namespace kliro {
 
 SecondaryWindow::SecondaryWindow(QWidget *mainWindow, const QSize &clientSize, Layer layer)
@@ -28,9 +30,20 @@ void SecondaryWindow::showEvent(QShowEvent *event)
 
 void SecondaryWindow::hideEvent(QHideEvent *event)
 {
-    if (owner)
+    if (owner && !isMinimized())
         owner->setEnabled(true);
     QDialog::hideEvent(event);
+}
+
+void SecondaryWindow::changeEvent(QEvent *event)
+{
+    // These windows have no minimise button; a window manager that minimises them anyway
+    // gets them back at once, so the disabled main window is never left without its pop-up.
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowState(windowState() & ~Qt::WindowMinimized); },
+            Qt::QueuedConnection);
+    QDialog::changeEvent(event);
 }
 
 } // namespace kliro

@@ -31,7 +31,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Minimising is not closing: the main window stays disabled and the window comes back.
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QPointer<QWidget> owner;

@@ -2,6 +2,7 @@
 
 #include "pageRows.h"
 #include "shapes.h"
+#include "untTextEditor.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -71,7 +72,8 @@ InsertionPage::InsertionPage(SharedData &data, QWidget *parent) : PageWidget(par
     // Reached by a click, never by the Tab key.
     memo->setFocusPolicy(Qt::ClickFocus);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The bar comes whenever the text does not fit, wrapped lines counted.
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The text starts level with the labels beside and above it.
     memo->document()->setDocumentMargin(1);
     QPalette palette = memo->palette();
@@ -82,8 +84,6 @@ InsertionPage::InsertionPage(SharedData &data, QWidget *parent) : PageWidget(par
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     memo->setPalette(palette);
     memo->viewport()->installEventFilter(this);
-    connect(memo, &QPlainTextEdit::textChanged, this,
-            &InsertionPage::memInsertionDescriptionChange);
 
     band->lower();
 }
@@ -95,23 +95,8 @@ void InsertionPage::refresh()
     lblInsertionFileName->adjustSize();
     lblInsertionChanged->setText(data.provenance.changed);
     lblInsertionChanged->adjustSize();
-    if (memInsertionDescription->toPlainText() != data.provenance.description)
+    if (ExactText(memInsertionDescription) != data.provenance.description)
         memInsertionDescription->setPlainText(data.provenance.description);
-    memInsertionDescriptionChange();
-}
-
-int InsertionPage::lineCount(const QString &text)
-{
-    if (text.isEmpty())
-        return 0;
-    return int(text.count(u'\n')) + (text.endsWith(u'\n') ? 0 : 1);
-}
-
-void InsertionPage::memInsertionDescriptionChange()
-{
-    const bool scroll = lineCount(memInsertionDescription->toPlainText()) > VisibleLines;
-    memInsertionDescription->setVerticalScrollBarPolicy(scroll ? Qt::ScrollBarAlwaysOn
-                                                               : Qt::ScrollBarAlwaysOff);
 }
 
 bool InsertionPage::eventFilter(QObject *watched, QEvent *event)

@@ -21,11 +21,6 @@ public:
 
     void refresh() override;
 
-    // The number of lines the description shows; a trailing line break opens no new line.
-    static int lineCount(const QString &text);
-    // More lines than this and the description gets its vertical scroll bar.
-    static constexpr int VisibleLines = 32;
-
     Band *band;
     QLabel *lblInsertionFileName;
     QLabel *lblInsertionChanged;
@@ -34,9 +29,6 @@ public:
 signals:
     // A click on the description: the main window opens the text editor on it.
     void descriptionClicked();
-
-public slots:
-    void memInsertionDescriptionChange();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,9 +1,20 @@
 #include "untTextEditor.h"
 
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace kliro {
+
+QString ExactText(const QPlainTextEdit *edit)
+{
+    // toPlainText() would turn a no-break space (0xA0 in the file) into a plain space.
+    QString text = edit->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    return text;
+}
 
 TfrmTextEditor::TfrmTextEditor(QWidget *mainWindow) : SecondaryWindow(mainWindow, QSize(417, 263))
 {
@@ -25,6 +36,21 @@ TfrmTextEditor::TfrmTextEditor(QWidget *mainWindow) : SecondaryWindow(mainWindow
     connect(btnCancel, &QPushButton::clicked, this, &TfrmTextEditor::btnCancelClick);
     // Esc and the window manager's close end up here as a rejection: the same as "Отмена".
     connect(this, &QDialog::rejected, this, &TfrmTextEditor::btnCancelClick);
+    // Enter starts a new line in the text; Ctrl+Enter is "ОК" from the keyboard.
+    memText->installEventFilter(this);
+}
+
+bool TfrmTextEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == memText && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers().testFlag(Qt::ControlModifier)) {
+            btnOKClick();
+            return true;
+        }
+    }
+    return SecondaryWindow::eventFilter(watched, event);
 }
 
 void TfrmTextEditor::edit(const QString &text)
@@ -38,7 +64,7 @@ void TfrmTextEditor::edit(const QString &text)
 
 void TfrmTextEditor::btnOKClick()
 {
-    emit textAccepted(memText->toPlainText());
+    emit textAccepted(ExactText(memText));
     hide();
 }
 

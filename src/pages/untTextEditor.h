@@ -8,6 +8,10 @@ class QPushButton;
 
 namespace kliro {
 
+// The text of a multi-line field exactly as it stands: line breaks as "\n", and every other
+// character (a no-break space among them) kept as typed or loaded.
+QString ExactText(const QPlainTextEdit *edit);
+
 class TfrmTextEditor : public SecondaryWindow
 {
     Q_OBJECT
@@ -29,6 +33,9 @@ signals:
 public slots:
     void btnOKClick();
     void btnCancelClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 } // namespace kliro
