@@ -12,7 +12,9 @@
 #include "untSettingsFile.h"
 #include "untTextEditor.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSerialPort>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -183,6 +186,7 @@ private slots:
     void editorKeepsEveryCharacter();
     void textFromAFileIsShownAsText();
     void minimisingIsNotClosing();
+    void typedNameLeavesNoCompletionList();
     void aboutClosesOnAnyClick_data();
     void aboutClosesOnAnyClick();
     void helpOpensAndMinimises();
@@ -893,6 +897,38 @@ void TestMainWindow::minimisingIsNotClosing()
         popup->hide();
         QVERIFY(m.isEnabled());
     }
+}
+
+// "Загрузить", a name typed letter by letter, Enter: the file dialog's completion list goes
+// with the dialog, and the next click on the main window reaches its button.
+void TestMainWindow::typedNameLeavesNoCompletionList()
+{
+    Shell shell(Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+    writeFile(path(u"site.kls"_qs), validFile(u"первый"_qs, u"12:00:00,  02.02.2026"_qs));
+    writeFile(path(u"site-2.kls"_qs), validFile(u"второй"_qs, u"12:00:00,  02.02.2026"_qs));
+    m.dlgOpen->setDirectory(dir.path());
+
+    QTest::mouseClick(m.btnLoad, Qt::LeftButton);
+    QVERIFY(m.dlgOpen->isVisible());
+    auto *edit = m.dlgOpen->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit);
+    edit->setFocus();
+    QVERIFY(edit->completer());
+    // The dialog lists the folder in the background; completion needs the list.
+    QTest::qWait(300);
+    QTest::keyClicks(edit, u"sit"_qs);
+    QTRY_VERIFY(edit->completer()->popup()->isVisible());
+    QTest::keyClicks(edit, u"e.kls"_qs);
+    QTest::keyClick(edit->completer()->popup(), Qt::Key_Return);
+    QTRY_VERIFY(!m.dlgOpen->isVisible());
+    QCOMPARE(shell.data.provenance.description, u"первый"_qs);
+    QVERIFY(!edit->completer()->popup()->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+
+    QTest::mouseClick(m.btnSave, Qt::LeftButton);
+    QVERIFY(m.dlgSave->isVisible());
+    m.dlgSave->reject();
 }
 
 void TestMainWindow::aboutClosesOnAnyClick_data()

@@ -15,10 +15,13 @@
 #include "untShS.h"
 #include "untTextEditor.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QTabBar>
@@ -77,6 +80,11 @@ void SettingsFileDialog::done(int result)
 {
     if (result == QDialog::Accepted && canClose && !canClose(selectedFiles().value(0)))
         return;
+    // The name's completion list may still be up when Enter confirms a typed name; left
+    // alone it would stay over the main window and swallow the next click.
+    for (const QLineEdit *edit : findChildren<QLineEdit *>())
+        if (const QCompleter *completer = edit->completer())
+            completer->popup()->hide();
     QFileDialog::done(result);
 }
 
