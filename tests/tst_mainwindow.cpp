@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -187,6 +188,9 @@ private slots:
     void textFromAFileIsShownAsText();
     void minimisingIsNotClosing();
     void typedNameLeavesNoCompletionList();
+    void qtDialogsSpeakRussian();
+    void portsNamedOnTheCommandLine_data();
+    void portsNamedOnTheCommandLine();
     void aboutClosesOnAnyClick_data();
     void aboutClosesOnAnyClick();
     void helpOpensAndMinimises();
@@ -929,6 +933,43 @@ void TestMainWindow::typedNameLeavesNoCompletionList()
     QTest::mouseClick(m.btnSave, Qt::LeftButton);
     QVERIFY(m.dlgSave->isVisible());
     m.dlgSave->reject();
+}
+
+// The file dialogs and Qt's standard buttons are Russian too.
+void TestMainWindow::qtDialogsSpeakRussian()
+{
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), u"Отмена"_qs);
+    Shell shell(Shell::Connected);
+    QTest::mouseClick(shell.frmMain.btnLoad, Qt::LeftButton);
+    const auto *labels =
+        shell.frmMain.dlgOpen->findChild<QLabel *>(QStringLiteral("fileNameLabel"));
+    QVERIFY(labels);
+    QVERIFY2(!labels->text().contains(u"File name"_qs), qPrintable(labels->text()));
+    shell.frmMain.dlgOpen->reject();
+}
+
+void TestMainWindow::portsNamedOnTheCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("devices");
+    QTest::newRow("none") << QStringList{"kliro-configurator"} << QStringList{};
+    QTest::newRow("demo only") << QStringList{"kliro-configurator", "--demo"} << QStringList{};
+    QTest::newRow("one") << QStringList{"kliro-configurator", "--port", "/dev/pts/7"}
+                         << QStringList{"/dev/pts/7"};
+    QTest::newRow("with equals, beside the demo")
+        << QStringList{"kliro-configurator", "--demo", "--port=/dev/ttyUSB1"}
+        << QStringList{"/dev/ttyUSB1"};
+    QTest::newRow("two") << QStringList{"k", "--port", "COM3", "--port", "COM7"}
+                         << QStringList{"COM3", "COM7"};
+    QTest::newRow("no device after it") << QStringList{"k", "--port"} << QStringList{};
+}
+
+void TestMainWindow::portsNamedOnTheCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, devices);
+    QCOMPARE(PortsNamedOnCommandLine(arguments), devices);
 }
 
 void TestMainWindow::aboutClosesOnAnyClick_data()

@@ -1,6 +1,8 @@
 // kliro-configurator: the КЛИРО panel's configurator.
-//   --demo  an emulated panel on a pseudo-terminal, listed first in the port dialog, so the
-//           program can be tried with no panel attached.
+//   --demo         an emulated panel on a pseudo-terminal, listed first in the port dialog, so
+//                  the program can be tried with no panel attached.
+//   --port DEVICE  DEVICE listed first in the port dialog, also one the system does not list
+//                  (the pseudo-terminal kliro-panel-sim prints).
 #include "untConnect.h"
 #include "untError.h"
 #include "untMain.h"
@@ -32,6 +34,11 @@ int main(int argc, char *argv[])
     if (app.arguments().contains(QStringLiteral("--demo")))
         demoPanel = kliro::StartDemoPanel(*frmMain.frmConnect);
 #endif
+
+    // Inserted last, so it comes first: the port the technician named outranks the demo.
+    const QStringList named = kliro::PortsNamedOnCommandLine(app.arguments());
+    for (auto device = named.crbegin(); device != named.crend(); ++device)
+        frmMain.frmConnect->insertPortEntry(*device, *device);
 
     frmMain.show();
     frmMain.frmConnect->raise();

@@ -52,6 +52,20 @@ QList<PortEntry> SystemPortList()
     return ports;
 }
 
+QStringList PortsNamedOnCommandLine(const QStringList &arguments)
+{
+    QStringList devices;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == u"--port" && i + 1 < arguments.size())
+            devices << arguments[++i];
+        else if (argument.startsWith(u"--port="))
+            devices << argument.mid(7);
+    }
+    devices.removeAll(QString());
+    return devices;
+}
+
 bool OpenComPort(QSerialPort &port, const QString &device)
 {
     if (device.isEmpty())

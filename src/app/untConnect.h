@@ -29,6 +29,9 @@ QList<PortEntry> SystemPortList();
 // modem lines (a pseudo-terminal) still counts as opened.
 bool OpenComPort(QSerialPort &port, const QString &device);
 
+// The devices named by "--port DEVICE" (or "--port=DEVICE") on the command line, in order.
+QStringList PortsNamedOnCommandLine(const QStringList &arguments);
+
 class TfrmConnect : public SecondaryWindow
 {
     Q_OBJECT

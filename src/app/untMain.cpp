@@ -21,14 +21,18 @@
 #include <QCompleter>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 namespace kliro {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -57,6 +61,17 @@ QPushButton *commandButton(const QString &caption, const QString &hint, int left
 
 void InitApplication()
 {
+    // Qt's own dialogs and standard buttons speak Russian: the translations Qt ships, from
+    // Qt's place or from beside the program where an installation keeps them.
+    static QTranslator qtTranslator;
+    for (const QString &folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                  QCoreApplication::applicationDirPath() + u"/translations"_s}) {
+        if (qtTranslator.load(QLocale(QLocale::Russian, QLocale::Russia), u"qtbase"_s, u"_"_s,
+                              folder)) {
+            QCoreApplication::installTranslator(&qtTranslator);
+            break;
+        }
+    }
     QApplication::setApplicationName(QStringLiteral("kliro-configurator"));
     // No display name: Qt would append it to every caption, and the error box's is "Error".
     QApplication::setFont(StandardFont());
