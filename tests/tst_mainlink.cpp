@@ -45,6 +45,7 @@ private slots:
     void initTestCase();
     void readThenWriteAPage();
     void lostLineIsReportedAndTheWindowComesBack();
+    void lostPortIsChosenAgainUnderItsNewName();
 
 private:
     QStringList errors;
@@ -147,6 +148,73 @@ void TestMainLink::lostLineIsReportedAndTheWindowComesBack()
     QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(frmMain.PageControl->isVisible(), TransferTimeoutMs);
     QCOMPARE(errors.size(), 1);
+}
+
+// The adapter is pulled out during a read and comes back under another name: the read reports
+// the loss, the next "Считать" cannot open the old name and brings the port dialog back, with
+// the new name listed; "ОК" on it and the panel is read, the pages kept all along.
+void TestMainLink::lostPortIsChosenAgainUnderItsNewName()
+{
+    errors.clear();
+    QTemporaryDir dir;
+    auto first = std::make_unique<PanelSim>();
+    QVERIFY(first->openPseudoTerminal(dir.filePath(QStringLiteral("ttyUSB0"))));
+
+    SharedData data;
+    data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
+    TfrmMain frmMain(data);
+    frmMain.show();
+    frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Прибор"), first->portPath());
+    QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
+    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(frmMain.PageControl->isVisible(), TransferTimeoutMs);
+    QCOMPARE(errors, QStringList());
+
+    // Pulled out in the middle of the next read.
+    kliro::sim::PanelFaults faults;
+    faults.hangUpAtRequest = first->requestCount() + 5;
+    first->setFaults(faults);
+    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible(), TransferTimeoutMs);
+    QCOMPARE(errors, QStringList{PortLostText()});
+
+    // Plugged in again: the system names it anew, and the old name is gone for good.
+    first.reset();
+    PanelSim second;
+    QVERIFY(second.openPseudoTerminal(dir.filePath(QStringLiteral("ttyUSB1"))));
+    frmMain.frmConnect->portList = [&second] {
+        return QList<PortEntry>{{QStringLiteral(u"Адаптер"), second.portPath()}};
+    };
+    errors.clear();
+    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
+    QCOMPARE(errors, QStringList{PortOpenFailedText()});
+    QTRY_VERIFY(frmMain.frmConnect->isVisible());
+    QVERIFY(!frmMain.isEnabled());
+    QVERIFY(frmMain.PageControl->isVisible()); // the pages stay as they were
+    const int at = frmMain.frmConnect->cbxCom->findData(second.portPath());
+    QVERIFY(at >= 0);
+    frmMain.frmConnect->cbxCom->setCurrentIndex(at);
+    QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
+    QVERIFY(!frmMain.frmConnect->isVisible());
+    QVERIFY(frmMain.isEnabled());
+    QVERIFY(frmMain.PageControl->isVisible());
+    QVERIFY(!frmMain.lblFirstMessage1->isVisible());
+
+    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible() && second.requestCount() == 42,
+                             TransferTimeoutMs);
+    QCOMPARE(errors.size(), 1);
+
+    // Chosen again and cancelled: the program goes on with the port closed.
+    second.hangUp();
+    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible(), TransferTimeoutMs);
+    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
+    QTRY_VERIFY(frmMain.frmConnect->isVisible());
+    QCOMPARE(frmMain.frmConnect->btnExit->text(), QStringLiteral(u"Отмена"));
+    QTest::keyClick(frmMain.frmConnect.get(), Qt::Key_Escape);
+    QVERIFY(!frmMain.frmConnect->isVisible());
+    QVERIFY(frmMain.isEnabled());
 }
 
 QTEST_MAIN(TestMainLink)

@@ -11,6 +11,7 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <iterator>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -90,9 +91,7 @@ TfrmConnect::TfrmConnect(QWidget *mainWindow, const QList<PortEntry> &ports)
     cbxCom->setFont(bold);
     cbxCom->setEditable(false);
     cbxCom->setGeometry(22, 40, 166, 21);
-    for (const PortEntry &port : ports)
-        cbxCom->addItem(port.text, port.device);
-    cbxCom->setCurrentIndex(cbxCom->count() > 0 ? 0 : -1);
+    fillList(ports);
 
     btnOK = new QPushButton(QStringLiteral(u"ОК"), this);
     btnOK->setFont(bold);
@@ -107,8 +106,17 @@ TfrmConnect::TfrmConnect(QWidget *mainWindow, const QList<PortEntry> &ports)
     connect(btnExit, &QPushButton::clicked, this, &TfrmConnect::btnExitClick);
 }
 
+void TfrmConnect::fillList(const QList<PortEntry> &ports)
+{
+    cbxCom->clear();
+    for (const PortEntry &port : ports)
+        cbxCom->addItem(port.text, port.device);
+    cbxCom->setCurrentIndex(cbxCom->count() > 0 ? 0 : -1);
+}
+
 void TfrmConnect::insertPortEntry(const QString &text, const QString &device)
 {
+    extraEntries.append({text, device});
     cbxCom->insertItem(0, text, device);
     cbxCom->setItemData(0, text, Qt::ToolTipRole);
     cbxCom->setCurrentIndex(0);
@@ -121,9 +129,37 @@ void TfrmConnect::btnOKClick()
     emit portChosen(cbxCom->currentData().toString());
 }
 
+void TfrmConnect::chooseAgain()
+{
+    const QString previous = cbxCom->currentData().toString();
+    const QList<PortEntry> extras = std::exchange(extraEntries, {});
+    fillList(portList());
+    for (const PortEntry &entry : extras)
+        insertPortEntry(entry.text, entry.device);
+    // The port that was lost stays chosen if it is listed again.
+    const int at = cbxCom->findData(previous);
+    if (at >= 0)
+        cbxCom->setCurrentIndex(at);
+    again = true;
+    btnExit->setText(QStringLiteral(u"Отмена"));
+    show();
+    raise();
+    activateWindow();
+}
+
 void TfrmConnect::btnExitClick()
 {
+    if (again) {
+        hide();
+        return;
+    }
     QCoreApplication::exit(0);
+}
+
+void TfrmConnect::reject()
+{
+    if (again)
+        hide();
 }
 
 } // namespace kliro

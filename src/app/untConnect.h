@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -40,8 +41,16 @@ public:
     // Disables `mainWindow` while shown, like every secondary window.
     explicit TfrmConnect(QWidget *mainWindow, const QList<PortEntry> &ports = SystemPortList());
 
+    // The ports listed: SystemPortList unless the caller gave others.
+    std::function<QList<PortEntry>()> portList = SystemPortList;
+
     // Puts an extra entry before the platform's ports and selects it.
     void insertPortEntry(const QString &text, const QString &device);
+
+    // Shown again after the port was lost and could not be opened again: the list read anew
+    // (the adapter may be back under another name), and "Отмена" or Esc leave the program
+    // running with the port closed, the settings on the pages kept.
+    void chooseAgain();
 
     QLabel *lblConnect;
     QComboBox *cbxCom;
@@ -51,8 +60,15 @@ public:
 public slots:
     void btnOKClick();
     void btnExitClick();
-    // Neither Esc nor the window manager closes the dialog: only an open port or "Выход".
-    void reject() override {}
+    // At start-up neither Esc nor the window manager closes the dialog: only an open port or
+    // "Выход". Chosen again later, they close it like "Отмена".
+    void reject() override;
+
+private:
+    void fillList(const QList<PortEntry> &ports);
+
+    QList<PortEntry> extraEntries; // inserted before the platform's ports, in that order
+    bool again = false;
 
 signals:
     // "ОК" on a port: the main window opens it and hides the dialog when it opened.

@@ -172,6 +172,10 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     link->setDevice(vcComPort);
     connect(link, &DeviceLink::readCompleted, this, &TfrmMain::showDecodedSettings);
     connect(link, &DeviceLink::beep, this, &QApplication::beep);
+    // The port is gone and will not open under its old name: the technician picks it again.
+    connect(
+        link, &DeviceLink::portUnavailable, this, [this] { frmConnect->chooseAgain(); },
+        Qt::QueuedConnection);
 
     connect(PageControl, &QTabWidget::currentChanged, this, &TfrmMain::PageControlChange);
     connect(btnHelp, &QPushButton::clicked, this, &TfrmMain::btnHelpClick);
@@ -214,8 +218,8 @@ void TfrmMain::cbxComChosen(const QString &device)
         ShowError(PortOpenFailedText());
         return;
     }
-    portOpened();
     frmConnect->hide();
+    portOpened();
 }
 
 void TfrmMain::FormCreate()
@@ -293,6 +297,9 @@ void TfrmMain::showDecodedSettings()
 
 void TfrmMain::portOpened()
 {
+    // A port chosen again after a loss changes nothing on the window: it is connected already.
+    if (lblConnectMsg->isHidden())
+        return;
     lblConnectMsg->hide();
     lblFirstMessage1->show();
     lblFirstMessage2->show();

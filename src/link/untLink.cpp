@@ -61,6 +61,7 @@ bool DeviceLink::lineReady()
     if (port && !closePending && OpenPanelPort(*port))
         return true;
     data.reportError(ErrorKind::PortOpenFailed, PortOpenFailedText());
+    emit portUnavailable();
     return false;
 }
 

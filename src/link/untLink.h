@@ -96,6 +96,10 @@ signals:
 
     void frameSent(const QByteArray &frame);
 
+    // A command found the port closed and could not open it again under its name (an
+    // adapter plugged back in may have a new one): the technician must choose the port.
+    void portUnavailable();
+
 private:
     void SendFrame(const QByteArray &frame);
     void startWrite(const QList<AddressRange> &ranges);
