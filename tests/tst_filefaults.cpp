@@ -70,14 +70,16 @@ void TestFileFaults::outsideFiles_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("errors"); // empty: the file loads
     QTest::addColumn<QString>("description");
-    const QString cut = QStringLiteral(u"Файл оборван: в строке %1 не хватает данных");
+    const QString cut =
+        QStringLiteral(u"Файл испорчен! Строка %1: не хватает данных, файл оборван");
+    const QString notHex =
+        QStringLiteral(u"Файл испорчен! Строка 1: «%1» — не шестнадцатеричное число");
 
     QTest::newRow("empty file") << QByteArray() << QStringList{cut.arg(1)} << QString();
     QTest::newRow("a megabyte of one line of zeros")
         << QByteArray(1 << 20, '0') << QStringList{cut.arg(2)} << QString();
     QTest::newRow("a megabyte of one line of text")
-        << QByteArray(1 << 20, 'x')
-        << QStringList{QStringLiteral("'xx' is not a valid integer value")} << QString();
+        << QByteArray(1 << 20, 'x') << QStringList{notHex.arg(u"xx")} << QString();
     // An editor that saved the file as UTF-8: the hex lines are the same, the text is UTF-8.
     QByteArray utf8 = goodFile();
     const qsizetype descriptionAt = utf8.lastIndexOf("\r\n", utf8.size() - 3) + 2;
@@ -87,9 +89,7 @@ void TestFileFaults::outsideFiles_data()
     QByteArray lf = goodFile();
     lf.replace("\r\n", "\n");
     QTest::newRow("LF instead of CR LF") << lf << QStringList() << QStringLiteral(u"Щит №2");
-    QTest::newRow("binary zeros") << QByteArray(700, '\0')
-                                  << QStringList{QStringLiteral("'%1' is not a valid integer value")
-                                                     .arg(QString(2, QChar(0)))}
+    QTest::newRow("binary zeros") << QByteArray(700, '\0') << QStringList{notHex.arg(u"\\x00\\x00")}
                                   << QString();
 }
 

@@ -655,7 +655,8 @@ void TestMainWindow::rejectedLoadChangesNothing_data()
         const char *const when = before ? "after a load: " : "before any load: ";
         QTest::addRow("%sbad region sum", when) << before << u"bad-sum.kls"_qs << corrupt;
         QTest::addRow("%snot hex", when)
-            << before << u"bad-hex.kls"_qs << u"'zz' is not a valid integer value"_qs;
+            << before << u"bad-hex.kls"_qs
+            << u"Файл испорчен! Строка 1: «zz» — не шестнадцатеричное число"_qs;
         QTest::addRow("%smissing file", when)
             << before << u"missing.kls"_qs << u"Не удалось открыть файл"_qs;
     }
@@ -680,7 +681,7 @@ void TestMainWindow::rejectedLoadChangesNothing()
     TfrmMain &m = shell.frmMain;
     if (loadedBefore) {
         shell.load(path("good.kls"));
-        m.PageControl->setCurrentIndex(2);
+        m.showPage(PageId::ShS);
     }
     QVERIFY(shownErrors.isEmpty());
     const ImageBytes image = shell.data.SettingsImage;

@@ -215,50 +215,56 @@ void TestSettingsFile::rejections_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("errors");
-    const QString corrupt = QStringLiteral(u"Файл испорчен!");
+    const auto corrupt = [](int line, const QString &what) {
+        return QStringLiteral(u"Файл испорчен! Строка %1: %2").arg(line).arg(what);
+    };
+    const QString badSum = QStringLiteral(u"сумма строки не совпадает с её данными");
+    const QString badChecksum = QStringLiteral(u"контрольная сумма не совпадает с данными файла");
+    const auto notHex = [&](int line, const QString &chars) {
+        return corrupt(line, QStringLiteral(u"«%1» — не шестнадцатеричное число").arg(chars));
+    };
     const QByteArray good = validFile();
 
     // Line 5 holds region 5; one digit changed breaks its sum only.
     const char line5 = linesOf(good)[4][3];
     QTest::newRow("one digit in line 5")
-        << withChar(good, 5, 3, line5 == '0' ? '1' : '0') << QStringList{corrupt};
+        << withChar(good, 5, 3, line5 == '0' ? '1' : '0') << QStringList{corrupt(5, badSum)};
     QByteArray twoBad = withChar(good, 5, 3, line5 == '0' ? '1' : '0');
     const char line9 = linesOf(good)[8][0];
     twoBad = withChar(twoBad, 9, 0, line9 == '0' ? '1' : '0');
-    QTest::newRow("two bad regions, two messages") << twoBad << QStringList{corrupt, corrupt};
+    QTest::newRow("two bad regions, two messages")
+        << twoBad << QStringList{corrupt(5, badSum), corrupt(9, badSum)};
     const char line15 = linesOf(good)[14][1];
-    QTest::newRow("one digit on line 15")
-        << withChar(good, 15, 1, line15 == '0' ? '1' : '0') << QStringList{corrupt};
+    QTest::newRow("one digit on line 15") << withChar(good, 15, 1, line15 == '0' ? '1' : '0')
+                                          << QStringList{corrupt(15, badChecksum)};
     // A changed region sum on its own line is a bad region too.
     const char sum1 = linesOf(good)[0][65];
     QTest::newRow("region sum digit")
-        << withChar(good, 1, 65, sum1 == '0' ? '1' : '0') << QStringList{corrupt};
+        << withChar(good, 1, 65, sum1 == '0' ? '1' : '0') << QStringList{corrupt(1, badSum)};
     QTest::newRow("non-hex in a byte")
-        << withChar(withChar(good, 3, 10, 'Z'), 3, 11, 'q')
-        << QStringList{QStringLiteral("'Zq' is not a valid integer value")};
+        << withChar(withChar(good, 3, 10, 'Z'), 3, 11, 'q') << QStringList{notHex(3, u"Zq"_qs)};
     QTest::newRow("non-hex in line 15")
         << withChar(good, 15, 0, 'G')
-        << QStringList{QStringLiteral("'G%1' is not a valid integer value")
-                           .arg(QChar(linesOf(good)[14][1]))};
+        << QStringList{notHex(15, QStringLiteral("G%1").arg(QChar(linesOf(good)[14][1])))};
     QTest::newRow("Russian letters")
-        << withChar(withChar(good, 2, 0, '\xC0'), 2, 1, '\xC1')
-        << QStringList{QStringLiteral(u"'АБ' is not a valid integer value")};
+        << withChar(withChar(good, 2, 0, '\xC0'), 2, 1, '\xC1') << QStringList{notHex(2, u"АБ"_qs)};
 
-    const QString cut = QStringLiteral(u"Файл оборван: в строке %1 не хватает данных");
-    QTest::newRow("empty file") << QByteArray() << QStringList{cut.arg(1)};
+    const auto cut = [&](int line) {
+        return corrupt(line, QStringLiteral(u"не хватает данных, файл оборван"));
+    };
+    QTest::newRow("empty file") << QByteArray() << QStringList{cut(1)};
     QTest::newRow("cut inside line 7")
         << joinLines(linesOf(good).mid(0, 6)) + '\n' + linesOf(good)[6].left(4)
-        << QStringList{cut.arg(7)};
+        << QStringList{cut(7)};
     QList<QByteArray> shortLine = linesOf(good);
     shortLine[9].chop(5); // line 10 loses its sum digits and CR
-    QTest::newRow("short line 10") << joinLines(shortLine) << QStringList{cut.arg(10)};
+    QTest::newRow("short line 10") << joinLines(shortLine) << QStringList{cut(10)};
     QTest::newRow("only 14 lines") << joinLines(linesOf(good).mid(0, 14)) + '\n'
-                                   << QStringList{cut.arg(15)};
+                                   << QStringList{cut(15)};
     QTest::newRow("line 15 with one digit")
-        << joinLines(linesOf(good).mid(0, 14)) + "\nA" << QStringList{cut.arg(15)};
+        << joinLines(linesOf(good).mid(0, 14)) + "\nA" << QStringList{cut(15)};
     QTest::newRow("a file of another kind")
-        << QByteArray("<html><body>hello</body></html>\r\n")
-        << QStringList{QStringLiteral("'<h' is not a valid integer value")};
+        << QByteArray("<html><body>hello</body></html>\r\n") << QStringList{notHex(1, u"<h"_qs)};
 }
 
 void TestSettingsFile::rejections()

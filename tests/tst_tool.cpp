@@ -100,9 +100,9 @@ void TestTool::checkAcceptsAndRejects_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("messages");
     QTest::newRow("accepted") << "good.kls" << 0 << QStringList();
-    QTest::newRow("two bad regions")
-        << "bad.kls" << 1
-        << QStringList{QStringLiteral(u"Файл испорчен!"), QStringLiteral(u"Файл испорчен!")};
+    QTest::newRow("two bad regions") << "bad.kls" << 1
+                                     << QStringList{QStringLiteral(u"Файл испорчен! Строка "),
+                                                    QStringLiteral(u"Файл испорчен! Строка ")};
 }
 
 void TestTool::checkAcceptsAndRejects()
@@ -112,7 +112,11 @@ void TestTool::checkAcceptsAndRejects()
     QFETCH(QStringList, messages);
     const ToolRun run = runTool({QStringLiteral("check"), dir.filePath(file)});
     QCOMPARE(run.status, status);
-    QCOMPARE(run.err.split(u'\n', Qt::SkipEmptyParts), messages);
+    // One line per message, each beginning as given.
+    const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), messages.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QVERIFY2(lines[i].startsWith(messages[i]), qPrintable(lines[i]));
     QCOMPARE(run.out, QString());
 
     const ToolRun missing =

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QTextCodec>
 
 namespace kliro {
@@ -19,9 +20,58 @@ QTextCodec *fileCodec()
     return codec;
 }
 
+// "Файл испорчен!" and, on the same line, where and what: one line per fault, so several
+// faults of one file read as a list.
+QString corruptAt(int line, const QString &what)
+{
+    return FileCorruptText() + QStringLiteral(u" Строка %1: %2").arg(line).arg(what);
+}
+
 QString truncatedText(int line)
 {
-    return QStringLiteral(u"Файл оборван: в строке %1 не хватает данных").arg(line);
+    return corruptAt(line, QStringLiteral(u"не хватает данных, файл оборван"));
+}
+
+// Two characters that should have been a hex byte, as they can be read in a message:
+// characters that do not print are given by their code.
+QString notHexText(int line, const QString &chars)
+{
+    QString shown;
+    for (const QChar c : chars)
+        shown += c.isPrint() ? QString(c)
+                             : QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    return corruptAt(line, QStringLiteral(u"«%1» — не шестнадцатеричное число").arg(shown));
+}
+
+// Why a file could not be read, in the technician's words.
+QString readFailureReason(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral(u"файл не найден");
+    if (!info.isReadable())
+        return QStringLiteral(u"нет прав на чтение файла");
+    return QStringLiteral(u"файл недоступен для чтения");
+}
+
+// Why a safe save failed. The new file is first written beside the old one, so the folder
+// itself must take a new file.
+QString saveFailureReason(const QString &path, qsizetype bytes)
+{
+    const QFileInfo info(path);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.exists())
+        return QStringLiteral(u"папка «%1» не найдена")
+            .arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    if (!folder.isWritable())
+        return QStringLiteral(u"нет прав на запись в папку «%1»")
+            .arg(QDir::toNativeSeparators(folder.absoluteFilePath()));
+    if (info.exists() && !info.isWritable())
+        return QStringLiteral(u"нет прав на запись в файл");
+    const QStorageInfo storage(folder.absoluteFilePath());
+    if (storage.isValid() && storage.bytesAvailable() < bytes)
+        return QStringLiteral(u"на диске не хватает места");
+    return QStringLiteral(u"ошибка записи на диск");
 }
 
 int hexValue(char c)
@@ -63,7 +113,7 @@ std::optional<quint8> readHexByte(const QByteArray &line, qsizetype pos, int lin
     const int low = hexValue(line[pos + 1]);
     if (high < 0 || low < 0) {
         errors(ErrorKind::FileCorrupt,
-               InvalidIntegerText(fileCodec()->toUnicode(line.mid(pos, 2))));
+               notHexText(lineNumber, fileCodec()->toUnicode(line.mid(pos, 2))));
         return std::nullopt;
     }
     return quint8(high * 16 + low);
@@ -86,14 +136,14 @@ std::optional<QByteArray> readFileBytes(const QString &path, const ErrorSink &er
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return refuse(file.errorString());
+        return refuse(readFailureReason(path));
     // A real settings file is under a kilobyte plus its description; a huge file picked by
     // mistake is refused before it fills the memory.
     const QByteArray bytes = file.read(MaxSettingsFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         errors(
             ErrorKind::FileAccess,
-            QStringLiteral(u"Не удалось прочитать файл \"%1\": %2").arg(path, file.errorString()));
+            QStringLiteral(u"Не удалось прочитать файл \"%1\": ошибка чтения с диска").arg(path));
         return std::nullopt;
     }
     if (bytes.size() > MaxSettingsFileBytes)
@@ -141,7 +191,9 @@ std::optional<SettingsFileContents> ParseSettingsFile(const QByteArray &bytes,
             return std::nullopt;
         // A bad region is reported and reading goes on, so every bad line shows once.
         if (*sum != ImageChecksum(contents.image, RegionFirst(region), RegionLast(region))) {
-            errors(ErrorKind::FileCorrupt, FileCorruptText());
+            errors(
+                ErrorKind::FileCorrupt,
+                corruptAt(lineNumber, QStringLiteral(u"сумма строки не совпадает с её данными")));
             regionBad = true;
         }
     }
@@ -159,7 +211,9 @@ std::optional<SettingsFileContents> ParseSettingsFile(const QByteArray &bytes,
     if (regionBad)
         return std::nullopt;
     if (ImageChecksum(contents.image, 0, LastSettingsAddress) != *checksum) {
-        errors(ErrorKind::FileCorrupt, FileCorruptText());
+        errors(ErrorKind::FileCorrupt,
+               corruptAt(checksumLine,
+                         QStringLiteral(u"контрольная сумма не совпадает с данными файла")));
         return std::nullopt;
     }
 
@@ -280,9 +334,9 @@ std::optional<QString> SaveSettingsFile(SharedData &data, const QString &typedNa
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
         file.write(text) != text.size() || !file.commit()) {
-        data.reportError(
-            ErrorKind::FileAccess,
-            QStringLiteral(u"Не удалось сохранить файл \"%1\": %2").arg(path, file.errorString()));
+        data.reportError(ErrorKind::FileAccess,
+                         QStringLiteral(u"Не удалось сохранить файл \"%1\": %2")
+                             .arg(path, saveFailureReason(path, text.size())));
         return std::nullopt;
     }
     return path;
