@@ -2,10 +2,14 @@
 
 #include "style.h"
 
+#include <QHideEvent>
+#include <QShowEvent>
+
 namespace kliro {
 
-SecondaryWindow::SecondaryWindow(QWidget *mainWindow, const QSize &clientSize, Layer layer)
-    : QDialog(nullptr), owner(mainWindow)
+SecondaryWindow::SecondaryWindow(QWidget *mainWindow, const QSize &clientSize, Layer layer,
+                                 Placement placement)
+    : QDialog(nullptr), owner(mainWindow), placement(placement)
 {
     Qt::WindowFlags flags = Qt::Dialog | Qt::FramelessWindowHint;
     if (layer == Layer::StayOnTop)
@@ -20,15 +24,19 @@ SecondaryWindow::SecondaryWindow(QWidget *mainWindow, const QSize &clientSize, L
 
 void SecondaryWindow::showEvent(QShowEvent *event)
 {
-    CentreOnScreen(this);
-    if (owner)
-        owner->setEnabled(false);
+    // The window system's own show and hide events come with restoring and minimising.
+    if (!event->spontaneous()) {
+        if (placement == Placement::Centred)
+            CentreOnScreen(this);
+        if (owner)
+            owner->setEnabled(false);
+    }
     QDialog::showEvent(event);
 }
 
 void SecondaryWindow::hideEvent(QHideEvent *event)
 {
-    if (owner)
+    if (owner && !event->spontaneous())
         owner->setEnabled(true);
     QDialog::hideEvent(event);
 }
