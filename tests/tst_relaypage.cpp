@@ -401,13 +401,19 @@ void TestRelayPage::pickerByKeyboard()
     QVERIFY(!picker->isVisible());
     QCOMPARE(page->lblBindingList[6]->text(), u"1, 3, 7 "_qs);
 
-    // Enter opens it too; Esc leaves the row as it was.
+    // The keyboard is back on the list it opened from; Tab goes on from there. Enter opens
+    // the picker too; Esc leaves the row as it was.
+    QTRY_COMPARE(QApplication::focusWidget(), page->lblBindingList[6]);
+    QTest::keyClick(page->lblBindingList[6], Qt::Key_Tab);
+    QTest::keyClick(page->lblBindingList[7], Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), page->lblBindingList[8]);
     QTest::keyPress(page->lblBindingList[8], Qt::Key_Return);
     QCOMPARE(picker->lblCaption->text(), u"Привязка ШС к Реле 3"_qs);
     QTest::keyClick(picker->clbShSs, Qt::Key_Space);
     QTest::keyClick(picker->clbShSs, Qt::Key_Escape);
     QVERIFY(!picker->isVisible());
     QCOMPARE(page->lblBindingList[8]->text(), u"30, 31 "_qs);
+    QTRY_COMPARE(QApplication::focusWidget(), page->lblBindingList[8]);
 }
 
 void TestRelayPage::pickerKeptOnScreen()

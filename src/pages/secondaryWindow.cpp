@@ -28,16 +28,27 @@ void SecondaryWindow::showEvent(QShowEvent *event)
     if (!event->spontaneous()) {
         if (placement == Placement::Centred)
             CentreOnScreen(this);
-        if (owner)
+        if (owner) {
+            // Disabling the main window takes the focus off its widgets: remember where it was.
+            ownerFocus = owner->focusWidget();
             owner->setEnabled(false);
+        }
     }
     QDialog::showEvent(event);
 }
 
 void SecondaryWindow::hideEvent(QHideEvent *event)
 {
-    if (owner && !event->spontaneous())
+    if (owner && !event->spontaneous()) {
         owner->setEnabled(true);
+        // The keyboard goes back to where it was in the main window, not to whatever window
+        // the system would pick.
+        if (owner->isVisible()) {
+            owner->activateWindow();
+            if (ownerFocus && ownerFocus->isVisible() && ownerFocus->isEnabled())
+                ownerFocus->setFocus(Qt::OtherFocusReason);
+        }
+    }
     QDialog::hideEvent(event);
 }
 

@@ -2,8 +2,8 @@
 // border of their own, a bevel around the client area, a fixed size, centred on the screen
 // unless the caller places it. While one is shown the main window is disabled; it is enabled
 // again however the window goes away (its own button, Esc, the window manager, the program
-// closing). Minimised and restored, a window has not gone away: it keeps its place and the
-// main window stays disabled.
+// closing), and the keyboard goes back where it was. Minimised and restored, a window has not
+// gone away: it keeps its place and the main window stays disabled.
 #pragma once
 
 #include "shapes.h"
@@ -44,6 +44,7 @@ protected:
 
 private:
     QPointer<QWidget> owner;
+    QPointer<QWidget> ownerFocus; // the main window's focus when this window was shown
     Bevel *bevel;
     Placement placement;
 };
