@@ -32,6 +32,7 @@ constexpr std::array<RelayFields, RelayCount> Fields = {{
     {99, 3, 0},       // Реле 3
 }};
 constexpr int PackedRelayBytes = 4; // 96..99
+constexpr int CentralStationAddress = 99;
 constexpr int UnownedBitOf99 = 7;
 constexpr int FirstZeroedAddress = 101; // 101..103
 
@@ -215,7 +216,7 @@ void EncodeRelays(SharedData &data)
     for (int address = RelaySettingsAddress; address < RelaySettingsAddress + PackedRelayBytes;
          ++address) {
         ByteBits bits(image[address]);
-        if (address == RelaySettingsAddress + 3)
+        if (address == CentralStationAddress)
             bits.setBit(UnownedBitOf99, false);
         for (int row = 0; row < RelayCount; ++row) {
             const RelayFields &fields = Fields[size_t(row)];

@@ -24,11 +24,6 @@ QString RelayTabCaption(); // "Реле"
 
 // The rows of the page, top to bottom.
 inline constexpr int RelayCount = 9;
-inline constexpr int RelayFire = 0;
-inline constexpr int RelayGuard = 1;
-inline constexpr int RelayFault = 2;
-inline constexpr int RelayLight = 3;
-inline constexpr int RelaySound = 4;
 inline constexpr int RelayCentralStation = 5; // "ПЦН (18 КГц)": the first row with a binding list
 inline constexpr int Relay1 = 6;              // "Реле 1": the first row with a binding mode
 inline constexpr int Relay3 = 8;
