@@ -278,6 +278,10 @@ void TestLink::writeFaults()
     QFETCH(int, requests);
     Line line(faults);
     line.data.SettingsImage.fill(0xAB); // letters among the digits, for the case to matter
+    // Shown on the pages, so that the encoders keep them (start-up relays would clear them).
+    line.data.SettingsImage[ChecksumAddress] =
+        ImageChecksum(line.data.SettingsImage, 0, LastSettingsAddress);
+    DecodeAll(line.data);
 
     QVERIFY(line.link.writeAll());
     QTRY_COMPARE_WITH_TIMEOUT(line.ended.size(), 1, TransferTimeoutMs);

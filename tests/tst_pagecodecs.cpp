@@ -28,11 +28,14 @@ ImageBytes scrambledImage(quint32 seed)
     return image;
 }
 
-// What decode-then-encode must give: the image with bit 1 of the loop modes cleared.
+// What decode-then-encode must give: the image with bit 1 of the loop modes cleared, and
+// bit 7 of byte 99 and bytes 101..103, which no relay owns, cleared too.
 ImageBytes withModeBit1Cleared(ImageBytes image)
 {
     for (int loop = 0; loop < LoopCount; ++loop)
         image[LoopModesAddress + loop] &= quint8(~0x02);
+    image[99] &= quint8(~0x80);
+    image[101] = image[102] = image[103] = 0;
     return image;
 }
 
@@ -77,11 +80,12 @@ void TestPageCodecs::startupPages()
         QCOMPARE(output.text, QStringLiteral(u"Подключен"));
 
     // Encoding the start-up pages over an image of ones: every output connected, every loop
-    // "Пожарный 1" (bit 6 cleared), delays and norms untouched.
+    // "Пожарный 1" (bit 6 cleared) and bound to no relay (bits 2..5 cleared), delays and norms
+    // untouched.
     data.SettingsImage.fill(0xFF);
     EncodeAll(data);
     QCOMPARE(data.SettingsImage[OutputsAddress], quint8(0x00));
-    QCOMPARE(data.SettingsImage[LoopModesAddress + 9], quint8(0xBD));
+    QCOMPARE(data.SettingsImage[LoopModesAddress + 9], quint8(0x81));
     QCOMPARE(data.SettingsImage[LoopDelaysAddress + 9], quint8(0xFF));
     QCOMPARE(data.SettingsImage[LoopNormsAddress + 9], quint8(0xFF));
 

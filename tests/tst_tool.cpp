@@ -33,11 +33,14 @@ bool writeSettingsFile(const QString &path, ImageBytes image, const QString &des
 }
 
 // What "Загрузить" then "Сохранить" must make of an image the pages can show: the loop mode
-// bytes lose bit 1, which the panel keeps 0; nothing else changes but the checksum.
+// bytes lose bit 1, which the panel keeps 0; bit 7 of byte 99 and bytes 101..103, which no
+// relay owns, become 0; nothing else changes but the checksum.
 ImageBytes resaved(ImageBytes image)
 {
     for (int loop = 0; loop < LoopCount; ++loop)
         image[LoopModesAddress + loop] &= quint8(~0x02);
+    image[99] &= quint8(~0x80);
+    image[101] = image[102] = image[103] = 0;
     image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
     return image;
 }
@@ -241,18 +244,22 @@ void TestTool::showListsLoopsAndOutputs()
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err, QString());
     const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), LoopCount + OutputCount);
+    // The pages in the order their codecs run: loops, relays, outputs.
+    QCOMPARE(lines.size(), LoopCount + RelayCount + OutputCount);
     QCOMPARE(lines[0], u"Шлейфы\tШС01:\tВыключен\t---\t---\t0"_qs);
     QCOMPARE(lines[1], u"Шлейфы\tШС02:\tПожарный 1\t---\t---\t0"_qs);
     QCOMPARE(lines[2], u"Шлейфы\tШС03:\tНеизвестный\t---\t---\t0"_qs);
     QCOMPARE(lines[3], u"Шлейфы\tШС04:\tОхранный\t60\t150\t"_qs + norm);
     QCOMPARE(lines[31],
              u"Шлейфы\tШС32:\tПожарный 2\t---\t---\t31"_qs + norm.mid(2, 1) + u"1279"_qs);
-    QCOMPARE(lines[32], u"Выходы\tЗвук (З):\tОтключен"_qs);
-    QCOMPARE(lines[33], u"Выходы\tСвет (С):\tПодключен"_qs);
-    QCOMPARE(lines[34], u"Выходы\tПожар (П):\tОтключен"_qs);
-    QCOMPARE(lines[36], u"Выходы\tАвария (А)\tПодключен"_qs);
-    QCOMPARE(lines[39], u"Выходы\tОповещение (О):\tПодключен"_qs);
+    QCOMPARE(lines[32], u"Реле\tПожар:\tНормальный\t01м.\t---\t--- --- ---"_qs);
+    QCOMPARE(lines[40], u"Реле\tРеле 3:\tНормальный\t01м.\t\"И\"\tнет "_qs);
+    const int outputs = LoopCount + RelayCount;
+    QCOMPARE(lines[outputs + 0], u"Выходы\tЗвук (З):\tОтключен"_qs);
+    QCOMPARE(lines[outputs + 1], u"Выходы\tСвет (С):\tПодключен"_qs);
+    QCOMPARE(lines[outputs + 2], u"Выходы\tПожар (П):\tОтключен"_qs);
+    QCOMPARE(lines[outputs + 4], u"Выходы\tАвария (А)\tПодключен"_qs);
+    QCOMPARE(lines[outputs + 7], u"Выходы\tОповещение (О):\tПодключен"_qs);
 
     const ToolRun rejected = runTool({QStringLiteral("show"), bad});
     QCOMPARE(rejected.status, 1);

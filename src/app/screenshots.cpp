@@ -5,6 +5,7 @@
 #include "untError.h"
 #include "untMain.h"
 #include "untProgress.h"
+#include "untSelectShS.h"
 #include "untTextEditor.h"
 
 #include <QApplication>
@@ -62,6 +63,11 @@ int main(int argc, char *argv[])
     frmMain.frmProgress->gugProgress->setPosition(45);
     save(frmMain.frmProgress.get(), QStringLiteral("progress"));
     frmMain.frmProgress->hide();
+
+    frmMain.data.bindings.RelayLoopBindings[1][6] = 1;
+    frmMain.frmSelectShS->showFor(6, kliro::RelayPickerCaption(6), QPoint(0, 0));
+    save(frmMain.frmSelectShS.get(), QStringLiteral("loop-picker"));
+    frmMain.frmSelectShS->hide();
 
     frmMain.frmAbout->show();
     save(frmMain.frmAbout.get(), QStringLiteral("about"));

@@ -11,6 +11,8 @@
 #include "untLink.h"
 #include "untOuts.h"
 #include "untProgress.h"
+#include "untRelay.h"
+#include "untSelectShS.h"
 #include "untSettingsFile.h"
 #include "untShS.h"
 #include "untTextEditor.h"
@@ -197,6 +199,7 @@ TfrmMain::~TfrmMain()
 {
     // The windows go first, while the main window they enable on hiding still exists whole.
     frmAbout.reset();
+    frmSelectShS.reset();
     frmTextEditor.reset();
     frmProgress.reset();
     frmConnect.reset();
@@ -247,7 +250,11 @@ void TfrmMain::createWindows()
         insertionPage->refresh();
     });
     // frmSelectOK
-    // frmSelectShS
+    frmSelectShS = std::make_unique<TfrmSelectShS>(this, data);
+    connect(relayPage, &RelayPage::loopPickerRequested, frmSelectShS.get(),
+            &TfrmSelectShS::showFor);
+    connect(frmSelectShS.get(), &TfrmSelectShS::checksStored, relayPage,
+            &RelayPage::loopBindingStored);
     frmAbout = std::make_unique<TfrmAbout>(this);
 }
 
@@ -267,7 +274,7 @@ void TfrmMain::buildPages()
     addPage(PageId::Insertion, insertionPage = new InsertionPage(data));
     addPage(PageId::Outs, outsPage = new OutsPage(data));
     addPage(PageId::ShS, shsPage = new ShSPage(data));
-    // relays
+    addPage(PageId::Relay, relayPage = new RelayPage(data));
     // switches
     // communicator
     // users

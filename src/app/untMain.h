@@ -24,10 +24,12 @@ class DeviceLink;
 class InsertionPage;
 class OutsPage;
 class PageWidget;
+class RelayPage;
 class ShSPage;
 class TfrmAbout;
 class TfrmConnect;
 class TfrmProgress;
+class TfrmSelectShS;
 class TfrmTextEditor;
 
 // Sets what the whole program shares: its title, font and icon.
@@ -89,11 +91,13 @@ public:
     InsertionPage *insertionPage = nullptr;
     OutsPage *outsPage = nullptr;
     ShSPage *shsPage = nullptr;
+    RelayPage *relayPage = nullptr;
 
     // The windows created once at start-up after the main window, in their creation order.
     std::unique_ptr<TfrmConnect> frmConnect;
     std::unique_ptr<TfrmProgress> frmProgress;
     std::unique_ptr<TfrmTextEditor> frmTextEditor;
+    std::unique_ptr<TfrmSelectShS> frmSelectShS;
     std::unique_ptr<TfrmAbout> frmAbout;
 
     // Builds the contents of the seven pages, in the panel software's order.

@@ -3,11 +3,14 @@
 #include "style.h"
 
 #include <QEvent>
+#include <QHideEvent>
+#include <QShowEvent>
 
 namespace kliro {
 
-SecondaryWindow::SecondaryWindow(QWidget *mainWindow, const QSize &clientSize, Layer layer)
-    : QDialog(nullptr), owner(mainWindow)
+SecondaryWindow::SecondaryWindow(QWidget *mainWindow, const QSize &clientSize, Layer layer,
+                                 Placement placement)
+    : QDialog(nullptr), owner(mainWindow), placement(placement)
 {
     Qt::WindowFlags flags = Qt::Dialog | Qt::FramelessWindowHint;
     if (layer == Layer::StayOnTop)
@@ -22,16 +25,31 @@ SecondaryWindow::SecondaryWindow(QWidget *mainWindow, const QSize &clientSize, L
 
 void SecondaryWindow::showEvent(QShowEvent *event)
 {
-    CentreOnScreen(this);
-    if (owner)
-        owner->setEnabled(false);
+    // The window system's own show and hide events come with restoring and minimising.
+    if (!event->spontaneous()) {
+        if (placement == Placement::Centred)
+            CentreOnScreen(this);
+        if (owner) {
+            // Disabling the main window takes the focus off its widgets: remember where it was.
+            ownerFocus = owner->focusWidget();
+            owner->setEnabled(false);
+        }
+    }
     QDialog::showEvent(event);
 }
 
 void SecondaryWindow::hideEvent(QHideEvent *event)
 {
-    if (owner && !isMinimized())
+    if (owner && !event->spontaneous() && !isMinimized()) {
         owner->setEnabled(true);
+        // The keyboard goes back to where it was in the main window, not to whatever window
+        // the system would pick.
+        if (owner->isVisible()) {
+            owner->activateWindow();
+            if (ownerFocus && ownerFocus->isVisible() && ownerFocus->isEnabled())
+                ownerFocus->setFocus(Qt::OtherFocusReason);
+        }
+    }
     QDialog::hideEvent(event);
 }
 

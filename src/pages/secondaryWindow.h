@@ -1,7 +1,9 @@
 // The common frame of the small windows that pop up over the main window: no caption bar or
-// border of their own, a bevel around the client area, a fixed size, centred on the screen.
-// While one is shown the main window is disabled; it is enabled again however the window
-// goes away (its own button, Esc, the window manager, the program closing).
+// border of their own, a bevel around the client area, a fixed size, centred on the screen
+// unless the caller places it. While one is shown the main window is disabled; it is enabled
+// again however the window goes away (its own button, Esc, the window manager, the program
+// closing), and the keyboard goes back where it was. Minimised and restored, a window has not
+// gone away: it keeps its place and the main window stays disabled.
 #pragma once
 
 #include "shapes.h"
@@ -22,9 +24,16 @@ public:
         Normal,
     };
 
+    enum class Placement
+    {
+        Centred,  // on the screen, on every showing
+        ByCaller, // where the caller moved it before showing it
+    };
+
     // `mainWindow` is the window to disable while this one is shown; it is not the parent:
     // a disabled parent would disable this window too.
-    SecondaryWindow(QWidget *mainWindow, const QSize &clientSize, Layer layer = Layer::StayOnTop);
+    SecondaryWindow(QWidget *mainWindow, const QSize &clientSize, Layer layer = Layer::StayOnTop,
+                    Placement placement = Placement::Centred);
 
     QWidget *mainWindow() const { return owner; }
     Bevel *frame() const { return bevel; }
@@ -37,7 +46,9 @@ protected:
 
 private:
     QPointer<QWidget> owner;
+    QPointer<QWidget> ownerFocus; // the main window's focus when this window was shown
     Bevel *bevel;
+    Placement placement;
 };
 
 } // namespace kliro

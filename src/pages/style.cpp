@@ -34,6 +34,8 @@ void SetTextColour(QWidget *widget, const QColor &colour)
     palette.setColor(QPalette::Active, QPalette::WindowText, colour);
     palette.setColor(QPalette::Inactive, QPalette::WindowText, colour);
     palette.setColor(QPalette::Disabled, QPalette::WindowText, Colors::grayText);
+    // A label that takes the focus draws its disabled text in the text colour instead.
+    palette.setColor(QPalette::Disabled, QPalette::Text, Colors::grayText);
     widget->setPalette(palette);
 }
 

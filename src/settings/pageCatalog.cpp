@@ -7,16 +7,15 @@ namespace kliro {
 namespace {
 
 // Pages whose codecs are not here yet: the ranges "Записать" sends for them.
-constexpr AddressRange RelayModesRange{32, 63}; // bits 2..5 of the loop mode bytes
-constexpr AddressRange RelaySettingsRange{96, 103};
 constexpr AddressRange SwitchSettingsRange{104, 135};
 constexpr AddressRange SwitchBindingsRange{LoopOrSwitchAddress, 319};
 constexpr AddressRange CommunicatorRange{148, 183}; // settings and both phone entries
 
-const std::array<PageCodec, 2> codecs = {{
+const std::array<PageCodec, 3> codecs = {{
     // In the panel software's order: loops, relays, outputs, switches, communicator,
     // access levels, users, phones.
     {PageId::ShS, DecodeLoops, EncodeLoops},
+    {PageId::Relay, DecodeRelays, EncodeRelays},
     {PageId::Outs, DecodeOutputs, EncodeOutputs},
 }};
 
@@ -33,7 +32,10 @@ const QList<PageEntry> &PageCatalog()
         {PageId::Insertion, QStringLiteral(u"Прошивка"), {}, nullptr},
         {PageId::Outs, OutputsTabCaption(), {OutputsWriteRange}, OutputsShownItems},
         {PageId::ShS, LoopsTabCaption(), {LoopsWriteRange}, LoopsShownItems},
-        {PageId::Relay, QStringLiteral(u"Реле"), {RelayModesRange, RelaySettingsRange}, nullptr},
+        {PageId::Relay,
+         RelayTabCaption(),
+         {RelayLoopBitsRange, RelaySettingsRange},
+         RelaysShownItems},
         {PageId::OK, QStringLiteral(u"Ключи"), {SwitchSettingsRange, SwitchBindingsRange}, nullptr},
         {PageId::BSPK, QStringLiteral(u"БСПК"), {CommunicatorRange}, nullptr},
         {PageId::Users, QStringLiteral(u"Пользователи"), {}, nullptr},

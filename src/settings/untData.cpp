@@ -19,6 +19,7 @@ void SharedData::resetToStartup()
 
     loops = LoopsWorkingCopy();
     outputs = OutputsWorkingCopy();
+    relays = RelaysWorkingCopy();
 }
 
 void SharedData::reportError(ErrorKind kind, const QString &text) const

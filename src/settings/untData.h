@@ -7,6 +7,7 @@
 #include "coreErrors.h"
 #include "loops.h"
 #include "outputs.h"
+#include "relays.h"
 #include "untTables.h"
 
 #include <QString>
@@ -51,6 +52,7 @@ public:
     // The pages' working copies, written by the decoders and read by the encoders.
     LoopsWorkingCopy loops;
     OutputsWorkingCopy outputs;
+    RelaysWorkingCopy relays;
 };
 
 } // namespace kliro

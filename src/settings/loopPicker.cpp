@@ -1,0 +1,182 @@
+#include "loopPicker.h"
+
+#include "untData.h"
+
+#include <algorithm>
+
+namespace kliro {
+
+using PickerTag::LoopPickerMode;
+
+namespace {
+
+// The rows of each mode: four relays, sixteen switch outputs.
+constexpr int rowCount(LoopPickerMode mode)
+{
+    return mode == LoopPickerMode::Free ? RelayBindingRows : SwitchCount;
+}
+
+constexpr int tagBase(LoopPickerMode mode)
+{
+    switch (mode) {
+    case LoopPickerMode::Free:
+        return PickerTag::RelayFirst;
+    case LoopPickerMode::Exclusive:
+        return PickerTag::OrLoopsBase;
+    case LoopPickerMode::Pair:
+        return PickerTag::AndLoopsBase;
+    }
+    return PickerTag::RelayFirst;
+}
+
+const LoopRow *flagRow(const BindingTables &tables, LoopPickerRow row)
+{
+    switch (row.mode) {
+    case LoopPickerMode::Free:
+        return &tables.RelayLoopBindings[size_t(row.row)];
+    case LoopPickerMode::Pair:
+        return &tables.SwitchAndLoopBindings[size_t(row.row)];
+    case LoopPickerMode::Exclusive:
+        break;
+    }
+    return nullptr;
+}
+
+LoopRow *flagRow(BindingTables &tables, LoopPickerRow row)
+{
+    return const_cast<LoopRow *>(flagRow(std::as_const(tables), row));
+}
+
+void applyPairRule(LoopChecks &checks)
+{
+    const int count = checks.checkedCount();
+    if (count > 2)
+        return; // only stored data holds three or more: left as loaded
+    for (LoopCheck &item : checks.items)
+        item.enabled = count < 2 || item.checked;
+    checks.okEnabled = count != 1;
+}
+
+} // namespace
+
+std::optional<LoopPickerRow> LoopPickerRow::fromTag(int tag)
+{
+    if (tag < PickerTag::RelayFirst)
+        return std::nullopt;
+    const LoopPickerMode mode = PickerTag::loopPickerMode(tag);
+    const int row = tag - tagBase(mode);
+    if (row >= rowCount(mode))
+        return std::nullopt;
+    return LoopPickerRow{mode, row};
+}
+
+int LoopPickerRow::tag() const
+{
+    return tagBase(mode) + row;
+}
+
+int LoopChecks::checkedCount() const
+{
+    return int(std::count_if(items.begin(), items.end(),
+                             [](const LoopCheck &item) { return item.checked; }));
+}
+
+QList<int> LoopChecks::checkedNumbers() const
+{
+    QList<int> numbers;
+    for (int item = 0; item < LoopCount; ++item)
+        if (items[item].checked)
+            numbers << item + 1;
+    return numbers;
+}
+
+QString LoopChecks::text() const
+{
+    return FormatRangeList(checkedNumbers());
+}
+
+void LoadChecks(LoopChecks &checks, const SharedData &data, LoopPickerRow row)
+{
+    bool anyChecked = false;
+    for (int item = 0; item < LoopCount; ++item) {
+        LoopCheck &check = checks.items[item];
+        check.enabled = true;
+        if (const LoopRow *flags = flagRow(data.bindings, row)) {
+            check.checked = (*flags)[item] != 0;
+            anyChecked = anyChecked || check.checked;
+        } else {
+            const int owner = LoopOrSwitch(data.SettingsImage, item);
+            check.checked = owner == row.row;
+            check.enabled = owner == row.row || owner == LoopOrSwitchNone;
+        }
+    }
+    if (row.mode == LoopPickerMode::Pair && anyChecked)
+        for (LoopCheck &check : checks.items)
+            check.enabled = check.checked;
+}
+
+void ApplyOkRule(LoopChecks &checks, LoopPickerMode mode)
+{
+    checks.okEnabled = !(mode == LoopPickerMode::Pair && checks.checkedCount() == 1);
+}
+
+bool ToggleCheck(LoopChecks &checks, LoopPickerMode mode, int item, bool checked)
+{
+    if (item < 0 || item >= LoopCount || !checks.items[item].enabled)
+        return false;
+    checks.items[item].checked = checked;
+    if (mode == LoopPickerMode::Pair)
+        applyPairRule(checks);
+    return true;
+}
+
+bool StoreChecks(SharedData &data, LoopPickerRow row, const LoopChecks &checks)
+{
+    bool changed = false;
+    if (QString *label = LoopBindingLabel(data, row)) {
+        const QString text = checks.text();
+        changed = *label != text;
+        *label = text;
+    }
+
+    if (LoopRow *flags = flagRow(data.bindings, row)) {
+        for (int item = 0; item < LoopCount; ++item) {
+            const quint8 flag = checks.items[item].checked ? 1 : 0;
+            changed = changed || (*flags)[item] != flag;
+            (*flags)[item] = flag;
+        }
+        return changed;
+    }
+
+    // Loops of other switch outputs are disabled and keep their owner.
+    for (int item = 0; item < LoopCount; ++item) {
+        if (!checks.items[item].enabled)
+            continue;
+        auto &owner = LoopOrSwitch(data.SettingsImage, item);
+        const quint8 value = checks.items[item].checked ? quint8(row.row) : LoopOrSwitchNone;
+        changed = changed || owner != value;
+        owner = value;
+    }
+    return changed;
+}
+
+void RenderLoopBinding(SharedData &data, LoopPickerRow row)
+{
+    LoopChecks checks;
+    LoadChecks(checks, data, row);
+    StoreChecks(data, row, checks);
+}
+
+QString *LoopBindingLabel(SharedData &data, LoopPickerRow row)
+{
+    switch (row.mode) {
+    case LoopPickerMode::Free:
+        return &data.relays.relays[size_t(RelayCentralStation + row.row)].bindingText;
+    case LoopPickerMode::Exclusive:
+    case LoopPickerMode::Pair:
+        break; // the Switches page keeps no labels yet
+    }
+    return nullptr;
+}
+
+} // namespace kliro

@@ -1,0 +1,263 @@
+#include "relays.h"
+
+#include "loopPicker.h"
+#include "untData.h"
+#include "untFunc.h"
+
+namespace kliro {
+
+namespace {
+
+// Where a relay's fields lie in bytes 96..99; -1: the relay has no such field.
+struct RelayFields
+{
+    int address;
+    int modeBit;
+    int activityLow; // of a 3-bit field
+};
+constexpr int NoField = -1;
+constexpr int ActivityWidth = 3;
+
+// Byte 97 packs Неисправность with the two single-field relays: Звук's activity and Свет's
+// mode. ПЦН has an activity only; bit 7 of byte 99 belongs to nobody and is written 0.
+constexpr std::array<RelayFields, RelayCount> Fields = {{
+    {96, 3, 0},       // Пожар
+    {96, 7, 4},       // Охрана
+    {97, 3, 0},       // Неисправность
+    {97, 7, NoField}, // Свет
+    {97, NoField, 4}, // Звук
+    {99, NoField, 4}, // ПЦН (18 КГц)
+    {98, 3, 0},       // Реле 1
+    {98, 7, 4},       // Реле 2
+    {99, 3, 0},       // Реле 3
+}};
+constexpr int PackedRelayBytes = 4; // 96..99
+constexpr int CentralStationAddress = 99;
+constexpr int UnownedBitOf99 = 7;
+constexpr int FirstZeroedAddress = 101; // 101..103
+
+// Bit 2 + r of a loop's mode byte binds the loop to RelayLoopBindings row r.
+constexpr int FirstRelayLoopBit = 2;
+
+} // namespace
+
+QString RelayTabCaption()
+{
+    return QStringLiteral(u"Реле");
+}
+
+const ChoiceList &RelayModeChoices()
+{
+    static const ChoiceList list{{QStringLiteral(u"Нормальный"), QStringLiteral(u"Инверсный")},
+                                 QStringLiteral(u"Режим работы реле")};
+    return list;
+}
+
+const ChoiceList &RelayActivityChoices()
+{
+    static const ChoiceList list{{QStringLiteral(u"01м."), QStringLiteral(u"03м."),
+                                  QStringLiteral(u"05м."), QStringLiteral(u"10м."),
+                                  QStringLiteral(u"20м."), QStringLiteral(u"30м."),
+                                  QStringLiteral(u"60м."), QStringLiteral(u"Н.О.")},
+                                 QStringLiteral(u"Время активного состояния реле")};
+    return list;
+}
+
+const ChoiceList &RelayBindingModeChoices()
+{
+    static const ChoiceList list{{QStringLiteral(u"\"И\""), QStringLiteral(u"\"ИЛИ\"")},
+                                 QStringLiteral(u"Режим привязки ШС к реле")};
+    return list;
+}
+
+const QStringList &RelayTitles()
+{
+    static const QStringList titles = {
+        QStringLiteral(u"Пожар:"),  QStringLiteral(u"Охрана:"), QStringLiteral(u"Неисправность:"),
+        QStringLiteral(u"Свет:"),   QStringLiteral(u"Звук:"),   QStringLiteral(u"ПЦН (18 КГц):"),
+        QStringLiteral(u"Реле 1:"), QStringLiteral(u"Реле 2:"), QStringLiteral(u"Реле 3:")};
+    return titles;
+}
+
+const QStringList &RelayColumnCaptions()
+{
+    static const QStringList captions = {
+        QStringLiteral(u"Реле:"), QStringLiteral(u"Режим работы:"), QStringLiteral(u"Активность:"),
+        QStringLiteral(u"Режим привязки:"), QStringLiteral(u"Привязка ШС:")};
+    return captions;
+}
+
+QString RelayBindingListHint()
+{
+    return QStringLiteral(u"Привязка ШС к реле");
+}
+
+QString RelayNoBindingListText()
+{
+    return QStringLiteral("--- --- ---");
+}
+
+QString RelayPickerCaption(int row)
+{
+    const QString relay = row == RelayCentralStation
+                              ? QStringLiteral(u"ПЦН (18 КГц)")
+                              : QStringLiteral(u"Реле %1").arg(row - RelayCentralStation);
+    return QStringLiteral(u"Привязка ШС к ") + relay;
+}
+
+bool RelayHasMode(int row)
+{
+    return Fields[size_t(row)].modeBit != NoField;
+}
+
+bool RelayHasActivity(int row)
+{
+    return Fields[size_t(row)].activityLow != NoField;
+}
+
+bool RelayHasBindingMode(int row)
+{
+    return row >= Relay1 && row <= Relay3;
+}
+
+bool RelayHasBindingList(int row)
+{
+    return row >= RelayCentralStation && row <= Relay3;
+}
+
+RelaysWorkingCopy::RelaysWorkingCopy()
+{
+    for (int row = 0; row < RelayCount; ++row) {
+        RelayCells &cells = relays[size_t(row)];
+        cells.modeText =
+            RelayHasMode(row) ? RelayModeChoices().text(cells.mode) : NotApplicableText();
+        cells.activityText = RelayHasActivity(row) ? RelayActivityChoices().text(cells.activity)
+                                                   : NotApplicableText();
+        cells.bindingModeText = RelayHasBindingMode(row)
+                                    ? RelayBindingModeChoices().text(cells.bindingMode)
+                                    : NotApplicableText();
+        cells.bindingText =
+            RelayHasBindingList(row) ? FormatRangeList({}) : RelayNoBindingListText();
+    }
+}
+
+namespace {
+
+bool choose(RelayCells &cells, bool exists, const ChoiceList &choices, int code,
+            int RelayCells::*field, QString RelayCells::*text)
+{
+    if (!exists || !choices.holds(code))
+        return false;
+    const RelayCells before = cells;
+    cells.*field = code;
+    cells.*text = choices.text(code);
+    return cells != before;
+}
+
+} // namespace
+
+bool RelaysWorkingCopy::chooseMode(int row, int code)
+{
+    return choose(relays[size_t(row)], RelayHasMode(row), RelayModeChoices(), code,
+                  &RelayCells::mode, &RelayCells::modeText);
+}
+
+bool RelaysWorkingCopy::chooseActivity(int row, int code)
+{
+    return choose(relays[size_t(row)], RelayHasActivity(row), RelayActivityChoices(), code,
+                  &RelayCells::activity, &RelayCells::activityText);
+}
+
+bool RelaysWorkingCopy::chooseBindingMode(int row, int code)
+{
+    return choose(relays[size_t(row)], RelayHasBindingMode(row), RelayBindingModeChoices(), code,
+                  &RelayCells::bindingMode, &RelayCells::bindingModeText);
+}
+
+void DecodeRelays(SharedData &data)
+{
+    const ImageBytes &image = data.SettingsImage;
+    for (int row = 0; row < RelayCount; ++row) {
+        const RelayFields &fields = Fields[size_t(row)];
+        RelayCells &cells = data.relays.relays[size_t(row)];
+        const ByteBits bits(image[fields.address]);
+        if (fields.modeBit != NoField) {
+            cells.mode = bits.bit(fields.modeBit) ? RelayModeInverse : RelayModeNormal;
+            cells.modeText = RelayModeChoices().text(cells.mode);
+        }
+        if (fields.activityLow != NoField) {
+            cells.activity = bits.field(fields.activityLow, ActivityWidth);
+            cells.activityText = RelayActivityChoices().text(cells.activity);
+        }
+    }
+
+    const ByteBits modes(image[RelayBindingModesAddress]);
+    for (int row = Relay1; row <= Relay3; ++row) {
+        RelayCells &cells = data.relays.relays[size_t(row)];
+        cells.bindingMode = modes.bit(row - Relay1) ? RelayBindingOr : RelayBindingAnd;
+        cells.bindingModeText = RelayBindingModeChoices().text(cells.bindingMode);
+    }
+
+    for (int loop = 0; loop < LoopCount; ++loop) {
+        const ByteBits bits(image[LoopModesAddress + loop]);
+        for (int r = 0; r < RelayBindingRows; ++r)
+            data.bindings.RelayLoopBindings[size_t(r)][size_t(loop)] =
+                bits.bit(FirstRelayLoopBit + r) ? 1 : 0;
+    }
+
+    // The labels get their texts the way the picker gives them.
+    for (int row = RelayCentralStation; row <= Relay3; ++row)
+        RenderLoopBinding(data, *LoopPickerRow::fromTag(row));
+}
+
+void EncodeRelays(SharedData &data)
+{
+    ImageBytes &image = data.SettingsImage;
+    for (int address = RelaySettingsAddress; address < RelaySettingsAddress + PackedRelayBytes;
+         ++address) {
+        ByteBits bits(image[address]);
+        if (address == CentralStationAddress)
+            bits.setBit(UnownedBitOf99, false);
+        for (int row = 0; row < RelayCount; ++row) {
+            const RelayFields &fields = Fields[size_t(row)];
+            if (fields.address != address)
+                continue;
+            const RelayCells &cells = data.relays.relays[size_t(row)];
+            if (fields.modeBit != NoField)
+                bits.setBit(fields.modeBit, cells.mode != RelayModeNormal);
+            if (fields.activityLow != NoField)
+                bits.setField(fields.activityLow, ActivityWidth, cells.activity);
+        }
+        image[address] = bits.byte();
+    }
+
+    ByteBits modes(image[RelayBindingModesAddress]);
+    for (int row = Relay1; row <= Relay3; ++row)
+        modes.setBit(row - Relay1, data.relays.relays[size_t(row)].bindingMode != RelayBindingAnd);
+    image[RelayBindingModesAddress] = modes.byte();
+
+    for (int address = FirstZeroedAddress; address <= RelaySettingsRange.last; ++address)
+        image[address] = 0;
+
+    for (int loop = 0; loop < LoopCount; ++loop) {
+        ByteBits bits(image[LoopModesAddress + loop]);
+        for (int r = 0; r < RelayBindingRows; ++r)
+            bits.setBit(FirstRelayLoopBit + r,
+                        data.bindings.RelayLoopBindings[size_t(r)][size_t(loop)] != 0);
+        image[LoopModesAddress + loop] = bits.byte();
+    }
+}
+
+QList<ShownItem> RelaysShownItems(const SharedData &data)
+{
+    QList<ShownItem> items;
+    for (int row = 0; row < RelayCount; ++row) {
+        const RelayCells &cells = data.relays.relays[size_t(row)];
+        items.append(
+            {RelayTitles()[row],
+             {cells.modeText, cells.activityText, cells.bindingModeText, cells.bindingText}});
+    }
+    return items;
+}
+
+} // namespace kliro
