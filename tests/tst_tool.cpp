@@ -4,6 +4,7 @@
 #include "untSettingsFile.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -236,7 +237,10 @@ void TestTool::showListsLoopsAndOutputs()
     const ToolRun run = runTool({QStringLiteral("show"), path}, locale);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err, QString());
-    const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+    // The lines of these two pages; the other pages have their own tests.
+    const QStringList lines =
+        run.out.split(u'\n', Qt::SkipEmptyParts)
+            .filter(QRegularExpression(QStringLiteral(u"^(Шлейфы|Выходы)\t")));
     QCOMPARE(lines.size(), LoopCount + OutputCount);
     QCOMPARE(lines[0], u"Шлейфы\tШС01:\tВыключен\t---\t---\t0"_qs);
     QCOMPARE(lines[1], u"Шлейфы\tШС02:\tПожарный 1\t---\t---\t0"_qs);

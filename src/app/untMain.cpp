@@ -4,16 +4,19 @@
 #include "shapes.h"
 #include "style.h"
 #include "untAbout.h"
+#include "untBSPK.h"
 #include "untConnect.h"
 #include "untError.h"
 #include "untHelp.h"
 #include "untInsertion.h"
 #include "untLink.h"
+#include "untNumberEditor.h"
 #include "untOuts.h"
 #include "untProgress.h"
 #include "untSettingsFile.h"
 #include "untShS.h"
 #include "untTextEditor.h"
+#include "untUsers.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -173,6 +176,7 @@ TfrmMain::~TfrmMain()
     frmTextEditor.reset();
     frmProgress.reset();
     frmConnect.reset();
+    frmNumberEditor.reset();
 }
 
 PageId TfrmMain::currentPage() const
@@ -208,7 +212,11 @@ void TfrmMain::FormCreate()
 void TfrmMain::createWindows()
 {
     // One line per window, in the order the program creates them.
-    // frmNumberEditor
+    frmNumberEditor = std::make_unique<TfrmNumberEditor>(this);
+    connect(bspkPage, &BSPKPage::phoneEditRequested, frmNumberEditor.get(),
+            &TfrmNumberEditor::edit);
+    connect(frmNumberEditor.get(), &TfrmNumberEditor::numberAccepted, bspkPage,
+            &BSPKPage::phoneEdited);
     frmProgress = std::make_unique<TfrmProgress>(this, *link);
     // While a transfer runs the main window leaves the stay-on-top layer, so that the
     // progress window (not on top itself) stays in front of it.
@@ -243,7 +251,9 @@ void TfrmMain::buildPages()
     // relays
     // switches
     // communicator
+    addPage(PageId::BSPK, bspkPage = new BSPKPage(data));
     // users
+    addPage(PageId::Users, usersPage = new UsersPage(data));
 
     connect(insertionPage, &InsertionPage::descriptionClicked, this,
             &TfrmMain::memInsertionDescriptionClick);
@@ -318,6 +328,10 @@ void TfrmMain::btnAboutClick()
 void TfrmMain::btnShowHideClick()
 {
     // The users page shows or hides the passwords.
+    data.users.passwordsShown = !data.users.passwordsShown;
+    btnShowHide->setText(data.users.passwordsShown ? QStringLiteral(u"Скрыть")
+                                                   : QStringLiteral(u"Показать"));
+    usersPage->refresh();
 }
 
 void TfrmMain::btnReadClick()
@@ -350,6 +364,8 @@ bool TfrmMain::dlgOpenCanClose(const QString &fileName)
     if (LoadSettingsFile(data, fileName))
         showDecodedSettings();
     // The communicator page applies its modem choice here, after every load.
+    ApplyModemChoice(data.communicator);
+    bspkPage->refresh();
     return true;
 }
 

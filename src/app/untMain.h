@@ -20,6 +20,7 @@ class QTabWidget;
 namespace kliro {
 
 class Bevel;
+class BSPKPage;
 class DeviceLink;
 class InsertionPage;
 class OutsPage;
@@ -27,8 +28,10 @@ class PageWidget;
 class ShSPage;
 class TfrmAbout;
 class TfrmConnect;
+class TfrmNumberEditor;
 class TfrmProgress;
 class TfrmTextEditor;
+class UsersPage;
 
 // Sets what the whole program shares: its title, font and icon.
 void InitApplication();
@@ -89,9 +92,12 @@ public:
     InsertionPage *insertionPage = nullptr;
     OutsPage *outsPage = nullptr;
     ShSPage *shsPage = nullptr;
+    BSPKPage *bspkPage = nullptr;
+    UsersPage *usersPage = nullptr;
 
     // The windows created once at start-up after the main window, in their creation order.
     std::unique_ptr<TfrmConnect> frmConnect;
+    std::unique_ptr<TfrmNumberEditor> frmNumberEditor;
     std::unique_ptr<TfrmProgress> frmProgress;
     std::unique_ptr<TfrmTextEditor> frmTextEditor;
     std::unique_ptr<TfrmAbout> frmAbout;

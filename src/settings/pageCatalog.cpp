@@ -11,13 +11,16 @@ constexpr AddressRange RelayModesRange{32, 63}; // bits 2..5 of the loop mode by
 constexpr AddressRange RelaySettingsRange{96, 103};
 constexpr AddressRange SwitchSettingsRange{104, 135};
 constexpr AddressRange SwitchBindingsRange{LoopOrSwitchAddress, 319};
-constexpr AddressRange CommunicatorRange{148, 183}; // settings and both phone entries
 
-const std::array<PageCodec, 2> codecs = {{
+const std::array<PageCodec, 6> codecs = {{
     // In the panel software's order: loops, relays, outputs, switches, communicator,
     // access levels, users, phones.
     {PageId::ShS, DecodeLoops, EncodeLoops},
     {PageId::Outs, DecodeOutputs, EncodeOutputs},
+    {PageId::BSPK, DecodeCommunicator, EncodeCommunicator},
+    {PageId::Users, DecodeAccessLevels, nullptr},
+    {PageId::Users, DecodeUsers, nullptr},
+    {PageId::BSPK, DecodePhones, EncodePhones},
 }};
 
 } // namespace
@@ -35,8 +38,8 @@ const QList<PageEntry> &PageCatalog()
         {PageId::ShS, LoopsTabCaption(), {LoopsWriteRange}, LoopsShownItems},
         {PageId::Relay, QStringLiteral(u"Реле"), {RelayModesRange, RelaySettingsRange}, nullptr},
         {PageId::OK, QStringLiteral(u"Ключи"), {SwitchSettingsRange, SwitchBindingsRange}, nullptr},
-        {PageId::BSPK, QStringLiteral(u"БСПК"), {CommunicatorRange}, nullptr},
-        {PageId::Users, QStringLiteral(u"Пользователи"), {}, nullptr},
+        {PageId::BSPK, CommunicatorTabCaption(), {CommunicatorWriteRange}, CommunicatorShownItems},
+        {PageId::Users, UsersTabCaption(), {}, UsersShownItems},
     };
     return pages;
 }
@@ -57,7 +60,7 @@ const QList<AddressRange> &WriteAllRanges()
 {
     // From the loop modes to the last phone byte, then from LoopOrSwitch to the last
     // settings byte, whose block carries the checksum.
-    static const QList<AddressRange> ranges = {{LoopModesAddress, CommunicatorRange.last},
+    static const QList<AddressRange> ranges = {{LoopModesAddress, CommunicatorWriteRange.last},
                                                {LoopOrSwitchAddress, LastSettingsAddress}};
     return ranges;
 }

@@ -19,6 +19,8 @@ void SharedData::resetToStartup()
 
     loops = LoopsWorkingCopy();
     outputs = OutputsWorkingCopy();
+    communicator = CommunicatorWorkingCopy();
+    users = UsersWorkingCopy();
 }
 
 void SharedData::reportError(ErrorKind kind, const QString &text) const

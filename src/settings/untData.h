@@ -4,10 +4,12 @@
 #pragma once
 
 #include "bindings.h"
+#include "communicator.h"
 #include "coreErrors.h"
 #include "loops.h"
 #include "outputs.h"
 #include "untTables.h"
+#include "users.h"
 
 #include <QString>
 #include <array>
@@ -51,6 +53,8 @@ public:
     // The pages' working copies, written by the decoders and read by the encoders.
     LoopsWorkingCopy loops;
     OutputsWorkingCopy outputs;
+    CommunicatorWorkingCopy communicator; // with the phone entries
+    UsersWorkingCopy users;
 };
 
 } // namespace kliro
