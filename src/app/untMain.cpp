@@ -217,6 +217,8 @@ void TfrmMain::createWindows()
             &TfrmNumberEditor::edit);
     connect(frmNumberEditor.get(), &TfrmNumberEditor::numberAccepted, bspkPage,
             &BSPKPage::phoneEdited);
+    connect(frmNumberEditor.get(), &TfrmNumberEditor::editEnded, bspkPage,
+            &BSPKPage::phoneEditEnded);
     frmProgress = std::make_unique<TfrmProgress>(this, *link);
     // While a transfer runs the main window leaves the stay-on-top layer, so that the
     // progress window (not on top itself) stays in front of it.

@@ -48,4 +48,16 @@ void DialogCell::keyPressEvent(QKeyEvent *event)
     }
 }
 
+void DialogCell::focusInEvent(QFocusEvent *event)
+{
+    QLabel::focusInEvent(event);
+    ShowFocusFrame(this);
+}
+
+void DialogCell::focusOutEvent(QFocusEvent *event)
+{
+    QLabel::focusOutEvent(event);
+    ShowFocusFrame(this);
+}
+
 } // namespace kliro

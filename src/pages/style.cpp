@@ -1,5 +1,6 @@
 #include "style.h"
 
+#include <QFrame>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -35,6 +36,11 @@ void SetTextColour(QWidget *widget, const QColor &colour)
     palette.setColor(QPalette::Inactive, QPalette::WindowText, colour);
     palette.setColor(QPalette::Disabled, QPalette::WindowText, Colors::grayText);
     widget->setPalette(palette);
+}
+
+void ShowFocusFrame(QFrame *label)
+{
+    label->setFrameStyle(label->hasFocus() ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
 }
 
 void CentreOnScreen(QWidget *window)

@@ -127,6 +127,14 @@ void BSPKPage::PhoneCellClick(int tag)
                             cell->mapToGlobal(QPoint(0, 0)));
 }
 
+void BSPKPage::phoneEditEnded(int tag)
+{
+    if (DialogCell *cell = phoneCell(tag)) {
+        window()->activateWindow();
+        cell->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void BSPKPage::phoneEdited(int tag, const QString &text)
 {
     if (!IsPhoneCellTag(tag))

@@ -48,6 +48,8 @@ signals:
 public slots:
     // "ОК" in the number editor for the cell named by `tag`.
     void phoneEdited(int tag, const QString &text);
+    // The number editor has closed: its cell takes the keyboard focus back.
+    void phoneEditEnded(int tag);
 
 private:
     void cbxBSPKCloseUp(CommunicatorRow row, int code);

@@ -109,6 +109,7 @@ void TfrmNumberEditor::hideEvent(QHideEvent *event)
         return;
     }
     SecondaryWindow::hideEvent(event);
+    emit editEnded(Tag);
 }
 
 void TfrmNumberEditor::FormShow()
@@ -123,8 +124,12 @@ void TfrmNumberEditor::FormShow()
 bool TfrmNumberEditor::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == edtPhones && event->type() == QEvent::KeyPress) {
-        const QString typed = static_cast<QKeyEvent *>(event)->text();
-        if (typed.size() == 1 && !edtPhonesKeyPress(typed.front()))
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // Shortcuts (Ctrl+V, Ctrl+A) type nothing; what a paste brings is checked by the
+        // validator.
+        const bool shortcut = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+        const QString typed = key->text();
+        if (!shortcut && typed.size() == 1 && !edtPhonesKeyPress(typed.front()))
             return true;
     }
     return SecondaryWindow::eventFilter(watched, event);
@@ -132,7 +137,7 @@ bool TfrmNumberEditor::eventFilter(QObject *watched, QEvent *event)
 
 bool TfrmNumberEditor::edtPhonesKeyPress(QChar key) const
 {
-    // Keys that type no character (arrows, Delete, Esc, the shortcuts) are not filtered.
+    // Keys that type no character (arrows, Delete, Esc) are not filtered.
     const bool typesCharacter = key >= u' ' && key != u'\x7f';
     return !typesCharacter || admittedKeys.contains(key);
 }

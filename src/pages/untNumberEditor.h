@@ -29,6 +29,8 @@ public:
 signals:
     // "ОК": the text for the cell named by `tag`.
     void numberAccepted(int tag, const QString &text);
+    // The editor has closed, however: the cell named by `tag` takes the focus back.
+    void editEnded(int tag);
 
 public slots:
     // What a phone cell's click asks for: edit the cell named by `tag`, which holds `text`,
