@@ -57,6 +57,17 @@ void pressEscape(ChoiceCell *cell)
     QCoreApplication::processEvents();
 }
 
+// The darkest grey in a widget's picture: its text, on a light ground.
+int darkestGrey(QWidget *widget)
+{
+    const QImage picture = widget->grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            darkest = std::min(darkest, qGray(picture.pixel(x, y)));
+    return darkest;
+}
+
 // Bytes 148..183 and the users' bytes of one image, the checksum made good.
 ImageBytes imageWith(const QByteArray &communicator, const QByteArray &users = {})
 {
@@ -261,6 +272,9 @@ void TestBSPK::modemChoiceAtItsThreeMoments()
     QVERIFY(!shell.sectionEnabled());
     QCOMPARE(shell.cell(10)->text(), QStringLiteral("123"));
     QCOMPARE(modified.size(), 1);
+    // Greyed, still readable on the silver band, as the greyed captions are.
+    QVERIFY(darkestGrey(shell.cell(10)) <= 0x90);
+    QVERIFY(darkestGrey(shell.page->cellBSPK[int(CommunicatorRow::CallType)]->label) <= 0x90);
     clickLabel(modem);
     pressEscape(modem);
     QVERIFY(!shell.sectionEnabled());

@@ -31,10 +31,13 @@ void SetTextColour(QWidget *widget, const QColor &colour)
 {
     // A disabled label is grey text, as on the panel software's pages: the style's own
     // disabled colour vanishes on the silver bands.
+    // A label that takes the focus draws its text through a text document, in the Text role.
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Active, QPalette::WindowText, colour);
-    palette.setColor(QPalette::Inactive, QPalette::WindowText, colour);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, Colors::grayText);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text}) {
+        palette.setColor(QPalette::Active, role, colour);
+        palette.setColor(QPalette::Inactive, role, colour);
+        palette.setColor(QPalette::Disabled, role, Colors::grayText);
+    }
     widget->setPalette(palette);
 }
 
