@@ -187,6 +187,7 @@ private slots:
     void editorKeepsToDigitsAndLimit();
     void overLongFieldIsShownWholeAndMustShrink();
     void minimisingIsNotClosing();
+    void closingWithTheEditorOpen();
     void usersPageShowsAndHides();
     void usersPageIgnoresEveryClick();
     void writeSendsOnlyTheCommunicatorBlocks();
@@ -532,6 +533,18 @@ void TestBSPK::minimisingIsNotClosing()
     QVERIFY(shell.editor->close());
     QVERIFY(shell.closed());
     QCOMPARE(shell.cell(10)->text(), QStringLiteral("5"));
+}
+
+void TestBSPK::closingWithTheEditorOpen()
+{
+    Shell shell;
+    QVERIFY(shell.load(imageWith(communicatorBytes(0x80, 0x36, 1, 0, "1", ""))));
+    shell.show(PageId::BSPK);
+    shell.open(10);
+    shell.type(QStringLiteral("5"));
+    QVERIFY(shell.frmMain.close());
+    QVERIFY(!shell.editor->isVisible());
+    QCOMPARE(shell.cell(10)->text(), QStringLiteral("1"));
 }
 
 void TestBSPK::usersPageShowsAndHides()
