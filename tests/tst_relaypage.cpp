@@ -378,8 +378,13 @@ void TestRelayPage::pickerByKeyboard()
         QTest::keyClick(from, Qt::Key_Tab);
     }
     QCOMPARE(QApplication::focusWidget(), page->lblBindingList[5]);
+    // On through the next row's cells, left to right, to its list.
     for (int row : {6, 7, 8}) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        for (int press = 0; press < 4 && QApplication::focusWidget() != page->lblBindingList[row];
+             ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(page->isAncestorOf(QApplication::focusWidget()));
+        }
         QCOMPARE(QApplication::focusWidget(), page->lblBindingList[row]);
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -404,8 +409,9 @@ void TestRelayPage::pickerByKeyboard()
     // The keyboard is back on the list it opened from; Tab goes on from there. Enter opens
     // the picker too; Esc leaves the row as it was.
     QTRY_COMPARE(QApplication::focusWidget(), page->lblBindingList[6]);
-    QTest::keyClick(page->lblBindingList[6], Qt::Key_Tab);
-    QTest::keyClick(page->lblBindingList[7], Qt::Key_Tab);
+    for (int press = 0; press < 8 && QApplication::focusWidget() != page->lblBindingList[8];
+         ++press)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), page->lblBindingList[8]);
     QTest::keyPress(page->lblBindingList[8], Qt::Key_Return);
     QCOMPARE(picker->lblCaption->text(), u"Привязка ШС к Реле 3"_qs);

@@ -183,8 +183,11 @@ void TestSettingsFile::saveRunsChecksumAndKeepsProvenance()
     data.provenance.fileName = QStringLiteral("/old/place.kls");
     data.provenance.changed = QStringLiteral("01:02:03,  04.05.2006");
     QVERIFY(SaveSettingsFile(data, path("sum")));
-    // The start-up Loops page encodes every loop "Пожарный 1": 32 mode bytes of 0x81.
-    QCOMPARE(data.SettingsImage[334], quint8((167 + 200 + 32 * 0x81) % 256));
+    // The start-up pages are encoded first (the Loops page: every mode byte 0x81), then byte
+    // 334 becomes the sum of what was encoded.
+    QCOMPARE(data.SettingsImage[LoopModesAddress + 31], quint8(0x81));
+    QCOMPARE(data.SettingsImage[5], quint8(200));
+    QCOMPARE(data.SettingsImage[334], ImageChecksum(data.SettingsImage, 0, LastSettingsAddress));
     QCOMPARE(data.provenance.fileName, QStringLiteral("/old/place.kls"));
     QCOMPARE(data.provenance.changed, QStringLiteral("01:02:03,  04.05.2006"));
 }

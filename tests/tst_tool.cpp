@@ -1,9 +1,11 @@
 // kliro-tool as a technician runs it: real files, real process, exit statuses and messages.
+#include "communicatorCases.h"
 #include "toolProcess.h"
 #include "untFunc.h"
 #include "untSettingsFile.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,6 +72,10 @@ private slots:
     void resaveChangesOnlyTheCodecsBits();
     void showListsLoopsAndOutputs_data();
     void showListsLoopsAndOutputs();
+    void showAndResaveCommunicator_data();
+    void showAndResaveCommunicator();
+    void showMasksPasswordsUnlessAsked_data();
+    void showMasksPasswordsUnlessAsked();
     void usageErrors_data();
     void usageErrors();
 
@@ -243,8 +249,11 @@ void TestTool::showListsLoopsAndOutputs()
     const ToolRun run = runTool({QStringLiteral("show"), path}, locale);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.err, QString());
-    const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
-    // The pages in the order their codecs run: loops, relays, outputs.
+    // The lines of these three pages, in the order their codecs run: loops, relays, outputs;
+    // the other pages have their own tests.
+    const QStringList lines =
+        run.out.split(u'\n', Qt::SkipEmptyParts)
+            .filter(QRegularExpression(QStringLiteral(u"^(Шлейфы|Реле|Выходы)\t")));
     QCOMPARE(lines.size(), LoopCount + RelayCount + OutputCount);
     QCOMPARE(lines[0], u"Шлейфы\tШС01:\tВыключен\t---\t---\t0"_qs);
     QCOMPARE(lines[1], u"Шлейфы\tШС02:\tПожарный 1\t---\t---\t0"_qs);
@@ -267,6 +276,84 @@ void TestTool::showListsLoopsAndOutputs()
     QVERIFY(rejected.err.contains(QStringLiteral(u"Файл испорчен!")));
 }
 
+// The "БСПК" lines of a file, and what "Загрузить" then "Сохранить" make of its bytes 148..183:
+// the same bytes, whatever they hold.
+void TestTool::showAndResaveCommunicator_data()
+{
+    test::addCommunicatorCases();
+}
+
+void TestTool::showAndResaveCommunicator()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, shown);
+    ImageBytes image = sampleImage();
+    std::copy(bytes.begin(), bytes.end(), image.begin() + CommunicatorFlagsAddress);
+    const QString in = dir.filePath(QStringLiteral("bspk.kls"));
+    const QString out = dir.filePath(QStringLiteral("bspk-resaved.kls"));
+    QVERIFY(writeSettingsFile(in, image));
+
+    const ToolRun run = runTool({QStringLiteral("show"), in});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QString());
+    QStringList expected;
+    for (const QString &line : shown)
+        expected << u"БСПК\t"_qs + line;
+    QCOMPARE(run.out.split(u'\n', Qt::SkipEmptyParts).filter(QRegularExpression(u"^БСПК\t"_qs)),
+             expected);
+
+    QCOMPARE(runTool({QStringLiteral("resave"), in, out}).status, 0);
+    const ToolRun dump = runTool({QStringLiteral("dump"), QStringLiteral("--hex"), out});
+    QCOMPARE(dump.status, 0);
+    QCOMPARE(dump.out, hexOf(resaved(image)) + u'\n');
+}
+
+void TestTool::showMasksPasswordsUnlessAsked_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("users");
+    const QStringList masked = {
+        u"Пользователи\tПользователь 1:\t********\t2A"_qs,
+        u"Пользователи\tПользователь 2:\t********\t4"_qs,
+        u"Пользователи\tПользователь 3:\t********\t2B"_qs,
+        u"Пользователи\tПользователь 4:\t********\t3"_qs,
+        u"Пользователи\tПользователь 5:\t********\t?"_qs,
+    };
+    QTest::newRow("masked") << QStringList() << masked;
+    QStringList shown = masked;
+    shown[0].replace(u"********"_qs, u"1470"_qs);
+    shown[1].replace(u"********"_qs, u"12345678"_qs);
+    shown[2].replace(u"********"_qs, QString());
+    shown[3].replace(u"********"_qs, u"2?9"_qs);
+    shown[4].replace(u"********"_qs, u"1"_qs);
+    QTest::newRow("--passwords") << QStringList{"--passwords"} << shown;
+}
+
+void TestTool::showMasksPasswordsUnlessAsked()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, users);
+    ImageBytes image{};
+    const std::array<QByteArray, UserCount> passwords = {
+        "1470    ", "12345678", "        ", QByteArray("2\0 9    ", 8),
+        "   1    ", "        ", "        ", "        "};
+    for (int user = 0; user < UserCount; ++user)
+        std::copy(passwords[user].begin(), passwords[user].end(),
+                  image.begin() + PasswordsAddress + PasswordSize * user);
+    const std::array<quint8, UserCount> levels = {3, 0, 2, 1, 4, 0, 0, 0xFF};
+    std::copy(levels.begin(), levels.end(), image.begin() + AccessLevelsAddress);
+    const QString path = dir.filePath(QStringLiteral("users.kls"));
+    QVERIFY(writeSettingsFile(path, image));
+
+    const ToolRun run = runTool(QStringList{QStringLiteral("show")} + options + QStringList{path});
+    QCOMPARE(run.status, 0);
+    const QStringList lines =
+        run.out.split(u'\n', Qt::SkipEmptyParts).filter(QRegularExpression(u"^Пользователи\t"_qs));
+    QCOMPARE(lines.size(), UserCount);
+    QCOMPARE(lines.mid(0, users.size()), users);
+    QVERIFY(lines[7].endsWith(u"\t?"_qs));
+}
+
 void TestTool::usageErrors_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -278,6 +365,9 @@ void TestTool::usageErrors_data()
     QTest::newRow("resave with one file") << QStringList{"resave", "a"};
     QTest::newRow("show without file") << QStringList{"show"};
     QTest::newRow("show with an option") << QStringList{"show", "--all"};
+    QTest::newRow("show with --passwords only") << QStringList{"show", "--passwords"};
+    QTest::newRow("show with --passwords after the file")
+        << QStringList{"show", "a", "--passwords"};
 }
 
 void TestTool::usageErrors()

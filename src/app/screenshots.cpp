@@ -4,6 +4,7 @@
 #include "untConnect.h"
 #include "untError.h"
 #include "untMain.h"
+#include "untNumberEditor.h"
 #include "untProgress.h"
 #include "untSelectShS.h"
 #include "untTextEditor.h"
@@ -75,5 +76,8 @@ int main(int argc, char *argv[])
     frmMain.frmTextEditor->edit(data.provenance.description);
     save(frmMain.frmTextEditor.get(), QStringLiteral("text-editor"));
     frmMain.frmTextEditor->hide();
+    frmMain.frmNumberEditor->edit(kliro::PhoneCellTag(1, 2), QStringLiteral("8"), 6, QPoint());
+    save(frmMain.frmNumberEditor.get(), QStringLiteral("number-editor"));
+    frmMain.frmNumberEditor->hide();
     return 0;
 }

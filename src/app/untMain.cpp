@@ -4,11 +4,13 @@
 #include "shapes.h"
 #include "style.h"
 #include "untAbout.h"
+#include "untBSPK.h"
 #include "untConnect.h"
 #include "untError.h"
 #include "untHelp.h"
 #include "untInsertion.h"
 #include "untLink.h"
+#include "untNumberEditor.h"
 #include "untOuts.h"
 #include "untProgress.h"
 #include "untRelay.h"
@@ -16,6 +18,7 @@
 #include "untSettingsFile.h"
 #include "untShS.h"
 #include "untTextEditor.h"
+#include "untUsers.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -203,6 +206,7 @@ TfrmMain::~TfrmMain()
     frmTextEditor.reset();
     frmProgress.reset();
     frmConnect.reset();
+    frmNumberEditor.reset();
 }
 
 PageId TfrmMain::currentPage() const
@@ -238,7 +242,13 @@ void TfrmMain::FormCreate()
 void TfrmMain::createWindows()
 {
     // One line per window, in the order the program creates them.
-    // frmNumberEditor
+    frmNumberEditor = std::make_unique<TfrmNumberEditor>(this);
+    connect(bspkPage, &BSPKPage::phoneEditRequested, frmNumberEditor.get(),
+            &TfrmNumberEditor::edit);
+    connect(frmNumberEditor.get(), &TfrmNumberEditor::numberAccepted, bspkPage,
+            &BSPKPage::phoneEdited);
+    connect(frmNumberEditor.get(), &TfrmNumberEditor::editEnded, bspkPage,
+            &BSPKPage::phoneEditEnded);
     frmProgress = std::make_unique<TfrmProgress>(this, *link);
     // While a transfer runs the main window leaves the stay-on-top layer, so that the
     // progress window (not on top itself) stays in front of it.
@@ -276,8 +286,8 @@ void TfrmMain::buildPages()
     addPage(PageId::ShS, shsPage = new ShSPage(data));
     addPage(PageId::Relay, relayPage = new RelayPage(data));
     // switches
-    // communicator
-    // users
+    addPage(PageId::BSPK, bspkPage = new BSPKPage(data));
+    addPage(PageId::Users, usersPage = new UsersPage(data));
 
     connect(insertionPage, &InsertionPage::descriptionClicked, this,
             &TfrmMain::memInsertionDescriptionClick);
@@ -355,6 +365,10 @@ void TfrmMain::btnAboutClick()
 void TfrmMain::btnShowHideClick()
 {
     // The users page shows or hides the passwords.
+    data.users.passwordsShown = !data.users.passwordsShown;
+    btnShowHide->setText(data.users.passwordsShown ? QStringLiteral(u"Скрыть")
+                                                   : QStringLiteral(u"Показать"));
+    usersPage->refresh();
 }
 
 void TfrmMain::btnReadClick()
@@ -387,6 +401,8 @@ bool TfrmMain::dlgOpenCanClose(const QString &fileName)
     if (LoadSettingsFile(data, fileName))
         showDecodedSettings();
     // The communicator page applies its modem choice here, after every load.
+    ApplyModemChoice(data.communicator);
+    bspkPage->refresh();
     return true;
 }
 

@@ -20,6 +20,7 @@ class QTabWidget;
 namespace kliro {
 
 class Bevel;
+class BSPKPage;
 class DeviceLink;
 class InsertionPage;
 class OutsPage;
@@ -28,9 +29,11 @@ class RelayPage;
 class ShSPage;
 class TfrmAbout;
 class TfrmConnect;
+class TfrmNumberEditor;
 class TfrmProgress;
 class TfrmSelectShS;
 class TfrmTextEditor;
+class UsersPage;
 
 // Sets what the whole program shares: its title, font and icon.
 void InitApplication();
@@ -92,9 +95,12 @@ public:
     OutsPage *outsPage = nullptr;
     ShSPage *shsPage = nullptr;
     RelayPage *relayPage = nullptr;
+    BSPKPage *bspkPage = nullptr;
+    UsersPage *usersPage = nullptr;
 
     // The windows created once at start-up after the main window, in their creation order.
     std::unique_ptr<TfrmConnect> frmConnect;
+    std::unique_ptr<TfrmNumberEditor> frmNumberEditor;
     std::unique_ptr<TfrmProgress> frmProgress;
     std::unique_ptr<TfrmTextEditor> frmTextEditor;
     std::unique_ptr<TfrmSelectShS> frmSelectShS;

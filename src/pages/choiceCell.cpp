@@ -3,6 +3,7 @@
 #include "style.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -42,6 +43,8 @@ ChoiceCell::ChoiceCell(const ChoiceList &choices, const CellPlace &place, int ro
     label->setCursor(Qt::PointingHandCursor);
     label->setToolTip(choices.hint);
     label->setProperty("tag", tag);
+    // Tab reaches the cell; Space or Enter opens it.
+    label->setFocusPolicy(Qt::StrongFocus);
     label->installEventFilter(this);
 
     list->addItems(choices.choices);
@@ -73,6 +76,15 @@ bool ChoiceCell::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    if (watched == label && event->type() == QEvent::KeyPress && label->isEnabled() && !isEditing) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            labelClick();
+            return true;
+        }
+    }
+    if (watched == label && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        ShowFocusFrame(label);
     return QObject::eventFilter(watched, event);
 }
 
@@ -95,6 +107,8 @@ void ChoiceCell::listCloseUp()
     if (list->currentIndex() >= 0)
         label->setText(list->currentText());
     label->show();
+    // The focus goes back where it was before the list opened, not on to the next cell.
+    label->setFocus(Qt::OtherFocusReason);
     emit chosen(list->currentIndex());
 }
 

@@ -4,12 +4,11 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QStyleOptionFocusRect>
 
 namespace kliro {
 
-DialogCell::DialogCell(int tag, const QString &hint, QWidget *page) : QLabel(page), cellTag(tag)
+DialogCell::DialogCell(int tag, const QString &hint, QWidget *page)
+    : QLabel(page), cellTag(tag), cellHint(hint)
 {
     // The text comes from settings files and the panel: never read as markup.
     setTextFormat(Qt::PlainText);
@@ -22,10 +21,18 @@ DialogCell::DialogCell(int tag, const QString &hint, QWidget *page) : QLabel(pag
 
 void DialogCell::render(const QString &text, bool enabled, bool fitText)
 {
-    setText(text);
     setEnabled(enabled);
-    if (fitText)
+    if (fitText) {
+        setText(text);
         adjustSize();
+        return;
+    }
+    // A cell of fixed width shows what fits; whatever the panel sent in a field (bytes that
+    // are no digits) is read whole in the hint.
+    const QString shown =
+        fontMetrics().elidedText(text, Qt::ElideRight, width() - 2 * frameWidth());
+    setText(shown);
+    setToolTip(shown == text ? cellHint : cellHint + u'\n' + text);
 }
 
 void DialogCell::mouseReleaseEvent(QMouseEvent *event)
@@ -50,17 +57,16 @@ void DialogCell::keyPressEvent(QKeyEvent *event)
     }
 }
 
-void DialogCell::paintEvent(QPaintEvent *event)
+void DialogCell::focusInEvent(QFocusEvent *event)
 {
-    QLabel::paintEvent(event);
-    // A label draws no focus of its own: without this mark the keyboard's place is unseen.
-    if (hasFocus()) {
-        QPainter painter(this);
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.backgroundColor = palette().color(QPalette::Window);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
-    }
+    QLabel::focusInEvent(event);
+    ShowFocusFrame(this);
+}
+
+void DialogCell::focusOutEvent(QFocusEvent *event)
+{
+    QLabel::focusOutEvent(event);
+    ShowFocusFrame(this);
 }
 
 } // namespace kliro

@@ -1,5 +1,6 @@
 #include "style.h"
 
+#include <QFrame>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -30,13 +31,19 @@ void SetTextColour(QWidget *widget, const QColor &colour)
 {
     // A disabled label is grey text, as on the panel software's pages: the style's own
     // disabled colour vanishes on the silver bands.
+    // A label that takes the focus draws its text through a text document, in the Text role.
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Active, QPalette::WindowText, colour);
-    palette.setColor(QPalette::Inactive, QPalette::WindowText, colour);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, Colors::grayText);
-    // A label that takes the focus draws its disabled text in the text colour instead.
-    palette.setColor(QPalette::Disabled, QPalette::Text, Colors::grayText);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text}) {
+        palette.setColor(QPalette::Active, role, colour);
+        palette.setColor(QPalette::Inactive, role, colour);
+        palette.setColor(QPalette::Disabled, role, Colors::grayText);
+    }
     widget->setPalette(palette);
+}
+
+void ShowFocusFrame(QFrame *label)
+{
+    label->setFrameStyle(label->hasFocus() ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
 }
 
 void CentreOnScreen(QWidget *window)

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 
+class QFrame;
 class QWidget;
 
 namespace kliro {
@@ -26,6 +27,9 @@ QFont PixelFont(int pixels, bool bold = false);
 
 // The text colour of a label while it is enabled; disabled, it is grey.
 void SetTextColour(QWidget *widget, const QColor &colour);
+
+// A cell label with the keyboard focus is framed; without it, it has no frame.
+void ShowFocusFrame(QFrame *label);
 
 // Puts a top-level window in the middle of the primary screen's free area.
 void CentreOnScreen(QWidget *window);

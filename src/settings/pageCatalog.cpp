@@ -9,15 +9,18 @@ namespace {
 // Pages whose codecs are not here yet: the ranges "Записать" sends for them.
 constexpr AddressRange SwitchSettingsRange{104, 135};
 constexpr AddressRange SwitchBindingsRange{LoopOrSwitchAddress, 319};
-constexpr AddressRange CommunicatorRange{148, 183}; // settings and both phone entries
 
-const std::array<PageCodec, 3> codecs = {{
+const PageCodec codecs[] = {
     // In the panel software's order: loops, relays, outputs, switches, communicator,
     // access levels, users, phones.
     {PageId::ShS, DecodeLoops, EncodeLoops},
     {PageId::Relay, DecodeRelays, EncodeRelays},
     {PageId::Outs, DecodeOutputs, EncodeOutputs},
-}};
+    {PageId::BSPK, DecodeCommunicator, EncodeCommunicator},
+    {PageId::Users, DecodeAccessLevels, nullptr},
+    {PageId::Users, DecodeUsers, nullptr},
+    {PageId::BSPK, DecodePhones, EncodePhones},
+};
 
 } // namespace
 
@@ -37,8 +40,8 @@ const QList<PageEntry> &PageCatalog()
          {RelayLoopBitsRange, RelaySettingsRange},
          RelaysShownItems},
         {PageId::OK, QStringLiteral(u"Ключи"), {SwitchSettingsRange, SwitchBindingsRange}, nullptr},
-        {PageId::BSPK, QStringLiteral(u"БСПК"), {CommunicatorRange}, nullptr},
-        {PageId::Users, QStringLiteral(u"Пользователи"), {}, nullptr},
+        {PageId::BSPK, CommunicatorTabCaption(), {CommunicatorWriteRange}, CommunicatorShownItems},
+        {PageId::Users, UsersTabCaption(), {}, UsersShownItems},
     };
     return pages;
 }
@@ -59,7 +62,7 @@ const QList<AddressRange> &WriteAllRanges()
 {
     // From the loop modes to the last phone byte, then from LoopOrSwitch to the last
     // settings byte, whose block carries the checksum.
-    static const QList<AddressRange> ranges = {{LoopModesAddress, CommunicatorRange.last},
+    static const QList<AddressRange> ranges = {{LoopModesAddress, CommunicatorWriteRange.last},
                                                {LoopOrSwitchAddress, LastSettingsAddress}};
     return ranges;
 }

@@ -20,6 +20,8 @@ void SharedData::resetToStartup()
     loops = LoopsWorkingCopy();
     outputs = OutputsWorkingCopy();
     relays = RelaysWorkingCopy();
+    communicator = CommunicatorWorkingCopy();
+    users = UsersWorkingCopy();
 }
 
 void SharedData::reportError(ErrorKind kind, const QString &text) const

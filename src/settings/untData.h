@@ -4,11 +4,13 @@
 #pragma once
 
 #include "bindings.h"
+#include "communicator.h"
 #include "coreErrors.h"
 #include "loops.h"
 #include "outputs.h"
 #include "relays.h"
 #include "untTables.h"
+#include "users.h"
 
 #include <QString>
 #include <array>
@@ -53,6 +55,8 @@ public:
     LoopsWorkingCopy loops;
     OutputsWorkingCopy outputs;
     RelaysWorkingCopy relays;
+    CommunicatorWorkingCopy communicator; // with the phone entries
+    UsersWorkingCopy users;
 };
 
 } // namespace kliro

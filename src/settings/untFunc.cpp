@@ -2,6 +2,8 @@
 
 #include "pageCatalog.h"
 
+#include <QTextCodec>
+
 namespace kliro {
 
 quint8 ImageChecksum(const ImageBytes &image, int first, int last)
@@ -42,6 +44,21 @@ quint32 BinStrToInt(QStringView text, QString *error)
         weight <<= 1; // weights past bit 31 wrap to 0, like the panel software's 32-bit sum
     }
     return sum;
+}
+
+QString PanelCharactersText(QByteArrayView bytes)
+{
+    static QTextCodec *const codec = QTextCodec::codecForName("windows-1251");
+    QString text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = quint8(c);
+        if (byte < 0x20 || byte == 0x7F)
+            text += u'?';
+        else
+            text += codec->toUnicode(&c, 1);
+    }
+    return text;
 }
 
 void EncodeAll(SharedData &data)

@@ -5,6 +5,7 @@
 #include "untData.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 
@@ -56,6 +57,11 @@ private:
 // A value as upper-case hex digits, at least `digits` of them: how the file and the line
 // write bytes and addresses.
 QByteArray HexText(unsigned value, int digits = 2);
+
+// Bytes the panel keeps as characters (phone fields, passwords) as a page shows them: each
+// byte as its windows-1251 character, a control byte as "?" so that it neither vanishes nor
+// breaks a line.
+QString PanelCharactersText(QByteArrayView bytes);
 
 // Page encoders (working copies into the image), in the panel's fixed order. The checksum
 // byte is left to the callers.

@@ -9,12 +9,15 @@ namespace kliro::tool {
 
 int runShow(const QStringList &args)
 {
-    if (args.size() != 1 || args.first().startsWith(u'-'))
-        return usageError(QStringLiteral(u"использование: kliro-tool show ФАЙЛ"));
+    // Passwords are masked as the users page masks them, unless asked for.
+    const bool passwords = args.size() == 2 && args.first() == u"--passwords";
+    if (!(args.size() == 1 || passwords) || args.last().startsWith(u'-'))
+        return usageError(QStringLiteral(u"использование: kliro-tool show [--passwords] ФАЙЛ"));
     SharedData data;
     data.errorSink = printError;
-    if (!LoadSettingsFile(data, args.first()))
+    if (!LoadSettingsFile(data, args.last()))
         return ExitFailed;
+    data.users.passwordsShown = passwords;
     // Each line: the page's tab caption, the item's title, then its cells left to right
     // ("---" for a cell that does not apply).
     for (const PageId id : ShownPages()) {

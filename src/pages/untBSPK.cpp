@@ -1,0 +1,149 @@
+#include "untBSPK.h"
+
+#include "choiceCell.h"
+#include "dialogCell.h"
+#include "shapes.h"
+
+#include <QLabel>
+#include <QSignalBlocker>
+
+namespace kliro {
+
+namespace {
+
+namespace Layout {
+constexpr int CaptionLeft = 8;
+// By CommunicatorRow: the value label, then the list that opens over it.
+constexpr std::array<CellPlace, CommunicatorRowCount> Settings = {{
+    {82, 55, 80, 57},
+    {82, 63, 80, 73},
+    {82, 80, 80, 105},
+    {82, 80, 80, 105},
+}};
+// How many entries an open list shows, by CommunicatorRow.
+constexpr std::array<int, CommunicatorRowCount> VisibleItems = {10, 20, 8, 8};
+
+constexpr QRect DividingLine{2, 160, 768, 2};
+
+// Two groups of four bands: the settings rows, then the phone section's heading and rows.
+// Each group starts on the button face.
+constexpr std::array<int, 2> BandGroupRows = {0, 5};
+constexpr int BandsPerGroup = 4;
+
+constexpr int HeadingTop = 176;
+constexpr std::array<int, PhoneEntryCount> HeadingLefts = {180, 300};
+constexpr int FirstPhoneRow = 6; // the number field's row
+constexpr int PhoneCellLeft = 158;
+constexpr int PhoneCellShift = 120; // from one entry's column to the next
+constexpr int PhoneCellWidth = 90;
+} // namespace Layout
+
+} // namespace
+
+BSPKPage::BSPKPage(SharedData &data, QWidget *parent) : PageWidget(parent), data(data)
+{
+    for (const int firstRow : Layout::BandGroupRows) {
+        for (int n = 0; n < Layout::BandsPerGroup; ++n) {
+            const int top = PageRows::baseLine(firstRow + n) + PageRows::BandTopOffset;
+            new Band(QRect(PageRows::BandLeft, top, PageRows::BandWidth, PageRows::BandHeight),
+                     n % 2 == 0 ? Colors::buttonFace : Colors::silver, this);
+        }
+    }
+
+    for (int r = 0; r < CommunicatorRowCount; ++r) {
+        const auto row = CommunicatorRow(r);
+        lblBSPKCaption[r] = AddCaption(this, CommunicatorRowCaption(row), Layout::CaptionLeft,
+                                       PageRows::labelTop(r));
+        auto *cell = new ChoiceCell(CommunicatorChoices(row), Layout::Settings[r], r, 0, r, this);
+        cell->list->setMaxVisibleItems(Layout::VisibleItems[r]);
+        connect(cell, &ChoiceCell::chosen, this,
+                [this, row](int code) { cbxBSPKCloseUp(row, code); });
+        cellBSPK[r] = cell;
+    }
+
+    Bevel2 = new Bevel(Bevel::Shape::BottomLine, Layout::DividingLine, this);
+
+    for (int entry = 0; entry < PhoneEntryCount; ++entry)
+        lblPhoneHeading[entry] = AddCaption(this, PhoneColumnHeading(entry),
+                                            Layout::HeadingLefts[entry], Layout::HeadingTop);
+    for (int field = 0; field < PhoneFieldCount; ++field)
+        lblPhoneCaption[field] = AddCaption(this, PhoneFieldCaption(field), Layout::CaptionLeft,
+                                            PageRows::labelTop(Layout::FirstPhoneRow + field));
+    // Created entry by entry, so Tab goes down one entry's fields, then the next entry's.
+    for (int entry = 0; entry < PhoneEntryCount; ++entry) {
+        for (int field = 0; field < PhoneFieldCount; ++field) {
+            auto *cell = new DialogCell(PhoneCellTag(entry, field), PhoneFieldHint(field), this);
+            cell->setAlignment(Qt::AlignCenter);
+            cell->setFixedWidth(Layout::PhoneCellWidth);
+            cell->move(Layout::PhoneCellLeft + Layout::PhoneCellShift * entry,
+                       PageRows::labelTop(Layout::FirstPhoneRow + field));
+            connect(cell, &DialogCell::opened, this, &BSPKPage::PhoneCellClick);
+            cellPhone[entry][field] = cell;
+        }
+    }
+}
+
+DialogCell *BSPKPage::phoneCell(int tag) const
+{
+    return IsPhoneCellTag(tag) ? cellPhone[PhoneEntryOfTag(tag)][PhoneFieldOfTag(tag)] : nullptr;
+}
+
+void BSPKPage::refresh()
+{
+    const QSignalBlocker blocker(this);
+    const CommunicatorWorkingCopy &page = data.communicator;
+    for (int r = 0; r < CommunicatorRowCount; ++r) {
+        const CommunicatorCell &cell = page.rows[r];
+        cellBSPK[r]->render(cell.code, cell.text, cell.enabled);
+        lblBSPKCaption[r]->setEnabled(cell.enabled);
+    }
+    for (QLabel *label : lblPhoneHeading)
+        label->setEnabled(page.phonesEnabled);
+    for (QLabel *label : lblPhoneCaption)
+        label->setEnabled(page.phonesEnabled);
+    for (int entry = 0; entry < PhoneEntryCount; ++entry)
+        for (int field = 0; field < PhoneFieldCount; ++field)
+            cellPhone[entry][field]->render(page.phoneText(entry, field), page.phonesEnabled);
+}
+
+void BSPKPage::cbxBSPKCloseUp(CommunicatorRow row, int code)
+{
+    // The modem's close-up applies the modem choice to the dial type and the phone section.
+    const bool changed = data.communicator.choose(row, code);
+    refresh();
+    if (changed)
+        emit modified();
+}
+
+void BSPKPage::PhoneCellClick(int tag)
+{
+    DialogCell *cell = phoneCell(tag);
+    if (!cell || !data.communicator.phonesEnabled)
+        return;
+    const int entry = PhoneEntryOfTag(tag);
+    const int field = PhoneFieldOfTag(tag);
+    emit phoneEditRequested(tag, data.communicator.phoneText(entry, field),
+                            data.communicator.phoneFieldLimit(entry, field),
+                            cell->mapToGlobal(QPoint(0, 0)));
+}
+
+void BSPKPage::phoneEditEnded(int tag)
+{
+    if (DialogCell *cell = phoneCell(tag)) {
+        window()->activateWindow();
+        cell->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void BSPKPage::phoneEdited(int tag, const QString &text)
+{
+    if (!IsPhoneCellTag(tag))
+        return;
+    const bool changed =
+        data.communicator.choosePhoneField(PhoneEntryOfTag(tag), PhoneFieldOfTag(tag), text);
+    refresh();
+    if (changed)
+        emit modified();
+}
+
+} // namespace kliro

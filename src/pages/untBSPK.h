@@ -1,0 +1,61 @@
+// Page 5, "БСПК": the communicator's device number, speed, modem and dial type, and below a
+// dividing line its two phone entries, each cell opening the number editor.
+#pragma once
+
+#include "pageWidget.h"
+#include "untData.h"
+
+#include <array>
+
+class QLabel;
+
+namespace kliro {
+
+class Bevel;
+class ChoiceCell;
+class DialogCell;
+
+class BSPKPage : public PageWidget
+{
+    Q_OBJECT
+
+public:
+    explicit BSPKPage(SharedData &data, QWidget *parent = nullptr);
+
+    void refresh() override;
+
+    // The settings rows by CommunicatorRow: captions (the last is lblBSPKCallTypeCapt) and
+    // the value cells (lblBSPKNumber, lblBSPKSpeed, lblBSPKModem, lblBSPKCallType over their
+    // lists).
+    std::array<QLabel *, CommunicatorRowCount> lblBSPKCaption{};
+    std::array<ChoiceCell *, CommunicatorRowCount> cellBSPK{};
+    Bevel *Bevel2;
+
+    // The phone section: column headings by entry, row captions by field, cells by entry
+    // and field.
+    std::array<QLabel *, PhoneEntryCount> lblPhoneHeading{};
+    std::array<QLabel *, PhoneFieldCount> lblPhoneCaption{};
+    std::array<std::array<DialogCell *, PhoneFieldCount>, PhoneEntryCount> cellPhone{};
+
+    DialogCell *phoneCell(int tag) const;
+
+signals:
+    // A phone cell was opened: the number editor is to edit the cell named by `tag`, holding
+    // `text`, taking at most `limit` characters, with its top left corner at `place` on the
+    // screen.
+    void phoneEditRequested(int tag, const QString &text, int limit, const QPoint &place);
+
+public slots:
+    // "ОК" in the number editor for the cell named by `tag`.
+    void phoneEdited(int tag, const QString &text);
+    // The number editor has closed: its cell takes the keyboard focus back.
+    void phoneEditEnded(int tag);
+
+private:
+    void cbxBSPKCloseUp(CommunicatorRow row, int code);
+    void PhoneCellClick(int tag);
+
+    SharedData &data;
+};
+
+} // namespace kliro

@@ -1,0 +1,170 @@
+#include "untNumberEditor.h"
+
+#include "communicator.h"
+#include "style.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <algorithm>
+
+namespace kliro {
+
+namespace {
+
+constexpr QChar Backspace = u'\b';
+constexpr QChar Tab = u'\t';
+constexpr QChar Enter = u'\r';
+
+bool isDigits(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
+
+TfrmNumberEditor::TfrmNumberEditor(QWidget *mainWindow)
+    : SecondaryWindow(mainWindow, QSize(138, 84))
+{
+    setFont(PixelFont(11));
+
+    lblCaption = new QLabel(this);
+    lblCaption->setGeometry(0, 5, 139, 13);
+    lblCaption->setAlignment(Qt::AlignCenter);
+    lblCaption->setTextFormat(Qt::PlainText);
+
+    edtPhones = new QLineEdit(this);
+    edtPhones->setGeometry(8, 24, 120, 21);
+    edtPhones->installEventFilter(this);
+    // Typed keys pass the key filter; this refuses a pasted text that is not all digits.
+    edtPhones->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtPhones));
+    connect(edtPhones, &QLineEdit::textChanged, this, &TfrmNumberEditor::edtPhonesChange);
+
+    btnOK = new QPushButton(QStringLiteral(u"ОК"), this);
+    btnOK->setGeometry(8, 54, 57, 22);
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral(u"Отмена"), this);
+    btnCancel->setGeometry(71, 54, 58, 22);
+    btnCancel->setAutoDefault(false);
+
+    connect(btnOK, &QPushButton::clicked, this, &TfrmNumberEditor::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmNumberEditor::btnCancelClick);
+    // Esc and the window manager's close end up here as a rejection: the same as "Отмена".
+    connect(this, &QDialog::rejected, this, &TfrmNumberEditor::btnCancelClick);
+}
+
+void TfrmNumberEditor::edit(int tag, const QString &text, int limit, const QPoint &at)
+{
+    Tag = tag;
+    lengthLimit = std::max(0, limit);
+    original = text;
+    place = at;
+    // The box never cuts what the cell holds: a field read longer than its limit is shown
+    // whole, and "ОК" waits until it is short enough (or given back as it was).
+    edtPhones->setMaxLength(std::max<int>(lengthLimit, int(text.size())));
+    edtPhones->setText(text);
+    edtPhonesChange();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmNumberEditor::showEvent(QShowEvent *event)
+{
+    // Coming back from being minimised is no new edit.
+    if (event->spontaneous()) {
+        QDialog::showEvent(event);
+        return;
+    }
+    SecondaryWindow::showEvent(event);
+    // Over the cell, but whole on its screen.
+    QRect frame(place, size());
+    if (const QScreen *screen = QGuiApplication::screenAt(place)) {
+        const QRect free = screen->availableGeometry();
+        frame.moveLeft(std::clamp(frame.left(), free.left(), free.right() - frame.width() + 1));
+        frame.moveTop(std::clamp(frame.top(), free.top(), free.bottom() - frame.height() + 1));
+    }
+    move(frame.topLeft());
+    FormShow();
+}
+
+void TfrmNumberEditor::hideEvent(QHideEvent *event)
+{
+    // Minimised is not closed: the main window stays disabled while the edit is open, and the
+    // editor comes back at once, so the technician is never left without a way to close it.
+    if (event->spontaneous() && isMinimized()) {
+        QDialog::hideEvent(event);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isMinimized())
+                    showNormal();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    SecondaryWindow::hideEvent(event);
+    emit editEnded(Tag);
+}
+
+void TfrmNumberEditor::FormShow()
+{
+    lblCaption->setText(PhoneEditorTitle(Tag));
+    edtPhones->show();
+    edtPhones->setFocus();
+    edtPhones->selectAll();
+    admittedKeys = QStringLiteral("0123456789") + Backspace + Tab + Enter;
+}
+
+bool TfrmNumberEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edtPhones && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // Shortcuts (Ctrl+V, Ctrl+A) type nothing; what a paste brings is checked by the
+        // validator.
+        const bool shortcut = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+        const QString typed = key->text();
+        if (!shortcut && typed.size() == 1 && !edtPhonesKeyPress(typed.front()))
+            return true;
+    }
+    return SecondaryWindow::eventFilter(watched, event);
+}
+
+bool TfrmNumberEditor::edtPhonesKeyPress(QChar key) const
+{
+    // Keys that type no character (arrows, Delete, Esc) are not filtered.
+    const bool typesCharacter = key >= u' ' && key != u'\x7f';
+    return !typesCharacter || admittedKeys.contains(key);
+}
+
+bool TfrmNumberEditor::acceptable(const QString &text) const
+{
+    return text == original || (isDigits(text) && text.size() <= lengthLimit);
+}
+
+void TfrmNumberEditor::edtPhonesChange()
+{
+    btnOK->setEnabled(acceptable(edtPhones->text()));
+}
+
+void TfrmNumberEditor::btnOKClick()
+{
+    const QString text = edtPhones->text();
+    if (!acceptable(text))
+        return;
+    if (IsPhoneCellTag(Tag))
+        emit numberAccepted(Tag, text);
+    hide();
+}
+
+void TfrmNumberEditor::btnCancelClick()
+{
+    hide();
+}
+
+} // namespace kliro

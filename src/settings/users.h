@@ -1,0 +1,58 @@
+// The users page ("Пользователи"): the eight users' access levels and passwords. The page only
+// shows them; nothing writes them back and no write sends their bytes.
+#pragma once
+
+#include "untTables.h"
+
+#include <QByteArray>
+#include <array>
+
+namespace kliro {
+
+class SharedData;
+
+// Byte 184 + i: access level code of user i + 1. Bytes 192 + 8i .. 199 + 8i: the password,
+// one character a byte, spaces as padding.
+inline constexpr int AccessLevelsAddress = 184;
+inline constexpr int PasswordsAddress = 192;
+inline constexpr int UserCount = 8;
+inline constexpr int PasswordSize = 8;
+inline constexpr AddressRange UsersRange{AccessLevelsAddress,
+                                         PasswordsAddress + UserCount *PasswordSize - 1};
+
+QString UsersTabCaption(); // "Пользователи"
+
+// "4", "3", "2B", "2A" for codes 0..3 (Latin letters); "?" for any other byte.
+QString AccessLevelText(quint8 code);
+
+QString UserTitle(int user);              // "Пользователь 1:" for user 0
+const QStringList &UsersColumnCaptions(); // users, password, access level
+QString MaskedPasswordText();             // "********"
+QString PasswordHint(bool shown);
+QString AccessLevelHint();
+
+// What the slots hold before anything is read: the panel's factory password for every user.
+QByteArray FactoryDefaultPassword();
+
+// The users page between decodes: the slots of the passwords as last decoded (spaces
+// dropped), the levels' texts, and whether the passwords are shown or masked.
+struct UsersWorkingCopy
+{
+    UsersWorkingCopy(); // start-up: levels "1", every slot the factory password, masked
+
+    std::array<QString, UserCount> levelTexts;
+    std::array<QByteArray, UserCount> PasswordSlots;
+    // "Показать" / "Скрыть": survives decodes and page changes; only the button changes it.
+    bool passwordsShown = false;
+
+    // What a password label shows: the slot when shown, "********" otherwise.
+    QString passwordText(int user) const;
+};
+
+void DecodeAccessLevels(SharedData &data);
+void DecodeUsers(SharedData &data);
+
+// Each user in words: title, password (as the page shows it), access level.
+QList<ShownItem> UsersShownItems(const SharedData &data);
+
+} // namespace kliro
