@@ -1,7 +1,9 @@
 // How fast the link moves the settings memory against the emulated panel. Not a test: it
 // prints figures and judges nothing.
 //   (a) no pacing: the configurator's own time per block, inside its receive handler;
-//   (b) 57600-baud pacing: a whole "Считать" and "Записать все" against the line's floor.
+//   (b) 57600-baud pacing: a whole "Считать" and "Записать все" against the line's floor;
+//   (c) 57600-baud pacing: "Записать" on one page of a panel already read (its blocks and the
+//       checksum's, after the backup) against the floor of those blocks.
 #include "untLink.h"
 #include "untPanelSim.h"
 
@@ -12,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <functional>
 
 using namespace kliro;
 using kliro::sim::CharTimeMs;
@@ -34,6 +37,7 @@ struct Rig
         if (!OpenPanelPort(port))
             qFatal("cannot open %s", qPrintable(panel.portPath()));
         link.setDevice(&port);
+        link.setBackupFolder(dir.filePath(QStringLiteral("backups")));
         data.errorSink = [](ErrorKind, const QString &text) { qWarning("%s", qPrintable(text)); };
         // The receive handler, timed: everything the program does per block runs inside it.
         QObject::disconnect(&port, &QIODevice::readyRead, &link, nullptr);
@@ -48,11 +52,15 @@ struct Rig
     // Wall time of one transfer, in milliseconds.
     double run(bool (DeviceLink::*command)())
     {
+        return run([this, command] { return (link.*command)(); });
+    }
+    double run(const std::function<bool()> &command)
+    {
         QEventLoop loop;
         QObject::connect(&link, &DeviceLink::transferEnded, &loop, &QEventLoop::quit);
         QElapsedTimer timer;
         timer.start();
-        (link.*command)();
+        command();
         loop.exec();
         return timer.nsecsElapsed() / 1e6;
     }
@@ -115,6 +123,31 @@ int main(int argc, char *argv[])
             << "    \"Записать все\": " << bestWrite << " мс при пределе линии " << writeFloor
             << " мс, отношение " << bestWrite / writeFloor << " (цель: не больше 1.05); из них "
             << ownWrite << " мс в программе\n";
+    }
+
+    {
+        PanelFaults paced;
+        paced.pace57600 = true;
+        Rig rig{paced};
+        rig.run(&DeviceLink::read); // the panel known: no read before the write
+        const PageId page = PageId::ShS;
+        const int blocks =
+            int(BlockAddresses(PageWriteRanges(CatalogEntry(page).writeRanges)).size());
+        const double floor = blocks * (WriteRequestLength + ReplyLength) * CharTimeMs;
+        double best = 1e9, own = 0;
+        for (int i = 0; i < 5; ++i) {
+            rig.handlerNs = 0;
+            const double ms = rig.run([&rig, page] { return rig.link.writePage(page); });
+            if (ms < best) {
+                best = ms;
+                own = rig.handlerNs / 1e6;
+            }
+        }
+        out << "(c) темп 57600 бод, прибор уже считан, лучшее из 5\n"
+            << "    \"Записать\" на странице \"" << CatalogEntry(page).caption << "\" (" << blocks
+            << " блоков с блоком контрольной суммы, с резервной копией): " << best
+            << " мс при пределе линии " << floor << " мс, отношение " << best / floor
+            << " (цель: не больше 1.05); из них " << own << " мс в программе\n";
     }
     return 0;
 }

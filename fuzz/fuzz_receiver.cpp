@@ -1,12 +1,15 @@
 // Fuzz target: whatever the line delivers, in chunks whose sizes come from the input, while a
 // read, a write, a whole write or no transfer is in progress. The link must never store a
 // reply for another block, never send the next request without a matching reply, never change
-// the settings before a read completes, and never act while no transfer is running.
+// the settings before a read completes, and never act while no transfer is running. Writes
+// go to a panel the link already knows, as after a read, and send what the mirror plans.
+#include "panelMirror.h"
 #include "untFunc.h"
 #include "untLink.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
 
@@ -76,6 +79,19 @@ bool lineHoldsEcho(const QByteArray &accepted, const QByteArray &request)
     return false;
 }
 
+// A whole read answered as the panel would: the link then knows the panel holds `memory`.
+void knowPanel(DeviceLink &link, const ImageBytes &memory)
+{
+    require(link.read());
+    for (int address = 0; address < PanelMemorySize; address += BlockSize) {
+        QByteArray reply = QByteArray(1, ReadReplyMark) + HexText(unsigned(address), 4);
+        for (int j = 0; j < BlockSize; ++j)
+            reply += HexText(memory[address + j]);
+        link.receiveChars(reply);
+    }
+    require(link.mirror().isKnown() && !link.busy());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -101,6 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
     line.open(QIODevice::ReadWrite);
     DeviceLink link(data);
     link.setDevice(&line);
+    // Every write saves a backup first: into a folder of the run's own, one at a time.
+    static QTemporaryDir backups;
+    link.setBackupFolder(backups.path());
+    link.setBackupsKept(1);
+    if (mode >= 2) {
+        knowPanel(link, data.SettingsImage);
+        errors.clear();
+    }
+    const ImageBytes panelBefore = link.mirror().bytes();
     QList<QByteArray> sent;
     QObject::connect(&link, &DeviceLink::frameSent,
                      [&sent](const QByteArray &frame) { sent << frame; });
@@ -122,6 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
     }
     const ImageBytes atStart = data.SettingsImage;
     const qsizetype requestsAtStart = sent.size();
+    const ImageBytes planned = mode == 2
+                                   ? PlannedWrite(link.mirror().bytes(), data.SettingsImage,
+                                                  CatalogEntry(PageId(page)).writeRanges)
+                                   : PlannedWriteAll(link.mirror().bytes(), data.SettingsImage);
 
     // The rest of the input is the line: a length byte, then that many characters, and so on.
     QByteArray whole;
@@ -169,7 +198,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
         require(data.SettingsImage == atStart); // a write only sends
         for (const QByteArray &frame : sent) {
             const int address = frame.mid(1, 4).toInt(nullptr, 16);
-            require(frame == WriteRequest(data.SettingsImage, address));
+            require(frame == WriteRequest(planned, address));
+        }
+        // The mirror holds what the echoes confirmed, and nothing the line did not confirm.
+        for (int address = 0; address < PanelMemorySize; address += BlockSize) {
+            const bool confirmed =
+                std::equal(planned.begin() + address, planned.begin() + address + BlockSize,
+                           link.mirror().bytes().begin() + address);
+            const bool unchanged =
+                std::equal(panelBefore.begin() + address, panelBefore.begin() + address + BlockSize,
+                           link.mirror().bytes().begin() + address);
+            require(confirmed || unchanged);
         }
     }
     return 0;

@@ -53,6 +53,7 @@ struct Line
         port.setPortName(panel.portPath());
         QVERIFY(OpenPanelPort(port));
         link.setDevice(&port);
+        link.setBackupFolder(dir.filePath(QStringLiteral("backups")));
         data.errorSink = [this](ErrorKind kind, const QString &text) {
             errors << text;
             kinds << kind;

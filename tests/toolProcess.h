@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 struct ToolRun
 {
@@ -13,15 +14,18 @@ struct ToolRun
     QString err;
 };
 
-// With a locale, the tool runs under LC_ALL=locale.
+// With a locale, the tool runs under LC_ALL=locale. Its data and settings folders are the
+// test's own, so that no backup of a test lands among the technician's.
 inline ToolRun runTool(const QStringList &args, const QString &locale = QString())
 {
+    static const QTemporaryDir home;
     QProcess process;
-    if (!locale.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    if (!locale.isEmpty())
         environment.insert(QStringLiteral("LC_ALL"), locale);
-        process.setProcessEnvironment(environment);
-    }
+    process.setProcessEnvironment(environment);
     process.start(qEnvironmentVariable("KLIRO_TOOL"), args);
     if (!process.waitForFinished(30000))
         return {};

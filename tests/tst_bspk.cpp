@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -204,6 +205,10 @@ QtMessageHandler testLogHandler = nullptr;
 
 void TestBSPK::initTestCase()
 {
+    // Writes leave backups: in the test folders, never among the technician's own.
+    QStandardPaths::setTestModeEnabled(true);
+    // Settings some cases set by hand count as edits: no box may wait for an answer.
+    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
     // The offscreen platform cannot raise a window or grab the keyboard for a popup; the
     // pages are not concerned, so those notes stay out of the log.
     testLogHandler = qInstallMessageHandler(
@@ -648,8 +653,9 @@ void TestBSPK::usersPageIgnoresEveryClick()
 }
 
 // "Считать", edits on the "БСПК" page by mouse and keyboard, then "Записать": the panel gets
-// the page's blocks 148..180 and nothing else changes in it; the block at 180 carries the
-// access levels 184..187 back as they were read. "Записать все" sends nothing of 184..255.
+// the page's blocks 148..180 and the checksum's block, and nothing else changes in it; the
+// block at 180 carries the access levels 184..187 back as they were read. "Записать все" sends
+// nothing of 184..255.
 void TestBSPK::writeSendsOnlyTheCommunicatorBlocks()
 {
     QTemporaryDir dir;
@@ -695,18 +701,22 @@ void TestBSPK::writeSendsOnlyTheCommunicatorBlocks()
 
     const int requests = panel.requestCount();
     QTest::mouseClick(frmMain.btnWrite, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(panel.requestCount() >= requests + 5 && frmMain.isEnabled(),
+    QTRY_VERIFY_WITH_TIMEOUT(panel.requestCount() >= requests + 6 && frmMain.isEnabled(),
                              TransferTimeoutMs);
     QList<int> written;
     for (const QByteArray &request : panel.requests().mid(requests)) {
         QCOMPARE(request.front(), '\x0F');
         written << request.mid(1, 4).toInt(nullptr, 16);
     }
-    QCOMPARE(written, (QList<int>{148, 156, 164, 172, 180}));
+    QCOMPARE(written, (QList<int>{148, 156, 164, 172, 180, 328}));
 
     memory[CommunicatorFlagsAddress] = 0xC5;
     const QByteArray entries = phoneEntry("5551234W9W8") + phoneEntry("7W0W");
     std::copy(entries.begin(), entries.end(), memory.begin() + PhonesAddress);
+    quint8 sum = 0;
+    for (int address = 0; address <= LastSettingsAddress; ++address)
+        sum += memory[address];
+    memory[ChecksumAddress] = sum;
     QCOMPARE(panel.memory(), memory); // 149..151, 184..187 and the rest as they were
 
     // "Записать все" from the users page: nothing in 184..255 is sent.

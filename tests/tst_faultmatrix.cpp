@@ -64,7 +64,7 @@ void TestFaultMatrix::writeThroughNoiseInsideFrames()
     QVERIFY(line.link.writeAll());
     QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
     QCOMPARE(line.errors, QStringList());
-    QCOMPARE(line.panel.requestCount(), 29);
+    QCOMPARE(line.panel.requestCount(), 42 + 29); // the panel is read first, through it too
     QCOMPARE(line.panel.memory()[140], quint8(0x5A));
 }
 
@@ -73,7 +73,7 @@ void TestFaultMatrix::writeThroughNoiseInsideFrames()
 void TestFaultMatrix::hangUpInTheMiddleOfAWrite()
 {
     PanelFaults hangUp;
-    hangUp.hangUpAtRequest = 4;
+    hangUp.hangUpAtRequest = 42 + 4; // after the read before the write, at its fifth block
     Line line(hangUp);
     const PanelMemory before = line.panel.memory();
     line.data.SettingsImage.fill(0x11);

@@ -123,17 +123,21 @@ void TestLink::writeAll()
     QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
 
     QCOMPARE(line.addresses(WriteRequestMark), range(32, 176) + range(256, 328));
-    const QByteArray last = line.panel.requests().last();
-    const quint8 checksum = ImageChecksum(image, 0, LastSettingsAddress);
-    QCOMPARE(image[ChecksumAddress], checksum);
-    QCOMPARE(last.mid(5 + 2 * 6, 2).toUInt(nullptr, 16), uint(checksum));
+    QCOMPARE(image[ChecksumAddress], ImageChecksum(image, 0, LastSettingsAddress));
 
     const PanelMemory after = line.panel.memory();
     QVERIFY(sameBytes(image, after, 32, 183));
-    QVERIFY(sameBytes(image, after, 256, 335));
-    // Never written: the norm currents and the users.
-    for (int address : range(0, 31, 1) + range(184, 255, 1))
+    QVERIFY(sameBytes(image, after, 256, LastSettingsAddress));
+    // Never written: the norm currents and the users; byte 335 goes back as the panel holds it.
+    for (int address : range(0, 31, 1) + range(184, 255, 1) + QList<int>{335})
         QCOMPARE(after[address], before[address]);
+    // The last block carries, at 334, the sum of the panel as the write leaves it.
+    quint8 checksum = 0;
+    for (int address = 0; address <= LastSettingsAddress; ++address)
+        checksum += after[address];
+    const QByteArray last = line.panel.requests().last();
+    QCOMPARE(last.mid(5 + 2 * 6, 2).toUInt(nullptr, 16), uint(checksum));
+    QCOMPARE(after[ChecksumAddress], checksum);
 
     QCOMPARE(line.errors, QStringList());
     QCOMPARE(line.beeps.size(), 1);
@@ -149,11 +153,13 @@ void TestLink::writePage_data()
     QTest::addColumn<PageId>("page");
     QTest::addColumn<QList<int>>("blocks");
     QTest::addColumn<int>("gaugeMaximum");
-    QTest::newRow("Выходы") << PageId::Outs << QList<int>{320} << 327;
-    QTest::newRow("Шлейфы") << PageId::ShS << range(32, 88) << 95;
-    QTest::newRow("Реле") << PageId::Relay << QList<int>{32, 40, 48, 56, 96} << 103;
-    QTest::newRow("Ключи") << PageId::OK << range(104, 128) + range(256, 312) << 319;
-    QTest::newRow("БСПК") << PageId::BSPK << range(148, 180) << 183;
+    // Each page's blocks, then the checksum's block at 328 (up to 333).
+    QTest::newRow("Выходы") << PageId::Outs << QList<int>{320, 328} << 333;
+    QTest::newRow("Шлейфы") << PageId::ShS << range(32, 88) + QList<int>{328} << 333;
+    QTest::newRow("Реле") << PageId::Relay << QList<int>{32, 40, 48, 56, 96, 328} << 333;
+    QTest::newRow("Ключи") << PageId::OK << range(104, 128) + range(256, 312) + QList<int>{328}
+                           << 333;
+    QTest::newRow("БСПК") << PageId::BSPK << range(148, 180) + QList<int>{328} << 333;
 }
 
 void TestLink::writePage()
@@ -170,18 +176,25 @@ void TestLink::writePage()
     QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
 
     QCOMPARE(line.addresses(WriteRequestMark), blocks);
-    QCOMPARE(line.started.first().at(0).toString(), TransferCaption(TransferKind::Write));
-    QCOMPARE(line.started.first().at(1).toInt(), blocks.first());
-    QCOMPARE(line.started.first().at(2).toInt(), gaugeMaximum);
+    QCOMPARE(line.started.last().at(0).toString(), TransferCaption(TransferKind::Write));
+    QCOMPARE(line.started.last().at(1).toInt(), blocks.first());
+    QCOMPARE(line.started.last().at(2).toInt(), gaugeMaximum);
 
-    // Exactly the blocks of the plan reached the panel, each whole, as the image holds them
-    // (for "БСПК" that includes 184..187, the users' access levels).
+    // Only the page's ranges changed in the panel, as the image holds them; every other byte
+    // the blocks carried (for "БСПК" 184..187, the users' access levels) went back as it was,
+    // and byte 334 is the sum of what the panel now holds.
     const PanelMemory after = line.panel.memory();
+    const QList<AddressRange> &ranges = CatalogEntry(page).writeRanges;
+    quint8 checksum = 0;
     for (int address = 0; address < int(after.size()); ++address) {
-        const bool written = std::any_of(blocks.begin(), blocks.end(), [address](int block) {
-            return address >= block && address < block + BlockSize;
-        });
-        QCOMPARE(after[address], written ? line.data.SettingsImage[address] : before[address]);
+        const bool written = std::any_of(ranges.begin(), ranges.end(),
+                                         [address](auto range) { return range.contains(address); });
+        if (address == ChecksumAddress)
+            QCOMPARE(after[address], checksum);
+        else
+            QCOMPARE(after[address], written ? line.data.SettingsImage[address] : before[address]);
+        if (address <= LastSettingsAddress)
+            checksum += after[address];
     }
     QCOMPARE(line.errors, QStringList());
 }
@@ -205,15 +218,24 @@ void TestLink::writePageCarriesTheEdits()
     QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
     PanelMemory expected = line.memory;
     for (int address = 32; address <= 63; ++address)
-        expected[address] &= quint8(~0x02);  // the panel keeps bit 1 of a mode byte 0
-    expected[32] = 0x21;                     // guarded, relay bit 5 kept
-    expected[64] = 0xC0;                     // delays reset to 0, bits 6..7 kept
-    expected[63] = 0x7D;                     // "Пожарный 2", relay bits kept
+        expected[address] &= quint8(~0x02); // the panel keeps bit 1 of a mode byte 0
+    expected[32] = 0x21;                    // guarded, relay bit 5 kept
+    expected[64] = 0xC0;                    // delays reset to 0, bits 6..7 kept
+    expected[63] = 0x7D;                    // "Пожарный 2", relay bits kept
+    // After each page, the checksum block: the sum of what the panel then holds.
+    const auto sum = [](const PanelMemory &memory) {
+        quint8 total = 0;
+        for (int address = 0; address <= LastSettingsAddress; ++address)
+            total += memory[address];
+        return total;
+    };
+    expected[ChecksumAddress] = sum(expected);
     QCOMPARE(line.panel.memory(), expected); // byte 320 not yet
 
     QVERIFY(line.link.writePage(PageId::Outs));
     QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 2, TransferTimeoutMs);
     expected[320] = 0xC6;
+    expected[ChecksumAddress] = sum(expected);
     QCOMPARE(line.panel.memory(), expected);
     QCOMPARE(line.errors, QStringList());
 }
@@ -261,13 +283,15 @@ void TestLink::writeFaults_data()
 {
     QTest::addColumn<PanelFaults>("faults");
     QTest::addColumn<int>("requests");
+    // The panel, not known yet, is read first: requests 0..41. Read replies in lower case are
+    // good ones.
     PanelFaults corrupt;
-    corrupt.faultFrom = 2;
+    corrupt.faultFrom = 42 + 2;
     corrupt.corruptEcho = true;
     PanelFaults lower;
     lower.lowerCase = true;
-    QTest::newRow("corrupted echo") << corrupt << 3;
-    QTest::newRow("echo in lower case") << lower << 1;
+    QTest::newRow("corrupted echo") << corrupt << 42 + 3;
+    QTest::newRow("echo in lower case") << lower << 42 + 1;
 }
 
 // A rejected echo ends the write at that block, as a time-out does: nothing more is sent and

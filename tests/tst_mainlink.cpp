@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +54,10 @@ private:
 
 void TestMainLink::initTestCase()
 {
+    // Writes leave backups: in the test folders, never among the technician's own.
+    QStandardPaths::setTestModeEnabled(true);
+    // Settings some cases set by hand count as edits: no box may wait for an answer.
+    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
     setErrorHandlerForTests([this](const QString &text) { errors << text; });
 }
 
@@ -108,7 +113,7 @@ void TestMainLink::readThenWriteAPage()
     QVERIFY(frmMain.btnWrite->isEnabled());
     QTest::mouseClick(frmMain.btnWrite, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible(), TransferTimeoutMs);
-    QCOMPARE(writeAddresses(panel), (QList<int>{32, 40, 48, 56, 96}));
+    QCOMPARE(writeAddresses(panel), (QList<int>{32, 40, 48, 56, 96, 328}));
     QCOMPARE(errors, QStringList());
     QVERIFY(frmMain.isEnabled());
     QCOMPARE(frmMain.insertionPage->memInsertionDescription->toPlainText(),

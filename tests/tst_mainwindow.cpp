@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -205,6 +206,10 @@ private slots:
 
 void TestMainWindow::initTestCase()
 {
+    // Writes leave backups: in the test folders, never among the technician's own.
+    QStandardPaths::setTestModeEnabled(true);
+    // Settings some cases set by hand count as edits: no box may wait for an answer.
+    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
     InitApplication();
     QVERIFY(dir.isValid());
     setErrorHandlerForTests([](const QString &text) { shownErrors << text; });

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +61,16 @@ bool showing(const ChoiceCell *cell, const QString &text)
 {
     return !cell->label->isHidden() && cell->list->isHidden() && !popupOpen(cell) &&
            !cell->editing() && cell->label->text() == text;
+}
+
+// After "Записать" the panel's checksum byte is the sum of what it then holds.
+sim::PanelMemory withSum(sim::PanelMemory memory)
+{
+    quint8 sum = 0;
+    for (int address = 0; address <= LastSettingsAddress; ++address)
+        sum += memory[address];
+    memory[ChecksumAddress] = sum;
+    return memory;
 }
 
 ImageBytes imageWithLoop(int loop, quint8 mode, quint8 delay)
@@ -109,6 +120,10 @@ QtMessageHandler testLogHandler = nullptr;
 
 void TestPages::initTestCase()
 {
+    // Writes leave backups: in the test folders, never among the technician's own.
+    QStandardPaths::setTestModeEnabled(true);
+    // Settings some cases set by hand count as edits: no box may wait for an answer.
+    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
     // The offscreen platform cannot raise a popup or grab the keyboard for it; the pages are
     // not concerned, so those notes stay out of the log.
     testLogHandler = qInstallMessageHandler(
@@ -473,12 +488,12 @@ void TestPages::mainWindowReadsEditsAndWritesEachPage()
     frmMain.outsPage->refresh();
     write(PageId::ShS, frmMain.shsPage->cellMode[3], LoopModeFire2);
     memory[LoopModesAddress + 3] = 0x41;
-    QCOMPARE(panel.memory(), memory);
+    QCOMPARE(panel.memory(), withSum(memory));
 
     // "Звук (З):" connected again, and "Реле (Р):" as chosen before: byte 320 alone changes.
     write(PageId::Outs, frmMain.outsPage->cellConnection[0], OutputConnected);
     memory[OutputsAddress] = 0x24;
-    QCOMPARE(panel.memory(), memory);
+    QCOMPARE(panel.memory(), withSum(memory));
 }
 
 void TestPages::everyPageHoldsItsLayout_data()

@@ -29,6 +29,7 @@ struct Rig
         port.setPortName(panel.portPath());
         QVERIFY(OpenPanelPort(port));
         link.setDevice(&port);
+        link.setBackupFolder(dir.filePath(QStringLiteral("backups")));
         data.errorSink = [this](ErrorKind kind, const QString &text) {
             errors << text;
             kinds << kind;
@@ -100,7 +101,8 @@ void TestProgress::gaugeRules()
 }
 
 // A limit that would cross the other is refused; the window's showing raises the maximum
-// first, so a plan that starts above the last one's end is still taken whole.
+// first, so every plan's limits are taken whole, also when the window is still up from the
+// read before a write.
 void TestProgress::gaugeLimitsNeverCross()
 {
     Gauge gauge;
@@ -110,11 +112,17 @@ void TestProgress::gaugeLimitsNeverCross()
     QCOMPARE(gauge.maximum(), 100);
 
     Rig rig;
-    QVERIFY(rig.link.writePage(PageId::Relay)); // "Реле": 32..103
+    QList<QPair<int, int>> limits;
+    connect(&rig.link, &DeviceLink::transferStarted, &rig.frmProgress, [&] {
+        limits << qMakePair(rig.frmProgress.gugProgress->minimum(),
+                            rig.frmProgress.gugProgress->maximum());
+    });
+    QVERIFY(rig.link.writePage(PageId::Outs)); // the panel read first: 0..334, then 320..333
     QTRY_VERIFY_WITH_TIMEOUT(!rig.frmProgress.isVisible(), TransferTimeoutMs);
-    QVERIFY(rig.link.writePage(PageId::OK)); // "Ключи": 104..319, above the old maximum
+    QCOMPARE(limits, (QList<QPair<int, int>>{{0, 334}, {320, 333}}));
+    QVERIFY(rig.link.writePage(PageId::OK)); // "Ключи": 104..319 and the checksum's block
     QCOMPARE(rig.frmProgress.gugProgress->minimum(), 104);
-    QCOMPARE(rig.frmProgress.gugProgress->maximum(), 319);
+    QCOMPARE(rig.frmProgress.gugProgress->maximum(), 333);
     QCOMPARE(rig.frmProgress.gugProgress->position(), 104);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.frmProgress.isVisible(), TransferTimeoutMs);
     QCOMPARE(rig.errors, QStringList());
@@ -139,18 +147,21 @@ void TestProgress::readShowsAndHides()
     QCOMPARE(rig.frmProgress.gugProgress->position(), 334);
 }
 
-// "Реле" sends 32, 40, 48, 56, then 96: the gauge stands at 64 when the first range is done
-// and full after the block at 96.
+// "Реле" sends 32, 40, 48, 56, then 96 and the checksum's block at 328: the gauge stands at 64
+// when the first range is done, at 104 after the block at 96, and full after the last.
 void TestProgress::relayWriteGauge()
 {
     Rig rig;
+    QSignalSpy completed(&rig.link, &DeviceLink::readCompleted);
+    QVERIFY(rig.link.read()); // the panel known: the write goes out at once
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, TransferTimeoutMs);
     QList<int> positions;
     connect(&rig.link, &DeviceLink::progressPosition, &rig.frmProgress,
             [&] { positions << rig.frmProgress.gugProgress->position(); });
     QVERIFY(rig.link.writePage(PageId::Relay));
     QCOMPARE(rig.frmProgress.lblProgressCaption->text(), QStringLiteral(u"Запись данных в прибор"));
     QTRY_VERIFY_WITH_TIMEOUT(!rig.frmProgress.isVisible(), TransferTimeoutMs);
-    QCOMPARE(positions, (QList<int>{40, 48, 56, 64, 103}));
+    QCOMPARE(positions, (QList<int>{40, 48, 56, 64, 104, 333}));
     QCOMPARE(rig.frmProgress.gugProgress->percentDone(), 100);
 }
 

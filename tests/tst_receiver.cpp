@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kliro;
@@ -25,6 +26,7 @@ struct Fixture
     {
         line.open(QIODevice::ReadWrite);
         link.setDevice(&line);
+        link.setBackupFolder(backups.path());
         data.errorSink = [this](ErrorKind kind, const QString &text) {
             errors << text;
             kinds << kind;
@@ -35,6 +37,21 @@ struct Fixture
         for (const char c : chars)
             link.receiveChars(QByteArrayView(&c, 1));
     }
+    // As after "Считать" from a panel that holds the image: a write then goes out at once.
+    void knowPanel()
+    {
+        QVERIFY(link.read());
+        for (int address = 0; address < PanelMemorySize; address += BlockSize) {
+            QByteArray bytes;
+            for (int j = 0; j < BlockSize; ++j)
+                bytes += HexText(data.SettingsImage[address + j]);
+            link.receiveChars(readReply(address, bytes));
+        }
+        QVERIFY(link.mirror().isKnown());
+        errors.clear();
+        kinds.clear();
+    }
+    QTemporaryDir backups;
     SharedData data;
     QBuffer line;
     DeviceLink link{data};
@@ -183,9 +200,7 @@ void TestReceiver::writeEchoes()
     Fixture f;
     for (int j = 0; j < BlockSize; ++j)
         f.data.SettingsImage[32 + j] = block32Byte(j);
-    DecodeAll(f.data); // the pages show the image, as after a read; "Записать все" encodes them
-    f.errors.clear(); // the fixture's checksum is no concern here
-    f.kinds.clear();
+    f.knowPanel(); // the pages show the image, as after a read; "Записать все" encodes them
     QVERIFY(f.link.writeAll());
     QSignalSpy sent(&f.link, &DeviceLink::frameSent);
     QSignalSpy ended(&f.link, &DeviceLink::transferEnded);

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -151,6 +152,10 @@ QtMessageHandler testLogHandler = nullptr;
 
 void TestRelayPage::initTestCase()
 {
+    // Writes leave backups: in the test folders, never among the technician's own.
+    QStandardPaths::setTestModeEnabled(true);
+    // Settings some cases set by hand count as edits: no box may wait for an answer.
+    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
     testLogHandler = qInstallMessageHandler(
         [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
             if (!text.startsWith(u"This plugin does not support"))
@@ -600,6 +605,10 @@ void TestRelayPage::writeRelayPageToPanel()
     expected[101] = 0;                      // 101..103 are written 0
     expected[LoopModesAddress + 7] = 0xC5;  // ШС08 to ПЦН; its loop bits as the panel has them
     expected[LoopModesAddress + 31] = 0x04; // ШС32 to ПЦН
+    quint8 sum = 0;                         // and the checksum block after the page
+    for (int address = 0; address <= LastSettingsAddress; ++address)
+        sum += expected[address];
+    expected[ChecksumAddress] = sum;
     QCOMPARE(panel.memory(), expected);
 }
 

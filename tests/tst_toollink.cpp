@@ -1,10 +1,12 @@
 // kliro-tool read and write as a technician runs them, against the emulated panel on a
 // pseudo-terminal: files, exit statuses and the program's messages.
+#include "pageCatalog.h"
 #include "toolProcess.h"
 #include "untFunc.h"
 #include "untPanelSim.h"
 #include "untSettingsFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,10 +15,6 @@ using namespace kliro;
 using kliro::sim::PanelFaults;
 using kliro::sim::PanelMemory;
 using kliro::sim::PanelSim;
-
-namespace {
-
-} // namespace
 
 class TestToolLink : public QObject
 {
@@ -27,6 +25,7 @@ private slots:
     void readSavesWhatThePanelHolds();
     void readReportsAChecksumMismatch();
     void writeSendsTheFile();
+    void writeOnePage();
     void failures_data();
     void failures();
 
@@ -91,14 +90,74 @@ void TestToolLink::writeSendsTheFile()
     expected.SettingsImage[ChecksumAddress] =
         ImageChecksum(expected.SettingsImage, 0, LastSettingsAddress);
 
-    const ToolRun run = runTool({QStringLiteral("write"), QStringLiteral("--port"), port, in});
+    const QString backups = dir->filePath(QStringLiteral("backups"));
+    const ToolRun run = runTool({QStringLiteral("write"), QStringLiteral("--port"), port,
+                                 QStringLiteral("--backup-dir"), backups, in});
     QCOMPARE(run.status, 0);
-    QCOMPARE(panel->requestCount(), 29);
+    QCOMPARE(panel->requestCount(), 42 + 29); // the panel is read first
     const PanelMemory after = panel->memory();
-    for (int address = 0; address <= ChecksumAddress; ++address) {
+    quint8 sum = 0;
+    for (int address = 0; address <= LastSettingsAddress; ++address) {
         const bool sent = (address >= 32 && address <= 183) || address >= 256;
         QCOMPARE(after[address], sent ? expected.SettingsImage[address] : before[address]);
+        sum += after[address];
     }
+    QCOMPARE(after[ChecksumAddress], sum);
+    QCOMPARE(after[335], before[335]);
+
+    // The panel as it was, kept where the technician asked, and named in the output.
+    const QStringList kept = QDir(backups).entryList({QStringLiteral("*.kls")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(run.err.contains(kept.first()), qPrintable(run.err));
+    const auto backup = ReadSettingsFile(QDir(backups).filePath(kept.first()), {});
+    QVERIFY(backup);
+    for (int address = 0; address <= ChecksumAddress; ++address)
+        QCOMPARE(backup->image[address], before[address]);
+}
+
+// "--page" writes one page by its tab caption: its blocks and the checksum's, nothing else.
+void TestToolLink::writeOnePage()
+{
+    ImageBytes image{};
+    for (int address = 0; address <= LastSettingsAddress; ++address)
+        image[address] = quint8(address * 5 + 1);
+    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
+    const QString in = dir->filePath(QStringLiteral("in.kls"));
+    QFile file(in);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(SettingsFileText(image, FormatNow(), {}));
+    file.close();
+    const PanelMemory before = panel->memory();
+    SharedData expected;
+    QVERIFY(LoadSettingsFile(expected, in));
+    EncodePage(expected, PageId::Outs);
+
+    const QString backups = dir->filePath(QStringLiteral("backups"));
+    const ToolRun run =
+        runTool({QStringLiteral("write"), QStringLiteral("--page"), QStringLiteral(u"выходы"),
+                 QStringLiteral("--port"), port, QStringLiteral("--backup-dir"), backups, in});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.contains(QStringLiteral(u"«Выходы»")), qPrintable(run.err));
+    QCOMPARE(panel->requestCount(), 42 + 2);
+    const PanelMemory after = panel->memory();
+    PanelMemory wanted = before;
+    for (int address = 320; address <= 327; ++address)
+        wanted[address] = expected.SettingsImage[address];
+    quint8 sum = 0;
+    for (int address = 0; address <= LastSettingsAddress; ++address)
+        sum += wanted[address];
+    wanted[ChecksumAddress] = sum;
+    QCOMPARE(after, wanted);
+    QCOMPARE(QDir(backups).entryList({QStringLiteral("*.kls")}, QDir::Files).size(), 1);
+
+    // A page "Записать" never writes, or no page at all: wrong arguments, nothing sent.
+    for (const QString &page : {QStringLiteral(u"Пользователи"), QStringLiteral(u"Реле2")}) {
+        const ToolRun refused = runTool({QStringLiteral("write"), QStringLiteral("--page"), page,
+                                         QStringLiteral("--port"), port, in});
+        QCOMPARE(refused.status, 2);
+        QVERIFY2(refused.err.contains(QStringLiteral(u"Шлейфы")), qPrintable(refused.err));
+    }
+    QCOMPARE(panel->requestCount(), 42 + 2);
 }
 
 void TestToolLink::failures_data()

@@ -20,6 +20,12 @@ std::function<bool(const QString &)> &questionHandler()
     return handler;
 }
 
+std::function<EditsAnswer(const QString &)> &editsQuestionHandler()
+{
+    static std::function<EditsAnswer(const QString &)> handler;
+    return handler;
+}
+
 } // namespace
 
 void ShowError(const QString &text)
@@ -49,6 +55,26 @@ bool AskYesNo(const QString &text)
     return box.exec() == QMessageBox::Yes;
 }
 
+EditsAnswer AskAboutEdits(const QString &text)
+{
+    if (editsQuestionHandler())
+        return editsQuestionHandler()(text);
+    QMessageBox box(QMessageBox::Warning, ApplicationTitle(), text);
+    QPushButton *save = box.addButton(QStringLiteral(u"Сохранить в файл"), QMessageBox::AcceptRole);
+    QPushButton *discard =
+        box.addButton(QStringLiteral(u"Не сохранять"), QMessageBox::DestructiveRole);
+    QPushButton *back = box.addButton(QStringLiteral(u"Отмена"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(back);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+    if (box.clickedButton() == save)
+        return EditsAnswer::Save;
+    if (box.clickedButton() == discard)
+        return EditsAnswer::Discard;
+    return EditsAnswer::GoBack;
+}
+
 void setErrorHandlerForTests(std::function<void(const QString &)> handler)
 {
     errorHandler() = std::move(handler);
@@ -57,6 +83,11 @@ void setErrorHandlerForTests(std::function<void(const QString &)> handler)
 void setQuestionHandlerForTests(std::function<bool(const QString &)> handler)
 {
     questionHandler() = std::move(handler);
+}
+
+void setEditsQuestionHandlerForTests(std::function<EditsAnswer(const QString &)> handler)
+{
+    editsQuestionHandler() = std::move(handler);
 }
 
 } // namespace kliro

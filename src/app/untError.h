@@ -19,9 +19,22 @@ void ShowError(const QString &text);
 // A yes/no question in a modal box ("Да" / "Нет"); true for "Да".
 bool AskYesNo(const QString &text);
 
-// With a handler set, ShowError and AskYesNo call it instead of showing a box; an empty
-// function brings the boxes back.
+// The answers to the question asked before edits would be lost.
+enum class EditsAnswer
+{
+    Save,    // "Сохранить в файл", then go on
+    Discard, // "Не сохранять": go on, the edits are lost
+    GoBack,  // "Отмена": nothing happens
+};
+
+// The three-way question before edits would be lost: "Сохранить в файл" (the default, Enter),
+// "Не сохранять", "Отмена" (Esc).
+EditsAnswer AskAboutEdits(const QString &text);
+
+// With a handler set, ShowError, AskYesNo and AskAboutEdits call it instead of showing a
+// box; an empty function brings the boxes back.
 void setErrorHandlerForTests(std::function<void(const QString &)> handler);
 void setQuestionHandlerForTests(std::function<bool(const QString &)> handler);
+void setEditsQuestionHandlerForTests(std::function<EditsAnswer(const QString &)> handler);
 
 } // namespace kliro

@@ -5,6 +5,7 @@
 #include "style.h"
 #include "untAbout.h"
 #include "untBSPK.h"
+#include "untChanges.h"
 #include "untConnect.h"
 #include "untError.h"
 #include "untHelp.h"
@@ -196,10 +197,13 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     setEnabled(false);
     FormCreate();
     createWindows();
+    changes = new ShownChanges(*this);
 }
 
 TfrmMain::~TfrmMain()
 {
+    // The port closes as it goes, after the pages: no one may hear of it any more.
+    vcComPort->blockSignals(true);
     // The windows go first, while the main window they enable on hiding still exists whole.
     frmAbout.reset();
     frmSelectShS.reset();
@@ -373,12 +377,14 @@ void TfrmMain::btnShowHideClick()
 
 void TfrmMain::btnReadClick()
 {
-    link->read();
+    if (changes->mayLoseEdits(ShownChanges::Loss::Read))
+        link->read();
 }
 
 void TfrmMain::btnLoadClick()
 {
-    dlgOpen->open();
+    if (changes->mayLoseEdits(ShownChanges::Loss::Load))
+        dlgOpen->open();
 }
 
 void TfrmMain::btnSaveClick()
@@ -398,8 +404,10 @@ void TfrmMain::btnWriteAllClick()
 
 bool TfrmMain::dlgOpenCanClose(const QString &fileName)
 {
-    if (LoadSettingsFile(data, fileName))
+    if (LoadSettingsFile(data, fileName)) {
         showDecodedSettings();
+        changes->settingsFiled();
+    }
     // The communicator page applies its modem choice here, after every load.
     ApplyModemChoice(data.communicator);
     bspkPage->refresh();
@@ -413,7 +421,8 @@ bool TfrmMain::dlgSaveCanClose(const QString &fileName)
         !AskYesNo(QStringLiteral(u"Файл \"%1\" уже существует.\nЗаменить его?")
                       .arg(QDir::toNativeSeparators(path))))
         return false;
-    SaveSettingsFile(data, fileName);
+    if (SaveSettingsFile(data, fileName))
+        changes->settingsFiled();
     return true;
 }
 
@@ -424,6 +433,10 @@ void TfrmMain::memInsertionDescriptionClick()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
+    if (!changes->mayLoseEdits(ShownChanges::Loss::Close)) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QWidget::closeEvent(event);
 }

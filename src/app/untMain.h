@@ -27,6 +27,7 @@ class OutsPage;
 class PageWidget;
 class RelayPage;
 class ShSPage;
+class ShownChanges;
 class TfrmAbout;
 class TfrmConnect;
 class TfrmNumberEditor;
@@ -84,6 +85,8 @@ public:
     QSerialPort *vcComPort;
     // The protocol and the transfers over vcComPort, with tmrTimeOut.
     DeviceLink *link;
+    // The marks of what differs from the panel and the question before edits are lost.
+    ShownChanges *changes = nullptr;
 
     QWidget *tab(PageId page) const { return tsh[size_t(page)]; }
     PageId currentPage() const;

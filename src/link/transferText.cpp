@@ -7,8 +7,15 @@ namespace kliro {
 
 QString TransferCaption(TransferKind kind)
 {
-    return kind == TransferKind::Read ? QStringLiteral(u"Считывание данных с прибора")
-                                      : QStringLiteral(u"Запись данных в прибор");
+    switch (kind) {
+    case TransferKind::Read:
+        return QStringLiteral(u"Считывание данных с прибора");
+    case TransferKind::ReadBeforeWrite:
+        return QStringLiteral(u"Чтение прибора перед записью");
+    case TransferKind::Write:
+        break;
+    }
+    return QStringLiteral(u"Запись данных в прибор");
 }
 
 QString ReadDescription()

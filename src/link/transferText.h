@@ -10,9 +10,10 @@ enum class TransferKind
 {
     Read,
     Write,
+    ReadBeforeWrite, // a write to a panel not read yet reads it first
 };
 
-// "Считывание данных с прибора" / "Запись данных в прибор"
+// "Считывание данных с прибора" / "Запись данных в прибор" / "Чтение прибора перед записью"
 QString TransferCaption(TransferKind kind);
 
 // The provenance description of settings read from the panel: "Считано с прибора".

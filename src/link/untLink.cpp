@@ -1,7 +1,9 @@
 #include "untLink.h"
 
+#include "panelBackup.h"
 #include "untFunc.h"
 
+#include <QDateTime>
 #include <QSerialPort>
 
 namespace kliro {
@@ -44,9 +46,13 @@ void DeviceLink::setDevice(QIODevice *device)
     if (vcComPort)
         disconnect(vcComPort, nullptr, this, nullptr);
     vcComPort = device;
+    forgetPanel();
     if (!device)
         return;
     connect(device, &QIODevice::readyRead, this, &DeviceLink::vcComPortRxChar);
+    // Whatever closes the port (the technician choosing another, a lost adapter), the panel at
+    // the other end may be another one when it opens again.
+    connect(device, &QIODevice::aboutToClose, this, &DeviceLink::forgetPanel);
     if (auto *port = qobject_cast<QSerialPort *>(device))
         connect(port, &QSerialPort::errorOccurred, this, &DeviceLink::onPortError);
 }
@@ -75,6 +81,12 @@ bool DeviceLink::read()
 {
     if (!lineReady())
         return false;
+    startRead(TransferKind::Read);
+    return true;
+}
+
+void DeviceLink::startRead(TransferKind kind)
+{
     LinkState &link = linkState;
     link.writing = false;
     link.reading = true;
@@ -86,28 +98,79 @@ bool DeviceLink::read()
     plan.end[1] = ChecksumAddress;
 
     readBlocks = data.SettingsImage;
-    showTransfer(TransferKind::Read);
+    showTransfer(kind);
     SendFrame(ReadRequest(0));
-    return true;
 }
 
 bool DeviceLink::writePage(PageId page)
 {
-    const QList<AddressRange> &ranges = CatalogEntry(page).writeRanges;
-    if (ranges.isEmpty() || !lineReady())
+    if (CatalogEntry(page).writeRanges.isEmpty() || !lineReady())
         return false;
-    EncodePage(data, page);
-    startWrite(ranges);
-    return true;
+    return beginWrite({false, page});
 }
 
 bool DeviceLink::writeAll()
 {
     if (!lineReady())
         return false;
-    EncodeAll(data);
-    data.SettingsImage[ChecksumAddress] = ImageChecksum(data.SettingsImage, 0, LastSettingsAddress);
-    startWrite(WriteAllRanges());
+    return beginWrite({});
+}
+
+bool DeviceLink::beginWrite(PendingWrite write)
+{
+    pendingWrite = write;
+    if (panelMirror.isKnown())
+        return startPendingWrite();
+    // Nothing is sent to a panel whose contents are not known: the blocks carry its bytes, its
+    // checksum is computed from them, and they are backed up first.
+    startRead(TransferKind::ReadBeforeWrite);
+    return true;
+}
+
+QString DeviceLink::backupFolder() const
+{
+    return backupFolderPath.isEmpty() ? DefaultBackupFolder() : backupFolderPath;
+}
+
+QString DeviceLink::portName() const
+{
+    const auto *port = qobject_cast<const QSerialPort *>(vcComPort);
+    return port ? port->portName() : QString();
+}
+
+bool DeviceLink::startPendingWrite()
+{
+    const PendingWrite write = *pendingWrite;
+    pendingWrite.reset();
+
+    const QString folder = backupFolder();
+    QString reason;
+    const auto backup = SavePanelBackup(panelMirror.bytes(), folder, portName(),
+                                        backupsKept > 0 ? backupsKept : BackupsKeptSetting(),
+                                        QDateTime::currentDateTime(), &reason);
+    if (!backup) {
+        // Not one block without a way back.
+        if (busy())
+            failTransfer(ErrorKind::BackupFailed, BackupFailedText(folder, reason));
+        else
+            data.reportError(ErrorKind::BackupFailed, BackupFailedText(folder, reason));
+        return false;
+    }
+    emit backupSaved(*backup);
+
+    const ImageBytes &panel = panelMirror.bytes();
+    if (write.all) {
+        EncodeAll(data);
+        data.SettingsImage[ChecksumAddress] =
+            ImageChecksum(data.SettingsImage, 0, LastSettingsAddress);
+        writeImage = PlannedWriteAll(panel, data.SettingsImage);
+        startWrite(WriteAllRanges());
+    } else {
+        const QList<AddressRange> &ranges = CatalogEntry(write.page).writeRanges;
+        EncodePage(data, write.page);
+        writeImage = PlannedWrite(panel, data.SettingsImage, ranges);
+        startWrite(PageWriteRanges(ranges));
+    }
     return true;
 }
 
@@ -139,16 +202,36 @@ void DeviceLink::cancel()
 
 void DeviceLink::shutdown()
 {
+    clearTransfer();
+    tmrTimeOut.stop();
+}
+
+void DeviceLink::clearTransfer()
+{
+    // A write that ends here had a block out whose echo never came: the panel may hold it or
+    // not, so the next write reads the panel first.
+    if (linkState.writing)
+        panelMirror.unconfirm();
     linkState.reading = false;
     linkState.writing = false;
-    tmrTimeOut.stop();
+    pendingWrite.reset();
 }
 
 void DeviceLink::endTransfer()
 {
-    linkState.reading = false;
-    linkState.writing = false;
+    const bool wasWriting = linkState.writing;
+    clearTransfer();
     emit transferEnded();
+    if (wasWriting)
+        emit mirrorChanged();
+}
+
+void DeviceLink::forgetPanel()
+{
+    if (!panelMirror.hasBytes())
+        return;
+    panelMirror.forget();
+    emit mirrorChanged();
 }
 
 void DeviceLink::SendFrame(const QByteArray &frame)
@@ -177,7 +260,7 @@ void DeviceLink::SendFrame(const QByteArray &frame)
 void DeviceLink::sendWriteBlock()
 {
     const TransferPlan &plan = transferPlan;
-    const QByteArray frame = WriteRequest(data.SettingsImage, plan.start[plan.current]);
+    const QByteArray frame = WriteRequest(writeImage, plan.start[plan.current]);
     linkState.lastWriteFrame = QString::fromLatin1(frame);
     SendFrame(frame);
 }
@@ -255,9 +338,18 @@ void DeviceLink::readAdvance()
 
 void DeviceLink::completeRead()
 {
+    panelMirror.setRead(readBlocks);
+    if (pendingWrite) {
+        // Read for the write that follows: the pages and the image stay as the technician
+        // left them. A backup that fails ends the transfer as any failure does.
+        emit mirrorChanged();
+        startPendingWrite();
+        return;
+    }
     std::copy(readBlocks.begin(), readBlocks.begin() + PanelMemorySize, data.SettingsImage.begin());
     DecodeAll(data);
     endTransfer();
+    emit mirrorChanged();
     data.dataPresent = true;
     data.provenance.fileName = ProvenancePage::unknownText();
     data.provenance.changed = FormatNow();
@@ -270,6 +362,7 @@ void DeviceLink::writeAdvance()
 {
     TransferPlan &plan = transferPlan;
     qint32 &start = plan.start[plan.current];
+    panelMirror.confirmBlock(writeImage, start);
     start += BlockSize;
     emit progressPosition(start);
     if (start < plan.end[plan.current]) {
@@ -278,7 +371,9 @@ void DeviceLink::writeAdvance()
         ++plan.current;
         sendWriteBlock();
     } else {
+        linkState.writing = false; // every block confirmed: nothing is left in doubt
         endTransfer();
+        emit mirrorChanged();
         emit writeCompleted();
         emit beep();
     }
@@ -293,10 +388,12 @@ void DeviceLink::tmrTimeOutTimer()
 void DeviceLink::failTransfer(ErrorKind kind, const QString &text)
 {
     // Flags first: receive events that run while the message is up must not act on a reply.
-    linkState.reading = false;
-    linkState.writing = false;
+    const bool wasWriting = linkState.writing;
+    clearTransfer();
     data.reportError(kind, text);
     emit transferEnded();
+    if (wasWriting)
+        emit mirrorChanged();
 }
 
 void DeviceLink::onPortError()

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "pageCatalog.h"
+#include "panelMirror.h"
 #include "protocol.h"
 #include "transferText.h"
 #include "untData.h"
@@ -16,6 +17,7 @@
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <optional>
 
 class QIODevice;
 class QSerialPort;
@@ -58,10 +60,24 @@ public:
     QIODevice *device() const { return vcComPort; }
 
     // The three transfers. Each returns false, after telling why, when the line is not there
-    // (or, for a page, when "Записать" sends nothing there).
+    // (or, for a page, when "Записать" sends nothing there, or when the backup before a write
+    // could not be saved).
+    //
+    // A write is planned against the mirror: a panel not read since the port opened (or
+    // after a write that stopped half-way) is read first, then what it holds is backed up,
+    // and only then does the first block go out.
     bool read();
     bool writePage(PageId page);
     bool writeAll();
+
+    // What the panel is known to hold.
+    const PanelMirror &mirror() const { return panelMirror; }
+
+    // Where the backups before writes go (DefaultBackupFolder() unless set) and how many are
+    // kept (the program's setting unless set above 0).
+    void setBackupFolder(const QString &folder) { backupFolderPath = folder; }
+    QString backupFolder() const;
+    void setBackupsKept(int kept) { backupsKept = kept; }
 
     // "Отмена" (and any other way the progress window goes away): both flags cleared and the
     // reply time-out stopped, so no further request is sent and nothing more is reported.
@@ -96,12 +112,27 @@ signals:
 
     void frameSent(const QByteArray &frame);
 
+    // The mirror was set, changed by a write or forgotten.
+    void mirrorChanged();
+    // What the panel held before a write was saved here.
+    void backupSaved(const QString &path);
+
     // A command found the port closed and could not open it again under its name (an
     // adapter plugged back in may have a new one): the technician must choose the port.
     void portUnavailable();
 
 private:
+    // A write waiting for the read that comes first: everything, or one page.
+    struct PendingWrite
+    {
+        bool all = true;
+        PageId page = PageId::Insertion;
+    };
+
     void SendFrame(const QByteArray &frame);
+    void startRead(TransferKind kind);
+    bool beginWrite(PendingWrite write);
+    bool startPendingWrite();
     void startWrite(const QList<AddressRange> &ranges);
     void sendWriteBlock();
     void evaluateBuffer();
@@ -114,6 +145,9 @@ private:
     void onPortError();
     void closeLostPort();
     void showTransfer(TransferKind kind);
+    void clearTransfer();
+    void forgetPanel();
+    QString portName() const;
 
     SharedData &data;
     LinkState linkState;
@@ -121,6 +155,11 @@ private:
     QTimer tmrTimeOut;
     QIODevice *vcComPort = nullptr;
     ImageBytes readBlocks{}; // a read lands here and reaches the image only when complete
+    PanelMirror panelMirror;
+    ImageBytes writeImage{}; // the panel as the running write leaves it; blocks go from here
+    std::optional<PendingWrite> pendingWrite;
+    QString backupFolderPath;
+    int backupsKept = 0;
     bool sending = false;
     bool closePending = false;
 };

@@ -1,5 +1,6 @@
 #include "pageWidget.h"
 
+#include "cellMark.h"
 #include "shapes.h"
 
 namespace kliro {
@@ -12,6 +13,26 @@ PageWidget::PageWidget(QWidget *parent) : QWidget(parent)
     QPalette colours = palette();
     colours.setColor(QPalette::Window, Colors::buttonFace);
     setPalette(colours);
+}
+
+QWidget *PageWidget::shownCell(int, int) const
+{
+    return nullptr;
+}
+
+void PageWidget::markCells(const QList<CellAt> &cells)
+{
+    QList<QPointer<QWidget>> widgets;
+    for (const CellAt &at : cells)
+        if (QWidget *cell = shownCell(at.item, at.cell))
+            widgets.append(cell);
+    for (const QPointer<QWidget> &cell : std::as_const(markedWidgets))
+        if (cell && !widgets.contains(cell))
+            SetCellMark(cell, false);
+    for (const QPointer<QWidget> &cell : std::as_const(widgets))
+        SetCellMark(cell, true);
+    marked = cells;
+    markedWidgets = widgets;
 }
 
 } // namespace kliro

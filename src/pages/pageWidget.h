@@ -2,6 +2,10 @@
 // and reports the technician's edits upwards.
 #pragma once
 
+#include "shownChanges.h"
+
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 namespace kliro {
@@ -17,9 +21,21 @@ public:
     // rendering never reports itself as an edit.
     virtual void refresh() = 0;
 
+    // The widget that shows cell `cell` of item `item` of the page's items in words (in the
+    // page catalogue's order); none where the page shows no such cell.
+    virtual QWidget *shownCell(int item, int cell) const;
+
+    // Marks exactly these cells as differing from the panel; the others lose their marks.
+    void markCells(const QList<CellAt> &cells);
+    const QList<CellAt> &markedCells() const { return marked; }
+
 signals:
     // The technician changed something in the working copy.
     void modified();
+
+private:
+    QList<CellAt> marked;
+    QList<QPointer<QWidget>> markedWidgets;
 };
 
 } // namespace kliro

@@ -88,6 +88,17 @@ DialogCell *BSPKPage::phoneCell(int tag) const
     return IsPhoneCellTag(tag) ? cellPhone[PhoneEntryOfTag(tag)][PhoneFieldOfTag(tag)] : nullptr;
 }
 
+QWidget *BSPKPage::shownCell(int item, int cell) const
+{
+    // The four settings rows, then one item per phone field with a cell per entry.
+    if (item >= 0 && item < CommunicatorRowCount)
+        return cell == 0 ? cellBSPK[item]->label : nullptr;
+    const int field = item - CommunicatorRowCount;
+    if (field < 0 || field >= PhoneFieldCount || cell < 0 || cell >= PhoneEntryCount)
+        return nullptr;
+    return cellPhone[cell][field];
+}
+
 void BSPKPage::refresh()
 {
     const QSignalBlocker blocker(this);

@@ -23,6 +23,7 @@ public:
     explicit BSPKPage(SharedData &data, QWidget *parent = nullptr);
 
     void refresh() override;
+    QWidget *shownCell(int item, int cell) const override;
 
     // The settings rows by CommunicatorRow: captions (the last is lblBSPKCallTypeCapt) and
     // the value cells (lblBSPKNumber, lblBSPKSpeed, lblBSPKModem, lblBSPKCallType over their

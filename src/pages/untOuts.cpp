@@ -33,6 +33,14 @@ OutsPage::OutsPage(SharedData &data, QWidget *parent) : PageWidget(parent), data
     }
 }
 
+QWidget *OutsPage::shownCell(int item, int cell) const
+{
+    // One item per output, its connection the only cell.
+    if (item < 0 || item >= OutputCount || cell != 0)
+        return nullptr;
+    return cellConnection[item]->label;
+}
+
 void OutsPage::refresh()
 {
     const QSignalBlocker blocker(this);

@@ -20,6 +20,7 @@ public:
     explicit OutsPage(SharedData &data, QWidget *parent = nullptr);
 
     void refresh() override;
+    QWidget *shownCell(int item, int cell) const override;
 
     std::array<QLabel *, OutputCount> lblOutTitle{};
     std::array<ChoiceCell *, OutputCount> cellConnection{};

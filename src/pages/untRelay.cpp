@@ -114,6 +114,26 @@ void RelayPage::buildRow(int row)
     lblCloseBracket[row]->setEnabled(hasList);
 }
 
+QWidget *RelayPage::shownCell(int item, int cell) const
+{
+    // One item per relay: mode, activity, binding mode, binding list; a "---" label where the
+    // relay has no such setting.
+    if (item < 0 || item >= RelayCount)
+        return nullptr;
+    switch (cell) {
+    case 0:
+        return lblMode[item];
+    case 1:
+        return lblActivity[item];
+    case 2:
+        return lblBindingMode[item];
+    case 3:
+        return lblBindingList[item];
+    default:
+        return nullptr;
+    }
+}
+
 void RelayPage::refresh()
 {
     const QSignalBlocker blocker(this);

@@ -22,6 +22,7 @@ public:
     explicit RelayPage(SharedData &data, QWidget *parent = nullptr);
 
     void refresh() override;
+    QWidget *shownCell(int item, int cell) const override;
 
     // One entry per row 0..8. A cell pointer is null where the row has no such setting; the
     // label of that column is then a disabled "---" (or "--- --- ---") that never changes.

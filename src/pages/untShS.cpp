@@ -98,6 +98,25 @@ void ShSPage::buildLoop(int loop)
     lblNorm[loop] = norm;
 }
 
+QWidget *ShSPage::shownCell(int item, int cell) const
+{
+    // One item per loop: mode, entry delay, exit delay, norm current.
+    if (item < 0 || item >= LoopCount)
+        return nullptr;
+    switch (cell) {
+    case 0:
+        return cellMode[item]->label;
+    case 1:
+        return cellEntryDelay[item]->label;
+    case 2:
+        return cellExitDelay[item]->label;
+    case 3:
+        return lblNorm[item];
+    default:
+        return nullptr;
+    }
+}
+
 void ShSPage::refresh()
 {
     const QSignalBlocker blocker(this);

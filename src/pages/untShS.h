@@ -21,6 +21,7 @@ public:
     explicit ShSPage(SharedData &data, QWidget *parent = nullptr);
 
     void refresh() override;
+    QWidget *shownCell(int item, int cell) const override;
 
     // One entry per loop index 0..31.
     std::array<QLabel *, LoopCount> lblShSName{};

@@ -16,6 +16,7 @@ enum class ErrorKind
     WriteMismatch,    // the panel's echo differed from the block sent
     PortOpenFailed,   // the serial port could not be opened
     PortLost,         // the serial port went away during a transfer
+    BackupFailed,     // the backup before a write could not be saved: nothing was written
 };
 
 using ErrorSink = std::function<void(ErrorKind, const QString &)>;

@@ -328,18 +328,28 @@ std::optional<QString> SaveSettingsFile(SharedData &data, const QString &typedNa
 
     const QByteArray text =
         SettingsFileText(data.SettingsImage, FormatNow(when), data.provenance.description);
+    QString reason;
+    if (!WriteFileWhole(path, text, &reason)) {
+        data.reportError(ErrorKind::FileAccess,
+                         QStringLiteral(u"Не удалось сохранить файл \"%1\": %2").arg(path, reason));
+        return std::nullopt;
+    }
+    return path;
+}
+
+bool WriteFileWhole(const QString &path, const QByteArray &text, QString *reason)
+{
     // QSaveFile keeps the old file until the new one is complete. Unbuffered, a short write
     // (disk full, file size limit) shows in write()'s count; buffered, Qt would let commit()
     // succeed with a truncated file.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
         file.write(text) != text.size() || !file.commit()) {
-        data.reportError(ErrorKind::FileAccess,
-                         QStringLiteral(u"Не удалось сохранить файл \"%1\": %2")
-                             .arg(path, saveFailureReason(path, text.size())));
-        return std::nullopt;
+        if (reason)
+            *reason = saveFailureReason(path, text.size());
+        return false;
     }
-    return path;
+    return true;
 }
 
 } // namespace kliro

@@ -46,6 +46,10 @@ QString SettingsFileName(const QString &typedName);
 QByteArray SettingsFileText(const ImageBytes &image, const QString &timeStamp,
                             const QString &description);
 
+// Writes the file whole or not at all (a previous file survives a failure); on a failure,
+// `reason` says why in the technician's words.
+bool WriteFileWhole(const QString &path, const QByteArray &text, QString *reason);
+
 // "Сохранить": EncodeAll, the checksum into byte 334, then the file, written whole or not at
 // all (the previous file survives a failed save). Returns the path written, or nothing after
 // reporting the failure.

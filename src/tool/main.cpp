@@ -1,8 +1,10 @@
 // kliro-tool: the configurator's file and panel work from the command line.
+#include "panelBackup.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <array>
 
 using namespace kliro::tool;
@@ -24,8 +26,11 @@ const std::array commands = {
             runShow},
     Command{u"read", u"--port ПОРТ ФАЙЛ",
             u"считать настройки из прибора, как \"Считать\", и сохранить их в файл", runRead},
-    Command{u"write", u"--port ПОРТ ФАЙЛ",
-            u"загрузить файл, как \"Загрузить\", и записать в прибор, как \"Записать все\"",
+    Command{u"write", u"--port ПОРТ [--page СТРАНИЦА] [--backup-dir ПАПКА] ФАЙЛ",
+            u"загрузить файл, как \"Загрузить\", и записать в прибор, как \"Записать все\", "
+            u"или только страницу с подписью вкладки СТРАНИЦА, как \"Записать\" на ней; прибор, "
+            u"который еще не считывался, сначала считывается, и то, что он хранит, сохраняется "
+            u"в резервную копию (в папку ПАПКА или в папку резервных копий программы)",
             runWrite},
 };
 
@@ -41,6 +46,11 @@ void printHelp()
         printOut(QStringLiteral(u"      %1").arg(QString::fromUtf16(command.summary)));
     }
     printOut(QString());
+    printOut(QStringLiteral(u"Резервные копии перед записью сохраняются в папку %1 (хранятся "
+                            u"последние %2); восстановить прибор из копии: kliro-tool write "
+                            u"--port ПОРТ КОПИЯ.kls")
+                 .arg(QDir::toNativeSeparators(kliro::DefaultBackupFolder()))
+                 .arg(kliro::BackupsKeptSetting()));
     printOut(QStringLiteral(u"Сообщения об ошибках выводятся в стандартный поток ошибок."));
     printOut(QStringLiteral(u"Код выхода: 0 — успех, 1 — ошибка, 2 — неверные аргументы."));
 }

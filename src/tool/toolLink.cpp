@@ -1,10 +1,13 @@
-// kliro-tool read, write: "Считать" and "Записать все" against a panel on a serial line.
+// kliro-tool read, write: "Считать", "Записать" and "Записать все" against a panel on a
+// serial line.
 #include "toolCommands.h"
 #include "toolOutput.h"
 #include "untLink.h"
 #include "untSettingsFile.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QMap>
 #include <QSerialPort>
 #include <cstdio>
 #ifdef Q_OS_WIN
@@ -41,9 +44,15 @@ public:
             if (kind == ErrorKind::ChecksumMismatch)
                 checksumMismatch = true;
         };
+        QObject::connect(&link, &DeviceLink::backupSaved, [this](const QString &path) {
+            endProgressLine();
+            printErr(QStringLiteral(u"Резервная копия настроек прибора: %1")
+                         .arg(QDir::toNativeSeparators(path)));
+        });
         if (stderrIsTerminal()) {
             QObject::connect(&link, &DeviceLink::transferStarted,
                              [this](const QString &text, int minimum, int maximum) {
+                                 endProgressLine(); // a write may read the panel first
                                  caption = text;
                                  gaugeMinimum = minimum;
                                  gaugeMaximum = maximum;
@@ -96,29 +105,49 @@ private:
     bool progressLine = false;
 };
 
-// "--port DEV FILE" in either order of the two.
-bool portAndFile(const QStringList &args, QString &port, QString &file)
+// "--port DEV" and the other options `names` allows, each with its value, in any order
+// around one file name.
+bool optionsAndFile(const QStringList &args, const QStringList &names,
+                    QMap<QString, QString> &options, QString &file)
 {
-    QStringList rest = args;
-    const qsizetype at = rest.indexOf(QStringLiteral("--port"));
-    if (at < 0 || at + 1 >= rest.size())
-        return false;
-    port = rest.takeAt(at + 1);
-    rest.removeAt(at);
-    if (rest.size() != 1 || rest.first().startsWith(u'-') || port.isEmpty())
+    QStringList rest;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (!args[i].startsWith(QStringLiteral("--"))) {
+            rest << args[i];
+            continue;
+        }
+        if (!names.contains(args[i]) || options.contains(args[i]) || i + 1 >= args.size() ||
+            args[i + 1].isEmpty())
+            return false;
+        options.insert(args[i], args[i + 1]);
+        ++i;
+    }
+    if (rest.size() != 1 || rest.first().startsWith(u'-') ||
+        !options.contains(QStringLiteral("--port")))
         return false;
     file = rest.first();
     return true;
+}
+
+// The pages "Записать" writes, by their tab captions.
+QStringList writtenCaptions()
+{
+    QStringList captions;
+    for (const PageEntry &page : PageCatalog())
+        if (!page.writeRanges.isEmpty())
+            captions << page.caption;
+    return captions;
 }
 
 } // namespace
 
 int runRead(const QStringList &args)
 {
-    QString portName, outName;
-    if (!portAndFile(args, portName, outName))
+    QMap<QString, QString> options;
+    QString outName;
+    if (!optionsAndFile(args, {QStringLiteral("--port")}, options, outName))
         return usageError(QStringLiteral(u"использование: kliro-tool read --port ПОРТ ФАЙЛ"));
-    Session session(portName);
+    Session session(options.value(QStringLiteral("--port")));
     if (!session.run(session.link.read(), &DeviceLink::readCompleted))
         return ExitFailed;
     const auto saved = SaveSettingsFile(session.data, outName);
@@ -131,15 +160,39 @@ int runRead(const QStringList &args)
 
 int runWrite(const QStringList &args)
 {
-    QString portName, inName;
-    if (!portAndFile(args, portName, inName))
-        return usageError(QStringLiteral(u"использование: kliro-tool write --port ПОРТ ФАЙЛ"));
-    Session session(portName);
+    QMap<QString, QString> options;
+    QString inName;
+    if (!optionsAndFile(
+            args,
+            {QStringLiteral("--port"), QStringLiteral("--page"), QStringLiteral("--backup-dir")},
+            options, inName))
+        return usageError(QStringLiteral(u"использование: kliro-tool write --port ПОРТ "
+                                         u"[--page СТРАНИЦА] [--backup-dir ПАПКА] ФАЙЛ"));
+
+    std::optional<PageId> page;
+    if (options.contains(QStringLiteral("--page"))) {
+        const QString name = options.value(QStringLiteral("--page"));
+        for (const PageEntry &entry : PageCatalog())
+            if (!entry.writeRanges.isEmpty() &&
+                entry.caption.compare(name, Qt::CaseInsensitive) == 0)
+                page = entry.id;
+        if (!page)
+            return usageError(
+                QStringLiteral(u"страница «%1» не записывается в прибор; можно указать: %2")
+                    .arg(name, writtenCaptions().join(QStringLiteral(", "))));
+    }
+
+    Session session(options.value(QStringLiteral("--port")));
+    if (options.contains(QStringLiteral("--backup-dir")))
+        session.link.setBackupFolder(options.value(QStringLiteral("--backup-dir")));
     if (!LoadSettingsFile(session.data, inName))
         return ExitFailed;
-    if (!session.run(session.link.writeAll(), &DeviceLink::writeCompleted))
+    const bool started = page ? session.link.writePage(*page) : session.link.writeAll();
+    if (!session.run(started, &DeviceLink::writeCompleted))
         return ExitFailed;
-    printErr(QStringLiteral(u"Записано в прибор: %1").arg(inName));
+    printErr(page ? QStringLiteral(u"Записана в прибор страница «%1» из файла %2")
+                        .arg(CatalogEntry(*page).caption, inName)
+                  : QStringLiteral(u"Записано в прибор: %1").arg(inName));
     return ExitOk;
 }
 

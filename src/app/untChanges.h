@@ -1,0 +1,69 @@
+// What the shown settings hold that the panel does not: the marks on changed cells, the tabs
+// that say so, and the question asked before edits that are neither written to the panel nor
+// saved to a file would be lost. Generic over the page catalogue: a page takes part through
+// its items in words and its PageWidget::shownCell.
+#pragma once
+
+#include "pageCatalog.h"
+
+#include <QObject>
+#include <QStringList>
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace kliro {
+
+class TfrmMain;
+
+class ShownChanges : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ShownChanges(TfrmMain &window);
+    ~ShownChanges() override;
+
+    // What would lose the shown settings.
+    enum class Loss
+    {
+        Read,  // "Считать"
+        Load,  // "Загрузить"
+        Close, // closing the window
+    };
+
+    // Before a command that replaces or drops the shown settings: true when it may go on
+    // (nothing would be lost, the edits were saved, or the technician chose to drop them).
+    bool mayLoseEdits(Loss loss);
+
+    // The tab captions of the pages (and "описание" of the provenance page) holding edits that
+    // are neither in the panel, as last known, nor in the file last loaded or saved.
+    QStringList editsAtRisk() const;
+
+    // The shown settings have just been loaded from a file or saved to one.
+    void settingsFiled();
+
+    // The tab caption of a page with cells that differ from the panel.
+    static QString markedCaption(const QString &caption);
+
+public slots:
+    // Marks and tab captions anew, from the shown settings and the mirror.
+    void refreshMarks();
+
+private:
+    void mirrorChanged();
+    void settingsRead();
+
+    TfrmMain &window;
+    // The mirror as the pages would show it; none while it is unknown.
+    std::shared_ptr<const SharedData> panelSettings;
+    // The panel as last known, kept when the port goes: edits written there are not lost.
+    std::optional<ImageBytes> lastPanel;
+    std::shared_ptr<const SharedData> lastPanelSettings;
+    // The pages' texts and the description as last loaded or saved; the description also as
+    // last read.
+    std::optional<std::array<QStringList, PageCount>> filedTexts;
+    QString keptDescription;
+};
+
+} // namespace kliro

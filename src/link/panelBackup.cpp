@@ -1,0 +1,151 @@
+#include "panelBackup.h"
+
+#include "untFunc.h"
+#include "untSettingsFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <algorithm>
+
+namespace kliro {
+
+namespace {
+
+// The configurator's name: its data folder and its settings, also when kliro-tool asks.
+constexpr auto ProgramName = u"kliro-configurator";
+constexpr auto SettingsOrganisation = u"KLIRO";
+constexpr auto KeptKey = u"backups/keep";
+
+// "kliro-2024-03-01_14-05-09-123_COM3.kls", a counter after the time when one millisecond saw
+// two. The time first, fixed in width, so that names sort as the backups were taken.
+constexpr auto NamePrefix = u"kliro-";
+const QRegularExpression &backupName()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^kliro-(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d-\d{3})(?:-(\d+))?(?:_[^/\\]*)?\.kls$)"));
+    return pattern;
+}
+
+// A port's name as a part of a file name: "COM3", "ttyUSB0", "pts-3"; a path by its last
+// part.
+QString portPart(const QString &portName)
+{
+    QString part = portName.startsWith(u'/') ? portName.section(u'/', -1) : portName;
+    for (QChar &c : part)
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'-' && c != u'.')
+            c = u'-';
+    return part;
+}
+
+struct Backup
+{
+    QString name;
+    QString stamp;
+    int counter = 1;
+};
+
+// The oldest backups beyond the newest `kept`; files of other names are not ours to touch.
+void pruneBackups(QDir dir, int kept)
+{
+    QList<Backup> backups;
+    const QStringList names =
+        dir.entryList({QStringLiteral("kliro-*.kls")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = backupName().match(name);
+        if (match.hasMatch())
+            backups.append({name, match.captured(1),
+                            match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()});
+    }
+    std::sort(backups.begin(), backups.end(), [](const Backup &a, const Backup &b) {
+        return a.stamp != b.stamp ? a.stamp > b.stamp : a.counter > b.counter;
+    });
+    // A backup that will not go is no reason to stop a write: the next one tries again.
+    for (qsizetype i = std::max(kept, 1); i < backups.size(); ++i)
+        dir.remove(backups[i].name);
+}
+
+} // namespace
+
+QString DefaultBackupFolder()
+{
+    // The data folder follows the running program's name; kliro-tool borrows the
+    // configurator's for a moment, so that every backup lands in one place.
+    const QString own = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QString::fromUtf16(ProgramName));
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QCoreApplication::setApplicationName(own);
+    if (data.isEmpty())
+        return {};
+    return data + QStringLiteral("/backups");
+}
+
+int BackupsKeptSetting()
+{
+    const QSettings settings(QString::fromUtf16(SettingsOrganisation),
+                             QString::fromUtf16(ProgramName));
+    bool ok = false;
+    const int kept = settings.value(QString::fromUtf16(KeptKey)).toInt(&ok);
+    return ok && kept > 0 ? kept : DefaultBackupsKept;
+}
+
+QString BackupDescription(const QString &portName, const QDateTime &when)
+{
+    return QStringLiteral(u"Резервная копия: настройки прибора на порту %1 перед записью, %2")
+        .arg(portName.isEmpty() ? QStringLiteral("---") : portName, FormatNow(when));
+}
+
+std::optional<QString> SavePanelBackup(const ImageBytes &panel, const QString &folder,
+                                       const QString &portName, int kept, const QDateTime &when,
+                                       QString *reason)
+{
+    const auto fail = [reason](const QString &why) -> std::optional<QString> {
+        if (reason)
+            *reason = why;
+        return std::nullopt;
+    };
+    if (folder.isEmpty())
+        return fail(QStringLiteral(u"в системе нет папки для данных программы"));
+    QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral(".")))
+        return fail(QStringLiteral(u"папку не удалось создать"));
+
+    // A file whose sums do not hold would not load: byte 334 is made true. Byte 335 is not
+    // kept in files and "Записать все" sends it back as the panel holds it.
+    ImageBytes image = panel;
+    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
+    const QByteArray text =
+        SettingsFileText(image, FormatNow(when), BackupDescription(portName, when));
+
+    const QString stamp = when.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss-zzz"));
+    const QString port = portName.isEmpty() ? QString() : u'_' + portPart(portName);
+    QString name;
+    for (int counter = 1;; ++counter) {
+        name = QString::fromUtf16(NamePrefix) + stamp +
+               (counter > 1 ? QStringLiteral("-%1").arg(counter) : QString()) + port +
+               QString::fromUtf16(SettingsFileSuffix);
+        if (!dir.exists(name))
+            break;
+    }
+    const QString path = dir.filePath(name);
+    QString why;
+    if (!WriteFileWhole(path, text, &why))
+        return fail(why);
+    pruneBackups(dir, kept);
+    return path;
+}
+
+QString BackupFailedText(const QString &folder, const QString &reason)
+{
+    const QString where =
+        folder.isEmpty() ? QString()
+                         : QStringLiteral(u" в папку «%1»").arg(QDir::toNativeSeparators(folder));
+    return QStringLiteral(u"Не удалось сохранить резервную копию настроек прибора%1: %2.\n"
+                          u"Запись в прибор не выполнена: освободите место на диске или дайте "
+                          u"права на запись в эту папку и повторите запись.")
+        .arg(where, reason);
+}
+
+} // namespace kliro

@@ -1,0 +1,75 @@
+// The panel mirror: what the panel is known to hold, and the writes planned against it. A
+// write sends only what it means to change; every other byte a block carries goes back as the
+// panel already holds it, and a page write keeps the panel's checksum byte true.
+#pragma once
+
+#include "pageCatalog.h"
+#include "shownChanges.h"
+#include "untData.h"
+
+#include <QList>
+
+namespace kliro {
+
+// The block that carries bytes 328..335: the last settings, the checksum (334) and byte 335.
+inline constexpr int ChecksumBlockAddress = 328;
+
+class PanelMirror
+{
+public:
+    enum class State
+    {
+        Unknown,     // never read, or the port was closed, lost or changed since
+        Known,       // every byte as the panel holds it
+        Unconfirmed, // a write stopped with a block whose fate is unknown: the bytes are the
+                     // best guess (that block as before), a write reads the panel first
+    };
+
+    State state() const { return current; }
+    bool isKnown() const { return current == State::Known; }
+    bool hasBytes() const { return current != State::Unknown; }
+    // Bytes 0..335 as the panel holds them; meaningless while the state is Unknown.
+    const ImageBytes &bytes() const { return memory; }
+
+    // A complete read: bytes 0..335 of `read`.
+    void setRead(const ImageBytes &read);
+    // The panel's echo confirmed the block at `address` as `sent` holds it.
+    void confirmBlock(const ImageBytes &sent, int address);
+    // A write ended before its last echo: the block in flight may or may not have landed.
+    void unconfirm();
+    void forget();
+
+private:
+    ImageBytes memory{};
+    State current = State::Unknown;
+};
+
+// The addresses of the blocks that move the ranges, in order (a range from `first` in steps of
+// 8 for as long as the block starts before `last`).
+QList<int> BlockAddresses(const QList<AddressRange> &ranges);
+
+// What "Записать" on a page sends: the page's ranges, then the checksum's block unless one of
+// them already moves it.
+QList<AddressRange> PageWriteRanges(const QList<AddressRange> &pageRanges);
+
+// The panel as a write of `ranges` (a page's, for "Записать") leaves it: `panel` with the
+// ranges taken from `image`, and byte 334 the checksum of the result's bytes 0..333. Every
+// block is sent from this, so the bytes a block carries beyond the ranges go back as the panel
+// holds them, and the next read finds the sum true.
+ImageBytes PlannedWrite(const ImageBytes &panel, const ImageBytes &image,
+                        const QList<AddressRange> &ranges);
+
+// The panel as "Записать все" leaves it: `panel` with its ranges taken from `image`, byte 334
+// the checksum of the result's bytes 0..333 (the bytes no write sends, the norm currents and
+// the users, are the panel's, whatever a loaded file says), and byte 335, which no page and no
+// file knows, as the panel holds it.
+ImageBytes PlannedWriteAll(const ImageBytes &panel, const ImageBytes &image);
+
+// The cells of `page` that "Записать" there would change on a panel holding `panel`, whose
+// settings as the pages show them are `panelSettings`: the shown settings encoded and planned
+// as that write plans them, shown again and compared with the panel's. Cells no write sends
+// (the loops' norm currents) never count, however they differ.
+QList<CellAt> PageWriteChanges(const SharedData &shown, const ImageBytes &panel,
+                               const SharedData &panelSettings, PageId page);
+
+} // namespace kliro

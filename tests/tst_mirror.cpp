@@ -1,0 +1,416 @@
+// The panel mirror against the emulated panel, which stays a plain memory: writes planned
+// against what the panel holds, the checksum kept true after a page write, the read before a
+// write to a panel not known yet, the backup before every write, and what an interrupted write
+// leaves behind.
+#include "panelBackup.h"
+#include "panelLine.h"
+#include "untSettingsFile.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace kliro;
+using namespace kliro::test;
+
+Q_DECLARE_METATYPE(kliro::PageId)
+
+namespace {
+
+// A settings file unlike the panel in every byte, whose sums hold.
+ImageBytes fileImage()
+{
+    ImageBytes image{};
+    for (int address = 0; address <= LastSettingsAddress; ++address)
+        image[address] = quint8(address * 5 + 1);
+    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
+    return image;
+}
+
+QString writeFile(const QTemporaryDir &dir, const ImageBytes &image, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(SettingsFileText(image, QStringLiteral("12:00:00,  01.03.2026"), {}));
+    return path;
+}
+
+bool inRanges(const QList<AddressRange> &ranges, int address)
+{
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [address](const AddressRange &r) { return r.contains(address); });
+}
+
+quint8 sumOf(const PanelMemory &memory)
+{
+    quint8 sum = 0;
+    for (int address = 0; address <= LastSettingsAddress; ++address)
+        sum += memory[address];
+    return sum;
+}
+
+// A panel whose bytes the pages show as they are: what a real panel holds.
+PanelMemory sampleMemory()
+{
+    return PanelSim::sampleMemory();
+}
+
+struct MirrorLine : Line
+{
+    explicit MirrorLine(const PanelFaults &faults = {}) : Line(faults)
+    {
+        link.setBackupFolder(backups());
+    }
+    QString backups() const { return dir.filePath(QStringLiteral("backups")); }
+    QStringList backupFiles() const
+    {
+        return QDir(backups()).entryList({QStringLiteral("*.kls")}, QDir::Files, QDir::Name);
+    }
+    void readPanel()
+    {
+        QVERIFY(link.read());
+        QTRY_COMPARE_WITH_TIMEOUT(readDone.size(), 1, TransferTimeoutMs);
+        QVERIFY(link.mirror().isKnown());
+    }
+    void load(const ImageBytes &image)
+    {
+        const QString path = writeFile(dir, image, QStringLiteral("file.kls"));
+        QVERIFY(LoadSettingsFile(data, path));
+    }
+    // "Считать" after the work: what the panel now holds, as the technician would see it.
+    void readBackWithoutMismatch()
+    {
+        const int reads = int(readDone.size());
+        errors.clear();
+        QVERIFY(link.read());
+        QTRY_COMPARE_WITH_TIMEOUT(readDone.size(), reads + 1, TransferTimeoutMs);
+        QCOMPARE(errors, QStringList());
+        QVERIFY(sameBytes(link.mirror().bytes(), panel.memory(), 0, 335));
+    }
+    QSignalSpy backupsSaved{&link, &DeviceLink::backupSaved};
+    QSignalSpy mirrorChanges{&link, &DeviceLink::mirrorChanged};
+};
+
+} // namespace
+
+class TestMirror : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pageWriteChangesOnlyItsPage_data();
+    void pageWriteChangesOnlyItsPage();
+    void writeAllKeepsByte335();
+    void knownPanelIsWrittenWithoutReading();
+    void backupRestoresThePanel();
+    void backupsKeepTheNewest();
+    void failedBackupStopsTheWrite_data();
+    void failedBackupStopsTheWrite();
+    void interruptedWriteLeavesAMirrorThatMatches_data();
+    void interruptedWriteLeavesAMirrorThatMatches();
+    void closedOrLostPortForgetsThePanel();
+};
+
+void TestMirror::pageWriteChangesOnlyItsPage_data()
+{
+    QTest::addColumn<PageId>("page");
+    for (const PageEntry &entry : PageCatalog())
+        if (!entry.writeRanges.isEmpty())
+            QTest::newRow(qPrintable(entry.caption)) << entry.id;
+}
+
+// "Записать" on a page after "Загрузить", with no read before: the panel is read first and
+// backed up, the page's ranges go from the file, every other byte the blocks carry (184..187
+// after "БСПК") goes back as the panel holds it, and the checksum block follows, so that the
+// next "Считать" finds the sum true.
+void TestMirror::pageWriteChangesOnlyItsPage()
+{
+    QFETCH(PageId, page);
+    MirrorLine line;
+    const PanelMemory before = line.memory;
+    line.load(fileImage());
+    SharedData encoded = line.data;
+    EncodePage(encoded, page);
+    const QList<AddressRange> &ranges = CatalogEntry(page).writeRanges;
+
+    QVERIFY(line.link.writePage(page));
+    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
+    QCOMPARE(line.errors, QStringList());
+
+    // Read first, and the progress window said so; then the page's blocks and the sum's.
+    QCOMPARE(line.addresses(ReadRequestMark), range(0, 328));
+    QCOMPARE(line.addresses(WriteRequestMark), BlockAddresses(ranges) + QList<int>{328});
+    QCOMPARE(line.panel.requests().at(41).front(), ReadRequestMark);
+    QCOMPARE(line.started.size(), 2);
+    QCOMPARE(line.started.at(0).at(0).toString(), TransferCaption(TransferKind::ReadBeforeWrite));
+    QCOMPARE(line.started.at(1).at(0).toString(), TransferCaption(TransferKind::Write));
+    QCOMPARE(line.ended.size(), 1);
+    QCOMPARE(line.readDone.size(), 0); // the pages were not replaced by what was read
+
+    const PanelMemory after = line.panel.memory();
+    for (int address = 0; address <= LastSettingsAddress; ++address)
+        QCOMPARE(after[address],
+                 inRanges(ranges, address) ? encoded.SettingsImage[address] : before[address]);
+    QCOMPARE(after[ChecksumAddress], sumOf(after));
+    QCOMPARE(after[335], before[335]);
+    if (page == PageId::BSPK) { // its last block carries the users' access levels
+        QVERIFY(fileImage()[184] != before[184]);
+        QVERIFY(sameBytes(line.link.mirror().bytes(), before, 184, 187));
+    }
+
+    // The backup holds what the panel held before the first block.
+    QCOMPARE(line.backupsSaved.size(), 1);
+    const auto backup = ReadSettingsFile(line.backupsSaved.first().first().toString(), {});
+    QVERIFY(backup);
+    QVERIFY(sameBytes(backup->image, before, 0, ChecksumAddress));
+
+    line.readBackWithoutMismatch();
+}
+
+// "Записать все" after "Загрузить": byte 335, which files do not hold, goes back as the panel
+// holds it.
+void TestMirror::writeAllKeepsByte335()
+{
+    MirrorLine line;
+    const PanelMemory before = line.memory;
+    line.load(fileImage());
+
+    QVERIFY(line.link.writeAll());
+    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
+    QCOMPARE(line.errors, QStringList());
+    QCOMPARE(line.addresses(ReadRequestMark), range(0, 328));
+    QCOMPARE(line.addresses(WriteRequestMark), range(32, 176) + range(256, 328));
+
+    const PanelMemory after = line.panel.memory();
+    QCOMPARE(after[335], before[335]);
+    QVERIFY(sameBytes(line.data.SettingsImage, after, 32, 183));
+    QVERIFY(sameBytes(line.data.SettingsImage, after, 256, LastSettingsAddress));
+    // The norm currents and the users stay the panel's, and the sum covers them.
+    QVERIFY(sameBytes(line.link.mirror().bytes(), before, 0, 31));
+    QCOMPARE(after[ChecksumAddress], sumOf(after));
+    QVERIFY(sameBytes(line.link.mirror().bytes(), after, 0, 335));
+    line.readBackWithoutMismatch();
+}
+
+// A panel read once is written at once: no second read, and every block carries the panel's
+// own bytes beyond the page.
+void TestMirror::knownPanelIsWrittenWithoutReading()
+{
+    MirrorLine line;
+    line.readPanel();
+    line.data.loops.chooseMode(2, LoopModeFire2);
+    const int requests = line.panel.requestCount();
+
+    QVERIFY(line.link.writePage(PageId::ShS));
+    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
+    QCOMPARE(line.panel.requestCount(), requests + 9);
+    QCOMPARE(line.addresses(WriteRequestMark), range(32, 88) + QList<int>{328});
+    QCOMPARE(line.started.last().at(0).toString(), TransferCaption(TransferKind::Write));
+    QCOMPARE(line.backupsSaved.size(), 1);
+
+    // The second write of the run backs up the panel as the first one left it.
+    line.data.loops.chooseMode(3, LoopModeFire2);
+    const PanelMemory between = line.panel.memory();
+    QVERIFY(line.link.writePage(PageId::ShS));
+    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 2, TransferTimeoutMs);
+    QCOMPARE(line.backupsSaved.size(), 2);
+    const auto backup = ReadSettingsFile(line.backupsSaved.last().first().toString(), {});
+    QVERIFY(backup);
+    QVERIFY(sameBytes(backup->image, between, 0, ChecksumAddress));
+    QVERIFY(sameBytes(line.link.mirror().bytes(), line.panel.memory(), 0, 335));
+    line.readBackWithoutMismatch();
+}
+
+// Every write leaves a backup that brings the panel back: "Загрузить" the backup, then
+// "Записать все".
+void TestMirror::backupRestoresThePanel()
+{
+    MirrorLine line;
+    line.memory = sampleMemory();
+    line.memory[335] = 0x5C;
+    line.panel.setMemory(line.memory);
+    const PanelMemory before = line.memory;
+    line.load(fileImage());
+    QVERIFY(line.link.writeAll());
+    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
+    QVERIFY(line.panel.memory() != before);
+
+    QCOMPARE(line.backupFiles().size(), 1);
+    const QString path = line.backupsSaved.first().first().toString();
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(line.backups()).absoluteFilePath());
+    const auto backup = ReadSettingsFile(path, {});
+    QVERIFY(backup);
+    QVERIFY(sameBytes(backup->image, before, 0, ChecksumAddress));
+    QVERIFY2(backup->description.contains(line.port.portName()), qPrintable(backup->description));
+    QVERIFY(backup->description.contains(backup->changed));
+
+    SharedData restored;
+    restored.errorSink = line.data.errorSink;
+    QVERIFY(LoadSettingsFile(restored, path));
+    line.data = restored;
+    QVERIFY(line.link.writeAll());
+    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 2, TransferTimeoutMs);
+    QCOMPARE(line.errors, QStringList());
+    QCOMPARE(line.panel.memory(), before);
+}
+
+// The backups of one folder: the newest `kept` stay, older ones go, the technician's own
+// files there are never touched, and two backups in one millisecond both land.
+void TestMirror::backupsKeepTheNewest()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("nested/backups"));
+    ImageBytes panel = fileImage();
+    const QDateTime start(QDate(2026, 3, 1), QTime(9, 0));
+    QStringList made;
+    for (int i = 0; i < 5; ++i) {
+        panel[40] = quint8(i);
+        QString reason;
+        const auto path =
+            SavePanelBackup(panel, folder, QStringLiteral("COM3"), 3, start.addSecs(i), &reason);
+        QVERIFY2(path, qPrintable(reason));
+        made << QFileInfo(*path).fileName();
+        if (i == 0) {
+            QFile own(QDir(folder).filePath(QStringLiteral("kliro-мой объект.kls")));
+            QVERIFY(own.open(QIODevice::WriteOnly));
+        }
+    }
+    QStringList left = QDir(folder).entryList(QDir::Files);
+    QStringList expected = made.mid(2) << QStringLiteral("kliro-мой объект.kls");
+    left.sort();
+    expected.sort();
+    QCOMPARE(left, expected);
+    QVERIFY(made.first().contains(QStringLiteral("COM3")));
+
+    const auto again =
+        SavePanelBackup(panel, folder, QStringLiteral("COM3"), 3, start.addSecs(4), nullptr);
+    QVERIFY(again);
+    QVERIFY(!made.contains(QFileInfo(*again).fileName()));
+    left = QDir(folder).entryList({QStringLiteral("kliro-2026*")}, QDir::Files, QDir::Name);
+    QCOMPARE(left.size(), 3);
+    QVERIFY(left.contains(made.last()));
+    QVERIFY(left.contains(QFileInfo(*again).fileName()));
+}
+
+void TestMirror::failedBackupStopsTheWrite_data()
+{
+    QTest::addColumn<bool>("readFirst");
+    QTest::newRow("panel known") << false;
+    QTest::newRow("panel read first") << true;
+}
+
+// A backup that cannot be saved stops the write before its first block, saying why.
+void TestMirror::failedBackupStopsTheWrite()
+{
+    QFETCH(bool, readFirst);
+    MirrorLine line;
+    QFile blocker(line.dir.filePath(QStringLiteral("not-a-folder")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString folder = blocker.fileName() + QStringLiteral("/backups");
+    line.link.setBackupFolder(folder);
+    if (!readFirst)
+        line.readPanel();
+    line.load(fileImage());
+
+    const bool started = line.link.writePage(PageId::Outs);
+    QCOMPARE(started, readFirst);
+    if (readFirst)
+        line.waitEnd();
+    QCOMPARE(line.kinds, QList<ErrorKind>{ErrorKind::BackupFailed});
+    QVERIFY2(line.errors.first().startsWith(
+                 QStringLiteral(u"Не удалось сохранить резервную копию настроек прибора")),
+             qPrintable(line.errors.first()));
+    QVERIFY(line.errors.first().contains(QDir::toNativeSeparators(folder)));
+    QVERIFY(line.errors.first().contains(QStringLiteral(u"Запись в прибор не выполнена")));
+    QCOMPARE(line.addresses(WriteRequestMark), QList<int>());
+    QCOMPARE(line.panel.memory(), line.memory);
+    QCOMPARE(line.writeDone.size(), 0);
+    QCOMPARE(line.beeps.size(), readFirst ? 0 : 1); // the read before, done
+    QVERIFY(!line.link.busy());
+    QCOMPARE(line.ended.size(), 1);
+}
+
+void TestMirror::interruptedWriteLeavesAMirrorThatMatches_data()
+{
+    QTest::addColumn<PanelFaults>("faults");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<bool>("blockLanded");
+    // Requests 0..41 are the read that makes the panel known; the write's fourth block is 45.
+    PanelFaults silent;
+    silent.faultFrom = 45;
+    silent.noReply = true;
+    PanelFaults corrupt;
+    corrupt.faultFrom = 45;
+    corrupt.faultCount = 1;
+    corrupt.corruptEcho = true;
+    QTest::newRow("no echo, block not stored") << silent << false << false;
+    QTest::newRow("echo differs, block stored") << corrupt << false << true;
+    QTest::newRow("Отмена with a block out") << PanelFaults{} << true << true;
+}
+
+// However a write stops, the mirror holds every block the panel confirmed, nothing it did not,
+// and the next write reads the panel before it trusts the mirror again.
+void TestMirror::interruptedWriteLeavesAMirrorThatMatches()
+{
+    QFETCH(PanelFaults, faults);
+    QFETCH(bool, cancel);
+    QFETCH(bool, blockLanded);
+    MirrorLine line(faults);
+    line.readPanel();
+    line.load(fileImage());
+    if (cancel)
+        QObject::connect(
+            &line.link, &DeviceLink::frameSent, &line.link, [&line](const QByteArray &frame) {
+                if (frame.front() == WriteRequestMark && frame.mid(1, 4).toInt(nullptr, 16) == 56)
+                    line.link.cancel();
+            });
+
+    QVERIFY(line.link.writeAll());
+    QTRY_COMPARE_WITH_TIMEOUT(line.ended.size(), 2, TransferTimeoutMs);
+    QCOMPARE(line.writeDone.size(), 0);
+    QTest::qWait(100); // a late echo, if any, has come and gone
+    QCOMPARE(line.link.mirror().state(), PanelMirror::State::Unconfirmed);
+
+    // Blocks 32..55 confirmed, 56 in doubt, nothing after it sent.
+    const PanelMemory panel = line.panel.memory();
+    QVERIFY(sameBytes(line.link.mirror().bytes(), panel, 0, 55));
+    QVERIFY(sameBytes(line.link.mirror().bytes(), panel, 64, 335));
+    QCOMPARE(sameBytes(line.link.mirror().bytes(), panel, 56, 63), !blockLanded);
+    QVERIFY(sameBytes(line.link.mirror().bytes(), line.memory, 56, 63));
+
+    line.panel.setFaults({});
+    const int requests = line.panel.requestCount();
+    line.errors.clear();
+    QVERIFY(line.link.writePage(PageId::Outs));
+    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
+    QCOMPARE(line.errors, QStringList());
+    QCOMPARE(line.panel.requestCount(), requests + 42 + 2);
+    QVERIFY(line.link.mirror().isKnown());
+    line.readBackWithoutMismatch();
+}
+
+// The panel at the end of a port closed or lost may be another one: the mirror goes, and the
+// next write reads first.
+void TestMirror::closedOrLostPortForgetsThePanel()
+{
+    PanelFaults hangUp;
+    hangUp.hangUpAtRequest = 45;
+    MirrorLine line(hangUp);
+    line.readPanel();
+    line.port.close();
+    QCOMPARE(line.link.mirror().state(), PanelMirror::State::Unknown);
+    QVERIFY(line.mirrorChanges.size() >= 2);
+
+    QVERIFY(OpenPanelPort(line.port));
+    line.load(fileImage());
+    QVERIFY(line.link.writeAll()); // reads again, and the line dies at its fourth request
+    QTRY_COMPARE_WITH_TIMEOUT(line.ended.size(), 2, TransferTimeoutMs);
+    QCOMPARE(line.kinds.last(), ErrorKind::PortLost);
+    QCOMPARE(line.addresses(ReadRequestMark), range(0, 328) + range(0, 24));
+    QCOMPARE(line.link.mirror().state(), PanelMirror::State::Unknown);
+}
+
+QTEST_GUILESS_MAIN(TestMirror)
+#include "tst_mirror.moc"
