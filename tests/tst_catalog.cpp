@@ -52,13 +52,28 @@ QStringList changedOutside(const ImageBytes &before, const ImageBytes &after,
     return changed;
 }
 
+// The one text an encode may reorder: a switch output's "И" pair is shown in the order the
+// panel stored it ("8, 3") and written in ascending order. Compared as the pair it names.
+constexpr int SwitchAndLoopsCell = 2;
+QString ascendingPair(const QString &text)
+{
+    QStringList numbers = text.split(QStringLiteral(", "));
+    if (numbers.size() == 2 && numbers[0].toInt() > numbers[1].toInt())
+        numbers.swapItemsAt(0, 1);
+    return numbers.join(QStringLiteral(", "));
+}
+
 // All the pages show, in words: what a technician would see.
 QList<QStringList> shownSettings(const SharedData &data)
 {
     QList<QStringList> lines;
-    for (const PageId id : ShownPages())
-        for (const ShownItem &item : CatalogEntry(id).shownItems(data))
+    for (const PageId id : ShownPages()) {
+        for (ShownItem item : CatalogEntry(id).shownItems(data)) {
+            if (id == PageId::OK)
+                item.cells[SwitchAndLoopsCell] = ascendingPair(item.cells[SwitchAndLoopsCell]);
             lines << (QStringList{item.title} + item.cells);
+        }
+    }
     return lines;
 }
 

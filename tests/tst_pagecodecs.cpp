@@ -1,4 +1,5 @@
 // The Loops and Outputs codecs and close-up rules on the working copies, without a window.
+#include "switchPairs.h"
 #include "untFunc.h"
 
 #include <QLocale>
@@ -365,7 +366,8 @@ void TestPageCodecs::decodeEncodeIsFixedPointButBit1()
     QFETCH(quint32, seed);
     SharedData data;
     data.SettingsImage = scrambledImage(seed);
-    const ImageBytes expected = withModeBit1Cleared(data.SettingsImage);
+    const ImageBytes expected =
+        test::withSwitchPairsAscending(withModeBit1Cleared(data.SettingsImage));
     DecodeAll(data);
     const LoopsWorkingCopy shown = data.loops;
     EncodeAll(data);

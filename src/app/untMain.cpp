@@ -11,9 +11,11 @@
 #include "untInsertion.h"
 #include "untLink.h"
 #include "untNumberEditor.h"
+#include "untOK.h"
 #include "untOuts.h"
 #include "untProgress.h"
 #include "untRelay.h"
+#include "untSelectOK.h"
 #include "untSelectShS.h"
 #include "untSettingsFile.h"
 #include "untShS.h"
@@ -203,6 +205,7 @@ TfrmMain::~TfrmMain()
     // The windows go first, while the main window they enable on hiding still exists whole.
     frmAbout.reset();
     frmSelectShS.reset();
+    frmSelectOK.reset();
     frmTextEditor.reset();
     frmProgress.reset();
     frmConnect.reset();
@@ -259,12 +262,16 @@ void TfrmMain::createWindows()
         data.provenance.description = text;
         insertionPage->refresh();
     });
-    // frmSelectOK
+    frmSelectOK = std::make_unique<TfrmSelectOK>(this, data);
+    connect(okPage, &OKPage::switchPickerRequested, frmSelectOK.get(), &TfrmSelectOK::showFor);
+    connect(frmSelectOK.get(), &TfrmSelectOK::checksStored, okPage, &OKPage::switchBindingStored);
     frmSelectShS = std::make_unique<TfrmSelectShS>(this, data);
     connect(relayPage, &RelayPage::loopPickerRequested, frmSelectShS.get(),
             &TfrmSelectShS::showFor);
     connect(frmSelectShS.get(), &TfrmSelectShS::checksStored, relayPage,
             &RelayPage::loopBindingStored);
+    connect(okPage, &OKPage::loopPickerRequested, frmSelectShS.get(), &TfrmSelectShS::showFor);
+    connect(frmSelectShS.get(), &TfrmSelectShS::checksStored, okPage, &OKPage::loopBindingStored);
     frmAbout = std::make_unique<TfrmAbout>(this);
 }
 
@@ -285,7 +292,7 @@ void TfrmMain::buildPages()
     addPage(PageId::Outs, outsPage = new OutsPage(data));
     addPage(PageId::ShS, shsPage = new ShSPage(data));
     addPage(PageId::Relay, relayPage = new RelayPage(data));
-    // switches
+    addPage(PageId::OK, okPage = new OKPage(data));
     addPage(PageId::BSPK, bspkPage = new BSPKPage(data));
     addPage(PageId::Users, usersPage = new UsersPage(data));
 

@@ -23,6 +23,7 @@ class Bevel;
 class BSPKPage;
 class DeviceLink;
 class InsertionPage;
+class OKPage;
 class OutsPage;
 class PageWidget;
 class RelayPage;
@@ -31,6 +32,7 @@ class TfrmAbout;
 class TfrmConnect;
 class TfrmNumberEditor;
 class TfrmProgress;
+class TfrmSelectOK;
 class TfrmSelectShS;
 class TfrmTextEditor;
 class UsersPage;
@@ -95,6 +97,7 @@ public:
     OutsPage *outsPage = nullptr;
     ShSPage *shsPage = nullptr;
     RelayPage *relayPage = nullptr;
+    OKPage *okPage = nullptr;
     BSPKPage *bspkPage = nullptr;
     UsersPage *usersPage = nullptr;
 
@@ -103,6 +106,7 @@ public:
     std::unique_ptr<TfrmNumberEditor> frmNumberEditor;
     std::unique_ptr<TfrmProgress> frmProgress;
     std::unique_ptr<TfrmTextEditor> frmTextEditor;
+    std::unique_ptr<TfrmSelectOK> frmSelectOK;
     std::unique_ptr<TfrmSelectShS> frmSelectShS;
     std::unique_ptr<TfrmAbout> frmAbout;
 
