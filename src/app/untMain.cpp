@@ -60,6 +60,8 @@ QPushButton *commandButton(const QString &caption, const QString &hint, int left
     button->setGeometry(left, 535, 75, 22);
     button->setToolTip(hint);
     button->setEnabled(false);
+    // Enter presses the button that has the focus, as Space does.
+    button->setAutoDefault(true);
     return button;
 }
 
