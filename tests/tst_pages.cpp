@@ -569,7 +569,9 @@ void TestPages::everyActionByKeyboard()
     QTest::keyClick(frmMain.PageControl->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
     QCOMPARE(frmMain.currentPage(), PageId::ShS);
     ShSPage *loops = frmMain.shsPage;
-    QVERIFY(tabTo(loops->cellMode[0]->label));
+    // From the tabs, the first Tab goes into the page, before any command button.
+    QTest::keyClick(frmMain.PageControl->tabBar(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), loops->cellMode[0]->label);
     QTest::keyClick(loops->cellMode[0]->label, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), loops->cellMode[16]->label);
     QTest::keyClick(loops->cellMode[16]->label, Qt::Key_Tab);

@@ -305,6 +305,17 @@ void TfrmMain::buildPages()
 
     connect(insertionPage, &InsertionPage::descriptionClicked, this,
             &TfrmMain::memInsertionDescriptionClick);
+
+    // Tab goes from the tabs into the shown page's cells, and only then to the buttons: the
+    // buttons follow the last of the pages' widgets in the focus chain.
+    QWidget *lastOfPages = PageControl;
+    for (QWidget *w = PageControl->nextInFocusChain(); w != PageControl; w = w->nextInFocusChain())
+        if (PageControl->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            lastOfPages = w;
+    const QList<QWidget *> chain = {lastOfPages, btnHelp, btnAbout, btnShowHide, btnRead,
+                                    btnLoad,     btnSave, btnWrite, btnWriteAll};
+    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+        setTabOrder(chain[i], chain[i + 1]);
 }
 
 void TfrmMain::refreshPages()
