@@ -1,4 +1,5 @@
 // The Loops and Outputs pages offscreen: real labels clicked, real lists opened and closed.
+#include "cellGestures.h"
 #include "choiceCell.h"
 #include "layoutChecks.h"
 #include "pageWidget.h"
@@ -29,43 +30,12 @@
 #include <QTest>
 
 using namespace kliro;
+using namespace kliro::test;
 
 namespace {
 
 const QString Guarded = QStringLiteral(u"Охранный");
 const QString NA = QStringLiteral("---");
-
-bool popupOpen(const ChoiceCell *cell)
-{
-    return cell->list->view()->isVisible();
-}
-
-// The technician's gestures. Each close-up is reported through the event loop.
-void clickLabel(ChoiceCell *cell)
-{
-    QTest::mouseClick(cell->label, Qt::LeftButton);
-}
-
-void chooseEntry(ChoiceCell *cell, int code)
-{
-    QAbstractItemView *view = cell->list->view();
-    view->setCurrentIndex(cell->list->model()->index(code, 0));
-    QTest::keyClick(view, Qt::Key_Return);
-    QCoreApplication::processEvents();
-}
-
-void pressEscape(ChoiceCell *cell)
-{
-    QTest::keyClick(cell->list->view(), Qt::Key_Escape);
-    QCoreApplication::processEvents();
-}
-
-// The cell is back to showing `text`, with its list hidden.
-bool showing(const ChoiceCell *cell, const QString &text)
-{
-    return !cell->label->isHidden() && cell->list->isHidden() && !popupOpen(cell) &&
-           !cell->editing() && cell->label->text() == text;
-}
 
 ImageBytes imageWithLoop(int loop, quint8 mode, quint8 delay)
 {
