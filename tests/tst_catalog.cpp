@@ -1,26 +1,18 @@
 // Every page of the catalogue against scrambled images: an encoder writes only inside the
 // ranges its page sends, and what a page shows survives an encode and a second decode.
 #include "pageCatalog.h"
+#include "testImages.h"
 #include "untFunc.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
 using namespace kliro;
+using namespace kliro::test;
 
 Q_DECLARE_METATYPE(kliro::PageId)
 
 namespace {
-
-// Every byte set from a seed: what a panel or a file may hold.
-ImageBytes scrambledImage(quint32 seed)
-{
-    ImageBytes image{};
-    QRandomGenerator random(seed);
-    for (auto &byte : image)
-        byte = quint8(random.bounded(256));
-    return image;
-}
 
 // A few fixed patterns beside the random ones: all bits clear, all set, alternating.
 QList<ImageBytes> testImages()

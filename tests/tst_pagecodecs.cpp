@@ -1,5 +1,6 @@
 // The Loops and Outputs codecs and close-up rules on the working copies, without a window.
 #include "switchPairs.h"
+#include "testImages.h"
 #include "untFunc.h"
 
 #include <QLocale>
@@ -7,6 +8,7 @@
 #include <QTest>
 
 using namespace kliro;
+using namespace kliro::test;
 
 namespace {
 
@@ -18,16 +20,6 @@ const QString Unknown = QStringLiteral(u"Неизвестный");
 const QString NA = QStringLiteral("---");
 
 constexpr int NoChoice = -1;
-
-// Every data byte set from a seed; what a panel or a file may hold, checksum left alone.
-ImageBytes scrambledImage(quint32 seed)
-{
-    ImageBytes image{};
-    QRandomGenerator random(seed);
-    for (auto &byte : image)
-        byte = quint8(random.bounded(256));
-    return image;
-}
 
 // What decode-then-encode must give: the image with bit 1 of the loop modes cleared, and
 // bit 7 of byte 99 and bytes 101..103, which no relay owns, cleared too.

@@ -34,6 +34,7 @@
 #include <QSerialPort>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTime>
 #include <QTranslator>
 #include <QVBoxLayout>
 
@@ -61,6 +62,8 @@ QPushButton *commandButton(const QString &caption, const QString &hint, int left
     button->setGeometry(left, 535, 75, 22);
     button->setToolTip(hint);
     button->setEnabled(false);
+    // Enter presses the button that has the focus, as Space does.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -169,6 +172,11 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     btnWriteAll = commandButton(QStringLiteral(u"Записать все"),
                                 QStringLiteral(u"Записать все настройки в устройство"), 712, this);
 
+    lblStatus = new QLabel(this);
+    lblStatus->setTextFormat(Qt::PlainText);
+    lblStatus->setGeometry(165, 538, 135, 16);
+    SetTextColour(lblStatus, Colors::navy);
+
     dlgOpen = new SettingsFileDialog(this, QFileDialog::AcceptOpen);
     dlgOpen->canClose = [this](const QString &name) { return dlgOpenCanClose(name); };
     dlgSave = new SettingsFileDialog(this, QFileDialog::AcceptSave);
@@ -179,6 +187,12 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     link->setDevice(vcComPort);
     connect(link, &DeviceLink::readCompleted, this, &TfrmMain::showDecodedSettings);
     connect(link, &DeviceLink::beep, this, &QApplication::beep);
+    connect(link, &DeviceLink::readCompleted, this, [this] {
+        showStatus(QStringLiteral(u"Считано"),
+                   QStringLiteral(u"Настройки считаны из прибора (%1)").arg(vcComPort->portName()));
+    });
+    connect(link, &DeviceLink::writeCompleted, this,
+            [this] { showStatus(QStringLiteral(u"Записано"), writing); });
     // The port is gone and will not open under its old name: the technician picks it again.
     connect(
         link, &DeviceLink::portUnavailable, this, [this] { frmConnect->chooseAgain(); },
@@ -298,6 +312,17 @@ void TfrmMain::buildPages()
 
     connect(insertionPage, &InsertionPage::descriptionClicked, this,
             &TfrmMain::memInsertionDescriptionClick);
+
+    // Tab goes from the tabs into the shown page's cells, and only then to the buttons: the
+    // buttons follow the last of the pages' widgets in the focus chain.
+    QWidget *lastOfPages = PageControl;
+    for (QWidget *w = PageControl->nextInFocusChain(); w != PageControl; w = w->nextInFocusChain())
+        if (PageControl->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            lastOfPages = w;
+    const QList<QWidget *> chain = {lastOfPages, btnHelp, btnAbout, btnShowHide, btnRead,
+                                    btnLoad,     btnSave, btnWrite, btnWriteAll};
+    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+        setTabOrder(chain[i], chain[i + 1]);
 }
 
 void TfrmMain::refreshPages()
@@ -395,18 +420,33 @@ void TfrmMain::btnSaveClick()
 
 void TfrmMain::btnWriteClick()
 {
+    writing = QStringLiteral(u"Страница «%1» записана в прибор (%2)")
+                  .arg(CatalogEntry(currentPage()).caption, vcComPort->portName());
     link->writePage(currentPage());
 }
 
 void TfrmMain::btnWriteAllClick()
 {
+    writing = QStringLiteral(u"Все настройки записаны в прибор (%1)").arg(vcComPort->portName());
     link->writeAll();
+}
+
+void TfrmMain::showStatus(const QString &done, const QString &detail)
+{
+    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    lblStatus->setText(QStringLiteral(u"%1 в %2").arg(done, time));
+    lblStatus->setToolTip(QStringLiteral(u"%1 в %2").arg(detail, time));
 }
 
 bool TfrmMain::dlgOpenCanClose(const QString &fileName)
 {
-    if (LoadSettingsFile(data, fileName))
+    const ErrorBatch messages;
+    if (LoadSettingsFile(data, fileName)) {
         showDecodedSettings();
+        showStatus(
+            QStringLiteral(u"Загружено"),
+            QStringLiteral(u"Настройки загружены из файла %1").arg(data.provenance.fileName));
+    }
     // The communicator page applies its modem choice here, after every load.
     ApplyModemChoice(data.communicator);
     bspkPage->refresh();
@@ -420,7 +460,11 @@ bool TfrmMain::dlgSaveCanClose(const QString &fileName)
         !AskYesNo(QStringLiteral(u"Файл \"%1\" уже существует.\nЗаменить его?")
                       .arg(QDir::toNativeSeparators(path))))
         return false;
-    SaveSettingsFile(data, fileName);
+    const ErrorBatch messages;
+    if (const auto saved = SaveSettingsFile(data, fileName))
+        showStatus(
+            QStringLiteral(u"Сохранено"),
+            QStringLiteral(u"Настройки сохранены в файл %1").arg(QDir::toNativeSeparators(*saved)));
     return true;
 }
 

@@ -81,6 +81,8 @@ public:
     QPushButton *btnSave;
     QPushButton *btnWrite;
     QPushButton *btnWriteAll;
+    // The bottom row's note of the last thing done, with its time; the whole of it in the hint.
+    QLabel *lblStatus;
     SettingsFileDialog *dlgOpen;
     SettingsFileDialog *dlgSave;
     QSerialPort *vcComPort;
@@ -123,6 +125,8 @@ public:
     void portOpened();
     // Takes the main window into or out of the stay-on-top layer.
     void setStayOnTop(bool onTop);
+    // Tells the technician, without a box, what was just done and when.
+    void showStatus(const QString &done, const QString &detail);
 
 public slots:
     void PageControlChange();
@@ -146,6 +150,8 @@ private:
     void FormClose();
     void createWindows();
     void addPage(PageId id, PageWidget *page);
+
+    QString writing; // what the write under way sends, for its confirmation
 };
 
 } // namespace kliro
