@@ -9,6 +9,8 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
@@ -38,46 +40,56 @@ bool isMark(char c)
     return c == ReadReplyMark || c == WriteEchoMark;
 }
 
-// Where a reply can start in the accepted characters: at a marker, or at the very start,
-// since the receive buffer starts empty and only a marker empties it, so the first 21
-// characters count even without one.
-bool replyCanStartAt(const QByteArray &accepted, qsizetype i)
+// Every whole reply the line holds, found in one pass: where a reply can start (at a marker,
+// or at the very start, since the receive buffer starts empty and only a marker empties it),
+// the 21 characters from there, with no marker after the first. The checks below look
+// replies up here instead of scanning the line again for each request sent.
+class LineReplies
 {
-    return isMark(accepted[i]) || i == 0;
-}
+public:
+    explicit LineReplies(const QByteArray &accepted)
+    {
+        for (qsizetype i = 0; i + ReplyLength <= accepted.size(); ++i) {
+            if (!isMark(accepted[i]) && i != 0)
+                continue;
+            const QByteArray frame = accepted.mid(i, ReplyLength);
+            if (frame.mid(1).contains(ReadReplyMark) || frame.mid(1).contains(WriteEchoMark))
+                continue;
+            bool ok = false;
+            const int address = frame.mid(1, 4).toInt(&ok, 16);
+            if (ok)
+                byAddress[address].append(frame);
+            tails.insert(frame.mid(1));
+        }
+    }
 
-// Does the line hold a whole reply whose address is `address`, hex digits in either case,
-// and, when given, whose data equal `bytes`?
-bool lineHoldsReply(const QByteArray &accepted, int address, const quint8 *bytes)
-{
-    for (qsizetype i = 0; i + ReplyLength <= accepted.size(); ++i) {
-        if (!replyCanStartAt(accepted, i))
-            continue;
-        const QByteArray frame = accepted.mid(i, ReplyLength);
-        if (frame.mid(1).contains(ReadReplyMark) || frame.mid(1).contains(WriteEchoMark))
-            continue;
-        bool ok = false;
-        if (frame.mid(1, 4).toInt(&ok, 16) != address || !ok)
-            continue;
+    // Does the line hold a reply whose address is `address`, hex digits in either case, and,
+    // when given, whose data equal `bytes`?
+    bool holdsReply(int address, const quint8 *bytes) const
+    {
+        const auto found = byAddress.constFind(address);
+        if (found == byAddress.cend())
+            return false;
         if (!bytes)
             return true;
-        bool same = true;
-        for (int j = 0; j < BlockSize && same; ++j)
-            same = frame.mid(5 + 2 * j, 2).toUInt(&ok, 16) == bytes[j] && ok;
-        if (same)
-            return true;
+        for (const QByteArray &frame : *found) {
+            bool same = true;
+            bool ok = false;
+            for (int j = 0; j < BlockSize && same; ++j)
+                same = frame.mid(5 + 2 * j, 2).toUInt(&ok, 16) == bytes[j] && ok;
+            if (same)
+                return true;
+        }
+        return false;
     }
-    return false;
-}
 
-// Does the line hold a write echo that repeats `request` exactly after its marker?
-bool lineHoldsEcho(const QByteArray &accepted, const QByteArray &request)
-{
-    for (qsizetype i = 0; i + ReplyLength <= accepted.size(); ++i)
-        if (replyCanStartAt(accepted, i) && accepted.mid(i + 1, ReplyLength - 1) == request.mid(1))
-            return true;
-    return false;
-}
+    // Does the line hold a write echo that repeats `request` exactly after its marker?
+    bool holdsEcho(const QByteArray &request) const { return tails.contains(request.mid(1)); }
+
+private:
+    QHash<int, QList<QByteArray>> byAddress;
+    QSet<QByteArray> tails;
+};
 
 // A whole read answered as the panel would: the link then knows the panel holds `memory`.
 void knowPanel(DeviceLink &link, const ImageBytes &memory)
@@ -162,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
         link.receiveChars(chunk);
         at += 1 + length;
     }
-    const QByteArray accepted = acceptedOnly(whole);
+    const LineReplies replies(acceptedOnly(whole));
 
     if (mode == 0) {
         require(sent.isEmpty());
@@ -177,10 +189,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
         const int previousAddress = previous.mid(1, 4).toInt(nullptr, 16);
         if (mode == 1) {
             require(sent[i] == ReadRequest(previousAddress + BlockSize));
-            require(lineHoldsReply(accepted, previousAddress, nullptr));
+            require(replies.holdsReply(previousAddress, nullptr));
         } else {
             require(sent[i].size() == WriteRequestLength && sent[i][0] == WriteRequestMark);
-            require(lineHoldsEcho(accepted, previous));
+            require(replies.holdsEcho(previous));
         }
     }
 
@@ -192,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
             require(sent.size() == 42);
             require(data.SettingsImage[336] == atStart[336]);
             for (int address = 0; address < PanelMemorySize; address += BlockSize)
-                require(lineHoldsReply(accepted, address, &data.SettingsImage[address]));
+                require(replies.holdsReply(address, &data.SettingsImage[address]));
         }
     } else {
         require(data.SettingsImage == atStart); // a write only sends

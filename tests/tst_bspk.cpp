@@ -1,5 +1,6 @@
 // The "БСПК" page, the number editor and the "Пользователи" page offscreen, in the real main
 // window: labels clicked, keys typed, files loaded, and "Записать" against the emulated panel.
+#include "cellGestures.h"
 #include "choiceCell.h"
 #include "communicatorCases.h"
 #include "dialogCell.h"
@@ -37,26 +38,6 @@ QStringList shownErrors;
 
 const QString Connected = QStringLiteral(u"Подключен");
 const QString NotConnected = QStringLiteral(u"Не подключен");
-
-// The technician's gestures on a list cell; each close-up comes through the event loop.
-void clickLabel(ChoiceCell *cell)
-{
-    QTest::mouseClick(cell->label, Qt::LeftButton);
-}
-
-void chooseEntry(ChoiceCell *cell, int code)
-{
-    QAbstractItemView *view = cell->list->view();
-    view->setCurrentIndex(cell->list->model()->index(code, 0));
-    QTest::keyClick(view, Qt::Key_Return);
-    QCoreApplication::processEvents();
-}
-
-void pressEscape(ChoiceCell *cell)
-{
-    QTest::keyClick(cell->list->view(), Qt::Key_Escape);
-    QCoreApplication::processEvents();
-}
 
 // The darkest grey in a widget's picture: its text, on a light ground.
 int darkestGrey(QWidget *widget)

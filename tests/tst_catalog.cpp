@@ -1,26 +1,18 @@
 // Every page of the catalogue against scrambled images: an encoder writes only inside the
 // ranges its page sends, and what a page shows survives an encode and a second decode.
 #include "pageCatalog.h"
+#include "testImages.h"
 #include "untFunc.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
 using namespace kliro;
+using namespace kliro::test;
 
 Q_DECLARE_METATYPE(kliro::PageId)
 
 namespace {
-
-// Every byte set from a seed: what a panel or a file may hold.
-ImageBytes scrambledImage(quint32 seed)
-{
-    ImageBytes image{};
-    QRandomGenerator random(seed);
-    for (auto &byte : image)
-        byte = quint8(random.bounded(256));
-    return image;
-}
 
 // A few fixed patterns beside the random ones: all bits clear, all set, alternating.
 QList<ImageBytes> testImages()
@@ -52,13 +44,28 @@ QStringList changedOutside(const ImageBytes &before, const ImageBytes &after,
     return changed;
 }
 
+// The one text an encode may reorder: a switch output's "И" pair is shown in the order the
+// panel stored it ("8, 3") and written in ascending order. Compared as the pair it names.
+constexpr int SwitchAndLoopsCell = 2;
+QString ascendingPair(const QString &text)
+{
+    QStringList numbers = text.split(QStringLiteral(", "));
+    if (numbers.size() == 2 && numbers[0].toInt() > numbers[1].toInt())
+        numbers.swapItemsAt(0, 1);
+    return numbers.join(QStringLiteral(", "));
+}
+
 // All the pages show, in words: what a technician would see.
 QList<QStringList> shownSettings(const SharedData &data)
 {
     QList<QStringList> lines;
-    for (const PageId id : ShownPages())
-        for (const ShownItem &item : CatalogEntry(id).shownItems(data))
+    for (const PageId id : ShownPages()) {
+        for (ShownItem item : CatalogEntry(id).shownItems(data)) {
+            if (id == PageId::OK)
+                item.cells[SwitchAndLoopsCell] = ascendingPair(item.cells[SwitchAndLoopsCell]);
             lines << (QStringList{item.title} + item.cells);
+        }
+    }
     return lines;
 }
 

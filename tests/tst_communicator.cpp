@@ -1,6 +1,7 @@
 // The communicator, phone and users codecs and their close-up rules on the working copies,
 // without a window.
 #include "communicatorCases.h"
+#include "testImages.h"
 #include "untFunc.h"
 
 #include <QRandomGenerator>
@@ -12,15 +13,6 @@ using namespace kliro::test;
 namespace {
 
 constexpr int NoChoice = -1;
-
-ImageBytes scrambledImage(quint32 seed)
-{
-    ImageBytes image{};
-    QRandomGenerator random(seed);
-    for (auto &byte : image)
-        byte = quint8(random.bounded(256));
-    return image;
-}
 
 void putBytes(ImageBytes &image, int address, const QByteArray &bytes)
 {

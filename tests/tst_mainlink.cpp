@@ -115,6 +115,11 @@ void TestMainLink::readThenWriteAPage()
     QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible(), TransferTimeoutMs);
     QCOMPARE(writeAddresses(panel), (QList<int>{32, 40, 48, 56, 96, 328}));
     QCOMPARE(errors, QStringList());
+    // Done, and said so in the bottom row without a box.
+    QVERIFY2(frmMain.lblStatus->text().startsWith(QStringLiteral(u"Записано в ")),
+             qPrintable(frmMain.lblStatus->text()));
+    QVERIFY(frmMain.lblStatus->toolTip().contains(QStringLiteral(u"«Реле»")));
+    QVERIFY(frmMain.lblStatus->isVisible());
     QVERIFY(frmMain.isEnabled());
     QCOMPARE(frmMain.insertionPage->memInsertionDescription->toPlainText(),
              QStringLiteral(u"Считано с прибора"));

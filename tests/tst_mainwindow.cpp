@@ -190,6 +190,8 @@ private slots:
     void minimisingIsNotClosing();
     void typedNameLeavesNoCompletionList();
     void qtDialogsSpeakRussian();
+    void oneBoxForTheMessagesOfALoad();
+    void loadAndSaveAreConfirmed();
     void portsNamedOnTheCommandLine_data();
     void portsNamedOnTheCommandLine();
     void aboutClosesOnAnyClick_data();
@@ -371,7 +373,7 @@ void TestMainWindow::layoutOfTheProvenancePage()
     QVERIFY(description->isReadOnly());
     QCOMPARE(description->frameShape(), QFrame::NoFrame);
     QCOMPARE(description->toolTip(), descriptionHint);
-    QCOMPARE(description->focusPolicy(), Qt::ClickFocus); // skipped by Tab
+    QCOMPARE(description->focusPolicy(), Qt::StrongFocus); // reached by Tab, opened by Enter
     QCOMPARE(description->viewport()->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(description->palette().color(QPalette::Base), Colors::buttonFace);
     QCOMPARE(description->palette().color(QPalette::Inactive, QPalette::Highlight),
@@ -939,6 +941,49 @@ void TestMainWindow::typedNameLeavesNoCompletionList()
     QTest::mouseClick(m.btnSave, Qt::LeftButton);
     QVERIFY(m.dlgSave->isVisible());
     m.dlgSave->reject();
+}
+
+// A file with three bad lines: one box, the three messages one a line, each naming its line.
+void TestMainWindow::oneBoxForTheMessagesOfALoad()
+{
+    QByteArray bad = validFile(u"плохой"_qs, u"03:03:03,  03.03.2026"_qs);
+    QList<QByteArray> lines = bad.split('\n');
+    for (const int line : {1, 4, 9})
+        lines[line][2] = lines[line][2] == '0' ? '1' : '0';
+    writeFile(path("three-bad.kls"), lines.join('\n'));
+    Shell shell(Shell::Connected);
+    shell.load(path("three-bad.kls"));
+    QCOMPARE(shownErrors.size(), 1);
+    const QStringList shown = shownErrors.first().split(u'\n');
+    QCOMPARE(shown.size(), 3);
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        QVERIFY2(shown[i].startsWith(u"Файл испорчен! Строка %1:"_qs.arg(QList{2, 5, 10}[i])),
+                 qPrintable(shown[i]));
+}
+
+// A load and a save say in the bottom row what was done and when; a failed save does not.
+void TestMainWindow::loadAndSaveAreConfirmed()
+{
+    writeFile(path("site.kls"), validFile(u"щит"_qs, u"03:03:03,  03.03.2026"_qs));
+    Shell shell(Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+    QCOMPARE(m.lblStatus->text(), QString());
+    shell.load(path("site.kls"));
+    QVERIFY2(m.lblStatus->text().startsWith(u"Загружено в "_qs), qPrintable(m.lblStatus->text()));
+    QVERIFY(m.lblStatus->toolTip().contains(u"site.kls"_qs));
+
+    shell.save(path("copy"));
+    QVERIFY(QFileInfo::exists(path("copy.kls")));
+    QVERIFY2(m.lblStatus->text().startsWith(u"Сохранено в "_qs), qPrintable(m.lblStatus->text()));
+    QVERIFY(m.lblStatus->toolTip().contains(u"copy.kls"_qs));
+    QVERIFY(m.lblStatus->fontMetrics().horizontalAdvance(m.lblStatus->text()) <=
+            m.lblStatus->width());
+
+    m.lblStatus->clear();
+    shell.save(path("no-such-folder/x"));
+    QCOMPARE(m.lblStatus->text(), QString());
+    QCOMPARE(shownErrors.size(), 1);
+    QVERIFY2(shownErrors.first().contains(u"не найдена"_qs), qPrintable(shownErrors.first()));
 }
 
 // The file dialogs and Qt's standard buttons are Russian too.

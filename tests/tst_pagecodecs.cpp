@@ -1,4 +1,6 @@
 // The Loops and Outputs codecs and close-up rules on the working copies, without a window.
+#include "switchPairs.h"
+#include "testImages.h"
 #include "untFunc.h"
 
 #include <QLocale>
@@ -6,6 +8,7 @@
 #include <QTest>
 
 using namespace kliro;
+using namespace kliro::test;
 
 namespace {
 
@@ -17,16 +20,6 @@ const QString Unknown = QStringLiteral(u"Неизвестный");
 const QString NA = QStringLiteral("---");
 
 constexpr int NoChoice = -1;
-
-// Every data byte set from a seed; what a panel or a file may hold, checksum left alone.
-ImageBytes scrambledImage(quint32 seed)
-{
-    ImageBytes image{};
-    QRandomGenerator random(seed);
-    for (auto &byte : image)
-        byte = quint8(random.bounded(256));
-    return image;
-}
 
 // What decode-then-encode must give: the image with bit 1 of the loop modes cleared, and
 // bit 7 of byte 99 and bytes 101..103, which no relay owns, cleared too.
@@ -365,7 +358,8 @@ void TestPageCodecs::decodeEncodeIsFixedPointButBit1()
     QFETCH(quint32, seed);
     SharedData data;
     data.SettingsImage = scrambledImage(seed);
-    const ImageBytes expected = withModeBit1Cleared(data.SettingsImage);
+    const ImageBytes expected =
+        test::withSwitchPairsAscending(withModeBit1Cleared(data.SettingsImage));
     DecodeAll(data);
     const LoopsWorkingCopy shown = data.loops;
     EncodeAll(data);

@@ -1,10 +1,13 @@
 // The Loops and Outputs pages offscreen: real labels clicked, real lists opened and closed.
+#include "cellGestures.h"
 #include "choiceCell.h"
 #include "layoutChecks.h"
 #include "pageWidget.h"
+#include "untAbout.h"
 #include "untConnect.h"
 #include "untError.h"
 #include "untFunc.h"
+#include "untInsertion.h"
 #include "untLink.h"
 #include "untMain.h"
 #include "untOuts.h"
@@ -12,56 +15,28 @@
 #include "untProgress.h"
 #include "untSettingsFile.h"
 #include "untShS.h"
+#include "untTextEditor.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace kliro;
+using namespace kliro::test;
 
 namespace {
 
 const QString Guarded = QStringLiteral(u"Охранный");
 const QString NA = QStringLiteral("---");
-
-bool popupOpen(const ChoiceCell *cell)
-{
-    return cell->list->view()->isVisible();
-}
-
-// The technician's gestures. Each close-up is reported through the event loop.
-void clickLabel(ChoiceCell *cell)
-{
-    QTest::mouseClick(cell->label, Qt::LeftButton);
-}
-
-void chooseEntry(ChoiceCell *cell, int code)
-{
-    QAbstractItemView *view = cell->list->view();
-    view->setCurrentIndex(cell->list->model()->index(code, 0));
-    QTest::keyClick(view, Qt::Key_Return);
-    QCoreApplication::processEvents();
-}
-
-void pressEscape(ChoiceCell *cell)
-{
-    QTest::keyClick(cell->list->view(), Qt::Key_Escape);
-    QCoreApplication::processEvents();
-}
-
-// The cell is back to showing `text`, with its list hidden.
-bool showing(const ChoiceCell *cell, const QString &text)
-{
-    return !cell->label->isHidden() && cell->list->isHidden() && !popupOpen(cell) &&
-           !cell->editing() && cell->label->text() == text;
-}
 
 // After "Записать" the panel's checksum byte is the sum of what it then holds.
 sim::PanelMemory withSum(sim::PanelMemory memory)
@@ -103,6 +78,7 @@ private slots:
     void mainWindowLoadsEditsAndSaves();
     void mainWindowReadsEditsAndWritesEachPage();
     void everyPageHoldsItsLayout_data();
+    void everyActionByKeyboard();
     void everyPageHoldsItsLayout();
 
 private:
@@ -539,6 +515,88 @@ void TestPages::everyPageHoldsItsLayout()
         const QStringList faults = test::layoutFaults(page);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
     }
+}
+
+namespace {
+
+// Tab until `target` has the focus; false when it never comes within `presses`.
+bool tabTo(QWidget *target, int presses = 200)
+{
+    for (int press = 0; press < presses && QApplication::focusWidget() != target; ++press) {
+        QWidget *from = QApplication::focusWidget();
+        if (!from)
+            return false;
+        QTest::keyClick(from, Qt::Key_Tab);
+    }
+    return QApplication::focusWidget() == target;
+}
+
+} // namespace
+
+// No mouse at all: cells in row order by Tab, a list opened by Space and chosen by Enter, a
+// button pressed by Enter with the focus back on it after, the description edited.
+void TestPages::everyActionByKeyboard()
+{
+    SharedData shared;
+    TfrmMain frmMain(shared);
+    frmMain.frmConnect->hide();
+    frmMain.portOpened();
+    const QString path = dir.filePath(QStringLiteral("keys.kls"));
+    writeSampleFile(path);
+    QVERIFY(frmMain.dlgOpenCanClose(path));
+    frmMain.show();
+    frmMain.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frmMain));
+
+    // Ctrl+Tab goes from page to page; Tab walks the loops row by row, left then right.
+    frmMain.PageControl->tabBar()->setFocus();
+    QTest::keyClick(frmMain.PageControl->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(frmMain.PageControl->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(frmMain.currentPage(), PageId::ShS);
+    ShSPage *loops = frmMain.shsPage;
+    // From the tabs, the first Tab goes into the page, before any command button.
+    QTest::keyClick(frmMain.PageControl->tabBar(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), loops->cellMode[0]->label);
+    QTest::keyClick(loops->cellMode[0]->label, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), loops->cellMode[16]->label);
+    QTest::keyClick(loops->cellMode[16]->label, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), loops->cellMode[1]->label);
+
+    // ШС02, "Выключен" in the sample: Space opens its list, Down and Enter choose the next.
+    QCOMPARE(shared.loops.loops[1].mode, LoopModeOff);
+    QTest::keyClick(loops->cellMode[1]->label, Qt::Key_Space);
+    QVERIFY(popupOpen(loops->cellMode[1]));
+    QWidget *popup = loops->cellMode[1]->list->view();
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+    QTRY_VERIFY(showing(loops->cellMode[1], QStringLiteral(u"Пожарный 1")));
+    QCOMPARE(shared.loops.loops[1].mode, LoopModeFire1);
+    QTRY_COMPARE(frmMain.focusWidget(), loops->cellMode[1]->label);
+    QApplication::setActiveWindow(&frmMain);
+
+    // Enter presses the focused button; the About box goes with Esc and the focus comes back.
+    frmMain.btnAbout->setFocus();
+    QTest::keyClick(frmMain.btnAbout, Qt::Key_Return);
+    QVERIFY(frmMain.frmAbout->isVisible());
+    QTest::keyClick(frmMain.frmAbout.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!frmMain.frmAbout->isVisible());
+    QTRY_COMPARE(frmMain.focusWidget(), frmMain.btnAbout);
+    QVERIFY(QTest::qWaitForWindowActive(&frmMain));
+
+    // The description: reached by Tab, opened by Enter, taken by Ctrl+Enter.
+    frmMain.showPage(PageId::Insertion);
+    // The offscreen platform leaves the closed list's popup as the active window.
+    QApplication::setActiveWindow(&frmMain);
+    frmMain.PageControl->tabBar()->setFocus();
+    QVERIFY2(tabTo(frmMain.insertionPage->memInsertionDescription),
+             QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                         : "no focus");
+    QTest::keyClick(frmMain.insertionPage->memInsertionDescription, Qt::Key_Return);
+    QVERIFY(frmMain.frmTextEditor->isVisible());
+    QTest::keyClicks(frmMain.frmTextEditor->memText, QStringLiteral("Shield 2"));
+    QTest::keyClick(frmMain.frmTextEditor->memText, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(!frmMain.frmTextEditor->isVisible());
+    QCOMPARE(shared.provenance.description, QStringLiteral("Shield 2"));
 }
 
 QTEST_MAIN(TestPages)

@@ -2,6 +2,7 @@
 // resave, the close-up rules, and what each encoder may write.
 #include "loopPicker.h"
 #include "pageCatalog.h"
+#include "testImages.h"
 #include "toolProcess.h"
 #include "untFunc.h"
 #include "untSettingsFile.h"
@@ -12,6 +13,7 @@
 #include <QTest>
 
 using namespace kliro;
+using namespace kliro::test;
 
 using ByteValues = QList<std::pair<int, int>>; // address, value
 Q_DECLARE_METATYPE(ByteValues)
@@ -56,15 +58,6 @@ QStringList shownLines(const SharedData &data)
     for (const ShownItem &item : RelaysShownItems(data))
         lines << QStringList{caption, item.title, item.cells.join(u'\t')}.join(u'\t');
     return lines;
-}
-
-ImageBytes scrambledImage(quint32 seed)
-{
-    ImageBytes image{};
-    QRandomGenerator random(seed);
-    for (auto &byte : image)
-        byte = quint8(random.bounded(256));
-    return image;
 }
 
 QString hex(int value)

@@ -1,5 +1,6 @@
 // kliro-tool as a technician runs it: real files, real process, exit statuses and messages.
 #include "communicatorCases.h"
+#include "switchPairs.h"
 #include "toolProcess.h"
 #include "untFunc.h"
 #include "untSettingsFile.h"
@@ -36,9 +37,11 @@ bool writeSettingsFile(const QString &path, ImageBytes image, const QString &des
 
 // What "Загрузить" then "Сохранить" must make of an image the pages can show: the loop mode
 // bytes lose bit 1, which the panel keeps 0; bit 7 of byte 99 and bytes 101..103, which no
-// relay owns, become 0; nothing else changes but the checksum.
+// relay owns, become 0; the switch outputs' "И" pairs are stored in ascending order; nothing
+// else changes but the checksum.
 ImageBytes resaved(ImageBytes image)
 {
+    image = test::withSwitchPairsAscending(image);
     for (int loop = 0; loop < LoopCount; ++loop)
         image[LoopModesAddress + loop] &= quint8(~0x02);
     image[99] &= quint8(~0x80);

@@ -6,6 +6,7 @@
 #include "untMain.h"
 #include "untNumberEditor.h"
 #include "untProgress.h"
+#include "untSelectOK.h"
 #include "untSelectShS.h"
 #include "untTextEditor.h"
 
@@ -69,6 +70,12 @@ int main(int argc, char *argv[])
     frmMain.frmSelectShS->showFor(6, kliro::RelayPickerCaption(6), QPoint(0, 0));
     save(frmMain.frmSelectShS.get(), QStringLiteral("loop-picker"));
     frmMain.frmSelectShS->hide();
+
+    frmMain.data.bindings.SwitchOrSwitchBindings[4][0] = 1;
+    frmMain.data.bindings.SwitchOrSwitchBindings[4][4] = 1;
+    frmMain.frmSelectOK->showFor(4, kliro::SwitchSwitchPickerCaption(4), QPoint(0, 0));
+    save(frmMain.frmSelectOK.get(), QStringLiteral("switch-picker"));
+    frmMain.frmSelectOK->hide();
 
     frmMain.frmAbout->show();
     save(frmMain.frmAbout.get(), QStringLiteral("about"));

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
+#include <optional>
+#include <utility>
 
 namespace kliro {
 
@@ -12,6 +15,13 @@ std::function<void(const QString &)> &errorHandler()
 {
     static std::function<void(const QString &)> handler;
     return handler;
+}
+
+// The lines collected by the open batch; no batch is open while this holds nothing.
+std::optional<QStringList> &batchLines()
+{
+    static std::optional<QStringList> lines;
+    return lines;
 }
 
 std::function<bool(const QString &)> &questionHandler()
@@ -28,8 +38,27 @@ std::function<EditsAnswer(const QString &)> &editsQuestionHandler()
 
 } // namespace
 
+ErrorBatch::ErrorBatch() : outermost(!batchLines())
+{
+    if (outermost)
+        batchLines() = QStringList();
+}
+
+ErrorBatch::~ErrorBatch()
+{
+    if (!outermost)
+        return;
+    const QStringList lines = *std::exchange(batchLines(), std::nullopt);
+    if (!lines.isEmpty())
+        ShowError(lines.join(u'\n'));
+}
+
 void ShowError(const QString &text)
 {
+    if (batchLines()) {
+        batchLines()->append(text);
+        return;
+    }
     if (errorHandler()) {
         errorHandler()(text);
         return;
@@ -37,6 +66,8 @@ void ShowError(const QString &text)
     QApplication::beep();
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    // Messages quote file names and file contents: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     // The main window stays on top once the port is open; the box must not hide behind it.
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
@@ -48,6 +79,7 @@ bool AskYesNo(const QString &text)
         return questionHandler()(text);
     QMessageBox box(QMessageBox::Question, ApplicationTitle(), text,
                     QMessageBox::Yes | QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Yes)->setText(QStringLiteral(u"Да"));
     box.button(QMessageBox::No)->setText(QStringLiteral(u"Нет"));
     box.setDefaultButton(QMessageBox::No);

@@ -16,6 +16,21 @@ inline QString ApplicationTitle()
 // Beeps, then shows the modal box: error icon, caption "Error", the text, one "OK".
 void ShowError(const QString &text);
 
+// The messages of one operation (a load, a save) shown together: while one of these lives,
+// ShowError collects; when it goes, everything collected appears in one box, one message a
+// line. Batches inside a batch add to the outer one.
+class ErrorBatch
+{
+public:
+    ErrorBatch();
+    ~ErrorBatch();
+    ErrorBatch(const ErrorBatch &) = delete;
+    ErrorBatch &operator=(const ErrorBatch &) = delete;
+
+private:
+    bool outermost;
+};
+
 // A yes/no question in a modal box ("Да" / "Нет"); true for "Да".
 bool AskYesNo(const QString &text);
 

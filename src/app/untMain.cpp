@@ -12,9 +12,11 @@
 #include "untInsertion.h"
 #include "untLink.h"
 #include "untNumberEditor.h"
+#include "untOK.h"
 #include "untOuts.h"
 #include "untProgress.h"
 #include "untRelay.h"
+#include "untSelectOK.h"
 #include "untSelectShS.h"
 #include "untSettingsFile.h"
 #include "untShS.h"
@@ -33,6 +35,7 @@
 #include <QSerialPort>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTime>
 #include <QTranslator>
 #include <QVBoxLayout>
 
@@ -60,6 +63,8 @@ QPushButton *commandButton(const QString &caption, const QString &hint, int left
     button->setGeometry(left, 535, 75, 22);
     button->setToolTip(hint);
     button->setEnabled(false);
+    // Enter presses the button that has the focus, as Space does.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -168,6 +173,11 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     btnWriteAll = commandButton(QStringLiteral(u"Записать все"),
                                 QStringLiteral(u"Записать все настройки в устройство"), 712, this);
 
+    lblStatus = new QLabel(this);
+    lblStatus->setTextFormat(Qt::PlainText);
+    lblStatus->setGeometry(165, 538, 135, 16);
+    SetTextColour(lblStatus, Colors::navy);
+
     dlgOpen = new SettingsFileDialog(this, QFileDialog::AcceptOpen);
     dlgOpen->canClose = [this](const QString &name) { return dlgOpenCanClose(name); };
     dlgSave = new SettingsFileDialog(this, QFileDialog::AcceptSave);
@@ -178,6 +188,17 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     link->setDevice(vcComPort);
     connect(link, &DeviceLink::readCompleted, this, &TfrmMain::showDecodedSettings);
     connect(link, &DeviceLink::beep, this, &QApplication::beep);
+    connect(link, &DeviceLink::readCompleted, this, [this] {
+        showStatus(QStringLiteral(u"Считано"),
+                   QStringLiteral(u"Настройки считаны из прибора (%1)").arg(vcComPort->portName()));
+    });
+    // The backup made before a write is named in the confirmation's hint.
+    connect(link, &DeviceLink::backupSaved, this, [this](const QString &path) {
+        writing += QStringLiteral(u"; прежние настройки прибора сохранены в %1")
+                       .arg(QDir::toNativeSeparators(path));
+    });
+    connect(link, &DeviceLink::writeCompleted, this,
+            [this] { showStatus(QStringLiteral(u"Записано"), writing); });
     // The port is gone and will not open under its old name: the technician picks it again.
     connect(
         link, &DeviceLink::portUnavailable, this, [this] { frmConnect->chooseAgain(); },
@@ -207,6 +228,7 @@ TfrmMain::~TfrmMain()
     // The windows go first, while the main window they enable on hiding still exists whole.
     frmAbout.reset();
     frmSelectShS.reset();
+    frmSelectOK.reset();
     frmTextEditor.reset();
     frmProgress.reset();
     frmConnect.reset();
@@ -263,12 +285,16 @@ void TfrmMain::createWindows()
         data.provenance.description = text;
         insertionPage->refresh();
     });
-    // frmSelectOK
+    frmSelectOK = std::make_unique<TfrmSelectOK>(this, data);
+    connect(okPage, &OKPage::switchPickerRequested, frmSelectOK.get(), &TfrmSelectOK::showFor);
+    connect(frmSelectOK.get(), &TfrmSelectOK::checksStored, okPage, &OKPage::switchBindingStored);
     frmSelectShS = std::make_unique<TfrmSelectShS>(this, data);
     connect(relayPage, &RelayPage::loopPickerRequested, frmSelectShS.get(),
             &TfrmSelectShS::showFor);
     connect(frmSelectShS.get(), &TfrmSelectShS::checksStored, relayPage,
             &RelayPage::loopBindingStored);
+    connect(okPage, &OKPage::loopPickerRequested, frmSelectShS.get(), &TfrmSelectShS::showFor);
+    connect(frmSelectShS.get(), &TfrmSelectShS::checksStored, okPage, &OKPage::loopBindingStored);
     frmAbout = std::make_unique<TfrmAbout>(this);
 }
 
@@ -289,12 +315,23 @@ void TfrmMain::buildPages()
     addPage(PageId::Outs, outsPage = new OutsPage(data));
     addPage(PageId::ShS, shsPage = new ShSPage(data));
     addPage(PageId::Relay, relayPage = new RelayPage(data));
-    // switches
+    addPage(PageId::OK, okPage = new OKPage(data));
     addPage(PageId::BSPK, bspkPage = new BSPKPage(data));
     addPage(PageId::Users, usersPage = new UsersPage(data));
 
     connect(insertionPage, &InsertionPage::descriptionClicked, this,
             &TfrmMain::memInsertionDescriptionClick);
+
+    // Tab goes from the tabs into the shown page's cells, and only then to the buttons: the
+    // buttons follow the last of the pages' widgets in the focus chain.
+    QWidget *lastOfPages = PageControl;
+    for (QWidget *w = PageControl->nextInFocusChain(); w != PageControl; w = w->nextInFocusChain())
+        if (PageControl->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            lastOfPages = w;
+    const QList<QWidget *> chain = {lastOfPages, btnHelp, btnAbout, btnShowHide, btnRead,
+                                    btnLoad,     btnSave, btnWrite, btnWriteAll};
+    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+        setTabOrder(chain[i], chain[i + 1]);
 }
 
 void TfrmMain::refreshPages()
@@ -394,19 +431,33 @@ void TfrmMain::btnSaveClick()
 
 void TfrmMain::btnWriteClick()
 {
+    writing = QStringLiteral(u"Страница «%1» записана в прибор (%2)")
+                  .arg(CatalogEntry(currentPage()).caption, vcComPort->portName());
     link->writePage(currentPage());
 }
 
 void TfrmMain::btnWriteAllClick()
 {
+    writing = QStringLiteral(u"Все настройки записаны в прибор (%1)").arg(vcComPort->portName());
     link->writeAll();
+}
+
+void TfrmMain::showStatus(const QString &done, const QString &detail)
+{
+    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    lblStatus->setText(QStringLiteral(u"%1 в %2").arg(done, time));
+    lblStatus->setToolTip(QStringLiteral(u"%1 в %2").arg(detail, time));
 }
 
 bool TfrmMain::dlgOpenCanClose(const QString &fileName)
 {
+    const ErrorBatch messages;
     if (LoadSettingsFile(data, fileName)) {
         showDecodedSettings();
         changes->settingsFiled();
+        showStatus(
+            QStringLiteral(u"Загружено"),
+            QStringLiteral(u"Настройки загружены из файла %1").arg(data.provenance.fileName));
     }
     // The communicator page applies its modem choice here, after every load.
     ApplyModemChoice(data.communicator);
@@ -421,8 +472,13 @@ bool TfrmMain::dlgSaveCanClose(const QString &fileName)
         !AskYesNo(QStringLiteral(u"Файл \"%1\" уже существует.\nЗаменить его?")
                       .arg(QDir::toNativeSeparators(path))))
         return false;
-    if (SaveSettingsFile(data, fileName))
+    const ErrorBatch messages;
+    if (const auto saved = SaveSettingsFile(data, fileName)) {
         changes->settingsFiled();
+        showStatus(
+            QStringLiteral(u"Сохранено"),
+            QStringLiteral(u"Настройки сохранены в файл %1").arg(QDir::toNativeSeparators(*saved)));
+    }
     return true;
 }
 

@@ -23,6 +23,7 @@ class Bevel;
 class BSPKPage;
 class DeviceLink;
 class InsertionPage;
+class OKPage;
 class OutsPage;
 class PageWidget;
 class RelayPage;
@@ -32,6 +33,7 @@ class TfrmAbout;
 class TfrmConnect;
 class TfrmNumberEditor;
 class TfrmProgress;
+class TfrmSelectOK;
 class TfrmSelectShS;
 class TfrmTextEditor;
 class UsersPage;
@@ -80,6 +82,8 @@ public:
     QPushButton *btnSave;
     QPushButton *btnWrite;
     QPushButton *btnWriteAll;
+    // The bottom row's note of the last thing done, with its time; the whole of it in the hint.
+    QLabel *lblStatus;
     SettingsFileDialog *dlgOpen;
     SettingsFileDialog *dlgSave;
     QSerialPort *vcComPort;
@@ -98,6 +102,7 @@ public:
     OutsPage *outsPage = nullptr;
     ShSPage *shsPage = nullptr;
     RelayPage *relayPage = nullptr;
+    OKPage *okPage = nullptr;
     BSPKPage *bspkPage = nullptr;
     UsersPage *usersPage = nullptr;
 
@@ -106,6 +111,7 @@ public:
     std::unique_ptr<TfrmNumberEditor> frmNumberEditor;
     std::unique_ptr<TfrmProgress> frmProgress;
     std::unique_ptr<TfrmTextEditor> frmTextEditor;
+    std::unique_ptr<TfrmSelectOK> frmSelectOK;
     std::unique_ptr<TfrmSelectShS> frmSelectShS;
     std::unique_ptr<TfrmAbout> frmAbout;
 
@@ -122,6 +128,8 @@ public:
     void portOpened();
     // Takes the main window into or out of the stay-on-top layer.
     void setStayOnTop(bool onTop);
+    // Tells the technician, without a box, what was just done and when.
+    void showStatus(const QString &done, const QString &detail);
 
 public slots:
     void PageControlChange();
@@ -145,6 +153,8 @@ private:
     void FormClose();
     void createWindows();
     void addPage(PageId id, PageWidget *page);
+
+    QString writing; // what the write under way sends, for its confirmation
 };
 
 } // namespace kliro

@@ -19,18 +19,30 @@ DialogCell::DialogCell(int tag, const QString &hint, QWidget *page)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void DialogCell::render(const QString &text, bool enabled, bool fitText)
+void DialogCell::render(const QString &text, bool enabled, bool fitText, int widthLimit)
 {
     setEnabled(enabled);
     if (fitText) {
         setText(text);
         adjustSize();
-        return;
+        if (widthLimit <= 0 || width() <= widthLimit) {
+            setToolTip(cellHint);
+            return;
+        }
+        resize(widthLimit, height());
     }
     // A cell of fixed width shows what fits; whatever the panel sent in a field (bytes that
-    // are no digits) is read whole in the hint.
-    const QString shown =
-        fontMetrics().elidedText(text, Qt::ElideRight, width() - 2 * frameWidth());
+    // are no digits) is read whole in the hint. The focus frame may cover trailing spaces: a
+    // list's "31, 32 " stays whole in its frame.
+    const QFontMetrics metrics = fontMetrics();
+    const int room = width() - 2 * frameWidth();
+    QStringView visible(text);
+    while (visible.endsWith(u' '))
+        visible.chop(1);
+    const bool fits = metrics.horizontalAdvance(text) <= room ||
+                      (metrics.horizontalAdvance(visible.toString()) <= room &&
+                       metrics.horizontalAdvance(text) <= width());
+    const QString shown = fits ? text : metrics.elidedText(text, Qt::ElideRight, room);
     setText(shown);
     setToolTip(shown == text ? cellHint : cellHint + u'\n' + text);
 }

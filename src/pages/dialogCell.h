@@ -18,8 +18,9 @@ public:
     int tag() const { return cellTag; }
 
     // The text and whether the cell reacts; `fitText` makes the label as wide as its text
-    // (a binding list), otherwise its width stays as set.
-    void render(const QString &text, bool enabled = true, bool fitText = false);
+    // (a binding list), but no wider than `widthLimit` when one is given; otherwise its width
+    // stays as set. What does not fit is cut with "…" and read whole in the hint.
+    void render(const QString &text, bool enabled = true, bool fitText = false, int widthLimit = 0);
 
 signals:
     void opened(int tag);

@@ -3,7 +3,9 @@
 #include "style.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHideEvent>
+#include <QScreen>
 #include <QShowEvent>
 
 namespace kliro {
@@ -62,6 +64,18 @@ void SecondaryWindow::changeEvent(QEvent *event)
             this, [this] { setWindowState(windowState() & ~Qt::WindowMinimized); },
             Qt::QueuedConnection);
     QDialog::changeEvent(event);
+}
+
+QPoint KeptOnScreen(const QPoint &place, const QSize &size)
+{
+    const QScreen *screen = QGuiApplication::screenAt(place);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return place;
+    const QRect free = screen->availableGeometry();
+    return {qBound(free.left(), place.x(), qMax(free.left(), free.right() + 1 - size.width())),
+            qBound(free.top(), place.y(), qMax(free.top(), free.bottom() + 1 - size.height()))};
 }
 
 } // namespace kliro

@@ -51,4 +51,8 @@ private:
     Placement placement;
 };
 
+// The place asked for, moved only as far as needed to show a window of `size` whole on the
+// screen that holds it, so that a pop-up's "ОК" and "Отмена" can always be reached.
+QPoint KeptOnScreen(const QPoint &place, const QSize &size);
+
 } // namespace kliro

@@ -5,6 +5,7 @@
 #include "untTextEditor.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -69,8 +70,9 @@ InsertionPage::InsertionPage(SharedData &data, QWidget *parent) : PageWidget(par
     memo->setFrameShape(QFrame::NoFrame);
     memo->setToolTip(QString::fromUtf16(Rows[DescriptionRow].hint));
     memo->viewport()->setCursor(Qt::PointingHandCursor);
-    // Reached by a click, never by the Tab key.
-    memo->setFocusPolicy(Qt::ClickFocus);
+    // Reached by Tab too: Enter or Space opens the editor, as a click does.
+    memo->setFocusPolicy(Qt::StrongFocus);
+    memo->installEventFilter(this);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The bar comes whenever the text does not fit, wrapped lines counted.
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -105,6 +107,17 @@ bool InsertionPage::eventFilter(QObject *watched, QEvent *event)
         event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
         emit descriptionClicked();
+    if (watched == memInsertionDescription && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            emit descriptionClicked();
+            return true;
+        default:
+            break;
+        }
+    }
     return PageWidget::eventFilter(watched, event);
 }
 

@@ -3,11 +3,9 @@
 #include "style.h"
 #include "untData.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 
 namespace kliro {
@@ -27,20 +25,6 @@ constexpr QRect Cancel{94, 242, 75, 22};
 QString itemText(int item)
 {
     return QStringLiteral(u"ШС%1").arg(item + 1, 2, 10, QLatin1Char('0'));
-}
-
-// The place asked for, moved only as far as needed to show the whole window on the screen that
-// holds it, so that "ОК" and "Отмена" can always be reached.
-QPoint onScreen(const QPoint &place, const QSize &size)
-{
-    const QScreen *screen = QGuiApplication::screenAt(place);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return place;
-    const QRect free = screen->availableGeometry();
-    return {qBound(free.left(), place.x(), qMax(free.left(), free.right() + 1 - size.width())),
-            qBound(free.top(), place.y(), qMax(free.top(), free.bottom() + 1 - size.height()))};
 }
 
 } // namespace
@@ -93,7 +77,7 @@ void TfrmSelectShS::showFor(int pickerTag, const QString &caption, const QPoint 
     tag = pickerTag;
     row = *picked;
     lblCaption->setText(caption);
-    move(onScreen(place, size()));
+    move(KeptOnScreen(place, size()));
     FormShow();
     show();
     raise();

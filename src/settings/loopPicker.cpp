@@ -173,8 +173,9 @@ QString *LoopBindingLabel(SharedData &data, LoopPickerRow row)
     case LoopPickerMode::Free:
         return &data.relays.relays[size_t(RelayCentralStation + row.row)].bindingText;
     case LoopPickerMode::Exclusive:
+        return &data.switches.switches[size_t(row.row)].orLoopsText;
     case LoopPickerMode::Pair:
-        break; // the Switches page keeps no labels yet
+        return &data.switches.switches[size_t(row.row)].andLoopsText;
     }
     return nullptr;
 }

@@ -6,16 +6,13 @@ namespace kliro {
 
 namespace {
 
-// Pages whose codecs are not here yet: the ranges "Записать" sends for them.
-constexpr AddressRange SwitchSettingsRange{104, 135};
-constexpr AddressRange SwitchBindingsRange{LoopOrSwitchAddress, 319};
-
 const PageCodec codecs[] = {
     // In the panel software's order: loops, relays, outputs, switches, communicator,
     // access levels, users, phones.
     {PageId::ShS, DecodeLoops, EncodeLoops},
     {PageId::Relay, DecodeRelays, EncodeRelays},
     {PageId::Outs, DecodeOutputs, EncodeOutputs},
+    {PageId::OK, DecodeSwitches, EncodeSwitches},
     {PageId::BSPK, DecodeCommunicator, EncodeCommunicator},
     {PageId::Users, DecodeAccessLevels, nullptr},
     {PageId::Users, DecodeUsers, nullptr},
@@ -39,7 +36,10 @@ const QList<PageEntry> &PageCatalog()
          RelayTabCaption(),
          {RelayLoopBitsRange, RelaySettingsRange},
          RelaysShownItems},
-        {PageId::OK, QStringLiteral(u"Ключи"), {SwitchSettingsRange, SwitchBindingsRange}, nullptr},
+        {PageId::OK,
+         SwitchesTabCaption(),
+         {SwitchSettingsRange, SwitchBindingsRange},
+         SwitchesShownItems},
         {PageId::BSPK, CommunicatorTabCaption(), {CommunicatorWriteRange}, CommunicatorShownItems},
         {PageId::Users, UsersTabCaption(), {}, UsersShownItems},
     };

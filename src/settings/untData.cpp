@@ -20,6 +20,7 @@ void SharedData::resetToStartup()
     loops = LoopsWorkingCopy();
     outputs = OutputsWorkingCopy();
     relays = RelaysWorkingCopy();
+    switches = SwitchesWorkingCopy();
     communicator = CommunicatorWorkingCopy();
     users = UsersWorkingCopy();
 }

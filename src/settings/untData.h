@@ -9,6 +9,7 @@
 #include "loops.h"
 #include "outputs.h"
 #include "relays.h"
+#include "switches.h"
 #include "untTables.h"
 #include "users.h"
 
@@ -55,6 +56,7 @@ public:
     LoopsWorkingCopy loops;
     OutputsWorkingCopy outputs;
     RelaysWorkingCopy relays;
+    SwitchesWorkingCopy switches;
     CommunicatorWorkingCopy communicator; // with the phone entries
     UsersWorkingCopy users;
 };

@@ -1,0 +1,209 @@
+#include "untOK.h"
+
+#include "choiceCell.h"
+#include "dialogCell.h"
+#include "loopPicker.h"
+#include "style.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QSignalBlocker>
+
+namespace kliro {
+
+namespace {
+
+namespace Layout {
+constexpr int TitleLeft = 11;
+constexpr CellPlace Mode{50, 60, 50, 85};
+constexpr CellPlace Delay{125, 30, 125, 45};
+constexpr int BracketTopOffset = -6;
+constexpr int BracketPointSize = 12;
+constexpr int AndOpenLeft = 180;
+constexpr int AndLoopsLeft = 186;
+constexpr int AndLoopsWidth = 35;
+// Right after the fixed label, which ends at 220: a ")" at 220 would lie over its last column.
+constexpr int AndCloseLeft = AndLoopsLeft + AndLoopsWidth;
+constexpr int OrSwitchesOpenLeft = 235;
+constexpr int OrSwitchesLeft = 243;
+constexpr int OrLoopsOpenLeft = 400;
+constexpr int OrLoopsLeft = 406;
+// The picker opens over the label: below its top for ОК01..ОК09 (past the window's caption
+// and the tabs), above it for ОК10..ОК16 so that it stays inside the window.
+constexpr int FirstRowOpeningAbove = 9;
+constexpr int PickerBelowOffset = 51;
+constexpr int PickerAboveOffset = -188;
+
+// In the order of SwitchesColumnCaptions(): each over its column's values, with room between
+// captions that the column lefts alone would run together.
+constexpr std::array<int, 6> CaptionLefts = {11, 58, 118, 177, 243, 406};
+} // namespace Layout
+
+QLabel *bracket(QWidget *page, const QString &text, const QString &hint, int left, int k)
+{
+    auto *label = new QLabel(text, page);
+    label->setTextFormat(Qt::PlainText);
+    SetTextColour(label, Qt::black);
+    QFont font = label->font();
+    font.setPointSize(Layout::BracketPointSize);
+    label->setFont(font);
+    label->setToolTip(hint);
+    // As wide as the glyph's ink, not the label's usual margin: the columns leave the
+    // brackets six pixels.
+    const QFontMetrics metrics(font);
+    label->resize(qMax(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1),
+                  label->sizeHint().height());
+    label->move(left, PageRows::baseLine(k) + Layout::BracketTopOffset);
+    return label;
+}
+
+DialogCell *bindingLabel(QWidget *page, int tag, const QString &hint, int left, int k)
+{
+    auto *label = new DialogCell(tag, hint, page);
+    label->move(left, PageRows::labelTop(k));
+    return label;
+}
+
+} // namespace
+
+OKPage::OKPage(SharedData &data, QWidget *parent) : PageWidget(parent), data(data)
+{
+    AddColumnCaptions(this, SwitchesColumnCaptions(), Layout::CaptionLefts);
+    for (int k = 0; k < SwitchCount; ++k)
+        buildRow(k);
+}
+
+void OKPage::buildRow(int k)
+{
+    AddRowBand(this, k);
+    lblOKTitle[k] = AddCaption(this, SwitchTitle(k), Layout::TitleLeft, PageRows::labelTop(k));
+
+    // Created left to right, so that Tab walks a row's cells in order, then the next row's.
+    const auto cell = [&](const ChoiceList &choices, const CellPlace &place,
+                          bool (SwitchesWorkingCopy::*choose)(int, int)) {
+        auto *cell = new ChoiceCell(choices, place, k, 0, k, this);
+        connect(cell, &ChoiceCell::chosen, this,
+                [this, k, choose](int code) { closeUp(k, choose, code); });
+        return cell;
+    };
+    cellMode[k] = cell(SwitchModeChoices(), Layout::Mode, &SwitchesWorkingCopy::chooseMode);
+    cellDelay[k] = cell(SwitchDelayChoices(), Layout::Delay, &SwitchesWorkingCopy::chooseDelay);
+
+    lblAndOpen[k] =
+        bracket(this, QStringLiteral("("), SwitchAndBracketsHint(), Layout::AndOpenLeft, k);
+    lblAndLoops[k] =
+        bindingLabel(this, SwitchAndLoopsTag(k), SwitchAndLoopsHint(), Layout::AndLoopsLeft, k);
+    lblAndLoops[k]->setAlignment(Qt::AlignCenter);
+    lblAndLoops[k]->setFixedWidth(Layout::AndLoopsWidth);
+    lblAndClose[k] =
+        bracket(this, QStringLiteral(")"), SwitchAndBracketsHint(), Layout::AndCloseLeft, k);
+
+    lblOrSwitchesOpen[k] =
+        bracket(this, QStringLiteral("("), SwitchOrSwitchesHint(), Layout::OrSwitchesOpenLeft, k);
+    lblOrSwitches[k] = bindingLabel(this, SwitchOrSwitchesTag(k), SwitchOrSwitchesHint(),
+                                    Layout::OrSwitchesLeft, k);
+    lblOrSwitchesClose[k] =
+        bracket(this, QStringLiteral(")"), SwitchOrSwitchesHint(), Layout::OrSwitchesLeft, k);
+
+    lblOrLoopsOpen[k] =
+        bracket(this, QStringLiteral("("), SwitchOrLoopsHint(), Layout::OrLoopsOpenLeft, k);
+    lblOrLoops[k] =
+        bindingLabel(this, SwitchOrLoopsTag(k), SwitchOrLoopsHint(), Layout::OrLoopsLeft, k);
+    lblOrLoopsClose[k] =
+        bracket(this, QStringLiteral(")"), SwitchOrLoopsHint(), Layout::OrLoopsLeft, k);
+
+    connect(lblAndLoops[k], &DialogCell::opened, this,
+            [this, k](int tag) { bindingLabelClick(k, lblAndLoops[k], true, tag); });
+    connect(lblOrSwitches[k], &DialogCell::opened, this,
+            [this, k](int tag) { bindingLabelClick(k, lblOrSwitches[k], false, tag); });
+    connect(lblOrLoops[k], &DialogCell::opened, this,
+            [this, k](int tag) { bindingLabelClick(k, lblOrLoops[k], true, tag); });
+}
+
+void OKPage::refresh()
+{
+    const QSignalBlocker blocker(this);
+    for (int k = 0; k < SwitchCount; ++k)
+        refreshRow(k);
+}
+
+void OKPage::refreshRow(int k)
+{
+    const SwitchCells &cells = data.switches.switches[size_t(k)];
+    cellMode[k]->render(cells.mode, cells.modeText);
+    cellDelay[k]->render(cells.delay, cells.delayText);
+    lblAndLoops[k]->render(cells.andLoopsText);
+    // The two "ИЛИ" labels size themselves to their text; each ")" follows its label. The
+    // switch outputs' list stops short of the loops' "(": a list of ten or more separate
+    // numbers is cut there and read whole in its hint.
+    const auto fit = [](DialogCell *label, QLabel *close, const QString &text, int limit) {
+        label->render(text, true, true, limit);
+        close->move(label->x() + label->width(), close->y());
+    };
+    fit(lblOrSwitches[k], lblOrSwitchesClose[k], cells.orSwitchesText,
+        Layout::OrLoopsOpenLeft - Layout::OrSwitchesLeft - lblOrSwitchesClose[k]->width());
+    fit(lblOrLoops[k], lblOrLoopsClose[k], cells.orLoopsText, 0);
+}
+
+void OKPage::closeUp(int k, bool (SwitchesWorkingCopy::*choose)(int, int), int code)
+{
+    const bool changed = (data.switches.*choose)(k, code);
+    refreshRow(k);
+    if (changed)
+        emit modified();
+}
+
+void OKPage::bindingLabelClick(int k, const QLabel *label, bool loops, int tag)
+{
+    const int offset =
+        k < Layout::FirstRowOpeningAbove ? Layout::PickerBelowOffset : Layout::PickerAboveOffset;
+    const QPoint place =
+        window()->frameGeometry().topLeft() + QPoint(label->x(), label->y() + offset);
+    if (loops)
+        emit loopPickerRequested(tag, SwitchLoopPickerCaption(k), place);
+    else
+        emit switchPickerRequested(tag, SwitchSwitchPickerCaption(k), place);
+}
+
+void OKPage::loopBindingStored(int tag, bool changed)
+{
+    const std::optional<LoopPickerRow> row = LoopPickerRow::fromTag(tag);
+    if (!row || row->mode == PickerTag::LoopPickerMode::Free)
+        return;
+    refreshRow(row->row);
+    if (changed)
+        emit modified();
+}
+
+void OKPage::switchBindingStored(int tag, bool changed)
+{
+    if (tag < 0 || tag >= SwitchCount)
+        return;
+    refreshRow(tag);
+    if (changed)
+        emit modified();
+}
+
+QWidget *OKPage::shownCell(int item, int cell) const
+{
+    // One item per switch output, its cells as they read left to right: mode, delay, the
+    // loops by "И", the switch outputs by "ИЛИ", the loops by "ИЛИ".
+    if (item < 0 || item >= SwitchCount)
+        return nullptr;
+    switch (cell) {
+    case 0:
+        return cellMode[size_t(item)]->label;
+    case 1:
+        return cellDelay[size_t(item)]->label;
+    case 2:
+        return lblAndLoops[size_t(item)];
+    case 3:
+        return lblOrSwitches[size_t(item)];
+    case 4:
+        return lblOrLoops[size_t(item)];
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace kliro

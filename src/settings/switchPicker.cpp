@@ -1,0 +1,69 @@
+#include "switchPicker.h"
+
+#include "untData.h"
+
+namespace kliro {
+
+std::optional<int> SwitchPickerRow(int tag)
+{
+    if (tag < 0 || tag >= SwitchCount)
+        return std::nullopt;
+    return tag;
+}
+
+QList<int> SwitchChecks::checkedNumbers() const
+{
+    QList<int> numbers;
+    for (int item = 0; item < SwitchCount; ++item)
+        if (items[size_t(item)].checked)
+            numbers << item + 1;
+    return numbers;
+}
+
+QString SwitchChecks::text() const
+{
+    return FormatRangeList(checkedNumbers());
+}
+
+void LoadChecks(SwitchChecks &checks, const SharedData &data, int row)
+{
+    const SwitchRow &bound = data.bindings.SwitchOrSwitchBindings[size_t(row)];
+    for (int item = 0; item < SwitchCount; ++item) {
+        SwitchCheck &check = checks.items[size_t(item)];
+        check.checked = bound[size_t(item)] != 0;
+        check.enabled = item != row;
+    }
+}
+
+bool ToggleCheck(SwitchChecks &checks, int item, bool checked)
+{
+    if (item < 0 || item >= SwitchCount || !checks.items[size_t(item)].enabled)
+        return false;
+    checks.items[size_t(item)].checked = checked;
+    return true;
+}
+
+bool StoreChecks(SharedData &data, int row, const SwitchChecks &checks)
+{
+    QString &label = data.switches.switches[size_t(row)].orSwitchesText;
+    const QString text = checks.text();
+    bool changed = label != text;
+    label = text;
+
+    SwitchRow &bound = data.bindings.SwitchOrSwitchBindings[size_t(row)];
+    for (int item = 0; item < SwitchCount; ++item) {
+        const quint8 flag = checks.items[size_t(item)].checked ? 1 : 0;
+        changed = changed || bound[size_t(item)] != flag;
+        bound[size_t(item)] = flag;
+    }
+    return changed;
+}
+
+void RenderSwitchBinding(SharedData &data, int row)
+{
+    SwitchChecks checks;
+    LoadChecks(checks, data, row);
+    StoreChecks(data, row, checks);
+}
+
+} // namespace kliro

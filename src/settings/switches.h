@@ -1,0 +1,102 @@
+// The Switches page ("Ключи"): the panel's sixteen switch outputs ОК01..ОК16 with their mode,
+// their switch-on delay, the pair of loops bound to each by "И", the switch outputs bound to
+// each by "ИЛИ" and the loops bound to each by "ИЛИ".
+#pragma once
+
+#include "bindings.h"
+#include "untTables.h"
+
+#include <array>
+
+namespace kliro {
+
+class SharedData;
+
+// Bytes 104..135, two per switch output k: 104 + 2k holds the mode (bit 7), whether the first
+// and the second "И" loop are present (bits 6, 5) and the first loop's index (bits 4..0);
+// 105 + 2k the delay code (bits 7..5) and the second loop's index (bits 4..0).
+inline constexpr int SwitchSettingsAddress = 104;
+// Bytes 288..319, two per switch output k: the switch outputs bound to it by "ИЛИ" as a word
+// whose high byte comes first (288 + 2k: ОК09..ОК16, 289 + 2k: ОК01..ОК08).
+inline constexpr int SwitchOrSwitchesAddress = 288;
+
+inline constexpr AddressRange SwitchSettingsRange{SwitchSettingsAddress,
+                                                  SwitchSettingsAddress + 2 * SwitchCount - 1};
+// "Записать" sends LoopOrSwitch (256..287) with the "ИЛИ" words: the loop picker writes the
+// former straight into the image.
+inline constexpr AddressRange SwitchBindingsRange{LoopOrSwitchAddress,
+                                                  SwitchOrSwitchesAddress + 2 * SwitchCount - 1};
+
+QString SwitchesTabCaption(); // "Ключи"
+
+// Codes of the lists.
+inline constexpr int SwitchModeDirect = 0;
+inline constexpr int SwitchModeInverse = 1;
+inline constexpr int SwitchDelayCodes = 8; // 0..7: 0, 30, ... 210
+
+const ChoiceList &SwitchModeChoices();
+const ChoiceList &SwitchDelayChoices();
+
+QString SwitchTitle(int k);                  // "ОК01:" .. "ОК16:"
+const QStringList &SwitchesColumnCaptions(); // switch, mode, delay, "И" loops, "ИЛИ" ...
+QString SwitchAndLoopsHint();                // of the "И" label
+QString SwitchAndBracketsHint();             // of its brackets
+QString SwitchOrSwitchesHint();              // of the "ИЛИ" switches label and its brackets
+QString SwitchOrLoopsHint();                 // of the "ИЛИ" loops label and its brackets
+QString SwitchNoAndLoopsText();              // "нет": the decoder's text for no pair
+
+// The pickers' captions: "Привязка ШС к ОК01", "Привязка ОК к ОК16".
+QString SwitchLoopPickerCaption(int k);
+QString SwitchSwitchPickerCaption(int k);
+
+// The tags by which the page names the rows its three binding labels show.
+inline constexpr int SwitchAndLoopsTag(int k)
+{
+    return PickerTag::AndLoopsBase + k;
+}
+inline constexpr int SwitchOrLoopsTag(int k)
+{
+    return PickerTag::OrLoopsBase + k;
+}
+inline constexpr int SwitchOrSwitchesTag(int k)
+{
+    return k;
+}
+
+// One switch output as the page shows it. The codes are the lists' selections, which the
+// encoder writes back; the texts are what the labels show. The bindings themselves live in
+// the binding tables and in LoopOrSwitch.
+struct SwitchCells
+{
+    int mode = SwitchModeDirect;
+    int delay = 0;
+    QString modeText;
+    QString delayText;
+    QString andLoopsText;   // "нет " at start-up and from the picker, "нет" or "8, 3" decoded
+    QString orSwitchesText; // FormatRangeList of its SwitchOrSwitchBindings row
+    QString orLoopsText;    // FormatRangeList of the loops whose LoopOrSwitch byte is k
+
+    bool operator==(const SwitchCells &) const = default;
+};
+
+struct SwitchesWorkingCopy
+{
+    SwitchesWorkingCopy(); // start-up: "Прямой", "0", nothing bound ("нет ")
+
+    std::array<SwitchCells, SwitchCount> switches;
+
+    // Each returns whether the switch output changed; a code outside the list (the list
+    // closed without a choice) changes nothing.
+    bool chooseMode(int k, int code);
+    bool chooseDelay(int k, int code);
+};
+
+// Bytes 104..135 and 288..319 into the page and the two switch tables, LoopOrSwitch into the
+// "ИЛИ" loops labels; back into 104..135 and 288..319 only.
+void DecodeSwitches(SharedData &data);
+void EncodeSwitches(SharedData &data);
+
+// Each switch output in words: title, mode, delay, "И" loops, "ИЛИ" switches, "ИЛИ" loops.
+QList<ShownItem> SwitchesShownItems(const SharedData &data);
+
+} // namespace kliro
