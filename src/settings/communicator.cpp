@@ -243,12 +243,16 @@ QList<ShownItem> CommunicatorShownItems(const SharedData &data)
     const CommunicatorWorkingCopy &page = data.communicator;
     QList<ShownItem> items;
     for (int r = 0; r < CommunicatorRowCount; ++r)
-        items.append({CommunicatorRowCaption(CommunicatorRow(r)), {page.rows[r].text}});
+        items.append(
+            {CommunicatorRowCaption(CommunicatorRow(r)), {page.rows[r].text}, {QString()}});
+    QStringList headings;
+    for (int entry = 0; entry < PhoneEntryCount; ++entry)
+        headings << PhoneColumnHeading(entry);
     for (int field = 0; field < PhoneFieldCount; ++field) {
         QStringList cells;
         for (int entry = 0; entry < PhoneEntryCount; ++entry)
             cells << page.phoneText(entry, field);
-        items.append({PhoneFieldCaption(field), cells});
+        items.append({PhoneFieldCaption(field), cells, headings});
     }
     return items;
 }

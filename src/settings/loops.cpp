@@ -222,11 +222,15 @@ QString LoopNormText(quint8 value)
 
 QList<ShownItem> LoopsShownItems(const SharedData &data)
 {
+    // Both delays stand under the one caption "Задержки - вход/выход:".
+    const QStringList &headings = LoopsColumnCaptions();
+    const QStringList captions = {headings[1], headings[2], headings[2], headings[3]};
     QList<ShownItem> items;
     for (int loop = 0; loop < LoopCount; ++loop) {
         const LoopCells &cells = data.loops.loops[loop];
-        items.append(
-            {LoopName(loop), {cells.modeText, cells.entryText, cells.exitText, cells.normText}});
+        items.append({LoopName(loop),
+                      {cells.modeText, cells.entryText, cells.exitText, cells.normText},
+                      captions});
     }
     return items;
 }

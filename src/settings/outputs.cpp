@@ -73,7 +73,9 @@ QList<ShownItem> OutputsShownItems(const SharedData &data)
 {
     QList<ShownItem> items;
     for (int output = 0; output < OutputCount; ++output)
-        items.append({OutputTitles()[output], {data.outputs.outputs[output].text}});
+        items.append({OutputTitles()[output],
+                      {data.outputs.outputs[output].text},
+                      OutputsColumnCaptions().mid(1)});
     return items;
 }
 

@@ -255,7 +255,8 @@ QList<ShownItem> RelaysShownItems(const SharedData &data)
         const RelayCells &cells = data.relays.relays[size_t(row)];
         items.append(
             {RelayTitles()[row],
-             {cells.modeText, cells.activityText, cells.bindingModeText, cells.bindingText}});
+             {cells.modeText, cells.activityText, cells.bindingModeText, cells.bindingText},
+             RelayColumnCaptions().mid(1)});
     }
     return items;
 }

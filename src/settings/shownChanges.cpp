@@ -39,4 +39,71 @@ QList<CellAt> DifferingCells(const SharedData &shown, const SharedData &other, P
     return cells;
 }
 
+namespace {
+
+// The same settings showing passwords as asked: a copy, since whether passwords show is part of
+// the users page's working copy.
+SharedData withPasswords(const SharedData &data, bool shown)
+{
+    SharedData copy = data;
+    copy.errorSink = {};
+    copy.users.passwordsShown = shown;
+    return copy;
+}
+
+} // namespace
+
+QList<ShownDifference> ShownDifferences(const SharedData &first, const SharedData &second,
+                                        bool passwordsShown)
+{
+    // Compared with every password in the open, reported as asked.
+    const SharedData firstOpen = withPasswords(first, true);
+    const SharedData secondOpen = withPasswords(second, true);
+    const SharedData firstShown = withPasswords(first, passwordsShown);
+    const SharedData secondShown = withPasswords(second, passwordsShown);
+
+    QList<ShownDifference> differences;
+    for (const PageId id : ShownPages()) {
+        const PageEntry &page = CatalogEntry(id);
+        const QList<ShownItem> a = page.shownItems(firstOpen);
+        const QList<ShownItem> b = page.shownItems(secondOpen);
+        const QList<ShownItem> aShown = page.shownItems(firstShown);
+        const QList<ShownItem> bShown = page.shownItems(secondShown);
+        for (qsizetype item = 0; item < a.size() && item < b.size(); ++item) {
+            const ShownItem &mine = a[item];
+            // Cells under one caption are one difference when any of them differs.
+            for (qsizetype cell = 0; cell < mine.cells.size();) {
+                const QString caption = mine.captions.value(cell);
+                qsizetype end = cell + 1;
+                while (end < mine.cells.size() && mine.captions.value(end) == caption)
+                    ++end;
+                ShownDifference difference{id, int(item), {}, mine.title, caption, {}, {}};
+                QStringList firstTexts;
+                QStringList secondTexts;
+                bool differs = false;
+                for (qsizetype c = cell; c < end; ++c) {
+                    differs = differs || mine.cells[c] != b[item].cells.value(c);
+                    difference.cells.append(int(c));
+                    firstTexts << aShown[item].cells.value(c);
+                    secondTexts << bShown[item].cells.value(c);
+                }
+                if (differs) {
+                    difference.first = firstTexts.join(u'/');
+                    difference.second = secondTexts.join(u'/');
+                    differences.append(difference);
+                }
+                cell = end;
+            }
+        }
+    }
+    return differences;
+}
+
+QString DifferenceLine(const ShownDifference &difference)
+{
+    return QStringList{CatalogEntry(difference.page).caption, difference.itemTitle,
+                       difference.caption, difference.first, difference.second}
+        .join(u'\t');
+}
+
 } // namespace kliro

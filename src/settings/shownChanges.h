@@ -32,4 +32,28 @@ QList<PageId> ComparedPages();
 // items in words.
 QList<CellAt> DifferingCells(const SharedData &shown, const SharedData &other, PageId page);
 
+// One difference between two settings as the pages show them: the cells of one item that
+// stand under one column caption, with the texts each side shows there (cells under one
+// caption joined by "/": "60/150").
+struct ShownDifference
+{
+    PageId page;
+    int item = 0;      // the item's place on its page, top to bottom
+    QList<int> cells;  // the cells under the caption, left to right
+    QString itemTitle; // "ШС04:"
+    QString caption;   // "Задержки - вход/выход:"; empty for a row of one value
+    QString first;     // as `first` shows it
+    QString second;    // as `second` shows it
+};
+
+// Every difference between `first` and `second` on the pages with items in words, in the
+// order kliro-tool lists them. Passwords are compared as they are; unless `passwordsShown`,
+// a differing password is reported masked on both sides.
+QList<ShownDifference> ShownDifferences(const SharedData &first, const SharedData &second,
+                                        bool passwordsShown = false);
+
+// A difference as a line of text, fields separated by tabs: page, item, caption, first,
+// second.
+QString DifferenceLine(const ShownDifference &difference);
+
 } // namespace kliro

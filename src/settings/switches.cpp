@@ -243,7 +243,8 @@ QList<ShownItem> SwitchesShownItems(const SharedData &data)
         const SwitchCells &cells = data.switches.switches[size_t(k)];
         items.append({SwitchTitle(k),
                       {cells.modeText, cells.delayText, cells.andLoopsText, cells.orSwitchesText,
-                       cells.orLoopsText}});
+                       cells.orLoopsText},
+                      SwitchesColumnCaptions().mid(1)});
     }
     return items;
 }

@@ -66,6 +66,10 @@ struct ShownItem
 {
     QString title;
     QStringList cells;
+    // The caption over each cell, as the page heads its column; empty where the title is the
+    // only caption (a row of one value). Cells under one caption belong together ("60", "150"
+    // under "Задержки - вход/выход:").
+    QStringList captions;
 };
 
 // What a cell that does not apply shows, disabled.

@@ -94,8 +94,9 @@ QList<ShownItem> UsersShownItems(const SharedData &data)
 {
     QList<ShownItem> items;
     for (int user = 0; user < UserCount; ++user)
-        items.append(
-            {UserTitle(user), {data.users.passwordText(user), data.users.levelTexts[user]}});
+        items.append({UserTitle(user),
+                      {data.users.passwordText(user), data.users.levelTexts[user]},
+                      UsersColumnCaptions().mid(1)});
     return items;
 }
 

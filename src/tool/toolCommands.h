@@ -2,7 +2,10 @@
 // returns the exit status.
 #pragma once
 
+#include "untData.h"
+
 #include <QStringList>
+#include <memory>
 
 namespace kliro::tool {
 
@@ -20,5 +23,10 @@ int runResave(const QStringList &args);
 int runShow(const QStringList &args);
 int runRead(const QStringList &args);
 int runWrite(const QStringList &args);
+int runDiff(const QStringList &args);
+
+// The panel's settings on `portName` after a whole "Считать", decoded as the pages show them;
+// none when the read failed (its messages are on standard error).
+std::unique_ptr<SharedData> readPanelSettings(const QString &portName);
 
 } // namespace kliro::tool

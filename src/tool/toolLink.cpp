@@ -158,6 +158,16 @@ int runRead(const QStringList &args)
     return session.checksumMismatch ? ExitFailed : ExitOk;
 }
 
+std::unique_ptr<SharedData> readPanelSettings(const QString &portName)
+{
+    Session session(portName);
+    if (!session.run(session.link.read(), &DeviceLink::readCompleted))
+        return nullptr;
+    auto settings = std::make_unique<SharedData>(session.data);
+    settings->errorSink = printError;
+    return settings;
+}
+
 int runWrite(const QStringList &args)
 {
     QMap<QString, QString> options;

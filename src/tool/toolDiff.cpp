@@ -1,0 +1,75 @@
+// kliro-tool diff: two configurations side by side in the pages' own terms, one line per
+// difference, with diff's exit statuses so scripts can ask "are these the same?".
+#include "shownChanges.h"
+#include "toolCommands.h"
+#include "toolOutput.h"
+#include "untSettingsFile.h"
+
+namespace kliro::tool {
+
+namespace {
+
+// diff's own statuses: 0 the same, 1 different, 2 trouble (a file rejected, a panel silent,
+// wrong arguments).
+constexpr int ExitSame = 0;
+constexpr int ExitDifferent = 1;
+constexpr int ExitTrouble = 2;
+
+// One side of the comparison: a settings file, or the panel on a port ("--port PORT").
+struct Source
+{
+    QString file;
+    QString port;
+};
+
+bool parseSources(const QStringList &args, QList<Source> &sources, bool &passwords)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--passwords" && !passwords) {
+            passwords = true;
+        } else if (args[i] == u"--port") {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty() || args[i + 1].startsWith(u'-'))
+                return false;
+            sources.append({{}, args[++i]});
+        } else if (!args[i].isEmpty() && !args[i].startsWith(u'-')) {
+            sources.append({args[i], {}});
+        } else {
+            return false;
+        }
+    }
+    return sources.size() == 2;
+}
+
+std::unique_ptr<SharedData> loadSource(const Source &source)
+{
+    if (!source.port.isEmpty())
+        return readPanelSettings(source.port);
+    auto settings = std::make_unique<SharedData>();
+    settings->errorSink = printError;
+    if (!LoadSettingsFile(*settings, source.file))
+        return nullptr;
+    return settings;
+}
+
+} // namespace
+
+int runDiff(const QStringList &args)
+{
+    QList<Source> sources;
+    bool passwords = false;
+    if (!parseSources(args, sources, passwords))
+        return usageError(QStringLiteral(
+            u"использование: kliro-tool diff [--passwords] ФАЙЛ|--port ПОРТ ФАЙЛ|--port ПОРТ"));
+    const auto first = loadSource(sources[0]);
+    if (!first)
+        return ExitTrouble;
+    const auto second = loadSource(sources[1]);
+    if (!second)
+        return ExitTrouble;
+    const QList<ShownDifference> differences = ShownDifferences(*first, *second, passwords);
+    for (const ShownDifference &difference : differences)
+        printOut(DifferenceLine(difference));
+    return differences.isEmpty() ? ExitSame : ExitDifferent;
+}
+
+} // namespace kliro::tool
