@@ -6,6 +6,7 @@
 #include "untAbout.h"
 #include "untBSPK.h"
 #include "untChanges.h"
+#include "untCompare.h"
 #include "untConnect.h"
 #include "untError.h"
 #include "untHelp.h"
@@ -28,14 +29,17 @@
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTime>
+#include <QToolButton>
 #include <QTranslator>
 #include <QVBoxLayout>
 
@@ -182,11 +186,13 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     dlgOpen->canClose = [this](const QString &name) { return dlgOpenCanClose(name); };
     dlgSave = new SettingsFileDialog(this, QFileDialog::AcceptSave);
     dlgSave->canClose = [this](const QString &name) { return dlgSaveCanClose(name); };
+    createToolRow();
 
     vcComPort = new QSerialPort(this);
     link = new DeviceLink(data, this);
     link->setDevice(vcComPort);
     connect(link, &DeviceLink::readCompleted, this, &TfrmMain::showDecodedSettings);
+    connect(link, &DeviceLink::panelReadToCompare, this, &TfrmMain::showPanelComparison);
     connect(link, &DeviceLink::beep, this, &QApplication::beep);
     connect(link, &DeviceLink::readCompleted, this, [this] {
         showStatus(QStringLiteral(u"Считано"),
@@ -226,6 +232,7 @@ TfrmMain::~TfrmMain()
     // The port closes as it goes, after the pages: no one may hear of it any more.
     vcComPort->blockSignals(true);
     // The windows go first, while the main window they enable on hiding still exists whole.
+    frmCompare.reset();
     frmAbout.reset();
     frmSelectShS.reset();
     frmSelectOK.reset();
@@ -296,6 +303,120 @@ void TfrmMain::createWindows()
     connect(okPage, &OKPage::loopPickerRequested, frmSelectShS.get(), &TfrmSelectShS::showFor);
     connect(frmSelectShS.get(), &TfrmSelectShS::checksStored, okPage, &OKPage::loopBindingStored);
     frmAbout = std::make_unique<TfrmAbout>(this);
+    frmCompare = std::make_unique<TfrmCompare>(this, data);
+    connect(frmCompare.get(), &TfrmCompare::pageRequested, this, [this](PageId page) {
+        showPage(page);
+        activateWindow();
+    });
+    // A comparison with the panel follows what the panel holds: after a read or a write.
+    connect(link, &DeviceLink::mirrorChanged, this, [this] {
+        if (frmCompare->isVisible() && frmCompare->comparesWithPanel() && link->mirror().isKnown())
+            frmCompare->replaceOther(DecodedSettings(link->mirror().bytes()));
+    });
+}
+
+void TfrmMain::createToolRow()
+{
+    // Two small buttons in the free end of the tab row: they move none of the panel's own
+    // controls and show only with the pages, when there are settings to compare or print.
+    toolRow = new QWidget(this);
+    auto *layout = new QHBoxLayout(toolRow);
+    layout->setContentsMargins(0, 0, 2, 2);
+    layout->setSpacing(4);
+    const auto toolButton = [this, layout](const QString &caption, const QString &hint,
+                                           const QKeySequence &keys) {
+        auto *button = new QToolButton(toolRow);
+        button->setText(caption);
+        button->setToolTip(
+            QStringLiteral(u"%1 (%2)").arg(hint, keys.toString(QKeySequence::NativeText)));
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        layout->addWidget(button);
+        return button;
+    };
+    btnCompare = toolButton(QStringLiteral(u"Сравнить…"),
+                            QStringLiteral(u"Сравнить показанные настройки с прибором или файлом"),
+                            QKeySequence(Qt::CTRL | Qt::Key_D));
+    mnuCompare = new QMenu(btnCompare);
+    actCompareWithPanel =
+        mnuCompare->addAction(QStringLiteral(u"С прибором"), this, &TfrmMain::compareWithPanel);
+    actCompareWithPanel->setToolTip(
+        QStringLiteral(u"С тем, что хранит прибор (прибор считывается, если еще не считан)"));
+    actCompareWithFile =
+        mnuCompare->addAction(QStringLiteral(u"С файлом…"), this, &TfrmMain::compareWithFile);
+    btnCompare->setMenu(mnuCompare);
+    btnCompare->setPopupMode(QToolButton::InstantPopup);
+    btnReport =
+        toolButton(QStringLiteral(u"Отчёт…"),
+                   QStringLiteral(u"Сохранить отчёт о настройках для печати (PDF или HTML)"),
+                   QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(btnReport, &QToolButton::clicked, this, &TfrmMain::btnReportClick);
+    // The keys work wherever the focus is in the main window.
+    auto *compareKeys = new QAction(this);
+    compareKeys->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    connect(compareKeys, &QAction::triggered, this, [this] {
+        if (btnCompare->isVisible())
+            btnCompare->showMenu();
+    });
+    auto *reportKeys = new QAction(this);
+    reportKeys->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(reportKeys, &QAction::triggered, this, &TfrmMain::btnReportClick);
+    addActions({compareKeys, reportKeys});
+    PageControl->setCornerWidget(toolRow, Qt::TopRightCorner);
+
+    dlgCompare = new SettingsFileDialog(this, QFileDialog::AcceptOpen);
+    dlgCompare->setWindowTitle(QStringLiteral(u"Сравнить с файлом"));
+    dlgCompare->canClose = [this](const QString &name) { return dlgCompareCanClose(name); };
+    dlgReport = new SettingsFileDialog(this, QFileDialog::AcceptSave);
+    dlgReport->setWindowTitle(QStringLiteral(u"Сохранить отчёт"));
+    dlgReport->setNameFilters(
+        {QStringLiteral(u"Отчёт PDF (*.pdf)"), QStringLiteral(u"Отчёт HTML (*.html)")});
+    dlgReport->canClose = [this](const QString &name) { return dlgReportCanClose(name); };
+}
+
+void TfrmMain::compareWithPanel()
+{
+    if (!data.dataPresent)
+        return;
+    // A known panel is compared at once; one not read since the port opened is read first,
+    // into the mirror only: the pages keep what they show.
+    if (link->mirror().isKnown())
+        showPanelComparison();
+    else
+        link->readToCompare();
+}
+
+void TfrmMain::showPanelComparison()
+{
+    frmCompare->setComparesWithPanel(true);
+    frmCompare->compareWith(DecodedSettings(link->mirror().bytes()), QStringLiteral(u"В приборе"),
+                            QStringLiteral(u"настроек прибора (%1)").arg(vcComPort->portName()));
+    showStatus(QStringLiteral(u"Сравнено"),
+               QStringLiteral(u"Показанные настройки сравнены с прибором (%1)")
+                   .arg(vcComPort->portName()));
+}
+
+void TfrmMain::compareWithFile()
+{
+    if (data.dataPresent)
+        dlgCompare->open();
+}
+
+bool TfrmMain::dlgCompareCanClose(const QString &fileName)
+{
+    const ErrorBatch messages;
+    auto other = std::make_unique<SharedData>();
+    other->errorSink = data.errorSink;
+    // Loaded with every check of "Загрузить", into settings of its own: the pages keep theirs.
+    if (!LoadSettingsFile(*other, fileName))
+        return true;
+    const QString shownName = QDir::toNativeSeparators(fileName);
+    frmCompare->setComparesWithPanel(false);
+    frmCompare->compareWith(std::move(other), QStringLiteral(u"В файле"),
+                            QStringLiteral(u"файла %1").arg(shownName));
+    showStatus(QStringLiteral(u"Сравнено"),
+               QStringLiteral(u"Показанные настройки сравнены с файлом %1").arg(shownName));
+    return true;
 }
 
 void TfrmMain::addPage(PageId id, PageWidget *page)
@@ -328,8 +449,9 @@ void TfrmMain::buildPages()
     for (QWidget *w = PageControl->nextInFocusChain(); w != PageControl; w = w->nextInFocusChain())
         if (PageControl->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
             lastOfPages = w;
-    const QList<QWidget *> chain = {lastOfPages, btnHelp, btnAbout, btnShowHide, btnRead,
-                                    btnLoad,     btnSave, btnWrite, btnWriteAll};
+    const QList<QWidget *> chain = {lastOfPages, btnHelp,    btnAbout, btnShowHide,
+                                    btnRead,     btnLoad,    btnSave,  btnWrite,
+                                    btnWriteAll, btnCompare, btnReport};
     for (qsizetype i = 0; i + 1 < chain.size(); ++i)
         setTabOrder(chain[i], chain[i + 1]);
 }
@@ -513,6 +635,19 @@ void TfrmMain::FormClose()
     vcComPort->blockSignals(true);
     if (vcComPort->isOpen())
         vcComPort->close();
+}
+
+void TfrmMain::btnReportClick()
+{
+    if (!data.dataPresent)
+        return;
+    dlgReport->open();
+}
+
+bool TfrmMain::dlgReportCanClose(const QString &fileName)
+{
+    Q_UNUSED(fileName);
+    return true;
 }
 
 } // namespace kliro

@@ -13,6 +13,8 @@
 #include <memory>
 
 class QLabel;
+class QMenu;
+class QToolButton;
 class QPushButton;
 class QSerialPort;
 class QTabWidget;
@@ -30,6 +32,7 @@ class RelayPage;
 class ShSPage;
 class ShownChanges;
 class TfrmAbout;
+class TfrmCompare;
 class TfrmConnect;
 class TfrmNumberEditor;
 class TfrmProgress;
@@ -84,6 +87,16 @@ public:
     QPushButton *btnWriteAll;
     // The bottom row's note of the last thing done, with its time; the whole of it in the hint.
     QLabel *lblStatus;
+    // The tools beyond the panel's own commands, in the free end of the tab row: the
+    // comparison (with the panel or a file) and the printed report.
+    QWidget *toolRow;
+    QToolButton *btnCompare;
+    QMenu *mnuCompare;
+    QAction *actCompareWithPanel;
+    QAction *actCompareWithFile;
+    QToolButton *btnReport;
+    SettingsFileDialog *dlgCompare;
+    SettingsFileDialog *dlgReport;
     SettingsFileDialog *dlgOpen;
     SettingsFileDialog *dlgSave;
     QSerialPort *vcComPort;
@@ -114,6 +127,7 @@ public:
     std::unique_ptr<TfrmSelectOK> frmSelectOK;
     std::unique_ptr<TfrmSelectShS> frmSelectShS;
     std::unique_ptr<TfrmAbout> frmAbout;
+    std::unique_ptr<TfrmCompare> frmCompare;
 
     // Builds the contents of the seven pages, in the panel software's order.
     void buildPages();
@@ -141,7 +155,12 @@ public slots:
     void btnSaveClick();
     void btnWriteClick();
     void btnWriteAllClick();
+    void compareWithPanel();
+    void compareWithFile();
+    void btnReportClick();
     bool dlgOpenCanClose(const QString &fileName);
+    bool dlgCompareCanClose(const QString &fileName);
+    bool dlgReportCanClose(const QString &fileName);
     bool dlgSaveCanClose(const QString &fileName);
     void memInsertionDescriptionClick();
 
@@ -153,6 +172,9 @@ private:
     void FormClose();
     void createWindows();
     void addPage(PageId id, PageWidget *page);
+    void createToolRow();
+    // The panel's contents, as the mirror holds them, in the comparison window.
+    void showPanelComparison();
 
     QString writing; // what the write under way sends, for its confirmation
 };

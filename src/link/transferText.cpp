@@ -12,6 +12,8 @@ QString TransferCaption(TransferKind kind)
         return QStringLiteral(u"Считывание данных с прибора");
     case TransferKind::ReadBeforeWrite:
         return QStringLiteral(u"Чтение прибора перед записью");
+    case TransferKind::ReadToCompare:
+        return QStringLiteral(u"Чтение прибора для сравнения");
     case TransferKind::Write:
         break;
     }

@@ -11,9 +11,11 @@ enum class TransferKind
     Read,
     Write,
     ReadBeforeWrite, // a write to a panel not read yet reads it first
+    ReadToCompare,   // the shown settings compared with a panel not read yet
 };
 
-// "Считывание данных с прибора" / "Запись данных в прибор" / "Чтение прибора перед записью"
+// "Считывание данных с прибора" / "Запись данных в прибор" / "Чтение прибора перед записью" /
+// "Чтение прибора для сравнения"
 QString TransferCaption(TransferKind kind);
 
 // The provenance description of settings read from the panel: "Считано с прибора".

@@ -102,6 +102,15 @@ void DeviceLink::startRead(TransferKind kind)
     SendFrame(ReadRequest(0));
 }
 
+bool DeviceLink::readToCompare()
+{
+    if (!lineReady())
+        return false;
+    readingToCompare = true;
+    startRead(TransferKind::ReadToCompare);
+    return true;
+}
+
 bool DeviceLink::writePage(PageId page)
 {
     if (CatalogEntry(page).writeRanges.isEmpty() || !lineReady())
@@ -215,6 +224,7 @@ void DeviceLink::clearTransfer()
     linkState.reading = false;
     linkState.writing = false;
     pendingWrite.reset();
+    readingToCompare = false;
 }
 
 void DeviceLink::endTransfer()
@@ -344,6 +354,12 @@ void DeviceLink::completeRead()
         // left them. A backup that fails ends the transfer as any failure does.
         emit mirrorChanged();
         startPendingWrite();
+        return;
+    }
+    if (readingToCompare) {
+        endTransfer();
+        emit mirrorChanged();
+        emit panelReadToCompare();
         return;
     }
     std::copy(readBlocks.begin(), readBlocks.begin() + PanelMemorySize, data.SettingsImage.begin());

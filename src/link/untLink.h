@@ -69,6 +69,9 @@ public:
     bool read();
     bool writePage(PageId page);
     bool writeAll();
+    // Reads the panel into the mirror only, for a comparison: the pages and the image stay as
+    // they are; panelReadToCompare() reports the end.
+    bool readToCompare();
 
     // What the panel is known to hold.
     const PanelMirror &mirror() const { return panelMirror; }
@@ -106,8 +109,9 @@ signals:
     void progressPosition(int position);
     void transferEnded();
 
-    void readCompleted();  // image decoded, provenance set
-    void writeCompleted(); // every block confirmed
+    void readCompleted();      // image decoded, provenance set
+    void panelReadToCompare(); // the mirror holds the whole panel; nothing else changed
+    void writeCompleted();     // every block confirmed
     void beep();
 
     void frameSent(const QByteArray &frame);
@@ -158,6 +162,7 @@ private:
     PanelMirror panelMirror;
     ImageBytes writeImage{}; // the panel as the running write leaves it; blocks go from here
     std::optional<PendingWrite> pendingWrite;
+    bool readingToCompare = false;
     QString backupFolderPath;
     int backupsKept = 0;
     bool sending = false;

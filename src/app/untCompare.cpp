@@ -1,0 +1,193 @@
+#include "untCompare.h"
+
+#include "untError.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kliro {
+
+namespace {
+
+// The columns of a difference's row; a page's row spans them with its caption.
+enum Column
+{
+    ItemColumn,
+    CaptionColumn,
+    ShownColumn,
+    OtherColumn,
+};
+
+// Where a row keeps the index of its difference.
+constexpr int DifferenceRole = Qt::UserRole;
+
+QString differencesCount(qsizetype count)
+{
+    // Russian plural: 1 различие, 2..4 различия, 5..20 различий, 21 различие, ...
+    const qsizetype tens = count % 100;
+    const qsizetype ones = count % 10;
+    const char16_t *word = (tens >= 11 && tens <= 14) ? u"различий"
+                           : ones == 1                ? u"различие"
+                           : (ones >= 2 && ones <= 4) ? u"различия"
+                                                      : u"различий";
+    return QStringLiteral(u"%1 %2").arg(count).arg(QString::fromUtf16(word));
+}
+
+} // namespace
+
+TfrmCompare::TfrmCompare(QWidget *mainWindow, const SharedData &shown)
+    : QDialog(mainWindow), shown(shown)
+{
+    setWindowTitle(QStringLiteral(u"Сравнение настроек — %1").arg(ApplicationTitle()));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // Beside the main window, not over it: the technician goes to the pages and back.
+    setModal(false);
+    resize(720, 460);
+
+    lblSummary = new QLabel(this);
+    lblSummary->setWordWrap(true);
+    lblSummary->setTextFormat(Qt::PlainText);
+
+    tvDifferences = new QTreeWidget(this);
+    tvDifferences->setColumnCount(4);
+    tvDifferences->setRootIsDecorated(true);
+    tvDifferences->setUniformRowHeights(true);
+    tvDifferences->setAlternatingRowColors(true);
+    tvDifferences->header()->setStretchLastSection(true);
+    tvDifferences->header()->setSectionResizeMode(QHeaderView::Interactive);
+
+    btnGoTo = new QPushButton(QStringLiteral(u"Перейти к странице"), this);
+    btnGoTo->setToolTip(
+        QStringLiteral(u"Показать страницу выбранного различия в главном окне (Enter)"));
+    btnRefresh = new QPushButton(QStringLiteral(u"Обновить"), this);
+    btnRefresh->setToolTip(QStringLiteral(u"Сравнить еще раз после правок (F5)"));
+    btnClose = new QPushButton(QStringLiteral(u"Закрыть"), this);
+    btnClose->setToolTip(QStringLiteral(u"Закрыть окно сравнения (Esc)"));
+    // Enter in the list goes to the page; no button takes Enter for itself.
+    for (QPushButton *button : {btnGoTo, btnRefresh, btnClose}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnGoTo);
+    buttons->addWidget(btnRefresh);
+    buttons->addStretch();
+    buttons->addWidget(btnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lblSummary);
+    layout->addWidget(tvDifferences, 1);
+    layout->addLayout(buttons);
+
+    connect(tvDifferences, &QTreeWidget::itemActivated, this, &TfrmCompare::goToCurrent);
+    connect(tvDifferences, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *row) { btnGoTo->setEnabled(differenceOf(row) != nullptr); });
+    connect(btnGoTo, &QPushButton::clicked, this, &TfrmCompare::goToCurrent);
+    connect(btnRefresh, &QPushButton::clicked, this, &TfrmCompare::compareAgain);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
+    connect(refresh, &QShortcut::activated, this, &TfrmCompare::compareAgain);
+}
+
+TfrmCompare::~TfrmCompare() = default;
+
+void TfrmCompare::compareWith(std::unique_ptr<SharedData> settings, const QString &heading,
+                              const QString &sourceText)
+{
+    other = std::move(settings);
+    otherHeading = heading;
+    source = sourceText;
+    compareAgain();
+    show();
+    raise();
+    activateWindow();
+    tvDifferences->setFocus();
+}
+
+void TfrmCompare::replaceOther(std::unique_ptr<SharedData> settings)
+{
+    other = std::move(settings);
+    compareAgain();
+}
+
+void TfrmCompare::compareAgain()
+{
+    if (!other)
+        return;
+    // Passwords as the users page shows them.
+    found = ShownDifferences(shown, *other, shown.users.passwordsShown);
+    fillList();
+}
+
+void TfrmCompare::fillList()
+{
+    tvDifferences->clear();
+    tvDifferences->setHeaderLabels({QStringLiteral(u"Элемент"), QStringLiteral(u"Столбец"),
+                                    QStringLiteral(u"Показано"), otherHeading});
+    QTreeWidgetItem *pageRow = nullptr;
+    std::optional<PageId> page;
+    int onPage = 0;
+    const auto closePage = [&] {
+        if (pageRow)
+            pageRow->setText(ItemColumn,
+                             QStringLiteral(u"%1 — %2")
+                                 .arg(CatalogEntry(*page).caption, differencesCount(onPage)));
+    };
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const ShownDifference &difference = found[i];
+        if (!page || *page != difference.page) {
+            closePage();
+            page = difference.page;
+            onPage = 0;
+            pageRow = new QTreeWidgetItem(tvDifferences);
+            pageRow->setFirstColumnSpanned(true);
+            QFont bold = pageRow->font(ItemColumn);
+            bold.setBold(true);
+            pageRow->setFont(ItemColumn, bold);
+            pageRow->setData(ItemColumn, DifferenceRole, int(i));
+            pageRow->setExpanded(true);
+        }
+        ++onPage;
+        auto *row = new QTreeWidgetItem(pageRow, {difference.itemTitle, difference.caption,
+                                                  difference.first, difference.second});
+        row->setData(ItemColumn, DifferenceRole, int(i));
+        row->setToolTip(ItemColumn, QStringLiteral(u"Enter или двойной щелчок — перейти к "
+                                                   u"странице «%1»")
+                                        .arg(CatalogEntry(difference.page).caption));
+    }
+    closePage();
+    for (int column = 0; column < tvDifferences->columnCount(); ++column)
+        tvDifferences->resizeColumnToContents(column);
+
+    if (found.isEmpty())
+        lblSummary->setText(
+            QStringLiteral(u"Показанные настройки совпадают с %1: различий нет.").arg(source));
+    else
+        lblSummary->setText(QStringLiteral(u"Показанные настройки отличаются от %1: %2. Enter "
+                                           u"или двойной щелчок по строке показывает ее страницу.")
+                                .arg(source, differencesCount(found.size())));
+    if (QTreeWidgetItem *first = tvDifferences->topLevelItem(0))
+        tvDifferences->setCurrentItem(first->child(0) ? first->child(0) : first);
+    btnGoTo->setEnabled(!found.isEmpty());
+}
+
+const ShownDifference *TfrmCompare::differenceOf(const QTreeWidgetItem *row) const
+{
+    const QVariant index = row ? row->data(ItemColumn, DifferenceRole) : QVariant();
+    if (!index.isValid() || index.toInt() >= found.size())
+        return nullptr;
+    return &found[index.toInt()];
+}
+
+void TfrmCompare::goToCurrent()
+{
+    if (const ShownDifference *difference = differenceOf(tvDifferences->currentItem()))
+        emit pageRequested(difference->page, difference->item);
+}
+
+} // namespace kliro
