@@ -12,8 +12,12 @@
 #include "untProgress.h"
 #include "untSettingsFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QSerialPort>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -162,15 +166,209 @@ void TestCompare::diffOfFilePairs()
     QCOMPARE(run.err, QString());
 }
 
-void TestCompare::diffFailures_data() {}
+void TestCompare::diffFailures_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
 
-void TestCompare::diffFailures() {}
+    const QString missing = dir.filePath(QStringLiteral("missing.kls"));
+    const QString corrupt = dir.filePath(QStringLiteral("corrupt.kls"));
+    QFile file(corrupt);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a settings file\r\n");
+    file.close();
 
-void TestCompare::diffWithThePanel() {}
+    QTest::newRow("missing first") << QStringList{missing, sample} << missing;
+    QTest::newRow("corrupt second") << QStringList{sample, corrupt} << u"Файл испорчен!"_qs;
+    QTest::newRow("one file") << QStringList{sample} << u"использование"_qs;
+    QTest::newRow("three files") << QStringList{sample, sample, sample} << u"использование"_qs;
+    QTest::newRow("port without name")
+        << QStringList{sample, QStringLiteral("--port")} << u"использование"_qs;
+    QTest::newRow("unknown option")
+        << QStringList{QStringLiteral("--all"), sample, sample} << u"использование"_qs;
+    QTest::newRow("silent port") << QStringList{QStringLiteral("--port"),
+                                                dir.filePath(QStringLiteral("no-such-port")),
+                                                sample}
+                                 << u"порт"_qs;
+}
 
-void TestCompare::windowComparesWithAFile() {}
+// diff's status 2 on trouble, with the reason, and nothing on standard output that a script
+// could take for a difference.
+void TestCompare::diffFailures()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const ToolRun run = runTool(QStringList{QStringLiteral("diff")} + args);
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.contains(message, Qt::CaseInsensitive), qPrintable(run.err));
+}
 
-void TestCompare::windowComparesWithThePanel() {}
+void TestCompare::diffWithThePanel()
+{
+    PanelSim panel;
+    QVERIFY(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel"))));
+    const QString edited = dir.filePath(QStringLiteral("for-panel.kls"));
+    QVERIFY(saveEdited(edited, [](SharedData &d) { d.loops.chooseEntryDelay(8, 0); }));
+
+    ToolRun run =
+        runTool({QStringLiteral("diff"), QStringLiteral("--port"), panel.portPath(), edited});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(lines(run.out), QStringList{u"Шлейфы\tШС09:\tЗадержки - вход/выход:\t30/60\t0/60"_qs});
+    run = runTool({QStringLiteral("diff"), sample, QStringLiteral("--port"), panel.portPath()});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QString());
+}
+
+namespace {
+
+// The main window connected to the sample panel behind a pseudo-terminal, with the sample
+// read.
+struct Shell
+{
+    Shell()
+    {
+        QVERIFY(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel"))));
+        panel.setMemory(PanelSim::sampleMemory());
+        data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
+        frmMain.link->setBackupFolder(dir.filePath(QStringLiteral("backups")));
+        frmMain.show();
+        frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор"), panel.portPath());
+        QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
+        QVERIFY(frmMain.vcComPort->isOpen());
+        frmMain.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frmMain));
+    }
+    void waitIdle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible() && frmMain.isEnabled(),
+                                 TransferTimeoutMs);
+    }
+    // The rows of the comparison window, a page's heading then its differences.
+    QStringList rows() const
+    {
+        QStringList texts;
+        const QTreeWidget *list = frmMain.frmCompare->tvDifferences;
+        for (int p = 0; p < list->topLevelItemCount(); ++p) {
+            const QTreeWidgetItem *page = list->topLevelItem(p);
+            texts << page->text(0);
+            for (int r = 0; r < page->childCount(); ++r) {
+                QStringList columns;
+                for (int c = 0; c < list->columnCount(); ++c)
+                    columns << page->child(r)->text(c);
+                texts << columns.join(u'|');
+            }
+        }
+        return texts;
+    }
+    // "Сравнить…", then the menu's entry, by keyboard.
+    void compareBy(QAction *action)
+    {
+        frmMain.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frmMain));
+        QTest::keyClick(&frmMain, Qt::Key_D, Qt::ControlModifier);
+        QTRY_VERIFY(frmMain.mnuCompare->isVisible());
+        frmMain.mnuCompare->setActiveAction(action);
+        QTest::keyClick(frmMain.mnuCompare, Qt::Key_Return);
+    }
+
+    QTemporaryDir dir;
+    PanelSim panel;
+    SharedData data;
+    TfrmMain frmMain{data};
+};
+
+} // namespace
+
+void TestCompare::windowComparesWithAFile()
+{
+    Shell shell;
+    TfrmMain &window = shell.frmMain;
+    QVERIFY(!window.btnCompare->isVisible()); // nothing to compare before settings are shown
+    QVERIFY(window.dlgOpenCanClose(sample));
+
+    const QString edited = dir.filePath(QStringLiteral("for-window.kls"));
+    QVERIFY(saveEdited(edited, [](SharedData &d) {
+        d.loops.chooseEntryDelay(8, 0);
+        d.outputs.chooseConnection(1, 0);
+    }));
+    const ImageBytes shownBefore = shell.data.SettingsImage;
+    shell.compareBy(window.actCompareWithFile);
+    QTRY_VERIFY(window.dlgCompare->isVisible());
+    window.dlgCompare->selectFile(edited);
+    window.dlgCompare->done(QDialog::Accepted);
+
+    TfrmCompare &compare = *window.frmCompare;
+    QTRY_VERIFY(compare.isVisible());
+    QCOMPARE(
+        shell.rows(),
+        (QStringList{u"Шлейфы — 1 различие"_qs, u"ШС09:|Задержки - вход/выход:|30/60|0/60"_qs,
+                     u"Выходы — 1 различие"_qs, u"Свет (С):|Подключение:|Подключен|Отключен"_qs}));
+    QCOMPARE(compare.tvDifferences->headerItem()->text(3), u"В файле"_qs);
+    QVERIFY(compare.lblSummary->text().contains(QDir::toNativeSeparators(edited)));
+    // The pages keep what they showed.
+    QVERIFY(shell.data.SettingsImage == shownBefore);
+    QCOMPARE(shell.data.provenance.fileName, sample);
+
+    // Enter on a row shows its page in the main window.
+    QCOMPARE(window.currentPage(), PageId::Insertion);
+    QTreeWidget *list = compare.tvDifferences;
+    list->setCurrentItem(list->topLevelItem(1)->child(0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(window.currentPage(), PageId::Outs);
+
+    // An edit on the pages, then "Обновить": that difference is gone.
+    QVERIFY(shell.data.outputs.chooseConnection(1, 0));
+    QTest::keyClick(compare.tvDifferences, Qt::Key_F5);
+    QCOMPARE(shell.rows(), (QStringList{u"Шлейфы — 1 различие"_qs,
+                                        u"ШС09:|Задержки - вход/выход:|30/60|0/60"_qs}));
+
+    // A rejected file says why and changes nothing in the window.
+    QStringList errors;
+    setErrorHandlerForTests([&errors](const QString &text) { errors << text; });
+    QVERIFY(window.dlgCompareCanClose(dir.filePath(QStringLiteral("missing.kls"))));
+    setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(shell.rows().size(), 2);
+}
+
+void TestCompare::windowComparesWithThePanel()
+{
+    Shell shell;
+    TfrmMain &window = shell.frmMain;
+    // Settings from a file, a panel not read yet: the comparison reads it, into the mirror
+    // only.
+    const QString edited = dir.filePath(QStringLiteral("to-panel.kls"));
+    QVERIFY(saveEdited(edited, [](SharedData &d) { d.loops.chooseEntryDelay(8, 0); }));
+    QVERIFY(window.dlgOpenCanClose(edited));
+    const ImageBytes shownBefore = shell.data.SettingsImage;
+    QVERIFY(!window.link->mirror().isKnown());
+    shell.compareBy(window.actCompareWithPanel);
+    shell.waitIdle();
+    QVERIFY(window.link->mirror().isKnown());
+    QVERIFY(shell.data.SettingsImage == shownBefore);
+    QCOMPARE(shell.data.provenance.fileName, edited);
+
+    TfrmCompare &compare = *window.frmCompare;
+    QTRY_VERIFY(compare.isVisible());
+    QCOMPARE(shell.rows(), (QStringList{u"Шлейфы — 1 различие"_qs,
+                                        u"ШС09:|Задержки - вход/выход:|0/60|30/60"_qs}));
+    QCOMPARE(compare.tvDifferences->headerItem()->text(3), u"В приборе"_qs);
+
+    // "Записать все": the panel now holds what is shown, and the open window says so.
+    const int requests = shell.panel.requestCount();
+    QTest::mouseClick(window.btnWriteAll, Qt::LeftButton);
+    shell.waitIdle();
+    QVERIFY(shell.panel.requestCount() > requests);
+    QCOMPARE(shell.rows(), QStringList());
+    QVERIFY(compare.lblSummary->text().contains(u"различий нет"_qs));
+
+    // A known panel is compared without a transfer.
+    const int afterWrite = shell.panel.requestCount();
+    shell.compareBy(window.actCompareWithPanel);
+    QTRY_VERIFY(compare.isVisible());
+    QCOMPARE(shell.panel.requestCount(), afterWrite);
+}
 
 QTEST_MAIN(TestCompare)
 #include "tst_compare.moc"

@@ -4,9 +4,9 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -90,11 +90,19 @@ TfrmCompare::TfrmCompare(QWidget *mainWindow, const SharedData &shown)
     connect(btnGoTo, &QPushButton::clicked, this, &TfrmCompare::goToCurrent);
     connect(btnRefresh, &QPushButton::clicked, this, &TfrmCompare::compareAgain);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
-    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
-    connect(refresh, &QShortcut::activated, this, &TfrmCompare::compareAgain);
 }
 
 TfrmCompare::~TfrmCompare() = default;
+
+void TfrmCompare::keyPressEvent(QKeyEvent *event)
+{
+    // F5 wherever the focus is in the window, as "Обновить" does.
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        compareAgain();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 void TfrmCompare::compareWith(std::unique_ptr<SharedData> settings, const QString &heading,
                               const QString &sourceText)

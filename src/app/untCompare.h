@@ -45,6 +45,9 @@ public:
     QPushButton *btnRefresh;
     QPushButton *btnClose;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 signals:
     // A row was chosen: its page (and the item on it) should be shown.
     void pageRequested(PageId page, int item);

@@ -344,8 +344,9 @@ void TfrmMain::createToolRow()
         QStringLiteral(u"С тем, что хранит прибор (прибор считывается, если еще не считан)"));
     actCompareWithFile =
         mnuCompare->addAction(QStringLiteral(u"С файлом…"), this, &TfrmMain::compareWithFile);
-    btnCompare->setMenu(mnuCompare);
-    btnCompare->setPopupMode(QToolButton::InstantPopup);
+    // The menu drops from the button; not the button's own menu, whose arrow would cover the
+    // caption in so small a button.
+    connect(btnCompare, &QToolButton::clicked, this, &TfrmMain::btnCompareClick);
     btnReport =
         toolButton(QStringLiteral(u"Отчёт…"),
                    QStringLiteral(u"Сохранить отчёт о настройках для печати (PDF или HTML)"),
@@ -354,24 +355,20 @@ void TfrmMain::createToolRow()
     // The keys work wherever the focus is in the main window.
     auto *compareKeys = new QAction(this);
     compareKeys->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    connect(compareKeys, &QAction::triggered, this, [this] {
-        if (btnCompare->isVisible())
-            btnCompare->showMenu();
-    });
+    connect(compareKeys, &QAction::triggered, this, &TfrmMain::btnCompareClick);
     auto *reportKeys = new QAction(this);
     reportKeys->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(reportKeys, &QAction::triggered, this, &TfrmMain::btnReportClick);
     addActions({compareKeys, reportKeys});
     PageControl->setCornerWidget(toolRow, Qt::TopRightCorner);
+}
 
-    dlgCompare = new SettingsFileDialog(this, QFileDialog::AcceptOpen);
-    dlgCompare->setWindowTitle(QStringLiteral(u"Сравнить с файлом"));
-    dlgCompare->canClose = [this](const QString &name) { return dlgCompareCanClose(name); };
-    dlgReport = new SettingsFileDialog(this, QFileDialog::AcceptSave);
-    dlgReport->setWindowTitle(QStringLiteral(u"Сохранить отчёт"));
-    dlgReport->setNameFilters(
-        {QStringLiteral(u"Отчёт PDF (*.pdf)"), QStringLiteral(u"Отчёт HTML (*.html)")});
-    dlgReport->canClose = [this](const QString &name) { return dlgReportCanClose(name); };
+void TfrmMain::btnCompareClick()
+{
+    if (!data.dataPresent || !btnCompare->isVisible())
+        return;
+    mnuCompare->popup(btnCompare->mapToGlobal(QPoint(0, btnCompare->height())));
+    mnuCompare->setActiveAction(actCompareWithPanel);
 }
 
 void TfrmMain::compareWithPanel()
@@ -398,8 +395,15 @@ void TfrmMain::showPanelComparison()
 
 void TfrmMain::compareWithFile()
 {
-    if (data.dataPresent)
-        dlgCompare->open();
+    if (!data.dataPresent)
+        return;
+    // Made on first use: a file dialog is costly to build, and most sessions never compare.
+    if (!dlgCompare) {
+        dlgCompare = new SettingsFileDialog(this, QFileDialog::AcceptOpen);
+        dlgCompare->setWindowTitle(QStringLiteral(u"Сравнить с файлом"));
+        dlgCompare->canClose = [this](const QString &name) { return dlgCompareCanClose(name); };
+    }
+    dlgCompare->open();
 }
 
 bool TfrmMain::dlgCompareCanClose(const QString &fileName)
@@ -641,6 +645,13 @@ void TfrmMain::btnReportClick()
 {
     if (!data.dataPresent)
         return;
+    if (!dlgReport) {
+        dlgReport = new SettingsFileDialog(this, QFileDialog::AcceptSave);
+        dlgReport->setWindowTitle(QStringLiteral(u"Сохранить отчёт"));
+        dlgReport->setNameFilters(
+            {QStringLiteral(u"Отчёт PDF (*.pdf)"), QStringLiteral(u"Отчёт HTML (*.html)")});
+        dlgReport->canClose = [this](const QString &name) { return dlgReportCanClose(name); };
+    }
     dlgReport->open();
 }
 

@@ -95,8 +95,9 @@ public:
     QAction *actCompareWithPanel;
     QAction *actCompareWithFile;
     QToolButton *btnReport;
-    SettingsFileDialog *dlgCompare;
-    SettingsFileDialog *dlgReport;
+    // Made when first opened.
+    SettingsFileDialog *dlgCompare = nullptr;
+    SettingsFileDialog *dlgReport = nullptr;
     SettingsFileDialog *dlgOpen;
     SettingsFileDialog *dlgSave;
     QSerialPort *vcComPort;
@@ -155,6 +156,7 @@ public slots:
     void btnSaveClick();
     void btnWriteClick();
     void btnWriteAllClick();
+    void btnCompareClick();
     void compareWithPanel();
     void compareWithFile();
     void btnReportClick();
