@@ -134,9 +134,7 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     imgLogo = new QLabel(this);
     imgLogo->setGeometry(0, 120, 792, 401);
     imgLogo->setAlignment(Qt::AlignCenter);
-    imgLogo->setPixmap(QPixmap(QStringLiteral(":/kliro/images/logo.png"))
-                           .scaled(imgLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    imgLogo->hide();
+    imgLogo->hide(); // its picture is decoded when the port opens: see portOpened
 
     bvlBottomLine = new Bevel(Bevel::Shape::BottomLine, QRect(5, 512, 781, 17), this);
 
@@ -361,6 +359,11 @@ void TfrmMain::portOpened()
     lblConnectMsg->hide();
     lblFirstMessage1->show();
     lblFirstMessage2->show();
+    // Not decoded at start-up, where the window waits behind the port dialog without it.
+    if (imgLogo->pixmap().isNull())
+        imgLogo->setPixmap(
+            QPixmap(QStringLiteral(":/kliro/images/logo.png"))
+                .scaled(imgLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     imgLogo->show();
     for (QPushButton *button : {btnHelp, btnAbout, btnRead, btnLoad})
         button->setEnabled(true);
