@@ -302,7 +302,7 @@ void TfrmMain::addPage(PageId id, PageWidget *page)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
     pages.append(page);
-    page->refresh();
+    // Not rendered yet: the pages stay hidden until showDecodedSettings renders them all.
 }
 
 void TfrmMain::buildPages()
