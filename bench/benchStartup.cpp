@@ -9,6 +9,8 @@
 //   shown   the report's moment on the monotonic clock (the same clock here and there);
 //   loaded  the libraries loaded, the program's statics set up, main about to begin;
 //   exit    the process gone (quitting right after showing, so little more than shown);
+//   CPU     user and system time of the whole process, all its threads, to exit: steadier
+//           than wall time on a machine that others share;
 //   memory  the report's VmHWM at shown, and wait4's ru_maxrss (the peak of the whole
 //           process, which also starts from this small driver's own).
 // The configurator runs without --demo (no emulated panel thread); the ports it lists are
@@ -97,6 +99,7 @@ struct Run
     double exitMs = 0;
     double hwmMb = 0;
     double maxRssMb = 0;
+    double cpuMs = 0;
 };
 
 struct Program
@@ -153,7 +156,9 @@ bool RunOnce(Program &program, const std::vector<std::string> &environment,
     }
     program.runs.push_back({(program.last.loadedNs - start) / 1e6,
                             (program.last.shownNs - start) / 1e6, (end - start) / 1e6,
-                            program.last.hwmKb / 1024.0, usage.ru_maxrss / 1024.0});
+                            program.last.hwmKb / 1024.0, usage.ru_maxrss / 1024.0,
+                            (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3});
     return true;
 }
 
@@ -287,6 +292,8 @@ void Measure(const std::string &platform, int runs, const std::string &folder)
         Median(bare.runs, &Run::shownMs), true);
     Row("process exit (ms)", Median(configurator.runs, &Run::exitMs),
         Median(bare.runs, &Run::exitMs), false);
+    Row("CPU time to exit, user + system (ms)", Median(configurator.runs, &Run::cpuMs),
+        Median(bare.runs, &Run::cpuMs), false);
     Row("peak memory at shown, VmHWM (MiB)", Median(configurator.runs, &Run::hwmMb),
         Median(bare.runs, &Run::hwmMb), false);
     Row("peak memory, ru_maxrss (MiB)", Median(configurator.runs, &Run::maxRssMb),
