@@ -3,6 +3,7 @@
 //                  the program can be tried with no panel attached.
 //   --port DEVICE  DEVICE listed first in the port dialog, also one the system does not list
 //                  (the pseudo-terminal kliro-panel-sim prints).
+#include "quitWhenShown.h"
 #include "untConnect.h"
 #include "untError.h"
 #include "untMain.h"
@@ -43,5 +44,7 @@ int main(int argc, char *argv[])
     frmMain.show();
     frmMain.frmConnect->raise();
     frmMain.frmConnect->activateWindow();
+    // Only for measuring the start-up (bench/benchStartup): quits once both windows are drawn.
+    kliro::QuitWhenShown({&frmMain, frmMain.frmConnect.get()});
     return app.exec();
 }

@@ -138,9 +138,7 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     imgLogo = new QLabel(this);
     imgLogo->setGeometry(0, 120, 792, 401);
     imgLogo->setAlignment(Qt::AlignCenter);
-    imgLogo->setPixmap(QPixmap(QStringLiteral(":/kliro/images/logo.png"))
-                           .scaled(imgLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    imgLogo->hide();
+    imgLogo->hide(); // its picture is decoded when the port opens: see portOpened
 
     bvlBottomLine = new Bevel(Bevel::Shape::BottomLine, QRect(5, 512, 781, 17), this);
 
@@ -429,7 +427,7 @@ void TfrmMain::addPage(PageId id, PageWidget *page)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
     pages.append(page);
-    page->refresh();
+    // Not rendered yet: the pages stay hidden until showDecodedSettings renders them all.
 }
 
 void TfrmMain::buildPages()
@@ -487,6 +485,11 @@ void TfrmMain::portOpened()
     lblConnectMsg->hide();
     lblFirstMessage1->show();
     lblFirstMessage2->show();
+    // Not decoded at start-up, where the window waits behind the port dialog without it.
+    if (imgLogo->pixmap().isNull())
+        imgLogo->setPixmap(
+            QPixmap(QStringLiteral(":/kliro/images/logo.png"))
+                .scaled(imgLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     imgLogo->show();
     for (QPushButton *button : {btnHelp, btnAbout, btnRead, btnLoad})
         button->setEnabled(true);

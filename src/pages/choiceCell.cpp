@@ -9,11 +9,19 @@
 
 namespace kliro {
 
-CloseUpList::CloseUpList(QWidget *parent) : QComboBox(parent)
+CloseUpList::CloseUpList(QWidget *parent) : QComboBox(parent) {}
+
+void CloseUpList::showPopup()
 {
     // Closing the popup by Escape or by a click elsewhere does not always pass through
-    // hidePopup(); the popup's own hiding always happens.
-    view()->window()->installEventFilter(this);
+    // hidePopup(); the popup's own hiding always happens. Watched from its first opening: a
+    // page holds dozens of lists, most never opened, and Qt makes a list's popup window (with
+    // its view, scroll bars and scrollers) only when it is first needed.
+    if (!watchingPopup) {
+        view()->window()->installEventFilter(this);
+        watchingPopup = true;
+    }
+    QComboBox::showPopup();
 }
 
 void CloseUpList::hidePopup()

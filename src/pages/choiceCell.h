@@ -22,6 +22,7 @@ class CloseUpList : public QComboBox
 public:
     explicit CloseUpList(QWidget *parent = nullptr);
 
+    void showPopup() override;
     void hidePopup() override;
 
 signals:
@@ -29,6 +30,9 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool watchingPopup = false;
 };
 
 // Showing: the label is visible and the list hidden. A click on an enabled label hides it
