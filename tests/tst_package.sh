@@ -86,7 +86,7 @@ grep -q 'KLIRO' <<<"$(field Description)" || fail "Description: $(field Descript
 # dpkg-shlibdeps names the libraries the programs link; the platform plugins and the Russian
 # texts of Qt's dialogs are named by hand, since no program links them.
 # The package names of a relations field, one a line, without versions.
-names() { field "$1" | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//'; }
+names() { field "$1" | tr ',|' '\n' | sed 's/^ *//; s/[ (].*//'; }
 depends=$(names Depends) recommends=$(names Recommends)
 echo "Depends: $(field Depends)"
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 \
@@ -131,7 +131,7 @@ postinst=$tmp/control/postinst
 commands=$(grep -vE '^\s*(#|echo )' "$postinst")
 grep -qwE 'adduser|usermod|gpasswd|addgroup|useradd' <<<"$commands" && fail "the postinst changes groups"
 out=$(sh "$postinst" configure) || fail "postinst configure failed"
-[ "$(wc -l <<<"$out")" -eq 1 ] && grep -q dialout <<<"$out" || fail "postinst printed: $out"
+{ [ "$(wc -l <<<"$out")" -eq 1 ] && grep -q dialout <<<"$out"; } || fail "postinst printed: $out"
 [ -z "$(sh "$postinst" abort-upgrade)" ] || fail "postinst speaks outside configure"
 
 if [ "$failures" -gt 0 ]; then
