@@ -17,7 +17,9 @@
 #include <QCompleter>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -197,6 +199,8 @@ private slots:
     void aboutClosesOnAnyClick_data();
     void aboutClosesOnAnyClick();
     void helpOpensAndMinimises();
+    void helpFoundWhereItIsShipped_data();
+    void helpFoundWhereItIsShipped();
     void helpCoversEveryPageAndCommand();
     void theRealBoxes();
     void closingAfterThePortFailed();
@@ -1065,6 +1069,37 @@ void TestMainWindow::helpOpensAndMinimises()
     QCOMPARE(shownErrors, QStringList());
     QCOMPARE(openedUrls, QList<QUrl>{QUrl::fromLocalFile(HelpFilePath())});
     QVERIFY(m.isMinimized());
+}
+
+void TestMainWindow::helpFoundWhereItIsShipped_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("expected");
+    const QString beside = u"bin/help/index.html"_qs;
+    const QString installed = u"share/kliro-configurator/help/index.html"_qs;
+    QTest::newRow("build folder") << QStringList{beside} << beside;
+    QTest::newRow("installed") << QStringList{installed} << installed;
+    QTest::newRow("beside wins") << QStringList{beside, installed} << beside;
+    // An installed folder without the help page itself is not the help.
+    QTest::newRow("installed folder only")
+        << QStringList{u"share/kliro-configurator/help/x"_qs} << beside;
+    QTest::newRow("none: named beside") << QStringList{} << beside;
+}
+
+// The program in bin/ of a folder laid out as the package installs it (/usr/bin, /usr/share).
+void TestMainWindow::helpFoundWhereItIsShipped()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, expected);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkpath(u"bin"_qs));
+    for (const QString &file : files) {
+        QVERIFY(QDir(root.path()).mkpath(QFileInfo(file).path()));
+        QFile page(root.filePath(file));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(HelpFilePath(root.filePath(u"bin"_qs)), root.filePath(expected));
 }
 
 void TestMainWindow::helpCoversEveryPageAndCommand()

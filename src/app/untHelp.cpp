@@ -10,9 +10,18 @@
 
 namespace kliro {
 
+QString HelpFilePath(const QString &programDir)
+{
+    const QDir dir(programDir);
+    const QString beside = dir.filePath(QStringLiteral("help/index.html"));
+    const QString installed = QDir::cleanPath(
+        dir.filePath(QStringLiteral("../share/kliro-configurator/help/index.html")));
+    return !QFileInfo(beside).isFile() && QFileInfo(installed).isFile() ? installed : beside;
+}
+
 QString HelpFilePath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/index.html"));
+    return HelpFilePath(QCoreApplication::applicationDirPath());
 }
 
 bool OpenHelp()

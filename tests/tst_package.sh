@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The Debian package, made by CPack from this build into a temporary folder, then opened the way
+# dpkg sees it: its files, its control fields, its desktop entry and its postinst.
+#   tst_package.sh CPACK BUILD_DIR SOURCE_DIR VERSION
+# The build's default target is built first (CPack would build it too): in the test suite
+# everything is built already, so that step finds nothing to do and the package holds the
+# programs the other tests ran.
+set -euo pipefail
+
+cpack=$1 build=$2 source=$3 version=$4
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate file; do
+    command -v "$tool" >/dev/null || {
+        echo "FAIL: $tool not found (./setup.sh test installs it)" >&2
+        exit 1
+    }
+done
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# CPack reads its configuration before it builds: bring the build up to date first, so that
+# the package follows the CMake files as they are now.
+cmake --build "$build" >"$tmp/build.log" 2>&1 || {
+    cat "$tmp/build.log" >&2
+    echo "FAIL: build" >&2
+    exit 1
+}
+(cd "$build" && "$cpack" -G DEB -B "$tmp/out" >"$tmp/cpack.log" 2>&1) || {
+    cat "$tmp/cpack.log" >&2
+    echo "FAIL: cpack" >&2
+    exit 1
+}
+shopt -s nullglob
+debs=("$tmp"/out/*.deb)
+arch=$(dpkg --print-architecture)
+[ ${#debs[@]} -eq 1 ] || {
+    echo "FAIL: expected one .deb, got: ${debs[*]:-none}" >&2
+    exit 1
+}
+deb=${debs[0]}
+[ "$(basename "$deb")" = "kliro-configurator_${version}_${arch}.deb" ] ||
+    fail "file name $(basename "$deb")"
+
+# Every file the package holds, and nothing else: the programs, each page of the help, the
+# desktop entry, the icon and the note. A test, benchmark, fuzz target, screenshot maker or
+# static library that slips into the install rules shows up here as an extra line.
+expected=$tmp/expected.txt
+{
+    printf '%s\n' ./usr/bin/kliro-configurator ./usr/bin/kliro-tool ./usr/bin/kliro-panel-sim
+    for page in "$source"/resources/help/*; do
+        echo "./usr/share/kliro-configurator/help/$(basename "$page")"
+    done
+    echo ./usr/share/applications/kliro-configurator.desktop
+    echo ./usr/share/icons/hicolor/256x256/apps/kliro-configurator.png
+    echo ./usr/share/doc/kliro-configurator/README.Debian
+} | sort >"$expected"
+dpkg-deb -c "$deb" >"$tmp/contents.txt"
+grep -v '^d' "$tmp/contents.txt" | awk '{print $6}' | sort >"$tmp/files.txt"
+diff -u "$expected" "$tmp/files.txt" || fail "the package's files differ from the list above"
+# Owned by root; the programs executable by everyone, the rest readable.
+while read -r mode owner _ _ _ path; do
+    [ "$owner" = root/root ] || fail "$path owned by $owner"
+    case "$path" in
+    */) ;;
+    ./usr/bin/*) [ "$mode" = -rwxr-xr-x ] || fail "$path has mode $mode" ;;
+    *) [ "$mode" = -rw-r--r-- ] || fail "$path has mode $mode" ;;
+    esac
+done <"$tmp/contents.txt"
+
+# Control fields. (Each read whole before grep -q looks at it: with pipefail, a writer that
+# grep -q leaves behind would fail the check at random.)
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = kliro-configurator ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), project: $version"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ -n "$(field Section)" ] || fail "no Section"
+grep -q 'KLIRO' <<<"$(field Description)" || fail "Description: $(field Description)"
+# dpkg-shlibdeps names the libraries the programs link; the platform plugins and the Russian
+# texts of Qt's dialogs are named by hand, since no program links them.
+# The package names of a relations field, one a line, without versions.
+names() { field "$1" | tr ',|' '\n' | sed 's/^ *//; s/[ (].*//'; }
+depends=$(names Depends) recommends=$(names Recommends)
+echo "Depends: $(field Depends)"
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 \
+    libqt6core5compat6 qt6-qpa-plugins; do
+    grep -qxF "$package" <<<"$depends" || fail "Depends lacks $package"
+done
+grep -qxF qt6-translations-l10n <<<"$recommends" || fail "Recommends: $(field Recommends)"
+
+# The unpacked tree, as dpkg lays it out under /.
+root=$tmp/root
+dpkg-deb -x "$deb" "$root"
+desktop=$root/usr/share/applications/kliro-configurator.desktop
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+entry() { sed -n "s/^$1=//p" "$desktop"; }
+[ "$(entry Exec)" = kliro-configurator ] || fail "Exec=$(entry Exec)"
+[ "$(entry Name)" = "KLIRO Configurator" ] || fail "Name=$(entry Name)"
+[ "$(entry 'Name\[ru\]')" = "КЛИРО Конфигуратор" ] || fail "Name[ru]=$(entry 'Name\[ru\]')"
+[ "$(entry Terminal)" = false ] || fail "Terminal=$(entry Terminal)"
+# The icon the entry names is there, in the folder of its real size.
+icon=$root/usr/share/icons/hicolor/256x256/apps/$(entry Icon).png
+[ -f "$icon" ] || fail "no icon $icon"
+grep -q 'PNG image data, 256 x 256' <<<"$(file -b "$icon")" || fail "icon: $(file -b "$icon")"
+# The help is where the installed program looks: ../share/kliro-configurator/help beside bin/.
+[ -f "$root/usr/bin/../share/kliro-configurator/help/index.html" ] || fail "help not found"
+grep -q dialout "$root/usr/share/kliro-configurator/help/index.html" ||
+    fail "the help says nothing of the group dialout"
+grep -q dialout "$root/usr/share/doc/kliro-configurator/README.Debian" ||
+    fail "README.Debian says nothing of the group dialout"
+
+# The stripped programs still run.
+"$root/usr/bin/kliro-tool" --help >"$tmp/help.txt" || fail "kliro-tool --help"
+grep -q 'kliro-tool check' "$tmp/help.txt" || fail "kliro-tool --help printed no commands"
+"$root/usr/bin/kliro-panel-sim" --help >/dev/null || fail "kliro-panel-sim --help"
+for program in "$root"/usr/bin/*; do
+    grep -q 'not stripped' <<<"$(file -b "$program")" && fail "$program not stripped"
+done
+
+# The postinst prints one line about dialout, ends well and changes no one's groups.
+dpkg-deb -e "$deb" "$tmp/control"
+postinst=$tmp/control/postinst
+[ -x "$postinst" ] || fail "no executable postinst"
+commands=$(grep -vE '^\s*(#|echo )' "$postinst")
+grep -qwE 'adduser|usermod|gpasswd|addgroup|useradd' <<<"$commands" && fail "the postinst changes groups"
+out=$(sh "$postinst" configure) || fail "postinst configure failed"
+{ [ "$(wc -l <<<"$out")" -eq 1 ] && grep -q dialout <<<"$out"; } || fail "postinst printed: $out"
+[ -z "$(sh "$postinst" abort-upgrade)" ] || fail "postinst speaks outside configure"
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures failure(s)" >&2
+    exit 1
+fi
+echo "package $(basename "$deb") checked"
