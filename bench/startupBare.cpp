@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -35,6 +36,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -66,6 +68,7 @@ const QList<Kind> &Kinds()
         {"QTextBrowser", [](QWidget *parent) { return new QTextBrowser(parent); }},
         {"QTextEdit", [](QWidget *parent) { return new QTextEdit(parent); }},
         {"QPlainTextEdit", [](QWidget *parent) { return new QPlainTextEdit(parent); }},
+        {"QTreeWidget", [](QWidget *parent) { return new QTreeWidget(parent); }},
         {"QTreeView", [](QWidget *parent) { return new QTreeView(parent); }},
         {"QListWidget",
          [](QWidget *parent) {
@@ -93,6 +96,7 @@ const QList<Kind> &Kinds()
         {"QPushButton",
          [](QWidget *parent) { return new QPushButton(QStringLiteral(u"Кнопка"), parent); }},
         {"QToolButton", [](QWidget *parent) { return new QToolButton(parent); }},
+        {"QMenu", [](QWidget *parent) { return new QMenu(parent); }},
         {"QCheckBox",
          [](QWidget *parent) { return new QCheckBox(QStringLiteral(u"Флажок"), parent); }},
         {"QRadioButton",

@@ -136,7 +136,7 @@ void TfrmCompare::fillList()
 {
     tvDifferences->clear();
     tvDifferences->setHeaderLabels({QStringLiteral(u"Элемент"), QStringLiteral(u"Столбец"),
-                                    QStringLiteral(u"Показано"), otherHeading});
+                                    QStringLiteral(u"На странице"), otherHeading});
     QTreeWidgetItem *pageRow = nullptr;
     std::optional<PageId> page;
     int onPage = 0;
