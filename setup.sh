@@ -17,9 +17,10 @@ esac
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev
     qt6-5compat-dev qt6-translations-l10n libgl-dev fonts-liberation2)
 # The test suite also builds with sanitizers and runs the fuzz targets (clang's libFuzzer),
-# checks the formatting and compiles the sources for Windows (MinGW-w64).
+# checks the formatting and compiles the sources for Windows (MinGW-w64); the report's tests
+# read its PDF with poppler's pdfinfo and pdftotext.
 [ "$mode" = test ] && packages+=(clang-14 libfuzzer-14-dev libclang-rt-14-dev clang-format
-    g++-mingw-w64-x86-64-posix)
+    g++-mingw-w64-x86-64-posix poppler-utils)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -11,6 +11,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <array>
@@ -56,6 +58,20 @@ QString itemColumnCaption(PageId id)
 QString valueCell(const QString &text)
 {
     return QStringLiteral("<td style=\"white-space: pre-wrap\">%1</td>").arg(esc(text));
+}
+
+// Read by QTextDocument and by browsers alike; the page-break rules are for browsers, the PDF
+// keeps sections together itself.
+QString reportStyle()
+{
+    return QStringLiteral(
+        "<style>\n"
+        "body { font-family: 'Liberation Sans', Arial, sans-serif; font-size: 9pt; }\n"
+        "h1 { font-size: 14pt; margin-top: 0; margin-bottom: 6pt; }\n"
+        "h2 { font-size: 11pt; margin-top: 16px; margin-bottom: 4px; page-break-after: avoid; }\n"
+        "table { margin-top: 6px; page-break-inside: avoid; }\n"
+        "th { font-weight: bold; }\n"
+        "</style>\n");
 }
 
 QString tableStart()
@@ -120,8 +136,6 @@ QString itemsTables(PageId id, const QList<ShownItem> &items)
         qsizetype end = first + 1;
         while (end < items.size() && items[end].captions == items[first].captions)
             ++end;
-        if (first > 0)
-            html += QStringLiteral(u"<p></p>\n");
         html += itemsTable(itemColumnCaption(id), items.mid(first, end - first));
         first = end;
     }
@@ -146,6 +160,35 @@ bool writeWhole(const QString &path, const QByteArray &bytes, QString *error)
     if (error)
         *error = saveError(path, reason);
     return false;
+}
+
+// A section that fits on one page is not cut: it starts on the next page instead. A longer one
+// starts on a new page when its heading would end a page with hardly a row under it.
+void keepSectionsTogether(QTextDocument &document)
+{
+    const qreal pageHeight = document.pageSize().height();
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    const auto isSectionHeading = [](const QTextBlock &block) {
+        return block.blockFormat().headingLevel() == 2;
+    };
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!isSectionHeading(block))
+            continue;
+        QTextBlock next = block.next();
+        while (next.isValid() && !isSectionHeading(next))
+            next = next.next();
+        const QRectF heading = layout->blockBoundingRect(block);
+        const qreal end = next.isValid() ? layout->blockBoundingRect(next).top()
+                                         : layout->documentSize().height();
+        const int page = int(heading.top() / pageHeight);
+        const bool cut = int((end - 1) / pageHeight) != page;
+        const qreal roomBelow = (page + 1) * pageHeight - heading.bottom();
+        if (cut && (end - heading.top() <= pageHeight || roomBelow < 3 * heading.height())) {
+            QTextBlockFormat format = block.blockFormat();
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(block).setBlockFormat(format);
+        }
+    }
 }
 
 QFont reportFont(qreal points)
@@ -182,9 +225,10 @@ QString ReportHtml(const SharedData &data, const ReportHeader &header, bool pass
     shown.users.passwordsShown = passwordsShown;
 
     const QString title = QStringLiteral(u"Конфигурация прибора КЛИРО");
-    QString html = QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n"
-                                  "<meta charset=\"utf-8\">\n<title>%1</title>\n</head>\n<body>\n")
-                       .arg(esc(title));
+    QString html =
+        QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n"
+                       "<meta charset=\"utf-8\">\n<title>%1</title>\n%2</head>\n<body>\n")
+            .arg(esc(title), reportStyle());
     html += QStringLiteral("<h1>%1</h1>\n").arg(esc(title));
     html += QStringLiteral(u"<p>Файл: %1<br>\nОтчёт составлен: %2</p>\n")
                 .arg(esc(header.fileName), esc(dateText(header.made)));
@@ -229,11 +273,9 @@ bool WriteReportPdf(const QString &html, const ReportHeader &header, const QStri
         QTextDocument document;
         document.documentLayout()->setPaintDevice(&writer);
         document.setDefaultFont(reportFont(9));
-        document.setDefaultStyleSheet(
-            QStringLiteral("h1 { font-size: 14pt; } h2 { font-size: 11pt; } "
-                           "th { font-weight: bold; }"));
         document.setHtml(html);
         document.setPageSize(body.size());
+        keepSectionsTogether(document);
         const int pages = document.pageCount();
 
         QPainter painter(&writer);
