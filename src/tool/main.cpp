@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <array>
+#include <memory>
 
 using namespace kliro::tool;
 
@@ -38,6 +40,11 @@ const std::array commands = {
             u"код 0 — одинаковы, 1 — различаются, 2 — ошибка; различающиеся пароли скрыты "
             u"звездочками, --passwords их показывает",
             runDiff},
+    Command{u"report", u"[--passwords] ФАЙЛ ОТЧЁТ.pdf|ОТЧЁТ.html",
+            u"загрузить файл, как \"Загрузить\", и сохранить отчёт о его настройках — все "
+            u"страницы таблицами, как \"Отчёт…\" в программе: PDF (A4) или HTML по расширению "
+            u"имени отчёта; пароли пользователей скрыты звездочками, --passwords их показывает",
+            runReport},
 };
 
 void printHelp()
@@ -61,12 +68,25 @@ void printHelp()
     printOut(QStringLiteral(u"Код выхода: 0 — успех, 1 — ошибка, 2 — неверные аргументы."));
 }
 
+// The report lays out text, which needs fonts and so a GUI application; the other commands
+// stay without one. A command-line tool must work with no display: the offscreen platform
+// unless the caller chose another.
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], "report") == 0) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QGuiApplication>(argc, argv);
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
         return usageError(QStringLiteral(u"не указана команда"));
     if (args.first() == u"--help" || args.first() == u"-h" || args.first() == u"help") {

@@ -24,6 +24,7 @@ int runShow(const QStringList &args);
 int runRead(const QStringList &args);
 int runWrite(const QStringList &args);
 int runDiff(const QStringList &args);
+int runReport(const QStringList &args);
 
 // The panel's settings on `portName` after a whole "Считать", decoded as the pages show them;
 // none when the read failed (its messages are on standard error).

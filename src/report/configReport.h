@@ -1,0 +1,48 @@
+// The printed report of a configuration: every page of the main window in tab order, each as
+// a table of its items in words, as HTML or as an A4 PDF with the report's date, the file's
+// name and page numbers on every page. The main window's "Отчёт…" and kliro-tool report make
+// the same report through these functions.
+#pragma once
+
+#include "untData.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace kliro {
+
+// What every printed page carries at its top.
+struct ReportHeader
+{
+    QString fileName; // the settings' file as the "Прошивка" page shows it, or NoReportFileText()
+    QDateTime made; // when the report was made
+};
+
+// The header's file name for settings that came from no file (read from the panel, unsaved).
+QString NoReportFileText(); // "настройки не сохранены в файл"
+
+// The header for `data` as it stands now, made at `made`.
+ReportHeader MakeReportHeader(const SharedData &data,
+                              const QDateTime &made = QDateTime::currentDateTime());
+
+// The whole report as an HTML document (UTF-8 when saved). Passwords are masked unless
+// `passwordsShown`, whatever `data` itself shows; `data` is not changed.
+QString ReportHtml(const SharedData &data, const ReportHeader &header, bool passwordsShown = false);
+
+// The HTML as a file, written whole or not at all (an existing file survives a failure). On a
+// failure `error` gets the technician's message.
+bool WriteReportHtml(const QString &html, const QString &path, QString *error);
+
+// The HTML laid out on A4 pages as a PDF file, written whole or not at all; every page has the
+// header's date and file name at its top and "Страница N из M" at its foot. Needs a
+// QGuiApplication (fonts). On a failure `error` gets the technician's message.
+bool WriteReportPdf(const QString &html, const ReportHeader &header, const QString &path,
+                    QString *error);
+
+// The report as HTML or PDF by the name's extension (".html"/".htm" or ".pdf", any case);
+// false with a message in `error` for another extension or a failed write.
+bool IsReportFileName(const QString &path);
+bool WriteReport(const QString &html, const ReportHeader &header, const QString &path,
+                 QString *error);
+
+} // namespace kliro

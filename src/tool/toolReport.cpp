@@ -1,0 +1,40 @@
+// kliro-tool report: a configuration printed as the main window's "Отчёт…" prints it, as a
+// PDF for paper or as HTML.
+#include "configReport.h"
+#include "toolCommands.h"
+#include "toolOutput.h"
+#include "untSettingsFile.h"
+
+namespace kliro::tool {
+
+int runReport(const QStringList &args)
+{
+    const bool passwords = args.size() == 3 && args.first() == u"--passwords";
+    const QString usage =
+        QStringLiteral(u"использование: kliro-tool report [--passwords] ФАЙЛ ОТЧЁТ.pdf|ОТЧЁТ.html");
+    if (!(args.size() == 2 || passwords))
+        return usageError(usage);
+    const QString input = args[args.size() - 2];
+    const QString output = args.last();
+    if (input.startsWith(u'-') || output.startsWith(u'-'))
+        return usageError(usage);
+    if (!IsReportFileName(output))
+        return usageError(
+            QStringLiteral(u"отчёт сохраняется в файл с расширением .pdf или .html: %1")
+                .arg(output));
+
+    SharedData data;
+    data.errorSink = printError;
+    if (!LoadSettingsFile(data, input))
+        return ExitFailed;
+    const ReportHeader header = MakeReportHeader(data);
+    QString error;
+    if (!WriteReport(ReportHtml(data, header, passwords), header, output, &error)) {
+        printErr(error);
+        return ExitFailed;
+    }
+    printErr(QStringLiteral(u"Отчёт сохранён: %1").arg(output));
+    return ExitOk;
+}
+
+} // namespace kliro::tool
