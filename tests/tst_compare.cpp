@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -87,6 +88,7 @@ private slots:
     void diffWithThePanel();
     void windowComparesWithAFile();
     void windowComparesWithThePanel();
+    void windowSavesAReport();
 
 private:
     QTemporaryDir dir;
@@ -368,6 +370,43 @@ void TestCompare::windowComparesWithThePanel()
     shell.compareBy(window.actCompareWithPanel);
     QTRY_VERIFY(compare.isVisible());
     QCOMPARE(shell.panel.requestCount(), afterWrite);
+}
+
+// "Отчёт…" by keyboard: the kind chosen in the dialog gives the extension, an existing file is
+// replaced only after a question, and the report holds what the pages show.
+void TestCompare::windowSavesAReport()
+{
+    Shell shell;
+    TfrmMain &window = shell.frmMain;
+    QVERIFY(window.dlgOpenCanClose(sample));
+    QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+    QTRY_VERIFY(window.dlgReport && window.dlgReport->isVisible());
+    window.dlgReport->selectNameFilter(window.dlgReport->nameFilters().value(1)); // HTML
+    const QString typed = dir.filePath(QStringLiteral("site"));
+    window.dlgReport->selectFile(typed);
+    window.dlgReport->done(QDialog::Accepted);
+
+    const QString report = typed + QStringLiteral(".html");
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    file.close();
+    for (const QString &text : {u"ШС09:"_qs, u"Пользователь 3:"_qs, u"********"_qs, sample})
+        QVERIFY2(html.contains(text.toHtmlEscaped()), qPrintable(text));
+    QVERIFY(!html.contains(u"3691"_qs)); // passwords hidden as on the users page
+    QVERIFY(window.lblStatus->toolTip().contains(QDir::toNativeSeparators(report)));
+
+    // "Нет" to replacing it: the dialog stays and the file is as it was.
+    QStringList questions;
+    setQuestionHandlerForTests([&questions](const QString &text) {
+        questions << text;
+        return false;
+    });
+    QVERIFY(QFile::resize(report, 10));
+    QVERIFY(!window.dlgReportCanClose(report));
+    setQuestionHandlerForTests({});
+    QCOMPARE(questions.size(), 1);
+    QCOMPARE(QFileInfo(report).size(), 10);
 }
 
 QTEST_MAIN(TestCompare)

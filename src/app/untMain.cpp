@@ -1,5 +1,6 @@
 #include "untMain.h"
 
+#include "configReport.h"
 #include "pageWidget.h"
 #include "shapes.h"
 #include "style.h"
@@ -660,7 +661,27 @@ void TfrmMain::btnReportClick()
 
 bool TfrmMain::dlgReportCanClose(const QString &fileName)
 {
-    Q_UNUSED(fileName);
+    // A name typed without an extension takes the chosen kind's.
+    QString path = fileName;
+    if (!IsReportFileName(path))
+        path += dlgReport->selectedNameFilter().contains(QStringLiteral("*.html"))
+                    ? QStringLiteral(".html")
+                    : QStringLiteral(".pdf");
+    if (QFileInfo::exists(path) &&
+        !AskYesNo(QStringLiteral(u"Файл \"%1\" уже существует.\nЗаменить его?")
+                      .arg(QDir::toNativeSeparators(path))))
+        return false;
+    // Passwords as the users page shows them.
+    const ReportHeader header = MakeReportHeader(data);
+    const QString html = ReportHtml(data, header, data.users.passwordsShown);
+    QString error;
+    if (!WriteReport(html, header, path, &error)) {
+        ShowError(error);
+        return true;
+    }
+    showStatus(QStringLiteral(u"Отчёт сохранён"),
+               QStringLiteral(u"Отчёт о настройках сохранён в файл %1")
+                   .arg(QDir::toNativeSeparators(path)));
     return true;
 }
 
