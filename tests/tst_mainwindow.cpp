@@ -412,7 +412,9 @@ void TestMainWindow::layoutOfTheAboutBox()
         if (!label->text().isEmpty())
             QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
                      qPrintable(label->text()));
+    about.show();
     QVERIFY(!about.imgPicture->pixmap().isNull());
+    about.hide();
 }
 
 // Every small window shows its texts whole, inside its frame, with no control over another.

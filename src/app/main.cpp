@@ -18,6 +18,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    kliro::StartPortListing();
     kliro::InitApplication();
 
     kliro::SharedData data;

@@ -29,27 +29,30 @@ QLabel *textLine(const QString &text, const QRect &place, const QFont &font, QWi
     return label;
 }
 
-QLabel *picture(const QString &resource, const QRect &place, QWidget *parent)
+QLabel *picture(const QRect &place, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setGeometry(place);
     label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(
-        QPixmap(resource).scaled(place.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     return label;
+}
+
+void showPicture(QLabel *label, const QString &resource)
+{
+    label->setPixmap(
+        QPixmap(resource).scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 } // namespace
 
 TfrmAbout::TfrmAbout(QWidget *mainWindow) : SecondaryWindow(mainWindow, QSize(299, 207))
 {
-    const QString icon = QStringLiteral(":/kliro/images/icon.png");
     lblTitle = textLine(QStringLiteral(u"КЛИРО Конфигуратор"), {62, 22, 216, 24},
                         PixelFont(19, true), this);
-    imgIcon = picture(icon, {16, 18, 32, 32}, this);
+    imgIcon = picture({16, 18, 32, 32}, this);
     lblName = textLine(QStringLiteral(u"Настройка прибора КЛИРО"), {16, 64, 273, 20},
                        PixelFont(16, true), this);
-    imgPicture = picture(icon, {16, 96, 72, 72}, this);
+    imgPicture = picture({16, 96, 72, 72}, this);
     lblCity = textLine(QStringLiteral(u"Чтение и запись настроек"), {100, 96, 195, 16},
                        PixelFont(13), this);
     lblWeb = textLine(QStringLiteral(u"Файлы настроек: *.kls"), {100, 124, 195, 16}, PixelFont(13),
@@ -64,6 +67,16 @@ TfrmAbout::TfrmAbout(QWidget *mainWindow) : SecondaryWindow(mainWindow, QSize(29
     Label8->setGeometry(0, 0, 299, 207);
     Label8->raise();
     connect(Label8, &ClickArea::clicked, this, &TfrmAbout::Label8Click);
+}
+
+void TfrmAbout::showEvent(QShowEvent *event)
+{
+    if (imgIcon->pixmap().isNull()) {
+        const QString icon = QStringLiteral(":/kliro/images/icon.png");
+        showPicture(imgIcon, icon);
+        showPicture(imgPicture, icon);
+    }
+    SecondaryWindow::showEvent(event);
 }
 
 void TfrmAbout::Label8Click()

@@ -43,6 +43,11 @@ public:
 
 public slots:
     void Label8Click();
+
+protected:
+    // The pictures are scaled when the box is first shown, not at start-up: most sessions
+    // never open it.
+    void showEvent(QShowEvent *event) override;
 };
 
 } // namespace kliro

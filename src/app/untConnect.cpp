@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <future>
 #include <iterator>
 #include <utility>
 
@@ -19,7 +20,15 @@
 
 namespace kliro {
 
-QList<PortEntry> SystemPortList()
+namespace {
+
+std::future<QList<PortEntry>> &earlyListing()
+{
+    static std::future<QList<PortEntry>> listing;
+    return listing;
+}
+
+QList<PortEntry> ListSystemPorts()
 {
     QList<PortEntry> ports;
 #ifdef Q_OS_WIN
@@ -51,6 +60,19 @@ QList<PortEntry> SystemPortList()
         ports.append({info.portName(), info.portName()});
 #endif
     return ports;
+}
+
+} // namespace
+
+void StartPortListing()
+{
+    earlyListing() = std::async(std::launch::async, ListSystemPorts);
+}
+
+QList<PortEntry> SystemPortList()
+{
+    std::future<QList<PortEntry>> &listing = earlyListing();
+    return listing.valid() ? listing.get() : ListSystemPorts();
 }
 
 QStringList PortsNamedOnCommandLine(const QStringList &arguments)

@@ -26,6 +26,11 @@ struct PortEntry
 // serial ports.
 QList<PortEntry> SystemPortList();
 
+// Starts listing the system's ports on a thread of its own, so that the listing (tens of
+// milliseconds of device queries on Linux) runs while the windows are being built; the next
+// SystemPortList() takes its result. Later calls list afresh.
+void StartPortListing();
+
 // Opens `port` on `device` at 57600 8N1, no flow control, DTR and RTS off. A device without
 // modem lines (a pseudo-terminal) still counts as opened.
 bool OpenComPort(QSerialPort &port, const QString &device);

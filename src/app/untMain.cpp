@@ -656,6 +656,12 @@ void TfrmMain::btnReportClick()
             {QStringLiteral(u"Отчёт PDF (*.pdf)"), QStringLiteral(u"Отчёт HTML (*.html)")});
         dlgReport->canClose = [this](const QString &name) { return dlgReportCanClose(name); };
     }
+    // Offered beside the settings file, under its name.
+    if (data.provenance.fileName != ProvenancePage::unknownText()) {
+        const QFileInfo settings(data.provenance.fileName);
+        dlgReport->setDirectory(settings.absolutePath());
+        dlgReport->selectFile(settings.completeBaseName());
+    }
     dlgReport->open();
 }
 
