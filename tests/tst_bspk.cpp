@@ -204,6 +204,8 @@ void TestBSPK::initTestCase()
 void TestBSPK::startupPage()
 {
     Shell shell;
+    // The pages are rendered when settings are first shown; here the start-up working copy.
+    shell.frmMain.showDecodedSettings();
     QCOMPARE(shell.text(CommunicatorRow::Number), QStringLiteral("1"));
     QCOMPARE(shell.text(CommunicatorRow::Speed), QStringLiteral("19200"));
     QCOMPARE(shell.text(CommunicatorRow::Modem), NotConnected);
@@ -217,7 +219,6 @@ void TestBSPK::startupPage()
     QCOMPARE(shell.page->cellBSPK[0]->list->itemText(254), QStringLiteral("255"));
 
     // A greyed cell opens nothing.
-    shell.frmMain.showDecodedSettings();
     shell.show(PageId::BSPK);
     QTest::mouseClick(shell.cell(10), Qt::LeftButton);
     QVERIFY(!shell.editor->isVisible());

@@ -1,5 +1,6 @@
 // Comparing configurations in the pages' own terms: kliro-tool diff on pairs of real files and
 // against the emulated panel, and the main window's comparison window offscreen.
+#include "pageWidget.h"
 #include "shownChanges.h"
 #include "toolProcess.h"
 #include "untCompare.h"
@@ -319,19 +320,27 @@ void TestCompare::windowComparesWithAFile()
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(window.currentPage(), PageId::Outs);
 
-    // An edit on the pages, then "Обновить": that difference is gone.
+    // An edit on the page: that difference is gone at once.
+    auto *outs = window.tab(PageId::Outs)->findChild<PageWidget *>();
     QVERIFY(shell.data.outputs.chooseConnection(1, 0));
-    QTest::keyClick(compare.tvDifferences, Qt::Key_F5);
+    emit outs->modified();
     QCOMPARE(shell.rows(), (QStringList{u"Шлейфы — 1 различие"_qs,
                                         u"ШС09:|Задержки - вход/выход:|30/60|0/60"_qs}));
+    // "Обновить" (F5) for a change made elsewhere.
+    QVERIFY(shell.data.loops.chooseEntryDelay(8, 0));
+    QTest::keyClick(compare.tvDifferences, Qt::Key_F5);
+    QCOMPARE(shell.rows(), QStringList());
 
     // A rejected file says why and changes nothing in the window.
+    const QStringList rowsBefore = shell.rows();
+    const QString summaryBefore = compare.lblSummary->text();
     QStringList errors;
     setErrorHandlerForTests([&errors](const QString &text) { errors << text; });
     QVERIFY(window.dlgCompareCanClose(dir.filePath(QStringLiteral("missing.kls"))));
     setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
     QCOMPARE(errors.size(), 1);
-    QCOMPARE(shell.rows().size(), 2);
+    QCOMPARE(shell.rows(), rowsBefore);
+    QCOMPARE(compare.lblSummary->text(), summaryBefore);
 }
 
 void TestCompare::windowComparesWithThePanel()

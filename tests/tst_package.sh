@@ -83,14 +83,15 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Section)" ] || fail "no Section"
 grep -q 'KLIRO' <<<"$(field Description)" || fail "Description: $(field Description)"
-# dpkg-shlibdeps names the libraries the programs link; the platform plugins and the Russian
-# texts of Qt's dialogs are named by hand, since no program links them.
+# dpkg-shlibdeps names the libraries the programs link; the platform plugins, the font the
+# fixed layouts are measured in and the Russian texts of Qt's dialogs are named by hand, since
+# no program links them.
 # The package names of a relations field, one a line, without versions.
 names() { field "$1" | tr ',|' '\n' | sed 's/^ *//; s/[ (].*//'; }
 depends=$(names Depends) recommends=$(names Recommends)
 echo "Depends: $(field Depends)"
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 \
-    libqt6core5compat6 qt6-qpa-plugins; do
+    libqt6core5compat6 qt6-qpa-plugins fonts-liberation2; do
     grep -qxF "$package" <<<"$depends" || fail "Depends lacks $package"
 done
 grep -qxF qt6-translations-l10n <<<"$recommends" || fail "Recommends: $(field Recommends)"

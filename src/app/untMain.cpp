@@ -307,7 +307,11 @@ void TfrmMain::createWindows()
         showPage(page);
         activateWindow();
     });
-    // A comparison with the panel follows what the panel holds: after a read or a write.
+    // An open comparison follows the pages: every edit, every read or load shown.
+    for (PageWidget *page : std::as_const(pages))
+        connect(page, &PageWidget::modified, this, &TfrmMain::refreshComparison);
+    connect(link, &DeviceLink::readCompleted, this, &TfrmMain::refreshComparison);
+    // And a comparison with the panel follows what the panel holds: after a read or a write.
     connect(link, &DeviceLink::mirrorChanged, this, [this] {
         if (frmCompare->isVisible() && frmCompare->comparesWithPanel() && link->mirror().isKnown())
             frmCompare->replaceOther(DecodedSettings(link->mirror().bytes()));
@@ -360,6 +364,12 @@ void TfrmMain::createToolRow()
     connect(reportKeys, &QAction::triggered, this, &TfrmMain::btnReportClick);
     addActions({compareKeys, reportKeys});
     PageControl->setCornerWidget(toolRow, Qt::TopRightCorner);
+}
+
+void TfrmMain::refreshComparison()
+{
+    if (frmCompare && frmCompare->isVisible())
+        frmCompare->compareAgain();
 }
 
 void TfrmMain::btnCompareClick()
@@ -540,6 +550,7 @@ void TfrmMain::btnShowHideClick()
     btnShowHide->setText(data.users.passwordsShown ? QStringLiteral(u"Скрыть")
                                                    : QStringLiteral(u"Показать"));
     usersPage->refresh();
+    refreshComparison(); // passwords masked or shown there too
 }
 
 void TfrmMain::btnReadClick()
@@ -592,6 +603,7 @@ bool TfrmMain::dlgOpenCanClose(const QString &fileName)
     // The communicator page applies its modem choice here, after every load.
     ApplyModemChoice(data.communicator);
     bspkPage->refresh();
+    refreshComparison();
     return true;
 }
 

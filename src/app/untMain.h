@@ -177,6 +177,8 @@ private:
     void createToolRow();
     // The panel's contents, as the mirror holds them, in the comparison window.
     void showPanelComparison();
+    // An open comparison compared again with the pages as they are now.
+    void refreshComparison();
 
     QString writing; // what the write under way sends, for its confirmation
 };
