@@ -32,28 +32,6 @@ QString dateText(const QDateTime &when)
     return when.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
 }
 
-// The caption over a page's column of item titles, as the page heads it; the communicator's
-// tables have none.
-QString itemColumnCaption(PageId id)
-{
-    switch (id) {
-    case PageId::Outs:
-        return OutputsColumnCaptions().value(0);
-    case PageId::ShS:
-        return LoopsColumnCaptions().value(0);
-    case PageId::Relay:
-        return RelayColumnCaptions().value(0);
-    case PageId::OK:
-        return SwitchesColumnCaptions().value(0);
-    case PageId::Users:
-        return UsersColumnCaptions().value(0);
-    case PageId::Insertion:
-    case PageId::BSPK:
-        break;
-    }
-    return {};
-}
-
 // Values keep their spaces ("09:30:00,  14.12.2026", a description's indents) and lines.
 QString valueCell(const QString &text)
 {
@@ -136,7 +114,7 @@ QString itemsTables(PageId id, const QList<ShownItem> &items)
         qsizetype end = first + 1;
         while (end < items.size() && items[end].captions == items[first].captions)
             ++end;
-        html += itemsTable(itemColumnCaption(id), items.mid(first, end - first));
+        html += itemsTable(CatalogEntry(id).itemCaption, items.mid(first, end - first));
         first = end;
     }
     return html;

@@ -29,19 +29,34 @@ std::span<const PageCodec> PageCodecs()
 const QList<PageEntry> &PageCatalog()
 {
     static const QList<PageEntry> pages = {
-        {PageId::Insertion, QStringLiteral(u"Прошивка"), {}, nullptr},
-        {PageId::Outs, OutputsTabCaption(), {OutputsWriteRange}, OutputsShownItems},
-        {PageId::ShS, LoopsTabCaption(), {LoopsWriteRange}, LoopsShownItems},
+        {PageId::Insertion, QStringLiteral(u"Прошивка"), {}, nullptr, QString()},
+        {PageId::Outs,
+         OutputsTabCaption(),
+         {OutputsWriteRange},
+         OutputsShownItems,
+         OutputsColumnCaptions().value(0)},
+        {PageId::ShS,
+         LoopsTabCaption(),
+         {LoopsWriteRange},
+         LoopsShownItems,
+         LoopsColumnCaptions().value(0)},
         {PageId::Relay,
          RelayTabCaption(),
          {RelayLoopBitsRange, RelaySettingsRange},
-         RelaysShownItems},
+         RelaysShownItems,
+         RelayColumnCaptions().value(0)},
         {PageId::OK,
          SwitchesTabCaption(),
          {SwitchSettingsRange, SwitchBindingsRange},
-         SwitchesShownItems},
-        {PageId::BSPK, CommunicatorTabCaption(), {CommunicatorWriteRange}, CommunicatorShownItems},
-        {PageId::Users, UsersTabCaption(), {}, UsersShownItems},
+         SwitchesShownItems,
+         SwitchesColumnCaptions().value(0)},
+        // The communicator's rows and phone fields stand without a caption over them.
+        {PageId::BSPK,
+         CommunicatorTabCaption(),
+         {CommunicatorWriteRange},
+         CommunicatorShownItems,
+         QString()},
+        {PageId::Users, UsersTabCaption(), {}, UsersShownItems, UsersColumnCaptions().value(0)},
     };
     return pages;
 }

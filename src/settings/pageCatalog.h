@@ -46,6 +46,8 @@ struct PageEntry
     QList<AddressRange> writeRanges;
     // The page's items in words, top to bottom; none for pages without items.
     QList<ShownItem> (*shownItems)(const SharedData &) = nullptr;
+    // The caption over the items' titles ("Шлейфы:"); empty where the page heads none.
+    QString itemCaption;
 };
 
 // All seven pages, in tab order.
