@@ -217,6 +217,8 @@ void TestMainWindow::initTestCase()
     // Settings some cases set by hand count as edits: no box may wait for an answer.
     setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
     InitApplication();
+    // The windows' icon is found among the program's resources.
+    QVERIFY(!QApplication::windowIcon().pixmap(32).isNull());
     QVERIFY(dir.isValid());
     setErrorHandlerForTests([](const QString &text) { shownErrors << text; });
     setQuestionHandlerForTests([](const QString &text) {

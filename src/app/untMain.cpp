@@ -91,7 +91,9 @@ void InitApplication()
     QApplication::setApplicationName(QStringLiteral("kliro-configurator"));
     // No display name: Qt would append it to every caption, and the error box's is "Error".
     QApplication::setFont(StandardFont());
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kliro/images/icon.png")));
+    // A window's icon is small: the 64-pixel picture decodes in a fraction of the start-up time
+    // the 256-pixel one takes. The desktop entry's icon is the installed 256-pixel one.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kliro/images/icon-64.png")));
 }
 
 SettingsFileDialog::SettingsFileDialog(QWidget *parent, AcceptMode mode) : QFileDialog(parent)
