@@ -2,6 +2,7 @@
 // "Записать" on "Реле" against the emulated panel.
 #include "choiceCell.h"
 #include "dialogCell.h"
+#include "pickerGestures.h"
 #include "untConnect.h"
 #include "untError.h"
 #include "untFunc.h"
@@ -19,12 +20,12 @@
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace kliro;
+using namespace kliro::test;
 
 namespace {
 
@@ -43,52 +44,6 @@ ImageBytes relayImage()
     image[LoopModesAddress + 30] = 0x21;
     image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
     return image;
-}
-
-bool popupOpen(const ChoiceCell *cell)
-{
-    return cell->list->view()->isVisible();
-}
-
-void chooseEntry(ChoiceCell *cell, int code)
-{
-    QTest::mouseClick(cell->label, Qt::LeftButton);
-    QVERIFY(popupOpen(cell));
-    QAbstractItemView *view = cell->list->view();
-    view->setCurrentIndex(cell->list->model()->index(code, 0));
-    QTest::keyClick(view, Qt::Key_Return);
-    QCoreApplication::processEvents();
-}
-
-// A click on the check box of item `item` (ШС01 is 0), where the list draws it.
-void clickCheckBox(QListWidget *list, int item)
-{
-    QStyleOptionViewItem option;
-    option.initFrom(list);
-    option.rect = list->visualItemRect(list->item(item));
-    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    option.text = list->item(item)->text();
-    const QRect box =
-        list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
-}
-
-QList<int> checkedLoops(const QListWidget *list)
-{
-    QList<int> numbers;
-    for (int item = 0; item < list->count(); ++item)
-        if (list->item(item)->checkState() == Qt::Checked)
-            numbers << item + 1;
-    return numbers;
-}
-
-QList<int> enabledLoops(const QListWidget *list)
-{
-    QList<int> numbers;
-    for (int item = 0; item < list->count(); ++item)
-        if (list->item(item)->flags() & Qt::ItemIsEnabled)
-            numbers << item + 1;
-    return numbers;
 }
 
 // The ")" sits directly after the binding list's text.
@@ -238,10 +193,10 @@ void TestRelayPage::choicesByClicks()
     QVERIFY(QTest::qWaitForWindowExposed(&shell.frmMain));
     QSignalSpy modified(page, &PageWidget::modified);
 
-    chooseEntry(page->cellBindingMode[8], RelayBindingOr);
-    chooseEntry(page->cellActivity[4], 7);
-    chooseEntry(page->cellMode[3], RelayModeInverse);
-    chooseEntry(page->cellMode[0], RelayModeInverse); // already: no edit
+    pickEntry(page->cellBindingMode[8], RelayBindingOr);
+    pickEntry(page->cellActivity[4], 7);
+    pickEntry(page->cellMode[3], RelayModeInverse);
+    pickEntry(page->cellMode[0], RelayModeInverse); // already: no edit
     QCOMPARE(page->lblBindingMode[8]->text(), u"\"ИЛИ\""_qs);
     QCOMPARE(page->lblActivity[4]->text(), u"Н.О."_qs);
     QCOMPARE(page->lblMode[3]->text(), u"Инверсный"_qs);
@@ -280,15 +235,15 @@ void TestRelayPage::pickerOkByMouse()
     QCOMPARE(picker->pos(),
              shell.frmMain.frameGeometry().topLeft() + QPoint(list->x(), list->y() + 51));
     QCOMPARE(list->x(), 388);
-    QCOMPARE(checkedLoops(picker->clbShSs), QList<int>{7});
-    QCOMPARE(enabledLoops(picker->clbShSs).size(), LoopCount);
+    QCOMPARE(checkedItems(picker->clbShSs), QList<int>{7});
+    QCOMPARE(enabledItems(picker->clbShSs).size(), LoopCount);
     QVERIFY(picker->btnOK->isEnabled());
     QVERIFY(picker->btnOK->isDefault());
 
     // Loops in both columns, the old one unchecked.
     for (int item : {0, 1, 2, 4, 6, 16})
         clickCheckBox(picker->clbShSs, item);
-    QCOMPARE(checkedLoops(picker->clbShSs), (QList<int>{1, 2, 3, 5, 17}));
+    QCOMPARE(checkedItems(picker->clbShSs), (QList<int>{1, 2, 3, 5, 17}));
     QCOMPARE(shell.data.bindings.RelayLoopBindings[1][6], quint8(1)); // nothing stored yet
 
     QTest::mouseClick(picker->btnOK, Qt::LeftButton);
@@ -301,7 +256,7 @@ void TestRelayPage::pickerOkByMouse()
 
     // A shorter text again: the ")" comes back with it.
     shell.clickBindingList(6);
-    QCOMPARE(checkedLoops(picker->clbShSs), (QList<int>{1, 2, 3, 5, 17}));
+    QCOMPARE(checkedItems(picker->clbShSs), (QList<int>{1, 2, 3, 5, 17}));
     for (int item : {0, 1, 2, 4, 16})
         clickCheckBox(picker->clbShSs, item);
     QTest::mouseClick(picker->btnOK, Qt::LeftButton);
@@ -342,10 +297,10 @@ void TestRelayPage::pickerCancel()
 
     shell.clickBindingList(8);
     QCOMPARE(picker->lblCaption->text(), u"Привязка ШС к Реле 3"_qs);
-    QCOMPARE(checkedLoops(picker->clbShSs), (QList<int>{30, 31}));
+    QCOMPARE(checkedItems(picker->clbShSs), (QList<int>{30, 31}));
     clickCheckBox(picker->clbShSs, 29);
     clickCheckBox(picker->clbShSs, 0);
-    QCOMPARE(checkedLoops(picker->clbShSs), (QList<int>{1, 31}));
+    QCOMPARE(checkedItems(picker->clbShSs), (QList<int>{1, 31}));
 
     if (how == u"button")
         QTest::mouseClick(picker->btnCancel, Qt::LeftButton);
@@ -364,7 +319,7 @@ void TestRelayPage::pickerCancel()
 
     // Opened again, it shows the row as stored, not the checks left behind.
     shell.clickBindingList(8);
-    QCOMPARE(checkedLoops(picker->clbShSs), (QList<int>{30, 31}));
+    QCOMPARE(checkedItems(picker->clbShSs), (QList<int>{30, 31}));
     QTest::mouseClick(picker->btnCancel, Qt::LeftButton);
 }
 
@@ -406,7 +361,7 @@ void TestRelayPage::pickerByKeyboard()
     QTest::keyClick(picker->clbShSs, Qt::Key_Down);
     QTest::keyClick(picker->clbShSs, Qt::Key_Down);
     QTest::keyClick(picker->clbShSs, Qt::Key_Space);
-    QCOMPARE(checkedLoops(picker->clbShSs), (QList<int>{1, 3, 7}));
+    QCOMPARE(checkedItems(picker->clbShSs), (QList<int>{1, 3, 7}));
     QTest::keyClick(picker->clbShSs, Qt::Key_Return);
     QVERIFY(!picker->isVisible());
     QCOMPARE(page->lblBindingList[6]->text(), u"1, 3, 7 "_qs);
@@ -458,7 +413,7 @@ void TestRelayPage::minimisingIsNotClosing()
     QTRY_VERIFY(!picker->isMinimized());
     QVERIFY(!shell.frmMain.isEnabled());
     QCOMPARE(picker->pos(), place);
-    QCOMPARE(checkedLoops(picker->clbShSs), QList<int>{12}); // the checks are still there
+    QCOMPARE(checkedItems(picker->clbShSs), QList<int>{12}); // the checks are still there
 
     QTest::mouseClick(picker->btnOK, Qt::LeftButton);
     QVERIFY(shell.frmMain.isEnabled());
@@ -477,7 +432,7 @@ void TestRelayPage::pairModeInTheWindow()
     picker->showFor(81, u"Привязка ШС к ОК2"_qs, QPoint(100, 100));
     QVERIFY(picker->isVisible());
     QVERIFY(!shell.frmMain.isEnabled());
-    QCOMPARE(enabledLoops(list).size(), LoopCount);
+    QCOMPARE(enabledItems(list).size(), LoopCount);
     QVERIFY(picker->btnOK->isEnabled());
 
     clickCheckBox(list, 3);
@@ -487,13 +442,13 @@ void TestRelayPage::pairModeInTheWindow()
     QCOMPARE(stored.size(), 0);
 
     clickCheckBox(list, 20);
-    QCOMPARE(enabledLoops(list), (QList<int>{4, 21}));
+    QCOMPARE(enabledItems(list), (QList<int>{4, 21}));
     QVERIFY(picker->btnOK->isEnabled());
     clickCheckBox(list, 0); // closed: no third loop
-    QCOMPARE(checkedLoops(list), (QList<int>{4, 21}));
+    QCOMPARE(checkedItems(list), (QList<int>{4, 21}));
 
     clickCheckBox(list, 20);
-    QCOMPARE(enabledLoops(list).size(), LoopCount);
+    QCOMPARE(enabledItems(list).size(), LoopCount);
     QVERIFY(!picker->btnOK->isEnabled());
 
     // Left with one loop and "ОК" closed, the picker opens for a relay with "ОК" open.
@@ -501,7 +456,7 @@ void TestRelayPage::pairModeInTheWindow()
     QVERIFY(shell.frmMain.isEnabled());
     shell.clickBindingList(5);
     QVERIFY(picker->btnOK->isEnabled());
-    QCOMPARE(enabledLoops(list).size(), LoopCount);
+    QCOMPARE(enabledItems(list).size(), LoopCount);
     QTest::mouseClick(picker->btnCancel, Qt::LeftButton);
 
     // A complete pair is stored into its row.
@@ -534,13 +489,13 @@ void TestRelayPage::exclusiveModeInTheWindow()
     LoopOrSwitch(image, 2) = 20; // nobody's the picker may change
 
     picker->showFor(44, u"Привязка ШС к ОК5"_qs, QPoint(100, 100));
-    QCOMPARE(checkedLoops(list), QList<int>{1});
+    QCOMPARE(checkedItems(list), QList<int>{1});
     QVERIFY(!(list->item(1)->flags() & Qt::ItemIsEnabled));
     QVERIFY(!(list->item(2)->flags() & Qt::ItemIsEnabled));
     clickCheckBox(list, 1); // greyed: stays
     clickCheckBox(list, 0);
     clickCheckBox(list, 31);
-    QCOMPARE(checkedLoops(list), QList<int>{32});
+    QCOMPARE(checkedItems(list), QList<int>{32});
     QTest::mouseClick(picker->btnOK, Qt::LeftButton);
 
     QCOMPARE(LoopOrSwitch(image, 0), LoopOrSwitchNone);
@@ -584,8 +539,8 @@ void TestRelayPage::writeRelayPageToPanel()
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
     RelayPage *page = frmMain.relayPage;
     QCOMPARE(page->lblBindingList[6]->text(), u"7 "_qs);
-    chooseEntry(page->cellActivity[5], 7);                  // ПЦН Н.О.
-    chooseEntry(page->cellBindingMode[6], RelayBindingAnd); // Реле 1 by И
+    pickEntry(page->cellActivity[5], 7);                  // ПЦН Н.О.
+    pickEntry(page->cellBindingMode[6], RelayBindingAnd); // Реле 1 by И
     QTest::mouseClick(page->lblBindingList[5], Qt::LeftButton);
     clickCheckBox(frmMain.frmSelectShS->clbShSs, 7);
     clickCheckBox(frmMain.frmSelectShS->clbShSs, 31);

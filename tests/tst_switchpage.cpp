@@ -3,6 +3,7 @@
 #include "choiceCell.h"
 #include "dialogCell.h"
 #include "layoutChecks.h"
+#include "pickerGestures.h"
 #include "untConnect.h"
 #include "untError.h"
 #include "untFunc.h"
@@ -19,11 +20,11 @@
 #include <QPushButton>
 #include <QSerialPort>
 #include <QSignalSpy>
-#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace kliro;
+using namespace kliro::test;
 
 namespace {
 
@@ -50,53 +51,6 @@ ImageBytes switchImage()
     LoopOrSwitch(image, 30) = 15;
     image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
     return image;
-}
-
-bool popupOpen(const ChoiceCell *cell)
-{
-    return cell->list->view()->isVisible();
-}
-
-void chooseEntry(ChoiceCell *cell, int code)
-{
-    QTest::mouseClick(cell->label, Qt::LeftButton);
-    QVERIFY(popupOpen(cell));
-    QAbstractItemView *view = cell->list->view();
-    view->setCurrentIndex(cell->list->model()->index(code, 0));
-    QTest::keyClick(view, Qt::Key_Return);
-    QCoreApplication::processEvents();
-}
-
-// A click on the check box of item `item` (the first is 0), where the list draws it.
-void clickCheckBox(QListWidget *list, int item)
-{
-    QStyleOptionViewItem option;
-    option.initFrom(list);
-    option.rect = list->visualItemRect(list->item(item));
-    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    option.text = list->item(item)->text();
-    const QRect box =
-        list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
-}
-
-QList<int> itemsWhere(const QListWidget *list, bool (*state)(const QListWidgetItem *))
-{
-    QList<int> numbers;
-    for (int item = 0; item < list->count(); ++item)
-        if (state(list->item(item)))
-            numbers << item + 1;
-    return numbers;
-}
-QList<int> checkedItems(const QListWidget *list)
-{
-    return itemsWhere(list,
-                      [](const QListWidgetItem *i) { return i->checkState() == Qt::Checked; });
-}
-QList<int> greyedItems(const QListWidget *list)
-{
-    return itemsWhere(list,
-                      [](const QListWidgetItem *i) { return !(i->flags() & Qt::ItemIsEnabled); });
 }
 
 // The loops LoopOrSwitch gives to switch output k, by number.
@@ -279,10 +233,10 @@ void TestSwitchPage::choicesByClicks()
     QVERIFY(QTest::qWaitForWindowExposed(&shell.frmMain));
     QSignalSpy modified(page, &PageWidget::modified);
 
-    chooseEntry(page->cellMode[2], SwitchModeInverse);
-    chooseEntry(page->cellDelay[2], 7);
-    chooseEntry(page->cellDelay[15], 3);
-    chooseEntry(page->cellMode[0], SwitchModeInverse); // already: no edit
+    pickEntry(page->cellMode[2], SwitchModeInverse);
+    pickEntry(page->cellDelay[2], 7);
+    pickEntry(page->cellDelay[15], 3);
+    pickEntry(page->cellMode[0], SwitchModeInverse); // already: no edit
     QCOMPARE(page->cellMode[2]->label->text(), u"Инверсный"_qs);
     QCOMPARE(page->cellDelay[2]->label->text(), u"210"_qs);
     QCOMPARE(page->cellDelay[15]->label->text(), u"90"_qs);
@@ -664,8 +618,8 @@ void TestSwitchPage::writeSwitchPageToPanel()
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
     OKPage *page = frmMain.okPage;
     QCOMPARE(page->lblAndLoops[0]->text(), u"8, 3"_qs);
-    chooseEntry(page->cellMode[2], SwitchModeInverse); // ОК03 inverse
-    chooseEntry(page->cellDelay[15], 5);               // ОК16 150
+    pickEntry(page->cellMode[2], SwitchModeInverse); // ОК03 inverse
+    pickEntry(page->cellDelay[15], 5);               // ОК16 150
     // ОК02 "И" ШС01 and ШС17.
     QTest::mouseClick(page->lblAndLoops[1], Qt::LeftButton);
     clickCheckBox(frmMain.frmSelectShS->clbShSs, 16);
