@@ -1,8 +1,12 @@
 // Images for the codec tests: what a panel or a file may hold.
 #pragma once
 
+#include "pageCatalog.h"
 #include "untData.h"
+#include "untFunc.h"
+#include "untSettingsFile.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 
 namespace kliro::test {
@@ -15,6 +19,43 @@ inline ImageBytes scrambledImage(quint32 seed)
     for (auto &byte : image)
         byte = quint8(random.bounded(256));
     return image;
+}
+
+// A settings file holding `image` with its checksum made true, as the program would save it.
+inline bool writeSettingsFile(const QString &path, ImageBytes image,
+                              const QString &description = {})
+{
+    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(
+               SettingsFileText(image, QStringLiteral("12:00:00,  02.02.2026"), description)) > 0;
+}
+
+inline QString hex(int value)
+{
+    return QStringLiteral("0x%1").arg(value, 2, 16, QLatin1Char('0'));
+}
+
+// The first byte up to `last` that differs, named, or nothing.
+inline QString firstDifference(const ImageBytes &actual, const ImageBytes &expected, int last)
+{
+    for (int address = 0; address <= last; ++address)
+        if (actual[address] != expected[address])
+            return QStringLiteral("byte %1 is %2, expected %3")
+                .arg(address)
+                .arg(hex(actual[address]), hex(expected[address]));
+    return {};
+}
+
+// A page's items as kliro-tool show prints them: tab caption, title, cells, tab-separated.
+inline QStringList shownLines(const SharedData &data, PageId page)
+{
+    const PageEntry &entry = CatalogEntry(page);
+    QStringList lines;
+    for (const ShownItem &item : entry.shownItems(data))
+        lines << QStringList{entry.caption, item.title, item.cells.join(u'\t')}.join(u'\t');
+    return lines;
 }
 
 } // namespace kliro::test

@@ -51,39 +51,6 @@ QStringList startupLines()
             line(u"Реле 3:"_qs, Normal, u"01м."_qs, And, None)};
 }
 
-QStringList shownLines(const SharedData &data)
-{
-    QStringList lines;
-    const QString caption = CatalogEntry(PageId::Relay).caption;
-    for (const ShownItem &item : RelaysShownItems(data))
-        lines << QStringList{caption, item.title, item.cells.join(u'\t')}.join(u'\t');
-    return lines;
-}
-
-QString hex(int value)
-{
-    return QStringLiteral("0x%1").arg(value, 2, 16, QLatin1Char('0'));
-}
-
-// The first byte that differs, named, or nothing.
-QString firstDifference(const ImageBytes &actual, const ImageBytes &expected, int last)
-{
-    for (int address = 0; address <= last; ++address)
-        if (actual[address] != expected[address])
-            return QStringLiteral("byte %1 is %2, expected %3")
-                .arg(address)
-                .arg(hex(actual[address]), hex(expected[address]));
-    return {};
-}
-
-bool writeSettingsFile(const QString &path, ImageBytes image)
-{
-    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(SettingsFileText(image, QStringLiteral("12:00:00,  02.02.2026"), {})) > 0;
-}
-
 } // namespace
 
 class TestRelays : public QObject
@@ -109,9 +76,9 @@ private:
 void TestRelays::startupPage()
 {
     SharedData data;
-    QCOMPARE(shownLines(data), startupLines());
+    QCOMPARE(shownLines(data, PageId::Relay), startupLines());
     DecodeAll(data); // an image of zeros but the defaults of 328..332
-    QCOMPARE(shownLines(data), startupLines());
+    QCOMPARE(shownLines(data, PageId::Relay), startupLines());
     QCOMPARE(CatalogEntry(PageId::Relay).caption, u"Реле"_qs);
     QCOMPARE(CatalogEntry(PageId::Relay).writeRanges, (QList<AddressRange>{{32, 63}, {96, 103}}));
 }
@@ -219,7 +186,7 @@ void TestRelays::relayBytes()
     data.SettingsImage = image;
     DecodeAll(data);
     QCOMPARE(data.SettingsImage, image);
-    QCOMPARE(shownLines(data), expected);
+    QCOMPARE(shownLines(data, PageId::Relay), expected);
 
     // kliro-tool show prints the same rows between the loops and the outputs.
     const QString in = dir.filePath(QStringLiteral("in.kls"));
@@ -240,7 +207,7 @@ void TestRelays::relayBytes()
         after[address] = quint8(value);
     const QString difference = firstDifference(reloaded.SettingsImage, after, LastSettingsAddress);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
-    QCOMPARE(shownLines(reloaded), expected);
+    QCOMPARE(shownLines(reloaded, PageId::Relay), expected);
 }
 
 void TestRelays::editsReachTheirBits_data()

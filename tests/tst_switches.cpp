@@ -56,39 +56,6 @@ QStringList baseLines()
     return lines;
 }
 
-QStringList shownLines(const SharedData &data)
-{
-    QStringList lines;
-    const QString caption = CatalogEntry(PageId::OK).caption;
-    for (const ShownItem &item : SwitchesShownItems(data))
-        lines << QStringList{caption, item.title, item.cells.join(u'\t')}.join(u'\t');
-    return lines;
-}
-
-QString hex(int value)
-{
-    return QStringLiteral("0x%1").arg(value, 2, 16, QLatin1Char('0'));
-}
-
-// The first byte that differs, named, or nothing.
-QString firstDifference(const ImageBytes &actual, const ImageBytes &expected, int last)
-{
-    for (int address = 0; address <= last; ++address)
-        if (actual[address] != expected[address])
-            return QStringLiteral("byte %1 is %2, expected %3")
-                .arg(address)
-                .arg(hex(actual[address]), hex(expected[address]));
-    return {};
-}
-
-bool writeSettingsFile(const QString &path, ImageBytes image)
-{
-    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(SettingsFileText(image, QStringLiteral("12:00:00,  02.02.2026"), {})) > 0;
-}
-
 QList<int> numbersWhere(const SwitchChecks &checks, bool SwitchCheck::*state)
 {
     QList<int> numbers;
@@ -143,10 +110,10 @@ void TestSwitches::startupPage()
     QStringList startup;
     for (int k = 0; k < SwitchCount; ++k)
         startup << line(k, Direct, u"0"_qs, None, None, None);
-    QCOMPARE(shownLines(data), startup);
+    QCOMPARE(shownLines(data, PageId::OK), startup);
     data.SettingsImage = baseImage();
     DecodeAll(data);
-    QCOMPARE(shownLines(data), baseLines());
+    QCOMPARE(shownLines(data, PageId::OK), baseLines());
 
     const PageEntry &page = CatalogEntry(PageId::OK);
     QCOMPARE(page.caption, u"Ключи"_qs);
@@ -239,7 +206,7 @@ void TestSwitches::switchBytes()
     data.SettingsImage = image;
     DecodeAll(data);
     QCOMPARE(data.SettingsImage, image);
-    QCOMPARE(shownLines(data), expected);
+    QCOMPARE(shownLines(data, PageId::OK), expected);
 
     // kliro-tool show prints the same rows.
     const QString in = dir.filePath(QStringLiteral("in.kls"));
@@ -266,7 +233,7 @@ void TestSwitches::switchBytes()
     QStringList ascending = expected;
     ascending.replaceInStrings(u"\t8, 3\t"_qs, u"\t3, 8\t"_qs);
     ascending.replaceInStrings(u"\t10, 2\t"_qs, u"\t2, 10\t"_qs);
-    QCOMPARE(shownLines(reloaded), ascending);
+    QCOMPARE(shownLines(reloaded, PageId::OK), ascending);
 }
 
 // A loop free for all (16), ОК04's (3) and nobody's (200), in the "ИЛИ" loop picker of every

@@ -1,6 +1,7 @@
 // kliro-tool as a technician runs it: real files, real process, exit statuses and messages.
 #include "communicatorCases.h"
 #include "switchPairs.h"
+#include "testImages.h"
 #include "toolProcess.h"
 #include "untFunc.h"
 #include "untSettingsFile.h"
@@ -11,6 +12,7 @@
 #include <QTest>
 
 using namespace kliro;
+using namespace kliro::test;
 
 Q_DECLARE_METATYPE(kliro::ImageBytes)
 
@@ -26,15 +28,6 @@ ImageBytes sampleImage()
 }
 
 // A settings file holding `image` (byte 334 made its checksum).
-bool writeSettingsFile(const QString &path, ImageBytes image, const QString &description = {})
-{
-    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(
-               SettingsFileText(image, QStringLiteral("12:00:00,  02.02.2026"), description)) > 0;
-}
-
 // What "Загрузить" then "Сохранить" must make of an image the pages can show: the loop mode
 // bytes lose bit 1, which the panel keeps 0; bit 7 of byte 99 and bytes 101..103, which no
 // relay owns, become 0; the switch outputs' "И" pairs are stored in ascending order; nothing
