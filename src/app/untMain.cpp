@@ -73,6 +73,14 @@ QPushButton *commandButton(const QString &caption, const QString &hint, int left
     return button;
 }
 
+// True when nothing is at `path`, or the technician agreed to replace the file there.
+bool mayReplace(const QString &path)
+{
+    return !QFileInfo::exists(path) ||
+           AskYesNo(QStringLiteral(u"Файл \"%1\" уже существует.\nЗаменить его?")
+                        .arg(QDir::toNativeSeparators(path)));
+}
+
 } // namespace
 
 void InitApplication()
@@ -612,9 +620,7 @@ bool TfrmMain::dlgOpenCanClose(const QString &fileName)
 bool TfrmMain::dlgSaveCanClose(const QString &fileName)
 {
     const QString path = SettingsFileName(fileName);
-    if (QFileInfo::exists(path) &&
-        !AskYesNo(QStringLiteral(u"Файл \"%1\" уже существует.\nЗаменить его?")
-                      .arg(QDir::toNativeSeparators(path))))
+    if (!mayReplace(path))
         return false;
     const ErrorBatch messages;
     if (const auto saved = SaveSettingsFile(data, fileName)) {
@@ -687,9 +693,7 @@ bool TfrmMain::dlgReportCanClose(const QString &fileName)
         path += dlgReport->selectedNameFilter().contains(QStringLiteral("*.html"))
                     ? QStringLiteral(".html")
                     : QStringLiteral(".pdf");
-    if (QFileInfo::exists(path) &&
-        !AskYesNo(QStringLiteral(u"Файл \"%1\" уже существует.\nЗаменить его?")
-                      .arg(QDir::toNativeSeparators(path))))
+    if (!mayReplace(path))
         return false;
     // Passwords as the users page shows them.
     const ReportHeader header = MakeReportHeader(data);
