@@ -130,7 +130,7 @@ int main(int argc, char *argv[])
         paced.pace57600 = true;
         Rig rig{paced};
         rig.run(&DeviceLink::read); // the panel known: no read before the write
-        const PageId page = PageId::ShS;
+        const PageId page = PageId::Loops;
         const int blocks =
             int(BlockAddresses(PageWriteRanges(CatalogEntry(page).writeRanges)).size());
         const double floor = blocks * (WriteRequestLength + ReplyLength) * CharTimeMs;

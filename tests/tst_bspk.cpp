@@ -219,7 +219,7 @@ void TestBSPK::startupPage()
     QCOMPARE(shell.page->cellBSPK[0]->list->itemText(254), QStringLiteral("255"));
 
     // A greyed cell opens nothing.
-    shell.show(PageId::BSPK);
+    shell.show(PageId::Communicator);
     QTest::mouseClick(shell.cell(10), Qt::LeftButton);
     QVERIFY(!shell.editor->isVisible());
     clickLabel(shell.page->cellBSPK[int(CommunicatorRow::CallType)]);
@@ -254,7 +254,7 @@ void TestBSPK::modemChoiceAtItsThreeMoments()
     Shell shell;
     // At the end of the decoder: a file with the modem bit.
     QVERIFY(shell.load(imageWith(communicatorBytes(0x80, 0x36, 1, 0, "123W9W8", ""))));
-    shell.show(PageId::BSPK);
+    shell.show(PageId::Communicator);
     QVERIFY(shell.sectionEnabled());
     QSignalSpy modified(shell.page, &PageWidget::modified);
 
@@ -303,7 +303,7 @@ void TestBSPK::settingsByKeyboard()
 {
     Shell shell;
     QVERIFY(shell.load(imageWith(communicatorBytes(0x80, 0x36, 7, 0, "", ""))));
-    shell.show(PageId::BSPK);
+    shell.show(PageId::Communicator);
     shell.frmMain.activateWindow();
 
     // Tab goes down the settings, then entry 1's fields, then entry 2's.
@@ -346,7 +346,7 @@ void TestBSPK::phoneEditByMouse()
 {
     Shell shell;
     QVERIFY(shell.load(imageWith(communicatorBytes(0x80, 0x36, 1, 0, "44W9W8", ""))));
-    shell.show(PageId::BSPK);
+    shell.show(PageId::Communicator);
     QSignalSpy modified(shell.page, &PageWidget::modified);
 
     shell.open(10);
@@ -380,7 +380,7 @@ void TestBSPK::phoneEditByMouse()
     QTest::mouseClick(shell.editor->btnOK, Qt::LeftButton);
     QCOMPARE(shell.cell(11)->text(), QString());
     QCOMPARE(shell.data.SettingsImage[PhonesAddress], quint8('4'));
-    EncodePage(shell.data, PageId::BSPK);
+    EncodePage(shell.data, PageId::Communicator);
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(&shell.data.SettingsImage[PhonesAddress]),
                         PhoneEntrySize),
              phoneEntry("123WW8"));
@@ -390,7 +390,7 @@ void TestBSPK::phoneEditByKeyboard()
 {
     Shell shell;
     QVERIFY(shell.load(imageWith(communicatorBytes(0x80, 0x36, 1, 0, "", "5W0W8"))));
-    shell.show(PageId::BSPK);
+    shell.show(PageId::Communicator);
     shell.frmMain.activateWindow();
 
     DialogCell *cell = shell.cell(21);
@@ -430,7 +430,7 @@ void TestBSPK::editorKeepsToDigitsAndLimit()
 {
     Shell shell;
     QVERIFY(shell.load(imageWith(communicatorBytes(0x80, 0x36, 1, 0, "123456789012W34", ""))));
-    shell.show(PageId::BSPK);
+    shell.show(PageId::Communicator);
 
     // 12 + 2 digits: the long-distance field takes none, but OK still closes.
     shell.open(12);
@@ -470,7 +470,7 @@ void TestBSPK::overLongFieldIsShownWholeAndMustShrink()
 {
     Shell shell;
     QVERIFY(shell.load(imageWith(communicatorBytes(0x80, 0x36, 1, 0, "1234567890123456", ""))));
-    shell.show(PageId::BSPK);
+    shell.show(PageId::Communicator);
     QSignalSpy modified(shell.page, &PageWidget::modified);
 
     // Given back as it is, nothing changes and no digit is lost.
@@ -498,7 +498,7 @@ void TestBSPK::overLongFieldIsShownWholeAndMustShrink()
     shell.key(Qt::Key_Return);
     QVERIFY(shell.closed());
     QCOMPARE(shell.cell(10)->text(), QStringLiteral("12345678901234"));
-    EncodePage(shell.data, PageId::BSPK);
+    EncodePage(shell.data, PageId::Communicator);
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(&shell.data.SettingsImage[PhonesAddress]),
                         PhoneEntrySize),
              QByteArray("12345678901234WW"));
@@ -508,7 +508,7 @@ void TestBSPK::minimisingIsNotClosing()
 {
     Shell shell;
     QVERIFY(shell.load(imageWith(communicatorBytes(0x80, 0x36, 1, 0, "1", ""))));
-    shell.show(PageId::BSPK);
+    shell.show(PageId::Communicator);
     shell.open(10);
     const QPoint place = shell.editor->pos();
     shell.type(QStringLiteral("5"));
@@ -537,7 +537,7 @@ void TestBSPK::closingWithTheEditorOpen()
 {
     Shell shell;
     QVERIFY(shell.load(imageWith(communicatorBytes(0x80, 0x36, 1, 0, "1", ""))));
-    shell.show(PageId::BSPK);
+    shell.show(PageId::Communicator);
     shell.open(10);
     shell.type(QStringLiteral("5"));
     QVERIFY(shell.frmMain.close());
@@ -584,7 +584,7 @@ void TestBSPK::usersPageShowsAndHides()
              u"Пароль пользователя. Для скрытия паролей щелкните на кнопке \"Скрыть\""_qs);
 
     // Shown they stay, across page changes and a new load, with the new values.
-    shell.show(PageId::BSPK);
+    shell.show(PageId::Communicator);
     QVERIFY(!button->isVisible());
     QVERIFY(shell.frmMain.btnWrite->isEnabled());
     QVERIFY(shell.load(imageWith(communicatorBytes(0, 0x36, 1, 0, "", ""), usersBytes("9   "
@@ -659,7 +659,7 @@ void TestBSPK::writeSendsOnlyTheCommunicatorBlocks()
     QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(frmMain.PageControl->isVisible(), TransferTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(frmMain.isEnabled(), TransferTimeoutMs);
-    frmMain.showPage(PageId::BSPK);
+    frmMain.showPage(PageId::Communicator);
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
     BSPKPage *page = frmMain.bspkPage;
     TfrmNumberEditor *editor = frmMain.frmNumberEditor.get();

@@ -61,7 +61,7 @@ QList<QStringList> shownSettings(const SharedData &data)
     QList<QStringList> lines;
     for (const PageId id : ShownPages()) {
         for (ShownItem item : CatalogEntry(id).shownItems(data)) {
-            if (id == PageId::OK)
+            if (id == PageId::Switches)
                 item.cells[SwitchAndLoopsCell] = ascendingPair(item.cells[SwitchAndLoopsCell]);
             lines << (QStringList{item.title} + item.cells);
         }
@@ -111,12 +111,12 @@ void TestCatalog::writablePages_data()
 {
     QTest::addColumn<PageId>("page");
     QTest::addColumn<bool>("writable");
-    QTest::newRow("Прошивка") << PageId::Insertion << false;
-    QTest::newRow("Выходы") << PageId::Outs << true;
-    QTest::newRow("Шлейфы") << PageId::ShS << true;
-    QTest::newRow("Реле") << PageId::Relay << true;
-    QTest::newRow("Ключи") << PageId::OK << true;
-    QTest::newRow("БСПК") << PageId::BSPK << true;
+    QTest::newRow("Прошивка") << PageId::Provenance << false;
+    QTest::newRow("Выходы") << PageId::Outputs << true;
+    QTest::newRow("Шлейфы") << PageId::Loops << true;
+    QTest::newRow("Реле") << PageId::Relays << true;
+    QTest::newRow("Ключи") << PageId::Switches << true;
+    QTest::newRow("БСПК") << PageId::Communicator << true;
     QTest::newRow("Пользователи") << PageId::Users << false;
 }
 

@@ -314,14 +314,14 @@ void TestCompare::windowComparesWithAFile()
     QCOMPARE(shell.data.provenance.fileName, sample);
 
     // Enter on a row shows its page in the main window.
-    QCOMPARE(window.currentPage(), PageId::Insertion);
+    QCOMPARE(window.currentPage(), PageId::Provenance);
     QTreeWidget *list = compare.tvDifferences;
     list->setCurrentItem(list->topLevelItem(1)->child(0));
     QTest::keyClick(list, Qt::Key_Return);
-    QCOMPARE(window.currentPage(), PageId::Outs);
+    QCOMPARE(window.currentPage(), PageId::Outputs);
 
     // An edit on the page: that difference is gone at once.
-    auto *outs = window.tab(PageId::Outs)->findChild<PageWidget *>();
+    auto *outs = window.tab(PageId::Outputs)->findChild<PageWidget *>();
     QVERIFY(shell.data.outputs.chooseConnection(1, 0));
     emit outs->modified();
     QCOMPARE(shell.rows(), (QStringList{u"Шлейфы — 1 различие"_qs,

@@ -154,12 +154,12 @@ void TestLink::writePage_data()
     QTest::addColumn<QList<int>>("blocks");
     QTest::addColumn<int>("gaugeMaximum");
     // Each page's blocks, then the checksum's block at 328 (up to 333).
-    QTest::newRow("Выходы") << PageId::Outs << QList<int>{320, 328} << 333;
-    QTest::newRow("Шлейфы") << PageId::ShS << range(32, 88) + QList<int>{328} << 333;
-    QTest::newRow("Реле") << PageId::Relay << QList<int>{32, 40, 48, 56, 96, 328} << 333;
-    QTest::newRow("Ключи") << PageId::OK << range(104, 128) + range(256, 312) + QList<int>{328}
-                           << 333;
-    QTest::newRow("БСПК") << PageId::BSPK << range(148, 180) + QList<int>{328} << 333;
+    QTest::newRow("Выходы") << PageId::Outputs << QList<int>{320, 328} << 333;
+    QTest::newRow("Шлейфы") << PageId::Loops << range(32, 88) + QList<int>{328} << 333;
+    QTest::newRow("Реле") << PageId::Relays << QList<int>{32, 40, 48, 56, 96, 328} << 333;
+    QTest::newRow("Ключи") << PageId::Switches
+                           << range(104, 128) + range(256, 312) + QList<int>{328} << 333;
+    QTest::newRow("БСПК") << PageId::Communicator << range(148, 180) + QList<int>{328} << 333;
 }
 
 void TestLink::writePage()
@@ -214,7 +214,7 @@ void TestLink::writePageCarriesTheEdits()
     line.data.outputs.chooseConnection(2, OutputDisconnected); // byte 320 is 0xC3
     line.data.outputs.chooseConnection(0, OutputConnected);
 
-    QVERIFY(line.link.writePage(PageId::ShS));
+    QVERIFY(line.link.writePage(PageId::Loops));
     QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
     PanelMemory expected = line.memory;
     for (int address = 32; address <= 63; ++address)
@@ -232,7 +232,7 @@ void TestLink::writePageCarriesTheEdits()
     expected[ChecksumAddress] = sum(expected);
     QCOMPARE(line.panel.memory(), expected); // byte 320 not yet
 
-    QVERIFY(line.link.writePage(PageId::Outs));
+    QVERIFY(line.link.writePage(PageId::Outputs));
     QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 2, TransferTimeoutMs);
     expected[320] = 0xC6;
     expected[ChecksumAddress] = sum(expected);

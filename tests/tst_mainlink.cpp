@@ -109,7 +109,7 @@ void TestMainLink::readThenWriteAPage()
     QVERIFY(frmMain.btnSave->isEnabled());
     QVERIFY(!frmMain.btnWrite->isEnabled()); // page 0
 
-    frmMain.showPage(PageId::Relay);
+    frmMain.showPage(PageId::Relays);
     QVERIFY(frmMain.btnWrite->isEnabled());
     QTest::mouseClick(frmMain.btnWrite, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible(), TransferTimeoutMs);

@@ -343,7 +343,7 @@ void TestMainWindow::layoutOfTheProvenancePage()
 {
     Shell shell;
     InsertionPage *page = shell.frmMain.insertionPage;
-    QCOMPARE(page->parentWidget(), shell.frmMain.tab(PageId::Insertion));
+    QCOMPARE(page->parentWidget(), shell.frmMain.tab(PageId::Provenance));
     QCOMPARE(page->band->geometry(), QRect(2, 7, 770, 56));
     QCOMPARE(page->band->fill(), Colors::silver);
 
@@ -696,7 +696,7 @@ void TestMainWindow::rejectedLoadChangesNothing()
     TfrmMain &m = shell.frmMain;
     if (loadedBefore) {
         shell.load(path("good.kls"));
-        m.showPage(PageId::ShS);
+        m.showPage(PageId::Loops);
     }
     QVERIFY(shownErrors.isEmpty());
     const ImageBytes image = shell.data.SettingsImage;
@@ -837,7 +837,7 @@ void TestMainWindow::descriptionScrollBar()
     Shell shell(Shell::Connected);
     TfrmMain &m = shell.frmMain;
     m.showDecodedSettings();
-    m.showPage(PageId::Insertion);
+    m.showPage(PageId::Provenance);
     QVERIFY(QTest::qWaitForWindowExposed(&m));
     QPlainTextEdit *description = m.insertionPage->memInsertionDescription;
     const auto barShownFor = [&](const QString &text) {

@@ -154,7 +154,7 @@ void TestMirror::pageWriteChangesOnlyItsPage()
                  inRanges(ranges, address) ? encoded.SettingsImage[address] : before[address]);
     QCOMPARE(after[ChecksumAddress], sumOf(after));
     QCOMPARE(after[335], before[335]);
-    if (page == PageId::BSPK) { // its last block carries the users' access levels
+    if (page == PageId::Communicator) { // its last block carries the users' access levels
         QVERIFY(fileImage()[184] != before[184]);
         QVERIFY(sameBytes(line.link.mirror().bytes(), before, 184, 187));
     }
@@ -202,7 +202,7 @@ void TestMirror::knownPanelIsWrittenWithoutReading()
     line.data.loops.chooseMode(2, LoopModeFire2);
     const int requests = line.panel.requestCount();
 
-    QVERIFY(line.link.writePage(PageId::ShS));
+    QVERIFY(line.link.writePage(PageId::Loops));
     QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
     QCOMPARE(line.panel.requestCount(), requests + 9);
     QCOMPARE(line.addresses(WriteRequestMark), range(32, 88) + QList<int>{328});
@@ -212,7 +212,7 @@ void TestMirror::knownPanelIsWrittenWithoutReading()
     // The second write of the run backs up the panel as the first one left it.
     line.data.loops.chooseMode(3, LoopModeFire2);
     const PanelMemory between = line.panel.memory();
-    QVERIFY(line.link.writePage(PageId::ShS));
+    QVERIFY(line.link.writePage(PageId::Loops));
     QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 2, TransferTimeoutMs);
     QCOMPARE(line.backupsSaved.size(), 2);
     const auto backup = ReadSettingsFile(line.backupsSaved.last().first().toString(), {});
@@ -314,7 +314,7 @@ void TestMirror::failedBackupStopsTheWrite()
         line.readPanel();
     line.load(fileImage());
 
-    const bool started = line.link.writePage(PageId::Outs);
+    const bool started = line.link.writePage(PageId::Outputs);
     QCOMPARE(started, readFirst);
     if (readFirst)
         line.waitEnd();
@@ -383,7 +383,7 @@ void TestMirror::interruptedWriteLeavesAMirrorThatMatches()
     line.panel.setFaults({});
     const int requests = line.panel.requestCount();
     line.errors.clear();
-    QVERIFY(line.link.writePage(PageId::Outs));
+    QVERIFY(line.link.writePage(PageId::Outputs));
     QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
     QCOMPARE(line.errors, QStringList());
     QCOMPARE(line.panel.requestCount(), requests + 42 + 2);

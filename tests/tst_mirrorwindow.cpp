@@ -148,12 +148,12 @@ void TestMirrorWindow::marksFollowEditsWritesAndReads()
     Shell shell;
     shell.read();
     QCOMPARE(shell.markedTabs(), QStringList());
-    auto *loops = static_cast<ShSPage *>(shell.page(PageId::ShS));
+    auto *loops = static_cast<ShSPage *>(shell.page(PageId::Loops));
     const QString before = shell.data.loops.loops[4].modeText;
     const int original = shell.data.loops.loops[4].mode;
     const int other = original == LoopModeFire2 ? LoopModeGuarded : LoopModeFire2;
 
-    shell.frmMain.showPage(PageId::ShS);
+    shell.frmMain.showPage(PageId::Loops);
     choose(loops->cellMode[4], other);
     QVERIFY(shell.data.loops.loops[4].modeText != before);
     QVERIFY(loops->markedCells().contains(CellAt{4, 0}));
@@ -168,7 +168,7 @@ void TestMirrorWindow::marksFollowEditsWritesAndReads()
     choose(loops->cellMode[4], other);
     QVERIFY(CellMarked(loops->cellMode[4]->label));
 
-    shell.write(PageId::ShS);
+    shell.write(PageId::Loops);
     QCOMPARE(errors, QStringList());
     QCOMPARE(loops->markedCells(), QList<CellAt>());
     QVERIFY(!CellMarked(loops->cellMode[4]->label));
@@ -198,8 +198,8 @@ void TestMirrorWindow::loadedFileIsMarkedWhereAWriteWouldChangeIt()
     QVERIFY(shell.frmMain.dlgOpenCanClose(shell.saveFile(image, QStringLiteral("other.kls"))));
     QCOMPARE(errors, QStringList());
 
-    auto *loops = static_cast<ShSPage *>(shell.page(PageId::ShS));
-    auto *outs = static_cast<OutsPage *>(shell.page(PageId::Outs));
+    auto *loops = static_cast<ShSPage *>(shell.page(PageId::Loops));
+    auto *outs = static_cast<OutsPage *>(shell.page(PageId::Outputs));
     QCOMPARE(outs->markedCells(), (QList<CellAt>{CellAt{2, 0}}));
     QVERIFY(CellMarked(outs->cellConnection[2]->label));
     QVERIFY(loops->markedCells().contains(CellAt{6, 0}));
@@ -209,7 +209,7 @@ void TestMirrorWindow::loadedFileIsMarkedWhereAWriteWouldChangeIt()
     QCOMPARE(shell.markedTabs(),
              (QStringList{QStringLiteral(u"Выходы *"), QStringLiteral(u"Шлейфы *")}));
 
-    shell.write(PageId::Outs);
+    shell.write(PageId::Outputs);
     QCOMPARE(errors, QStringList());
     QCOMPARE(outs->markedCells(), QList<CellAt>());
     QVERIFY(!CellMarked(outs->cellConnection[2]->label));
@@ -239,8 +239,8 @@ void TestMirrorWindow::questionBeforeLosingEdits()
     QFETCH(EditsAnswer, reply);
     Shell shell;
     shell.read();
-    auto *outs = static_cast<OutsPage *>(shell.page(PageId::Outs));
-    shell.frmMain.showPage(PageId::Outs);
+    auto *outs = static_cast<OutsPage *>(shell.page(PageId::Outputs));
+    shell.frmMain.showPage(PageId::Outputs);
     const int edited = shell.data.outputs.outputs[1].code == 0 ? 1 : 0;
     choose(outs->cellConnection[1], edited);
     QCOMPARE(shell.markedTabs(), QStringList{QStringLiteral(u"Выходы *")});

@@ -403,7 +403,7 @@ void TestPages::mainWindowLoadsEditsAndSaves()
     QLocale::setDefault(QLocale::c());
 
     QVERIFY(frmMain.dlgOpenCanClose(path));
-    frmMain.showPage(PageId::ShS);
+    frmMain.showPage(PageId::Loops);
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
     checkSampleShown(frmMain.shsPage, frmMain.outsPage);
 
@@ -462,12 +462,12 @@ void TestPages::mainWindowReadsEditsAndWritesEachPage()
     // ШС04 to "Пожарный 2": its delay byte stays; the outputs' byte is not sent.
     shared.outputs.chooseConnection(5, OutputDisconnected); // an edit of the other page
     frmMain.outsPage->refresh();
-    write(PageId::ShS, frmMain.shsPage->cellMode[3], LoopModeFire2);
+    write(PageId::Loops, frmMain.shsPage->cellMode[3], LoopModeFire2);
     memory[LoopModesAddress + 3] = 0x41;
     QCOMPARE(panel.memory(), withSum(memory));
 
     // "Звук (З):" connected again, and "Реле (Р):" as chosen before: byte 320 alone changes.
-    write(PageId::Outs, frmMain.outsPage->cellConnection[0], OutputConnected);
+    write(PageId::Outputs, frmMain.outsPage->cellConnection[0], OutputConnected);
     memory[OutputsAddress] = 0x24;
     QCOMPARE(panel.memory(), withSum(memory));
 }
@@ -552,7 +552,7 @@ void TestPages::everyActionByKeyboard()
     frmMain.PageControl->tabBar()->setFocus();
     QTest::keyClick(frmMain.PageControl->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
     QTest::keyClick(frmMain.PageControl->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
-    QCOMPARE(frmMain.currentPage(), PageId::ShS);
+    QCOMPARE(frmMain.currentPage(), PageId::Loops);
     ShSPage *loops = frmMain.shsPage;
     // From the tabs, the first Tab goes into the page, before any command button.
     QTest::keyClick(frmMain.PageControl->tabBar(), Qt::Key_Tab);
@@ -584,7 +584,7 @@ void TestPages::everyActionByKeyboard()
     QVERIFY(QTest::qWaitForWindowActive(&frmMain));
 
     // The description: reached by Tab, opened by Enter, taken by Ctrl+Enter.
-    frmMain.showPage(PageId::Insertion);
+    frmMain.showPage(PageId::Provenance);
     // The offscreen platform leaves the closed list's popup as the active window.
     QApplication::setActiveWindow(&frmMain);
     frmMain.PageControl->tabBar()->setFocus();

@@ -117,10 +117,10 @@ void TestProgress::gaugeLimitsNeverCross()
         limits << qMakePair(rig.frmProgress.gugProgress->minimum(),
                             rig.frmProgress.gugProgress->maximum());
     });
-    QVERIFY(rig.link.writePage(PageId::Outs)); // the panel read first: 0..334, then 320..333
+    QVERIFY(rig.link.writePage(PageId::Outputs)); // the panel read first: 0..334, then 320..333
     QTRY_VERIFY_WITH_TIMEOUT(!rig.frmProgress.isVisible(), TransferTimeoutMs);
     QCOMPARE(limits, (QList<QPair<int, int>>{{0, 334}, {320, 333}}));
-    QVERIFY(rig.link.writePage(PageId::OK)); // "Ключи": 104..319 and the checksum's block
+    QVERIFY(rig.link.writePage(PageId::Switches)); // "Ключи": 104..319 and the checksum's block
     QCOMPARE(rig.frmProgress.gugProgress->minimum(), 104);
     QCOMPARE(rig.frmProgress.gugProgress->maximum(), 333);
     QCOMPARE(rig.frmProgress.gugProgress->position(), 104);
@@ -158,7 +158,7 @@ void TestProgress::relayWriteGauge()
     QList<int> positions;
     connect(&rig.link, &DeviceLink::progressPosition, &rig.frmProgress,
             [&] { positions << rig.frmProgress.gugProgress->position(); });
-    QVERIFY(rig.link.writePage(PageId::Relay));
+    QVERIFY(rig.link.writePage(PageId::Relays));
     QCOMPARE(rig.frmProgress.lblProgressCaption->text(), QStringLiteral(u"Запись данных в прибор"));
     QTRY_VERIFY_WITH_TIMEOUT(!rig.frmProgress.isVisible(), TransferTimeoutMs);
     QCOMPARE(positions, (QList<int>{40, 48, 56, 64, 104, 333}));

@@ -72,7 +72,7 @@ struct Shell
         DecodeAll(data);
         data.dataPresent = true;
         frmMain.showDecodedSettings();
-        frmMain.showPage(PageId::Relay);
+        frmMain.showPage(PageId::Relays);
         page = frmMain.relayPage;
         picker = frmMain.frmSelectShS.get();
     }
@@ -535,7 +535,7 @@ void TestRelayPage::writeRelayPageToPanel()
     QTRY_VERIFY_WITH_TIMEOUT(frmMain.PageControl->isVisible(), TransferTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(frmMain.isEnabled(), TransferTimeoutMs);
 
-    frmMain.showPage(PageId::Relay);
+    frmMain.showPage(PageId::Relays);
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
     RelayPage *page = frmMain.relayPage;
     QCOMPARE(page->lblBindingList[6]->text(), u"7 "_qs);

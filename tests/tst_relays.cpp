@@ -76,11 +76,11 @@ private:
 void TestRelays::startupPage()
 {
     SharedData data;
-    QCOMPARE(shownLines(data, PageId::Relay), startupLines());
+    QCOMPARE(shownLines(data, PageId::Relays), startupLines());
     DecodeAll(data); // an image of zeros but the defaults of 328..332
-    QCOMPARE(shownLines(data, PageId::Relay), startupLines());
-    QCOMPARE(CatalogEntry(PageId::Relay).caption, u"Реле"_qs);
-    QCOMPARE(CatalogEntry(PageId::Relay).writeRanges, (QList<AddressRange>{{32, 63}, {96, 103}}));
+    QCOMPARE(shownLines(data, PageId::Relays), startupLines());
+    QCOMPARE(CatalogEntry(PageId::Relays).caption, u"Реле"_qs);
+    QCOMPARE(CatalogEntry(PageId::Relays).writeRanges, (QList<AddressRange>{{32, 63}, {96, 103}}));
 }
 
 // Each case: bytes set in an image of zeros, the rows that then differ from the start-up page
@@ -186,7 +186,7 @@ void TestRelays::relayBytes()
     data.SettingsImage = image;
     DecodeAll(data);
     QCOMPARE(data.SettingsImage, image);
-    QCOMPARE(shownLines(data, PageId::Relay), expected);
+    QCOMPARE(shownLines(data, PageId::Relays), expected);
 
     // kliro-tool show prints the same rows between the loops and the outputs.
     const QString in = dir.filePath(QStringLiteral("in.kls"));
@@ -207,7 +207,7 @@ void TestRelays::relayBytes()
         after[address] = quint8(value);
     const QString difference = firstDifference(reloaded.SettingsImage, after, LastSettingsAddress);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
-    QCOMPARE(shownLines(reloaded, PageId::Relay), expected);
+    QCOMPARE(shownLines(reloaded, PageId::Relays), expected);
 }
 
 void TestRelays::editsReachTheirBits_data()
@@ -325,8 +325,8 @@ void TestRelays::encodersWriteOnlyTheirRanges()
             QVERIFY2(inside, qPrintable(page.caption + QStringLiteral(" wrote %1").arg(address)));
             if (RelayLoopBitsRange.contains(address)) {
                 const quint8 relayBits = 0x3C;
-                QVERIFY2(page.id == PageId::Relay ? !(changed & ~relayBits)
-                                                  : !(changed & relayBits),
+                QVERIFY2(page.id == PageId::Relays ? !(changed & ~relayBits)
+                                                   : !(changed & relayBits),
                          qPrintable(page.caption + QStringLiteral(" bits of %1").arg(address)));
             }
         }

@@ -110,12 +110,12 @@ void TestSwitches::startupPage()
     QStringList startup;
     for (int k = 0; k < SwitchCount; ++k)
         startup << line(k, Direct, u"0"_qs, None, None, None);
-    QCOMPARE(shownLines(data, PageId::OK), startup);
+    QCOMPARE(shownLines(data, PageId::Switches), startup);
     data.SettingsImage = baseImage();
     DecodeAll(data);
-    QCOMPARE(shownLines(data, PageId::OK), baseLines());
+    QCOMPARE(shownLines(data, PageId::Switches), baseLines());
 
-    const PageEntry &page = CatalogEntry(PageId::OK);
+    const PageEntry &page = CatalogEntry(PageId::Switches);
     QCOMPARE(page.caption, u"Ключи"_qs);
     QCOMPARE(page.writeRanges, (QList<AddressRange>{{104, 135}, {256, 319}}));
     QCOMPARE(SwitchDelayChoices().choices,
@@ -206,7 +206,7 @@ void TestSwitches::switchBytes()
     data.SettingsImage = image;
     DecodeAll(data);
     QCOMPARE(data.SettingsImage, image);
-    QCOMPARE(shownLines(data, PageId::OK), expected);
+    QCOMPARE(shownLines(data, PageId::Switches), expected);
 
     // kliro-tool show prints the same rows.
     const QString in = dir.filePath(QStringLiteral("in.kls"));
@@ -233,7 +233,7 @@ void TestSwitches::switchBytes()
     QStringList ascending = expected;
     ascending.replaceInStrings(u"\t8, 3\t"_qs, u"\t3, 8\t"_qs);
     ascending.replaceInStrings(u"\t10, 2\t"_qs, u"\t2, 10\t"_qs);
-    QCOMPARE(shownLines(reloaded, PageId::OK), ascending);
+    QCOMPARE(shownLines(reloaded, PageId::Switches), ascending);
 }
 
 // A loop free for all (16), ОК04's (3) and nobody's (200), in the "ИЛИ" loop picker of every
@@ -426,7 +426,7 @@ void TestSwitches::editsReachTheirBits()
     expected[306] = quint8(0x80 | (data.bindings.SwitchOrSwitchBindings[9][9] ? 0x02 : 0));
     expected[307] = 0x01;
 
-    EncodePage(data, PageId::OK);
+    EncodePage(data, PageId::Switches);
     const QString difference = firstDifference(data.SettingsImage, expected, ImageSize - 1);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }

@@ -80,7 +80,7 @@ struct Shell
         DecodeAll(data);
         data.dataPresent = true;
         frmMain.showDecodedSettings();
-        frmMain.showPage(PageId::OK);
+        frmMain.showPage(PageId::Switches);
         page = frmMain.okPage;
     }
 };
@@ -596,7 +596,7 @@ void TestSwitchPage::writeSwitchPageToPanel()
     for (int address = 0; address < int(memory.size()); ++address)
         memory[address] = quint8(address * 29 + 7);
     const ImageBytes fixture = switchImage();
-    for (const AddressRange &range : CatalogEntry(PageId::OK).writeRanges)
+    for (const AddressRange &range : CatalogEntry(PageId::Switches).writeRanges)
         std::copy(fixture.begin() + range.first, fixture.begin() + range.last + 1,
                   memory.begin() + range.first);
     memory[ChecksumAddress] = 0;
@@ -614,7 +614,7 @@ void TestSwitchPage::writeSwitchPageToPanel()
     QTRY_VERIFY_WITH_TIMEOUT(frmMain.PageControl->isVisible(), TransferTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(frmMain.isEnabled(), TransferTimeoutMs);
 
-    frmMain.showPage(PageId::OK);
+    frmMain.showPage(PageId::Switches);
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
     OKPage *page = frmMain.okPage;
     QCOMPARE(page->lblAndLoops[0]->text(), u"8, 3"_qs);

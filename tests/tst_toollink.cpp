@@ -130,7 +130,7 @@ void TestToolLink::writeOnePage()
     const PanelMemory before = panel->memory();
     SharedData expected;
     QVERIFY(LoadSettingsFile(expected, in));
-    EncodePage(expected, PageId::Outs);
+    EncodePage(expected, PageId::Outputs);
 
     const QString backups = dir->filePath(QStringLiteral("backups"));
     const ToolRun run =

@@ -123,7 +123,7 @@ QStringList ShownChanges::editsAtRisk() const
     }
     if (data.provenance.description != keptDescription)
         pages << QStringLiteral(u"описание на странице «%1»")
-                     .arg(CatalogEntry(PageId::Insertion).caption);
+                     .arg(CatalogEntry(PageId::Provenance).caption);
     return pages;
 }
 

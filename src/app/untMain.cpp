@@ -273,7 +273,7 @@ void TfrmMain::cbxComChosen(const QString &device)
 
 void TfrmMain::FormCreate()
 {
-    showPage(PageId::Insertion);
+    showPage(PageId::Provenance);
     data.resetToStartup();
     buildPages();
     frmConnect = std::make_unique<TfrmConnect>(this);
@@ -455,12 +455,12 @@ void TfrmMain::buildPages()
 {
     // One line per page, in this order: provenance, outputs, loops, relays, switches,
     // communicator, users.
-    addPage(PageId::Insertion, insertionPage = new InsertionPage(data));
-    addPage(PageId::Outs, outsPage = new OutsPage(data));
-    addPage(PageId::ShS, shsPage = new ShSPage(data));
-    addPage(PageId::Relay, relayPage = new RelayPage(data));
-    addPage(PageId::OK, okPage = new OKPage(data));
-    addPage(PageId::BSPK, bspkPage = new BSPKPage(data));
+    addPage(PageId::Provenance, insertionPage = new InsertionPage(data));
+    addPage(PageId::Outputs, outsPage = new OutsPage(data));
+    addPage(PageId::Loops, shsPage = new ShSPage(data));
+    addPage(PageId::Relays, relayPage = new RelayPage(data));
+    addPage(PageId::Switches, okPage = new OKPage(data));
+    addPage(PageId::Communicator, bspkPage = new BSPKPage(data));
     addPage(PageId::Users, usersPage = new UsersPage(data));
 
     connect(insertionPage, &InsertionPage::descriptionClicked, this,

@@ -130,7 +130,7 @@ public:
     std::unique_ptr<TfrmAbout> frmAbout;
     std::unique_ptr<TfrmCompare> frmCompare;
 
-    // Builds the contents of the seven pages, in the panel software's order.
+    // Builds the contents of the seven pages, in tab order.
     void buildPages();
     // Renders every page from its working copy.
     void refreshPages();

@@ -130,7 +130,7 @@ private:
     struct PendingWrite
     {
         bool all = true;
-        PageId page = PageId::Insertion;
+        PageId page = PageId::Provenance;
     };
 
     void SendFrame(const QByteArray &frame);

@@ -212,7 +212,7 @@ QString ReportHtml(const SharedData &data, const ReportHeader &header, bool pass
                 .arg(esc(header.fileName), esc(dateText(header.made)));
     for (const PageEntry &page : PageCatalog()) {
         html += QStringLiteral("<h2>%1</h2>\n").arg(esc(page.caption));
-        if (page.id == PageId::Insertion)
+        if (page.id == PageId::Provenance)
             html += provenanceTable(shown.provenance);
         else if (page.shownItems)
             html += itemsTables(page.id, page.shownItems(shown));

@@ -9,14 +9,14 @@ namespace {
 const PageCodec codecs[] = {
     // In the panel software's order: loops, relays, outputs, switches, communicator,
     // access levels, users, phones.
-    {PageId::ShS, DecodeLoops, EncodeLoops},
-    {PageId::Relay, DecodeRelays, EncodeRelays},
-    {PageId::Outs, DecodeOutputs, EncodeOutputs},
-    {PageId::OK, DecodeSwitches, EncodeSwitches},
-    {PageId::BSPK, DecodeCommunicator, EncodeCommunicator},
+    {PageId::Loops, DecodeLoops, EncodeLoops},
+    {PageId::Relays, DecodeRelays, EncodeRelays},
+    {PageId::Outputs, DecodeOutputs, EncodeOutputs},
+    {PageId::Switches, DecodeSwitches, EncodeSwitches},
+    {PageId::Communicator, DecodeCommunicator, EncodeCommunicator},
     {PageId::Users, DecodeAccessLevels, nullptr},
     {PageId::Users, DecodeUsers, nullptr},
-    {PageId::BSPK, DecodePhones, EncodePhones},
+    {PageId::Communicator, DecodePhones, EncodePhones},
 };
 
 } // namespace
@@ -29,29 +29,29 @@ std::span<const PageCodec> PageCodecs()
 const QList<PageEntry> &PageCatalog()
 {
     static const QList<PageEntry> pages = {
-        {PageId::Insertion, QStringLiteral(u"Прошивка"), {}, nullptr, QString()},
-        {PageId::Outs,
+        {PageId::Provenance, QStringLiteral(u"Прошивка"), {}, nullptr, QString()},
+        {PageId::Outputs,
          OutputsTabCaption(),
          {OutputsWriteRange},
          OutputsShownItems,
          OutputsColumnCaptions().value(0)},
-        {PageId::ShS,
+        {PageId::Loops,
          LoopsTabCaption(),
          {LoopsWriteRange},
          LoopsShownItems,
          LoopsColumnCaptions().value(0)},
-        {PageId::Relay,
+        {PageId::Relays,
          RelayTabCaption(),
          {RelayLoopBitsRange, RelaySettingsRange},
          RelaysShownItems,
          RelayColumnCaptions().value(0)},
-        {PageId::OK,
+        {PageId::Switches,
          SwitchesTabCaption(),
          {SwitchSettingsRange, SwitchBindingsRange},
          SwitchesShownItems,
          SwitchesColumnCaptions().value(0)},
         // The communicator's rows and phone fields stand without a caption over them.
-        {PageId::BSPK,
+        {PageId::Communicator,
          CommunicatorTabCaption(),
          {CommunicatorWriteRange},
          CommunicatorShownItems,

@@ -10,16 +10,16 @@
 
 namespace kliro {
 
-// The pages in the order of the main window's tabs.
+// The pages in the order of the main window's tabs, named after their core modules.
 enum class PageId
 {
-    Insertion, // "Прошивка": where the settings came from
-    Outs,      // "Выходы"
-    ShS,       // "Шлейфы"
-    Relay,     // "Реле"
-    OK,        // "Ключи"
-    BSPK,      // "БСПК"
-    Users,     // "Пользователи"
+    Provenance,   // "Прошивка": where the settings came from
+    Outputs,      // "Выходы"
+    Loops,        // "Шлейфы"
+    Relays,       // "Реле"
+    Switches,     // "Ключи"
+    Communicator, // "БСПК"
+    Users,        // "Пользователи"
 };
 inline constexpr int PageCount = 7;
 
