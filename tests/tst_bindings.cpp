@@ -1,4 +1,4 @@
-#include "untFunc.h"
+#include "untData.h"
 
 #include <QTest>
 

@@ -281,7 +281,7 @@ void TestBSPK::modemChoiceAtItsThreeMoments()
 
     // At the end of a load attempt, even a rejected one: the rule is applied again. The
     // working copy is put out of step by hand to see it happen.
-    shell.data.communicator.row(CommunicatorRow::Modem).code = ModemNotConnected;
+    shell.data.copies.communicator.row(CommunicatorRow::Modem).code = ModemNotConnected;
     const QString bad = shell.dir.filePath(QStringLiteral("bad.kls"));
     QFile file(bad);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -339,7 +339,7 @@ void TestBSPK::settingsByKeyboard()
     QCOMPARE(device->list->currentIndex(), 6);
     pressEscape(device);
     QCOMPARE(shell.text(CommunicatorRow::Number), QStringLiteral("7"));
-    QCOMPARE(shell.data.communicator.row(CommunicatorRow::Speed).code, 7);
+    QCOMPARE(shell.data.copies.communicator.row(CommunicatorRow::Speed).code, 7);
 }
 
 void TestBSPK::phoneEditByMouse()

@@ -2,7 +2,6 @@
 // ranges its page sends, and what a page shows survives an encode and a second decode.
 #include "pageCatalog.h"
 #include "testImages.h"
-#include "untFunc.h"
 
 #include <QRandomGenerator>
 #include <QTest>

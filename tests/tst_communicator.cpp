@@ -2,7 +2,6 @@
 // without a window.
 #include "communicatorCases.h"
 #include "testImages.h"
-#include "untFunc.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -47,8 +46,8 @@ QStringList shownLines(const QList<ShownItem> &items)
 
 void encodeCommunicatorPage(SharedData &data)
 {
-    EncodeCommunicator(data);
-    EncodePhones(data);
+    EncodeCommunicator(data.SettingsImage, data.copies.communicator);
+    EncodePhones(data.SettingsImage, data.copies.communicator);
 }
 
 } // namespace
@@ -80,29 +79,29 @@ private slots:
 void TestCommunicator::startupPages()
 {
     SharedData data;
-    QCOMPARE(shownLines(CommunicatorShownItems(data)),
+    QCOMPARE(shownLines(CommunicatorShownItems(data.copies.communicator)),
              (QStringList{u"Номер:\t1"_qs, u"Скорость:\t19200"_qs, u"Модем:\tНе подключен"_qs,
                           u"Тип набора:\tТоновый"_qs, u"Номер телефона:\t00\t10"_qs,
                           u"Выход на линию:\t01\t11"_qs, u"Выход на межгород:\t02\t12"_qs}));
-    const CommunicatorWorkingCopy &page = data.communicator;
+    const CommunicatorWorkingCopy &page = data.copies.communicator;
     QCOMPARE(page.row(CommunicatorRow::Speed).code, 6);
     QVERIFY(!page.row(CommunicatorRow::CallType).enabled);
     QVERIFY(!page.phonesEnabled);
     QVERIFY(page.row(CommunicatorRow::Modem).enabled);
 
     for (int user = 0; user < UserCount; ++user) {
-        QCOMPARE(data.users.levelTexts[user], QStringLiteral("1"));
-        QCOMPARE(data.users.passwordText(user), QStringLiteral("********"));
-        QCOMPARE(data.users.PasswordSlots[user], FactoryDefaultPassword());
+        QCOMPARE(data.copies.users.levelTexts[user], QStringLiteral("1"));
+        QCOMPARE(data.copies.users.passwordText(user), QStringLiteral("********"));
+        QCOMPARE(data.copies.users.PasswordSlots[user], FactoryDefaultPassword());
     }
     QCOMPARE(FactoryDefaultPassword().size(), PasswordSize);
 
     // A reset brings both pages back, the password display included.
-    data.communicator.choose(CommunicatorRow::Modem, ModemConnected);
-    data.users.passwordsShown = true;
+    data.copies.communicator.choose(CommunicatorRow::Modem, ModemConnected);
+    data.copies.users.passwordsShown = true;
     data.resetToStartup();
-    QCOMPARE(data.communicator.rows, CommunicatorWorkingCopy().rows);
-    QVERIFY(!data.users.passwordsShown);
+    QCOMPARE(data.copies.communicator.rows, CommunicatorWorkingCopy().rows);
+    QVERIFY(!data.copies.users.passwordsShown);
 }
 
 void TestCommunicator::decodeShowsAndEncodeKeeps_data()
@@ -120,10 +119,10 @@ void TestCommunicator::decodeShowsAndEncodeKeeps()
     const ImageBytes before = data.SettingsImage;
 
     DecodeAll(data);
-    QCOMPARE(shownLines(CommunicatorShownItems(data)), shown);
+    QCOMPARE(shownLines(CommunicatorShownItems(data.copies.communicator)), shown);
     const bool modem = (quint8(bytes[0]) & 0x80) != 0;
-    QCOMPARE(data.communicator.phonesEnabled, modem);
-    QCOMPARE(data.communicator.row(CommunicatorRow::CallType).enabled, modem);
+    QCOMPARE(data.copies.communicator.phonesEnabled, modem);
+    QCOMPARE(data.copies.communicator.row(CommunicatorRow::CallType).enabled, modem);
 
     encodeCommunicatorPage(data);
     QVERIFY2(data.SettingsImage == before, qPrintable(differences(data.SettingsImage, before)));
@@ -201,12 +200,12 @@ void TestCommunicator::settingsChoices()
     DecodeAll(data);
     for (int i = 0; i + 1 < choices.size(); i += 2) {
         const auto row = CommunicatorRow(choices[i]);
-        const CommunicatorCell was = data.communicator.row(row);
-        const bool changed = data.communicator.choose(row, choices[i + 1]);
-        QCOMPARE(changed, data.communicator.row(row) != was);
+        const CommunicatorCell was = data.copies.communicator.row(row);
+        const bool changed = data.copies.communicator.choose(row, choices[i + 1]);
+        QCOMPARE(changed, data.copies.communicator.row(row) != was);
     }
     QStringList shown;
-    for (const CommunicatorCell &cell : data.communicator.rows)
+    for (const CommunicatorCell &cell : data.copies.communicator.rows)
         shown << cell.text;
     QCOMPARE(shown, texts);
 
@@ -272,18 +271,19 @@ void TestCommunicator::phoneEdits()
     for (const QString &edit : edits) {
         const QStringList parts = edit.split(u':');
         const int field = parts[0].toInt();
-        const QString shownBefore = data.communicator.phoneText(entry, field);
-        QCOMPARE(data.communicator.choosePhoneField(entry, field, parts[1]), parts[2] == u"1");
-        QCOMPARE(data.communicator.phoneText(entry, field),
+        const QString shownBefore = data.copies.communicator.phoneText(entry, field);
+        QCOMPARE(data.copies.communicator.choosePhoneField(entry, field, parts[1]),
+                 parts[2] == u"1");
+        QCOMPARE(data.copies.communicator.phoneText(entry, field),
                  parts[2] == u"1" ? parts[1] : shownBefore);
     }
-    EncodePhones(data);
+    EncodePhones(data.SettingsImage, data.copies.communicator);
     QVERIFY2(data.SettingsImage == expected, qPrintable(differences(data.SettingsImage, expected)));
 
     // What was written reads back as the cells show it.
-    const CommunicatorWorkingCopy shown = data.communicator;
-    DecodePhones(data);
-    QCOMPARE(data.communicator.phones, shown.phones);
+    const CommunicatorWorkingCopy shown = data.copies.communicator;
+    DecodePhones(data.SettingsImage, data.copies.communicator);
+    QCOMPARE(data.copies.communicator.phones, shown.phones);
 }
 
 void TestCommunicator::modemChoiceGreysButKeeps()
@@ -292,7 +292,7 @@ void TestCommunicator::modemChoiceGreysButKeeps()
     putBytes(data.SettingsImage, CommunicatorFlagsAddress,
              communicatorBytes(0x00, 0x36, 1, 0, "123W9W8", ""));
     DecodeAll(data);
-    CommunicatorWorkingCopy &page = data.communicator;
+    CommunicatorWorkingCopy &page = data.copies.communicator;
     QVERIFY(!page.phonesEnabled);
     QVERIFY(!page.row(CommunicatorRow::CallType).enabled);
     QVERIFY(!page.choosePhoneField(1, 0, QStringLiteral("5"))); // greyed cells take nothing
@@ -333,8 +333,8 @@ void TestCommunicator::decodeEncodeIsFixedPoint()
     data.SettingsImage = scrambledImage(seed);
     const ImageBytes before = data.SettingsImage;
     DecodeAll(data);
-    const CommunicatorWorkingCopy communicator = data.communicator;
-    const UsersWorkingCopy users = data.users;
+    const CommunicatorWorkingCopy communicator = data.copies.communicator;
+    const UsersWorkingCopy users = data.copies.users;
     QCOMPARE(data.SettingsImage, before); // decoders never write
 
     EncodeAll(data);
@@ -342,10 +342,10 @@ void TestCommunicator::decodeEncodeIsFixedPoint()
     for (int address = CommunicatorFlagsAddress; address <= UsersRange.last; ++address)
         QCOMPARE(data.SettingsImage[address], before[address]);
     DecodeAll(data);
-    QCOMPARE(data.communicator.rows, communicator.rows);
-    QCOMPARE(data.communicator.phones, communicator.phones);
-    QCOMPARE(data.users.PasswordSlots, users.PasswordSlots);
-    QCOMPARE(data.users.levelTexts, users.levelTexts);
+    QCOMPARE(data.copies.communicator.rows, communicator.rows);
+    QCOMPARE(data.copies.communicator.phones, communicator.phones);
+    QCOMPARE(data.copies.users.PasswordSlots, users.PasswordSlots);
+    QCOMPARE(data.copies.users.levelTexts, users.levelTexts);
 }
 
 void TestCommunicator::encodersWriteOnlyTheirBytes()
@@ -355,7 +355,7 @@ void TestCommunicator::encodersWriteOnlyTheirBytes()
         data.SettingsImage = scrambledImage(seed);
         const ImageBytes before = data.SettingsImage;
         DecodeAll(data);
-        CommunicatorWorkingCopy &page = data.communicator;
+        CommunicatorWorkingCopy &page = data.copies.communicator;
         page.choose(CommunicatorRow::Modem, ModemConnected);
         page.choose(CommunicatorRow::Number, 16);
         page.choose(CommunicatorRow::Speed, 3);
@@ -410,7 +410,8 @@ void TestCommunicator::accessLevels()
         data.SettingsImage[AccessLevelsAddress + user] = quint8(code);
         DecodeAll(data);
         for (int other = 0; other < UserCount; ++other)
-            QCOMPARE(data.users.levelTexts[other], other == user ? text : QStringLiteral("4"));
+            QCOMPARE(data.copies.users.levelTexts[other],
+                     other == user ? text : QStringLiteral("4"));
     }
 }
 
@@ -438,12 +439,12 @@ void TestCommunicator::passwords()
                  QByteArray(PasswordSize, char('0' + user)));
     putBytes(data.SettingsImage, PasswordsAddress + PasswordSize * 5, bytes);
     DecodeAll(data);
-    data.users.passwordsShown = true;
-    QCOMPARE(data.users.passwordText(5), shown);
-    QCOMPARE(data.users.passwordText(4), QStringLiteral("44444444"));
-    QCOMPARE(data.users.passwordText(6), QStringLiteral("66666666"));
-    data.users.passwordsShown = false;
-    QCOMPARE(data.users.passwordText(5), QStringLiteral("********"));
+    data.copies.users.passwordsShown = true;
+    QCOMPARE(data.copies.users.passwordText(5), shown);
+    QCOMPARE(data.copies.users.passwordText(4), QStringLiteral("44444444"));
+    QCOMPARE(data.copies.users.passwordText(6), QStringLiteral("66666666"));
+    data.copies.users.passwordsShown = false;
+    QCOMPARE(data.copies.users.passwordText(5), QStringLiteral("********"));
 }
 
 void TestCommunicator::passwordsMaskedUntilShown()
@@ -452,17 +453,17 @@ void TestCommunicator::passwordsMaskedUntilShown()
     putBytes(data.SettingsImage, PasswordsAddress, QByteArray("1470    "));
     data.SettingsImage[AccessLevelsAddress] = 3;
     DecodeAll(data);
-    QCOMPARE(UsersShownItems(data).first().cells, (QStringList{"********", "2A"}));
+    QCOMPARE(UsersShownItems(data.copies.users).first().cells, (QStringList{"********", "2A"}));
 
     // The display state survives decodes; a decode while shown shows the new values.
-    data.users.passwordsShown = true;
-    QCOMPARE(UsersShownItems(data).first().cells, (QStringList{"1470", "2A"}));
+    data.copies.users.passwordsShown = true;
+    QCOMPARE(UsersShownItems(data.copies.users).first().cells, (QStringList{"1470", "2A"}));
     putBytes(data.SettingsImage, PasswordsAddress, QByteArray("2581    "));
     DecodeAll(data);
-    QVERIFY(data.users.passwordsShown);
-    QCOMPARE(UsersShownItems(data).first().cells, (QStringList{"2581", "2A"}));
-    QCOMPARE(UsersShownItems(data).size(), UserCount);
-    QCOMPARE(UsersShownItems(data)[7].title, u"Пользователь 8:"_qs);
+    QVERIFY(data.copies.users.passwordsShown);
+    QCOMPARE(UsersShownItems(data.copies.users).first().cells, (QStringList{"2581", "2A"}));
+    QCOMPARE(UsersShownItems(data.copies.users).size(), UserCount);
+    QCOMPARE(UsersShownItems(data.copies.users)[7].title, u"Пользователь 8:"_qs);
 }
 
 QTEST_GUILESS_MAIN(TestCommunicator)

@@ -122,10 +122,11 @@ void TestCompare::diffOfFilePairs_data()
     QTest::newRow("equal") << Edit() << QStringList() << QStringList();
     // Both delays stand under one caption: one line, both values.
     const QString loop = u"Шлейфы\tШС09:\tЗадержки - вход/выход:\t30/60\t0/60"_qs;
-    QTest::newRow("loop delay") << Edit([](SharedData &d) { d.loops.chooseEntryDelay(8, 0); })
-                                << QStringList() << QStringList{loop};
+    QTest::newRow("loop delay") << Edit([](SharedData &d) {
+        d.copies.loops.chooseEntryDelay(8, 0);
+    }) << QStringList() << QStringList{loop};
     const QString output = u"Выходы\tСвет (С):\tПодключение:\tПодключен\tОтключен"_qs;
-    QTest::newRow("output") << Edit([](SharedData &d) { d.outputs.chooseConnection(1, 0); })
+    QTest::newRow("output") << Edit([](SharedData &d) { d.copies.outputs.chooseConnection(1, 0); })
                             << QStringList() << QStringList{output};
     QTest::newRow("relay binding")
         << Edit([](SharedData &d) {
@@ -138,13 +139,13 @@ void TestCompare::diffOfFilePairs_data()
     }) << QStringList() << QStringList{u"Ключи\tОК05:\tОК по \"ИЛИ\":\tнет \t2, 3 "_qs};
     const QString phone = u"БСПК\tНомер телефона:\tТелефон 2:\t2345678\t5551234"_qs;
     QTest::newRow("phone") << Edit([](SharedData &d) {
-        d.communicator.choosePhoneField(1, 0, QStringLiteral("5551234"));
+        d.copies.communicator.choosePhoneField(1, 0, QStringLiteral("5551234"));
     }) << QStringList() << QStringList{phone};
     // In the order kliro-tool show lists the pages.
     QTest::newRow("several pages") << Edit([](SharedData &d) {
-        d.communicator.choosePhoneField(1, 0, QStringLiteral("5551234"));
-        d.outputs.chooseConnection(1, 0);
-        d.loops.chooseEntryDelay(8, 0);
+        d.copies.communicator.choosePhoneField(1, 0, QStringLiteral("5551234"));
+        d.copies.outputs.chooseConnection(1, 0);
+        d.copies.loops.chooseEntryDelay(8, 0);
     }) << QStringList() << QStringList{loop, output, phone};
     QTest::newRow("password masked")
         << Edit(changePassword) << QStringList()
@@ -212,7 +213,7 @@ void TestCompare::diffWithThePanel()
     PanelSim panel;
     QVERIFY(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel"))));
     const QString edited = dir.filePath(QStringLiteral("for-panel.kls"));
-    QVERIFY(saveEdited(edited, [](SharedData &d) { d.loops.chooseEntryDelay(8, 0); }));
+    QVERIFY(saveEdited(edited, [](SharedData &d) { d.copies.loops.chooseEntryDelay(8, 0); }));
 
     ToolRun run =
         runTool({QStringLiteral("diff"), QStringLiteral("--port"), panel.portPath(), edited});
@@ -292,8 +293,8 @@ void TestCompare::windowComparesWithAFile()
 
     const QString edited = dir.filePath(QStringLiteral("for-window.kls"));
     QVERIFY(saveEdited(edited, [](SharedData &d) {
-        d.loops.chooseEntryDelay(8, 0);
-        d.outputs.chooseConnection(1, 0);
+        d.copies.loops.chooseEntryDelay(8, 0);
+        d.copies.outputs.chooseConnection(1, 0);
     }));
     const ImageBytes shownBefore = shell.data.SettingsImage;
     shell.compareBy(window.actCompareWithFile);
@@ -322,12 +323,12 @@ void TestCompare::windowComparesWithAFile()
 
     // An edit on the page: that difference is gone at once.
     auto *outs = window.tab(PageId::Outputs)->findChild<PageWidget *>();
-    QVERIFY(shell.data.outputs.chooseConnection(1, 0));
+    QVERIFY(shell.data.copies.outputs.chooseConnection(1, 0));
     emit outs->modified();
     QCOMPARE(shell.rows(), (QStringList{u"Шлейфы — 1 различие"_qs,
                                         u"ШС09:|Задержки - вход/выход:|30/60|0/60"_qs}));
     // "Обновить" (F5) for a change made elsewhere.
-    QVERIFY(shell.data.loops.chooseEntryDelay(8, 0));
+    QVERIFY(shell.data.copies.loops.chooseEntryDelay(8, 0));
     QTest::keyClick(compare.tvDifferences, Qt::Key_F5);
     QCOMPARE(shell.rows(), QStringList());
 
@@ -350,7 +351,7 @@ void TestCompare::windowComparesWithThePanel()
     // Settings from a file, a panel not read yet: the comparison reads it, into the mirror
     // only.
     const QString edited = dir.filePath(QStringLiteral("to-panel.kls"));
-    QVERIFY(saveEdited(edited, [](SharedData &d) { d.loops.chooseEntryDelay(8, 0); }));
+    QVERIFY(saveEdited(edited, [](SharedData &d) { d.copies.loops.chooseEntryDelay(8, 0); }));
     QVERIFY(window.dlgOpenCanClose(edited));
     const ImageBytes shownBefore = shell.data.SettingsImage;
     QVERIFY(!window.link->mirror().isKnown());

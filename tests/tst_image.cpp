@@ -1,3 +1,4 @@
+#include "pageCatalog.h"
 #include "untFunc.h"
 
 #include <QTest>

@@ -208,11 +208,11 @@ void TestLink::writePageCarriesTheEdits()
     std::copy(line.memory.begin(), line.memory.begin() + ChecksumAddress + 1,
               line.data.SettingsImage.begin());
     DecodeAll(line.data);
-    QCOMPARE(line.data.loops.loops[0].modeText, QStringLiteral(u"Неизвестный")); // 0xE3
-    line.data.loops.chooseMode(0, LoopModeGuarded);
-    line.data.loops.chooseMode(31, LoopModeFire2);             // 0xBC, switched off
-    line.data.outputs.chooseConnection(2, OutputDisconnected); // byte 320 is 0xC3
-    line.data.outputs.chooseConnection(0, OutputConnected);
+    QCOMPARE(line.data.copies.loops.loops[0].modeText, QStringLiteral(u"Неизвестный")); // 0xE3
+    line.data.copies.loops.chooseMode(0, LoopModeGuarded);
+    line.data.copies.loops.chooseMode(31, LoopModeFire2);             // 0xBC, switched off
+    line.data.copies.outputs.chooseConnection(2, OutputDisconnected); // byte 320 is 0xC3
+    line.data.copies.outputs.chooseConnection(0, OutputConnected);
 
     QVERIFY(line.link.writePage(PageId::Loops));
     QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);

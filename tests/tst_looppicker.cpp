@@ -1,7 +1,7 @@
 // The loop picker's rules without its window: the tags, the three modes' loading, the
 // technician's toggles with the pair rule, the OK rule and the store with its label text.
 #include "loopPicker.h"
-#include "untFunc.h"
+#include "untData.h"
 
 #include <QTest>
 
@@ -51,9 +51,25 @@ LoopChecks opened(const SharedData &data, int tag)
 {
     const LoopPickerRow row = *LoopPickerRow::fromTag(tag);
     LoopChecks checks;
-    LoadChecks(checks, data, row);
+    LoadChecks(checks, data.SettingsImage, data.bindings, row);
     ApplyOkRule(checks, row.mode);
     return checks;
+}
+
+// "ОК" of the picker opened for `tag`, as its window stores it: into the row and into the page
+// label that shows the row.
+bool store(SharedData &data, int tag, const LoopChecks &checks)
+{
+    const LoopPickerRow row = *LoopPickerRow::fromTag(tag);
+    return StoreChecks(data.SettingsImage, data.bindings, row, checks,
+                       data.copies.loopBindingLabel(row));
+}
+
+// What the decoders do to show the row `tag` names, into the page label that shows it.
+void render(SharedData &data, int tag)
+{
+    const LoopPickerRow row = *LoopPickerRow::fromTag(tag);
+    RenderLoopBinding(data.SettingsImage, data.bindings, row, data.copies.loopBindingLabel(row));
 }
 
 // LoopOrSwitch of the exclusive-mode fixture: ШС01 and ШС06 belong to ОК3 (index 2), ШС03 to
@@ -146,7 +162,7 @@ void TestLoopPicker::freeModeLoadsAndStoresAnySet()
         SharedData data;
         const int table = tag - PickerTag::RelayFirst;
         data.bindings.RelayLoopBindings[table] = rowOf(bound);
-        RenderLoopBinding(data, *LoopPickerRow::fromTag(tag)); // as the decoder leaves it
+        render(data, tag); // as the decoder leaves it
         LoopChecks checks = opened(data, tag);
         QCOMPARE(checkedLoops(checks), bound);
         QCOMPARE(enabledLoops(checks), allLoops());
@@ -157,9 +173,9 @@ void TestLoopPicker::freeModeLoadsAndStoresAnySet()
             QCOMPARE(enabledLoops(checks), allLoops()); // no rule in this mode
             QVERIFY(checks.okEnabled);
         }
-        const bool changed = StoreChecks(data, *LoopPickerRow::fromTag(tag), checks);
+        const bool changed = store(data, tag, checks);
         QCOMPARE(changed, !toggled.isEmpty());
-        QCOMPARE(data.relays.relays[tag].bindingText, text);
+        QCOMPARE(data.copies.relays.relays[tag].bindingText, text);
         QCOMPARE(FormatRangeList(BoundNumbers(data.bindings.RelayLoopBindings[table])), text);
     }
 }
@@ -171,24 +187,24 @@ void TestLoopPicker::freeStoreTouchesOnlyItsRow()
     data.bindings.RelayLoopBindings[0] = rowOf({1, 2});
     data.bindings.RelayLoopBindings[2] = rowOf({3});
     data.bindings.SwitchAndLoopBindings[1] = rowOf({9, 10});
-    data.relays.relays[5].bindingText = u"1, 2 "_qs;
+    data.copies.relays.relays[5].bindingText = u"1, 2 "_qs;
     const SharedData before = data;
 
     LoopChecks checks = opened(data, 6); // Реле 1, table row 1
     ToggleCheck(checks, Mode::Free, 31, true);
-    QVERIFY(StoreChecks(data, *LoopPickerRow::fromTag(6), checks));
+    QVERIFY(store(data, 6, checks));
 
     QCOMPARE(BoundNumbers(data.bindings.RelayLoopBindings[1]), QList<int>{32});
-    QCOMPARE(data.relays.relays[6].bindingText, u"32 "_qs);
+    QCOMPARE(data.copies.relays.relays[6].bindingText, u"32 "_qs);
     QCOMPARE(data.bindings.RelayLoopBindings[0], before.bindings.RelayLoopBindings[0]);
     QCOMPARE(data.bindings.RelayLoopBindings[2], before.bindings.RelayLoopBindings[2]);
     QCOMPARE(data.bindings.SwitchAndLoopBindings, before.bindings.SwitchAndLoopBindings);
     QCOMPARE(data.SettingsImage, before.SettingsImage);
     for (int row : {5, 7, 8})
-        QCOMPARE(data.relays.relays[row], before.relays.relays[row]);
+        QCOMPARE(data.copies.relays.relays[row], before.copies.relays.relays[row]);
 
     // Storing what is there already changes nothing.
-    QVERIFY(!StoreChecks(data, *LoopPickerRow::fromTag(6), checks));
+    QVERIFY(!store(data, 6, checks));
 }
 
 void TestLoopPicker::pairRuleByToggles()
@@ -262,11 +278,11 @@ void TestLoopPicker::pairStoreWritesTheFlags()
     QVERIFY(checks.okEnabled);
 
     const SharedData before = data;
-    QVERIFY(StoreChecks(data, *LoopPickerRow::fromTag(84), checks));
+    QVERIFY(store(data, 84, checks));
     QCOMPARE(BoundNumbers(data.bindings.SwitchAndLoopBindings[4]), (QList<int>{1, 3}));
     QCOMPARE(data.SettingsImage, before.SettingsImage);
     QCOMPARE(data.bindings.RelayLoopBindings, before.bindings.RelayLoopBindings);
-    QCOMPARE(data.relays.relays, before.relays.relays);
+    QCOMPARE(data.copies.relays.relays, before.copies.relays.relays);
     QCOMPARE(checks.text(), u"1, 3 "_qs);
 }
 
@@ -277,12 +293,12 @@ void TestLoopPicker::okRuleOnEveryShowing()
     SharedData data;
     data.bindings.RelayLoopBindings[1] = rowOf({5});
     LoopChecks checks;
-    LoadChecks(checks, data, *LoopPickerRow::fromTag(80));
+    LoadChecks(checks, data.SettingsImage, data.bindings, *LoopPickerRow::fromTag(80));
     ApplyOkRule(checks, Mode::Pair);
     ToggleCheck(checks, Mode::Pair, 0, true);
     QVERIFY(!checks.okEnabled);
 
-    LoadChecks(checks, data, *LoopPickerRow::fromTag(6));
+    LoadChecks(checks, data.SettingsImage, data.bindings, *LoopPickerRow::fromTag(6));
     QVERIFY(!checks.okEnabled); // loading alone leaves "ОК" as it was
     ApplyOkRule(checks, Mode::Free);
     QVERIFY(checks.okEnabled);
@@ -341,14 +357,14 @@ void TestLoopPicker::exclusiveStoreKeepsOtherOwners()
     LoopOrSwitch(expected.SettingsImage, 0) = LoopOrSwitchNone;
     LoopOrSwitch(expected.SettingsImage, 1) = 2;
     LoopOrSwitch(expected.SettingsImage, 31) = 2;
-    QVERIFY(StoreChecks(data, *LoopPickerRow::fromTag(42), checks));
+    QVERIFY(store(data, 42, checks));
     QCOMPARE(data.SettingsImage, expected.SettingsImage); // 3, 4, 5, 7 keep 5, 17, 255, 0
     QCOMPARE(data.bindings.SwitchAndLoopBindings, expected.bindings.SwitchAndLoopBindings);
     QCOMPARE(checks.text(), u"2, 6, 32 "_qs);
 
     // Opened again, the picker shows what was stored.
     QCOMPARE(checkedLoops(opened(data, 42)), (QList<int>{2, 6, 32}));
-    QVERIFY(!StoreChecks(data, *LoopPickerRow::fromTag(42), opened(data, 42)));
+    QVERIFY(!store(data, 42, opened(data, 42)));
 }
 
 void TestLoopPicker::exclusiveModeOfFirstSwitchOutput()
@@ -359,7 +375,7 @@ void TestLoopPicker::exclusiveModeOfFirstSwitchOutput()
     LoopChecks checks = opened(data, 40);
     QCOMPARE(checkedLoops(checks), QList<int>{7});
     QVERIFY(ToggleCheck(checks, Mode::Exclusive, 6, false));
-    QVERIFY(StoreChecks(data, *LoopPickerRow::fromTag(40), checks));
+    QVERIFY(store(data, 40, checks));
     QCOMPARE(LoopOrSwitch(data.SettingsImage, 6), LoopOrSwitchNone);
     QCOMPARE(LoopOrSwitch(data.SettingsImage, 0), quint8(2));
 }
@@ -371,14 +387,14 @@ void TestLoopPicker::renderingLeavesTheRow()
     data.bindings.RelayLoopBindings[3][8] = 7; // only the panel's own tables hold 0 and 1
     bindOrLoops(data);
     const SharedData before = data;
-    RenderLoopBinding(data, *LoopPickerRow::fromTag(8));
-    QCOMPARE(data.relays.relays[8].bindingText, u"1--3, 5, 9 "_qs);
+    render(data, 8);
+    QCOMPARE(data.copies.relays.relays[8].bindingText, u"1--3, 5, 9 "_qs);
     QCOMPARE(BoundNumbers(data.bindings.RelayLoopBindings[3]), (QList<int>{1, 2, 3, 5, 9}));
     QCOMPARE(data.bindings.RelayLoopBindings[3][8], quint8(1));
     QCOMPARE(data.SettingsImage, before.SettingsImage);
 
-    RenderLoopBinding(data, *LoopPickerRow::fromTag(42));
-    RenderLoopBinding(data, *LoopPickerRow::fromTag(95));
+    render(data, 42);
+    render(data, 95);
     QCOMPARE(data.SettingsImage, before.SettingsImage);
     QCOMPARE(data.bindings.SwitchAndLoopBindings, before.bindings.SwitchAndLoopBindings);
 }

@@ -199,7 +199,7 @@ void TestMirror::knownPanelIsWrittenWithoutReading()
 {
     MirrorLine line;
     line.readPanel();
-    line.data.loops.chooseMode(2, LoopModeFire2);
+    line.data.copies.loops.chooseMode(2, LoopModeFire2);
     const int requests = line.panel.requestCount();
 
     QVERIFY(line.link.writePage(PageId::Loops));
@@ -210,7 +210,7 @@ void TestMirror::knownPanelIsWrittenWithoutReading()
     QCOMPARE(line.backupsSaved.size(), 1);
 
     // The second write of the run backs up the panel as the first one left it.
-    line.data.loops.chooseMode(3, LoopModeFire2);
+    line.data.copies.loops.chooseMode(3, LoopModeFire2);
     const PanelMemory between = line.panel.memory();
     QVERIFY(line.link.writePage(PageId::Loops));
     QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 2, TransferTimeoutMs);

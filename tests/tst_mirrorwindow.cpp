@@ -149,13 +149,13 @@ void TestMirrorWindow::marksFollowEditsWritesAndReads()
     shell.read();
     QCOMPARE(shell.markedTabs(), QStringList());
     auto *loops = static_cast<ShSPage *>(shell.page(PageId::Loops));
-    const QString before = shell.data.loops.loops[4].modeText;
-    const int original = shell.data.loops.loops[4].mode;
+    const QString before = shell.data.copies.loops.loops[4].modeText;
+    const int original = shell.data.copies.loops.loops[4].mode;
     const int other = original == LoopModeFire2 ? LoopModeGuarded : LoopModeFire2;
 
     shell.frmMain.showPage(PageId::Loops);
     choose(loops->cellMode[4], other);
-    QVERIFY(shell.data.loops.loops[4].modeText != before);
+    QVERIFY(shell.data.copies.loops.loops[4].modeText != before);
     QVERIFY(loops->markedCells().contains(CellAt{4, 0}));
     QVERIFY(CellMarked(loops->cellMode[4]->label));
     QVERIFY(!CellMarked(loops->cellMode[3]->label));
@@ -179,7 +179,7 @@ void TestMirrorWindow::marksFollowEditsWritesAndReads()
     shell.read();
     QCOMPARE(questions, QStringList());
     QCOMPARE(errors, QStringList());
-    QCOMPARE(shell.data.loops.loops[4].mode, other);
+    QCOMPARE(shell.data.copies.loops.loops[4].mode, other);
     QCOMPARE(shell.markedTabs(), QStringList());
 }
 
@@ -205,7 +205,7 @@ void TestMirrorWindow::loadedFileIsMarkedWhereAWriteWouldChangeIt()
     QVERIFY(loops->markedCells().contains(CellAt{6, 0}));
     QVERIFY(!loops->markedCells().contains(CellAt{0, 3}));
     QVERIFY(loops->lblNorm[0]->text() !=
-            DecodedSettings(shell.frmMain.link->mirror().bytes())->loops.loops[0].normText);
+            DecodedSettings(shell.frmMain.link->mirror().bytes())->copies.loops.loops[0].normText);
     QCOMPARE(shell.markedTabs(),
              (QStringList{QStringLiteral(u"Выходы *"), QStringLiteral(u"Шлейфы *")}));
 
@@ -241,7 +241,7 @@ void TestMirrorWindow::questionBeforeLosingEdits()
     shell.read();
     auto *outs = static_cast<OutsPage *>(shell.page(PageId::Outputs));
     shell.frmMain.showPage(PageId::Outputs);
-    const int edited = shell.data.outputs.outputs[1].code == 0 ? 1 : 0;
+    const int edited = shell.data.copies.outputs.outputs[1].code == 0 ? 1 : 0;
     choose(outs->cellConnection[1], edited);
     QCOMPARE(shell.markedTabs(), QStringList{QStringLiteral(u"Выходы *")});
 
@@ -270,7 +270,7 @@ void TestMirrorWindow::questionBeforeLosingEdits()
     if (command == u"Считать") {
         shell.waitIdle();
         QCOMPARE(shell.panel.requestCount() > requests, goesOn);
-        QCOMPARE(shell.data.outputs.outputs[1].code == edited, !goesOn);
+        QCOMPARE(shell.data.copies.outputs.outputs[1].code == edited, !goesOn);
     } else if (command == u"Загрузить") {
         QCOMPARE(shell.frmMain.dlgOpen->isVisible(), goesOn);
         shell.frmMain.dlgOpen->reject();
@@ -282,7 +282,7 @@ void TestMirrorWindow::questionBeforeLosingEdits()
     if (reply == EditsAnswer::Save) {
         SharedData kept;
         QVERIFY(LoadSettingsFile(kept, saved));
-        QCOMPARE(kept.outputs.outputs[1].code, edited);
+        QCOMPARE(kept.copies.outputs.outputs[1].code, edited);
     }
     QCOMPARE(errors, QStringList());
 }

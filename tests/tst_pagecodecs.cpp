@@ -1,7 +1,6 @@
 // The Loops and Outputs codecs and close-up rules on the working copies, without a window.
 #include "switchPairs.h"
 #include "testImages.h"
-#include "untFunc.h"
 
 #include <QLocale>
 #include <QRandomGenerator>
@@ -61,7 +60,7 @@ private slots:
 void TestPageCodecs::startupPages()
 {
     SharedData data;
-    for (const LoopCells &loop : data.loops.loops) {
+    for (const LoopCells &loop : data.copies.loops.loops) {
         QCOMPARE(loop.mode, LoopModeFire1);
         QCOMPARE(loop.modeText, Fire1);
         QCOMPARE(loop.entryText, NA);
@@ -69,7 +68,7 @@ void TestPageCodecs::startupPages()
         QVERIFY(!loop.delaysEnabled);
         QCOMPARE(loop.normText, QStringLiteral("0"));
     }
-    for (const OutputCells &output : data.outputs.outputs)
+    for (const OutputCells &output : data.copies.outputs.outputs)
         QCOMPARE(output.text, QStringLiteral(u"Подключен"));
 
     // Encoding the start-up pages over an image of ones: every output connected, every loop
@@ -83,11 +82,11 @@ void TestPageCodecs::startupPages()
     QCOMPARE(data.SettingsImage[LoopNormsAddress + 9], quint8(0xFF));
 
     // A reset brings the pages back to this state.
-    data.loops.chooseMode(4, LoopModeGuarded);
-    data.outputs.chooseConnection(2, OutputDisconnected);
+    data.copies.loops.chooseMode(4, LoopModeGuarded);
+    data.copies.outputs.chooseConnection(2, OutputDisconnected);
     data.resetToStartup();
-    QCOMPARE(data.loops.loops, LoopsWorkingCopy().loops);
-    QCOMPARE(data.outputs.outputs, OutputsWorkingCopy().outputs);
+    QCOMPARE(data.copies.loops.loops, LoopsWorkingCopy().loops);
+    QCOMPARE(data.copies.outputs.outputs, OutputsWorkingCopy().outputs);
 }
 
 void TestPageCodecs::loopBytes_data()
@@ -158,18 +157,18 @@ void TestPageCodecs::loopBytes()
     }
     const ImageBytes before = image;
 
-    DecodeLoops(data);
+    DecodeLoops(data.SettingsImage, data.copies.loops);
     QCOMPARE(image, before); // the decoder never writes
     for (int loop = 0; loop < LoopCount; ++loop) {
-        const LoopCells &cells = data.loops.loops[loop];
+        const LoopCells &cells = data.copies.loops.loops[loop];
         QCOMPARE((QStringList{cells.modeText, cells.entryText, cells.exitText}), shown);
         QCOMPARE(cells.delaysEnabled, shown[0] == Guarded);
-        data.loops.chooseMode(loop, chooseMode);
-        data.loops.chooseEntryDelay(loop, chooseEntry);
-        data.loops.chooseExitDelay(loop, chooseExit);
+        data.copies.loops.chooseMode(loop, chooseMode);
+        data.copies.loops.chooseEntryDelay(loop, chooseEntry);
+        data.copies.loops.chooseExitDelay(loop, chooseExit);
     }
 
-    EncodeLoops(data);
+    EncodeLoops(data.SettingsImage, data.copies.loops);
     for (int address = 0; address < ImageSize; ++address) {
         int expected = before[address];
         if (address >= LoopModesAddress && address < LoopModesAddress + LoopCount)
@@ -194,14 +193,14 @@ void TestPageCodecs::eachLoopHasItsOwnBytes()
         image[LoopDelaysAddress + loop] = quint8(loop & 7);       // exit code = loop % 8
     }
     image[LoopNormsAddress + 31] = 255;
-    DecodeLoops(data);
-    QCOMPARE(data.loops.loops[0].normText, QStringLiteral("0"));
-    QCOMPARE(data.loops.loops[1].normText, QStringLiteral("0.97656"));
-    QCOMPARE(data.loops.loops[31].normText, QStringLiteral("31.1279"));
-    QCOMPARE(data.loops.loops[3].modeText, Guarded);
-    QCOMPARE(data.loops.loops[3].exitText, QStringLiteral("90"));
-    QCOMPARE(data.loops.loops[2].modeText, Off);
-    QCOMPARE(data.loops.loops[4].modeText, Off);
+    DecodeLoops(data.SettingsImage, data.copies.loops);
+    QCOMPARE(data.copies.loops.loops[0].normText, QStringLiteral("0"));
+    QCOMPARE(data.copies.loops.loops[1].normText, QStringLiteral("0.97656"));
+    QCOMPARE(data.copies.loops.loops[31].normText, QStringLiteral("31.1279"));
+    QCOMPARE(data.copies.loops.loops[3].modeText, Guarded);
+    QCOMPARE(data.copies.loops.loops[3].exitText, QStringLiteral("90"));
+    QCOMPARE(data.copies.loops.loops[2].modeText, Off);
+    QCOMPARE(data.copies.loops.loops[4].modeText, Off);
 }
 
 void TestPageCodecs::normText_data()
@@ -308,14 +307,14 @@ void TestPageCodecs::outputsDecode()
     data.SettingsImage = scrambledImage(11);
     data.SettingsImage[OutputsAddress] = quint8(byte);
     const ImageBytes before = data.SettingsImage;
-    DecodeOutputs(data);
+    DecodeOutputs(data.SettingsImage, data.copies.outputs);
     for (int output = 0; output < OutputCount; ++output) {
-        const OutputCells &cells = data.outputs.outputs[output];
+        const OutputCells &cells = data.copies.outputs.outputs[output];
         QCOMPARE(cells.code, connected[output] ? OutputConnected : OutputDisconnected);
         QCOMPARE(cells.text,
                  connected[output] ? QStringLiteral(u"Подключен") : QStringLiteral(u"Отключен"));
     }
-    EncodeOutputs(data);
+    EncodeOutputs(data.SettingsImage, data.copies.outputs);
     QCOMPARE(data.SettingsImage, before);
 }
 
@@ -340,9 +339,9 @@ void TestPageCodecs::outputsEncode()
     ImageBytes expected = data.SettingsImage;
     expected[OutputsAddress] = quint8(byte);
     for (int output : disconnect)
-        QVERIFY(data.outputs.chooseConnection(output, OutputDisconnected));
-    QVERIFY(!data.outputs.chooseConnection(0, NoChoice));
-    EncodeOutputs(data);
+        QVERIFY(data.copies.outputs.chooseConnection(output, OutputDisconnected));
+    QVERIFY(!data.copies.outputs.chooseConnection(0, NoChoice));
+    EncodeOutputs(data.SettingsImage, data.copies.outputs);
     QCOMPARE(data.SettingsImage, expected); // 321..327 and the rest untouched
 }
 
@@ -361,11 +360,11 @@ void TestPageCodecs::decodeEncodeIsFixedPointButBit1()
     const ImageBytes expected =
         test::withSwitchPairsAscending(withModeBit1Cleared(data.SettingsImage));
     DecodeAll(data);
-    const LoopsWorkingCopy shown = data.loops;
+    const LoopsWorkingCopy shown = data.copies.loops;
     EncodeAll(data);
     QCOMPARE(data.SettingsImage, expected);
     DecodeAll(data);
-    QCOMPARE(data.loops.loops, shown.loops); // bit 1 never showed
+    QCOMPARE(data.copies.loops.loops, shown.loops); // bit 1 never showed
 }
 
 QTEST_GUILESS_MAIN(TestPageCodecs)

@@ -156,7 +156,7 @@ void TestPages::delayRuleByClicks()
     QVERIFY(showing(loops->cellExitDelay[6], QStringLiteral("150")));
     QCOMPARE(modified.size(), 0);
     const quint8 delays = data.SettingsImage[LoopDelaysAddress + 6];
-    EncodeLoops(data);
+    EncodeLoops(data.SettingsImage, data.copies.loops);
     QCOMPARE(data.SettingsImage[LoopDelaysAddress + 6], delays);
 
     // Another mode: "---", disabled, the separator too; the image is not touched by the page.
@@ -170,7 +170,7 @@ void TestPages::delayRuleByClicks()
     QVERIFY(!loops->lblSeparator[6]->isEnabled());
     QCOMPARE(modified.size(), 1);
     QCOMPARE(data.SettingsImage[LoopModesAddress + 6], quint8(0x01));
-    EncodeLoops(data);
+    EncodeLoops(data.SettingsImage, data.copies.loops);
     QCOMPARE(data.SettingsImage[LoopModesAddress + 6], quint8(0x41));
     QCOMPARE(data.SettingsImage[LoopDelaysAddress + 6], quint8(0xD5));
 
@@ -197,10 +197,10 @@ void TestPages::delayCellsOfGuardedLoop()
     chooseEntry(exit, 2);
     QVERIFY(showing(entry, QStringLiteral("210")));
     QVERIFY(showing(exit, QStringLiteral("60")));
-    QCOMPARE(data.loops.loops[20].entryDelay, 7);
-    QCOMPARE(data.loops.loops[20].exitDelay, 2);
+    QCOMPARE(data.copies.loops.loops[20].entryDelay, 7);
+    QCOMPARE(data.copies.loops.loops[20].exitDelay, 2);
 
-    EncodeLoops(data);
+    EncodeLoops(data.SettingsImage, data.copies.loops);
     QCOMPARE(data.SettingsImage[LoopModesAddress + 20], quint8(0x01));
     QCOMPARE(data.SettingsImage[LoopDelaysAddress + 20], quint8(0x3A));
 }
@@ -222,7 +222,7 @@ void TestPages::notApplicableCellsIgnoreClicks()
     QCOMPARE(loops->lblShSName[16]->toolTip(),
              QStringLiteral(u"Щелкните для сброса или нормирования"));
     QCOMPARE(modified.size(), 0);
-    QCOMPARE(data.loops.loops, LoopsWorkingCopy().loops);
+    QCOMPARE(data.copies.loops.loops, LoopsWorkingCopy().loops);
 }
 
 void TestPages::closeUpWithoutChoice_data()
@@ -268,7 +268,7 @@ void TestPages::closeUpWithoutChoice()
     DecodeAll(data);
     loops->refresh();
     outs->refresh();
-    const OutputsWorkingCopy outputsBefore = data.outputs;
+    const OutputsWorkingCopy outputsBefore = data.copies.outputs;
     PageWidget *widget = page == u"outs" ? static_cast<PageWidget *>(outs) : loops;
     ChoiceCell *cell = page == u"outs" ? outs->cellConnection[index] : loops->cellMode[index];
     QSignalSpy modified(widget, &PageWidget::modified);
@@ -284,9 +284,9 @@ void TestPages::closeUpWithoutChoice()
     QCoreApplication::processEvents();
     QVERIFY(showing(cell, text));
     QCOMPARE(modified.size(), edits);
-    QCOMPARE(data.outputs.outputs, outputsBefore.outputs);
+    QCOMPARE(data.copies.outputs.outputs, outputsBefore.outputs);
     if (page == u"loops") {
-        QCOMPARE(data.loops.loops[index].modeText, text);
+        QCOMPARE(data.copies.loops.loops[index].modeText, text);
         QVERIFY(showing(loops->cellEntryDelay[index], delays));
         QVERIFY(showing(loops->cellExitDelay[index], delays));
     }
@@ -311,14 +311,14 @@ void TestPages::unknownModeUntilChosen()
     clickLabel(mode);
     QCOMPARE(mode->list->currentIndex(), -1);
     pressEscape(mode);
-    EncodeLoops(data);
+    EncodeLoops(data.SettingsImage, data.copies.loops);
     QCOMPARE(data.SettingsImage[LoopModesAddress + 30], quint8(0xC5));
 
     clickLabel(mode);
     chooseEntry(mode, LoopModeGuarded);
     QVERIFY(showing(mode, Guarded));
     QVERIFY(showing(loops->cellExitDelay[30], QStringLiteral("0")));
-    EncodeLoops(data);
+    EncodeLoops(data.SettingsImage, data.copies.loops);
     QCOMPARE(data.SettingsImage[LoopModesAddress + 30], quint8(0x05));
     QCOMPARE(data.SettingsImage[LoopDelaysAddress + 30], quint8(0x00));
 }
@@ -340,7 +340,7 @@ void TestPages::outputsByClicks()
     QCOMPARE(modified.size(), 1);
 
     data.SettingsImage[OutputsAddress + 1] = 0x77;
-    EncodeOutputs(data);
+    EncodeOutputs(data.SettingsImage, data.copies.outputs);
     QCOMPARE(data.SettingsImage[OutputsAddress], quint8(0x80));
     QCOMPARE(data.SettingsImage[OutputsAddress + 1], quint8(0x77));
     for (int output = 0; output < 7; ++output)
@@ -460,7 +460,7 @@ void TestPages::mainWindowReadsEditsAndWritesEachPage()
     };
 
     // ШС04 to "Пожарный 2": its delay byte stays; the outputs' byte is not sent.
-    shared.outputs.chooseConnection(5, OutputDisconnected); // an edit of the other page
+    shared.copies.outputs.chooseConnection(5, OutputDisconnected); // an edit of the other page
     frmMain.outsPage->refresh();
     write(PageId::Loops, frmMain.shsPage->cellMode[3], LoopModeFire2);
     memory[LoopModesAddress + 3] = 0x41;
@@ -563,14 +563,14 @@ void TestPages::everyActionByKeyboard()
     QCOMPARE(QApplication::focusWidget(), loops->cellMode[1]->label);
 
     // ШС02, "Выключен" in the sample: Space opens its list, Down and Enter choose the next.
-    QCOMPARE(shared.loops.loops[1].mode, LoopModeOff);
+    QCOMPARE(shared.copies.loops.loops[1].mode, LoopModeOff);
     QTest::keyClick(loops->cellMode[1]->label, Qt::Key_Space);
     QVERIFY(popupOpen(loops->cellMode[1]));
     QWidget *popup = loops->cellMode[1]->list->view();
     QTest::keyClick(popup, Qt::Key_Down);
     QTest::keyClick(popup, Qt::Key_Return);
     QTRY_VERIFY(showing(loops->cellMode[1], QStringLiteral(u"Пожарный 1")));
-    QCOMPARE(shared.loops.loops[1].mode, LoopModeFire1);
+    QCOMPARE(shared.copies.loops.loops[1].mode, LoopModeFire1);
     QTRY_COMPARE(frmMain.focusWidget(), loops->cellMode[1]->label);
     QApplication::setActiveWindow(&frmMain);
 

@@ -162,7 +162,7 @@ void TestRelayPage::fixedCellsIgnoreClicks()
     RelayPage *page = shell.page;
     QVERIFY(QTest::qWaitForWindowExposed(&shell.frmMain));
     QSignalSpy modified(page, &PageWidget::modified);
-    const RelaysWorkingCopy before = shell.data.relays;
+    const RelaysWorkingCopy before = shell.data.copies.relays;
 
     // The mode of Звук and ПЦН, the activity of Свет, the binding mode of rows 0..5 and the
     // lists of rows 0..4: disabled labels with nothing behind them.
@@ -183,7 +183,7 @@ void TestRelayPage::fixedCellsIgnoreClicks()
     QVERIFY(!shell.picker->isVisible());
     QVERIFY(shell.frmMain.isEnabled());
     QCOMPARE(modified.size(), 0);
-    QCOMPARE(shell.data.relays.relays, before.relays);
+    QCOMPARE(shell.data.copies.relays.relays, before.relays);
 }
 
 void TestRelayPage::choicesByClicks()
@@ -214,7 +214,7 @@ void TestRelayPage::choicesByClicks()
 
     // The page wrote nothing; the encoder does.
     QCOMPARE(shell.data.SettingsImage, relayImage());
-    EncodeRelays(shell.data);
+    EncodeRelays(shell.data.SettingsImage, shell.data.copies.relays, shell.data.bindings);
     QCOMPARE(shell.data.SettingsImage[97], quint8(0xF0)); // Свет inverse, Звук Н.О.
     QCOMPARE(shell.data.SettingsImage[100], quint8(0xF5));
 }
@@ -270,7 +270,7 @@ void TestRelayPage::pickerOkByMouse()
     QTest::mouseClick(picker->btnOK, Qt::LeftButton);
     QCOMPARE(modified.size(), 2);
 
-    EncodeRelays(shell.data);
+    EncodeRelays(shell.data.SettingsImage, shell.data.copies.relays, shell.data.bindings);
     QCOMPARE(shell.data.SettingsImage[LoopModesAddress + 6], quint8(0x00));
     QCOMPARE(shell.data.SettingsImage[LoopModesAddress + 7], quint8(0xC1));
     QCOMPARE(shell.data.SettingsImage[LoopModesAddress + 30], quint8(0x21));
@@ -313,7 +313,7 @@ void TestRelayPage::pickerCancel()
     QCOMPARE(page->lblBindingList[8]->text(), u"30, 31 "_qs);
     QCOMPARE(page->lblCloseBracket[8]->x(), bracket);
     QCOMPARE(shell.data.bindings.RelayLoopBindings, before.bindings.RelayLoopBindings);
-    QCOMPARE(shell.data.relays.relays, before.relays.relays);
+    QCOMPARE(shell.data.copies.relays.relays, before.copies.relays.relays);
     QCOMPARE(shell.data.SettingsImage, before.SettingsImage);
     QCOMPARE(modified.size(), 0);
 
@@ -546,7 +546,7 @@ void TestRelayPage::writeRelayPageToPanel()
     clickCheckBox(frmMain.frmSelectShS->clbShSs, 31);
     QTest::mouseClick(frmMain.frmSelectShS->btnOK, Qt::LeftButton);
     QCOMPARE(page->lblBindingList[5]->text(), u"8, 32 "_qs);
-    shared.loops.chooseMode(7, LoopModeGuarded); // another page's edit: not sent
+    shared.copies.loops.chooseMode(7, LoopModeGuarded); // another page's edit: not sent
 
     const int requests = panel.requestCount();
     QVERIFY(frmMain.btnWrite->isEnabled());

@@ -4,7 +4,6 @@
 #include "pageCatalog.h"
 #include "testImages.h"
 #include "toolProcess.h"
-#include "untFunc.h"
 #include "untSettingsFile.h"
 
 #include <QFile>
@@ -247,14 +246,14 @@ void TestRelays::editsReachTheirBits()
     const auto choose = column == u"mode"       ? &RelaysWorkingCopy::chooseMode
                         : column == u"activity" ? &RelaysWorkingCopy::chooseActivity
                                                 : &RelaysWorkingCopy::chooseBindingMode;
-    QVERIFY((data.relays.*choose)(row, code));
-    QVERIFY(!(data.relays.*choose)(row, code)); // the same choice again changes nothing
-    QVERIFY(!(data.relays.*choose)(row, NoChoice));
+    QVERIFY((data.copies.relays.*choose)(row, code));
+    QVERIFY(!(data.copies.relays.*choose)(row, code)); // the same choice again changes nothing
+    QVERIFY(!(data.copies.relays.*choose)(row, NoChoice));
 
     ImageBytes expected = data.SettingsImage;
     expected[address] = quint8(byte);
     expected[101] = expected[102] = expected[103] = 0;
-    EncodeRelays(data);
+    EncodeRelays(data.SettingsImage, data.copies.relays, data.bindings);
     const QString difference = firstDifference(data.SettingsImage, expected, ImageSize - 1);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
@@ -305,12 +304,13 @@ void TestRelays::encodersWriteOnlyTheirRanges()
     data.SettingsImage = scrambledImage(seed);
     DecodeAll(data);
     // Edits on the relay page too, so that the encoder has something of its own to write.
-    data.relays.chooseMode(3, 1 - data.relays.relays[3].mode);
+    data.copies.relays.chooseMode(3, 1 - data.copies.relays.relays[3].mode);
     const LoopPickerRow relay2 = *LoopPickerRow::fromTag(7);
     LoopChecks checks;
-    LoadChecks(checks, data, relay2);
+    LoadChecks(checks, data.SettingsImage, data.bindings, relay2);
     ToggleCheck(checks, relay2.mode, 7, !checks.items[7].checked);
-    StoreChecks(data, relay2, checks);
+    StoreChecks(data.SettingsImage, data.bindings, relay2, checks,
+                data.copies.loopBindingLabel(relay2));
 
     for (const PageEntry &page : PageCatalog()) {
         const ImageBytes before = data.SettingsImage;
@@ -336,9 +336,9 @@ void TestRelays::encodersWriteOnlyTheirRanges()
     // Decode-then-encode is a fixed point after the first round.
     EncodeAll(data);
     const ImageBytes settled = data.SettingsImage;
-    const RelaysWorkingCopy shown = data.relays;
+    const RelaysWorkingCopy shown = data.copies.relays;
     DecodeAll(data);
-    QCOMPARE(data.relays.relays, shown.relays);
+    QCOMPARE(data.copies.relays.relays, shown.relays);
     EncodeAll(data);
     QCOMPARE(data.SettingsImage, settled);
 }

@@ -289,7 +289,7 @@ void TestReport::reportLeavesTheSettingsAlone()
     const QString html = ReportHtml(data, header, true);
     QVERIFY(!html.contains(u"********"));
     QVERIFY(html.contains(u"04.03.2026 05:06"));
-    QVERIFY(!data.users.passwordsShown); // the page still masks them
+    QVERIFY(!data.copies.users.passwordsShown); // the page still masks them
 
     // Settings from no file (read from the panel): the header says so.
     SharedData unsaved;

@@ -6,7 +6,6 @@
 #include "switchPicker.h"
 #include "testImages.h"
 #include "toolProcess.h"
-#include "untFunc.h"
 #include "untSettingsFile.h"
 
 #include <QFile>
@@ -247,13 +246,13 @@ void TestSwitches::loopOrSwitchInEveryLoopPicker()
         LoopOrSwitch(data.SettingsImage, 1) = 3;
         LoopOrSwitch(data.SettingsImage, 2) = 200;
         DecodeAll(data);
-        const QString label = data.switches.switches[size_t(k)].orLoopsText;
+        const QString label = data.copies.switches.switches[size_t(k)].orLoopsText;
         QCOMPARE(label, k == 3 ? u"2 "_qs : None);
 
         const LoopPickerRow row = *LoopPickerRow::fromTag(SwitchOrLoopsTag(k));
         QCOMPARE(row.mode, PickerTag::LoopPickerMode::Exclusive);
         LoopChecks checks;
-        LoadChecks(checks, data, row);
+        LoadChecks(checks, data.SettingsImage, data.bindings, row);
         ApplyOkRule(checks, row.mode);
         QVERIFY(checks.okEnabled);
         QCOMPARE(checks.items[0], (LoopCheck{false, true}));
@@ -262,16 +261,18 @@ void TestSwitches::loopOrSwitchInEveryLoopPicker()
 
         for (int item = 0; item < LoopCount; ++item)
             ToggleCheck(checks, row.mode, item, true);
-        QVERIFY(StoreChecks(data, row, checks));
+        QVERIFY(StoreChecks(data.SettingsImage, data.bindings, row, checks,
+                            data.copies.loopBindingLabel(row)));
         QCOMPARE(LoopOrSwitch(data.SettingsImage, 0), quint8(k));
         QCOMPARE(LoopOrSwitch(data.SettingsImage, 1), quint8(3));
         QCOMPARE(LoopOrSwitch(data.SettingsImage, 2), quint8(200));
-        QCOMPARE(data.switches.switches[size_t(k)].orLoopsText,
+        QCOMPARE(data.copies.switches.switches[size_t(k)].orLoopsText,
                  k == 3 ? u"1, 2, 4--32 "_qs : u"1, 4--32 "_qs);
 
         // The "И" picker of the same switch output offers every loop, whoever has it by "ИЛИ".
         LoopChecks pair;
-        LoadChecks(pair, data, *LoopPickerRow::fromTag(SwitchAndLoopsTag(k)));
+        LoadChecks(pair, data.SettingsImage, data.bindings,
+                   *LoopPickerRow::fromTag(SwitchAndLoopsTag(k)));
         QVERIFY(std::all_of(pair.items.begin(), pair.items.end(),
                             [](const LoopCheck &item) { return item.enabled && !item.checked; }));
     }
@@ -317,11 +318,11 @@ void TestSwitches::switchPickerRows()
     data.SettingsImage[SwitchOrSwitchesAddress + 2 * row] = quint8(word >> 8);
     data.SettingsImage[SwitchOrSwitchesAddress + 2 * row + 1] = quint8(word);
     DecodeAll(data);
-    QCOMPARE(data.switches.switches[size_t(row)].orSwitchesText, FormatRangeList(bound));
+    QCOMPARE(data.copies.switches.switches[size_t(row)].orSwitchesText, FormatRangeList(bound));
     const SharedData before = data;
 
     SwitchChecks checks;
-    LoadChecks(checks, data, row);
+    LoadChecks(checks, data.bindings, row);
     QCOMPARE(numbersWhere(checks, &SwitchCheck::checked), bound);
     QList<int> open = allSwitches();
     open.removeOne(row + 1);
@@ -332,8 +333,9 @@ void TestSwitches::switchPickerRows()
         QCOMPARE(ToggleCheck(checks, n - 1, !checks.items[size_t(n - 1)].checked), !own);
     }
     QCOMPARE(checks.text(), text);
-    QCOMPARE(StoreChecks(data, row, checks), stored != bound);
-    QCOMPARE(data.switches.switches[size_t(row)].orSwitchesText, text);
+    QCOMPARE(StoreChecks(data.bindings, row, checks, data.copies.switchBindingLabel(row)),
+             stored != bound);
+    QCOMPARE(data.copies.switches.switches[size_t(row)].orSwitchesText, text);
     QCOMPARE(data.bindings.SwitchOrSwitchBindings[size_t(row)], switchRowOf(stored));
 
     // Nothing else moved: no other row, no byte, no other label.
@@ -344,10 +346,11 @@ void TestSwitches::switchPickerRows()
     QCOMPARE(data.SettingsImage, before.SettingsImage);
     for (int k = 0; k < SwitchCount; ++k)
         if (k != row)
-            QCOMPARE(data.switches.switches[size_t(k)], before.switches.switches[size_t(k)]);
+            QCOMPARE(data.copies.switches.switches[size_t(k)],
+                     before.copies.switches.switches[size_t(k)]);
 
     // Opened again, the picker shows what was stored.
-    LoadChecks(checks, data, row);
+    LoadChecks(checks, data.bindings, row);
     QCOMPARE(numbersWhere(checks, &SwitchCheck::checked), stored);
 }
 
@@ -385,44 +388,46 @@ void TestSwitches::editsReachTheirBits()
     ImageBytes expected = data.SettingsImage;
 
     // ОК03 inverse with delay 150.
-    QVERIFY(data.switches.chooseMode(2, SwitchModeInverse));
-    QVERIFY(data.switches.chooseDelay(2, 5));
-    QVERIFY(!data.switches.chooseDelay(2, 5));                // the same choice again
-    QVERIFY(!data.switches.chooseDelay(2, SwitchDelayCodes)); // no such entry
-    QVERIFY(!data.switches.chooseMode(2, -1));                // closed without a choice
-    QCOMPARE(data.switches.switches[2].modeText, Inverse);
-    QCOMPARE(data.switches.switches[2].delayText, u"150"_qs);
+    QVERIFY(data.copies.switches.chooseMode(2, SwitchModeInverse));
+    QVERIFY(data.copies.switches.chooseDelay(2, 5));
+    QVERIFY(!data.copies.switches.chooseDelay(2, 5));                // the same choice again
+    QVERIFY(!data.copies.switches.chooseDelay(2, SwitchDelayCodes)); // no such entry
+    QVERIFY(!data.copies.switches.chooseMode(2, -1));                // closed without a choice
+    QCOMPARE(data.copies.switches.switches[2].modeText, Inverse);
+    QCOMPARE(data.copies.switches.switches[2].delayText, u"150"_qs);
     expected[108] = 0x80;
     expected[109] = 0xA0;
 
     // ОК02: loops 20 and 4 checked in this order are stored in ascending order.
     const LoopPickerRow ok2 = *LoopPickerRow::fromTag(SwitchAndLoopsTag(1));
     LoopChecks pair;
-    LoadChecks(pair, data, ok2);
+    LoadChecks(pair, data.SettingsImage, data.bindings, ok2);
     QVERIFY(ToggleCheck(pair, ok2.mode, 19, true));
     QVERIFY(ToggleCheck(pair, ok2.mode, 3, true));
-    QVERIFY(StoreChecks(data, ok2, pair));
-    QCOMPARE(data.switches.switches[1].andLoopsText, u"4, 20 "_qs);
+    QVERIFY(StoreChecks(data.SettingsImage, data.bindings, ok2, pair,
+                        data.copies.loopBindingLabel(ok2)));
+    QCOMPARE(data.copies.switches.switches[1].andLoopsText, u"4, 20 "_qs);
     expected[106] = 0x63; // both present, first index 3
     expected[107] = 0x13; // delay 0, second index 19
 
     // ОК05: the pair cleared keeps its indexes, 7 and 2 as they now stand, ascending.
     const LoopPickerRow ok5 = *LoopPickerRow::fromTag(SwitchAndLoopsTag(4));
-    LoadChecks(pair, data, ok5);
+    LoadChecks(pair, data.SettingsImage, data.bindings, ok5);
     QCOMPARE(pair.checkedNumbers(), (QList<int>{3, 8}));
     QVERIFY(ToggleCheck(pair, ok5.mode, 2, false));
     QVERIFY(ToggleCheck(pair, ok5.mode, 7, false));
-    QVERIFY(StoreChecks(data, ok5, pair));
-    QCOMPARE(data.switches.switches[4].andLoopsText, None);
+    QVERIFY(StoreChecks(data.SettingsImage, data.bindings, ok5, pair,
+                        data.copies.loopBindingLabel(ok5)));
+    QCOMPARE(data.copies.switches.switches[4].andLoopsText, None);
     QCOMPARE(expected[112], quint8(0xE2));
     expected[112] = 0x82;
 
     // ОК10 by "ИЛИ" to ОК01 and ОК16 only.
     SwitchChecks switches;
-    LoadChecks(switches, data, 9);
+    LoadChecks(switches, data.bindings, 9);
     for (int item = 0; item < SwitchCount; ++item)
         ToggleCheck(switches, item, item == 0 || item == 15);
-    StoreChecks(data, 9, switches);
+    StoreChecks(data.bindings, 9, switches, data.copies.switchBindingLabel(9));
     expected[306] = quint8(0x80 | (data.bindings.SwitchOrSwitchBindings[9][9] ? 0x02 : 0));
     expected[307] = 0x01;
 
@@ -441,12 +446,12 @@ void TestSwitches::encoderLeavesLoopOrSwitch()
         data.errorSink = {};
         DecodeAll(data);
         for (int k = 0; k < SwitchCount; ++k) {
-            data.switches.chooseMode(k, 1 - data.switches.switches[size_t(k)].mode);
+            data.copies.switches.chooseMode(k, 1 - data.copies.switches.switches[size_t(k)].mode);
             data.bindings.SwitchAndLoopBindings[size_t(k)].fill(1); // only the first two count
             data.bindings.SwitchOrSwitchBindings[size_t(k)].fill(0);
         }
         const ImageBytes before = data.SettingsImage;
-        EncodeSwitches(data);
+        EncodeSwitches(data.SettingsImage, data.copies.switches, data.bindings);
         for (int address = 0; address < ImageSize; ++address) {
             const bool owned = SwitchSettingsRange.contains(address) ||
                                (address >= SwitchOrSwitchesAddress && address <= 319);

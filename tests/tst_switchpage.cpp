@@ -254,7 +254,7 @@ void TestSwitchPage::choicesByClicks()
 
     // The page wrote nothing; the encoder does.
     QCOMPARE(shell.data.SettingsImage, switchImage());
-    EncodeSwitches(shell.data);
+    EncodeSwitches(shell.data.SettingsImage, shell.data.copies.switches, shell.data.bindings);
     QCOMPARE(shell.data.SettingsImage[108], quint8(0x80));
     QCOMPARE(shell.data.SettingsImage[109], quint8(0xE0));
     QCOMPARE(shell.data.SettingsImage[135], quint8(0x60));
@@ -345,7 +345,7 @@ void TestSwitchPage::pickerOkAndCancel()
         return orLoopsOf(shell.data.SettingsImage, k);
     };
     QCOMPARE(rowNow(), checked);
-    const SwitchesWorkingCopy beforeOk = shell.data.switches;
+    const SwitchesWorkingCopy beforeOk = shell.data.copies.switches;
 
     QTest::mouseClick(label, Qt::LeftButton);
     QVERIFY(picker->isVisible());
@@ -378,7 +378,8 @@ void TestSwitchPage::pickerOkAndCancel()
         QVERIFY(bracketFollows(label, close));
     for (int other = 0; other < SwitchCount; ++other)
         if (other != k)
-            QCOMPARE(shell.data.switches.switches[size_t(other)], beforeOk.switches[size_t(other)]);
+            QCOMPARE(shell.data.copies.switches.switches[size_t(other)],
+                     beforeOk.switches[size_t(other)]);
 
     // Changed again and left without "ОК": the row, its label and the image stay.
     const SharedData before = shell.data;
@@ -544,7 +545,7 @@ void TestSwitchPage::longListsHoldTheLayout()
     shell.frmMain.showDecodedSettings();
 
     const QString switches = u"1, 2, 4, 5, 7, 8, 10, 12, 13, 15, 16 "_qs;
-    QCOMPARE(shell.data.switches.switches[1].orSwitchesText, switches);
+    QCOMPARE(shell.data.copies.switches.switches[1].orSwitchesText, switches);
     DialogCell *orSwitches = page->lblOrSwitches[1];
     QVERIFY(orSwitches->text().endsWith(u'…'));
     QVERIFY(orSwitches->toolTip().endsWith(u'\n' + switches));
@@ -639,7 +640,7 @@ void TestSwitchPage::writeSwitchPageToPanel()
     clickCheckBox(frmMain.frmSelectShS->clbShSs, 4);
     QTest::mouseClick(frmMain.frmSelectShS->btnOK, Qt::LeftButton);
     QCOMPARE(page->lblOrLoops[6]->text(), u"1, 5 "_qs);
-    shared.relays.chooseMode(0, RelayModeInverse); // another page's edit: not sent
+    shared.copies.relays.chooseMode(0, RelayModeInverse); // another page's edit: not sent
 
     const int requests = panel.requestCount();
     QVERIFY(frmMain.btnWrite->isEnabled());

@@ -128,7 +128,7 @@ void TfrmCompare::compareAgain()
     if (!other)
         return;
     // Passwords as the users page shows them.
-    found = ShownDifferences(shown, *other, shown.users.passwordsShown);
+    found = ShownDifferences(shown, *other, shown.copies.users.passwordsShown);
     fillList();
 }
 

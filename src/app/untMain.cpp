@@ -556,9 +556,9 @@ void TfrmMain::btnAboutClick()
 void TfrmMain::btnShowHideClick()
 {
     // The users page shows or hides the passwords.
-    data.users.passwordsShown = !data.users.passwordsShown;
-    btnShowHide->setText(data.users.passwordsShown ? QStringLiteral(u"Скрыть")
-                                                   : QStringLiteral(u"Показать"));
+    data.copies.users.passwordsShown = !data.copies.users.passwordsShown;
+    btnShowHide->setText(data.copies.users.passwordsShown ? QStringLiteral(u"Скрыть")
+                                                          : QStringLiteral(u"Показать"));
     usersPage->refresh();
     refreshComparison(); // passwords masked or shown there too
 }
@@ -611,7 +611,7 @@ bool TfrmMain::dlgOpenCanClose(const QString &fileName)
             QStringLiteral(u"Настройки загружены из файла %1").arg(data.provenance.fileName));
     }
     // The communicator page applies its modem choice here, after every load.
-    ApplyModemChoice(data.communicator);
+    ApplyModemChoice(data.copies.communicator);
     bspkPage->refresh();
     refreshComparison();
     return true;
@@ -697,7 +697,7 @@ bool TfrmMain::dlgReportCanClose(const QString &fileName)
         return false;
     // Passwords as the users page shows them.
     const ReportHeader header = MakeReportHeader(data);
-    const QString html = ReportHtml(data, header, data.users.passwordsShown);
+    const QString html = ReportHtml(data, header, data.copies.users.passwordsShown);
     QString error;
     if (!WriteReport(html, header, path, &error)) {
         ShowError(error);

@@ -102,7 +102,7 @@ QWidget *BSPKPage::shownCell(int item, int cell) const
 void BSPKPage::refresh()
 {
     const QSignalBlocker blocker(this);
-    const CommunicatorWorkingCopy &page = data.communicator;
+    const CommunicatorWorkingCopy &page = data.copies.communicator;
     for (int r = 0; r < CommunicatorRowCount; ++r) {
         const CommunicatorCell &cell = page.rows[r];
         cellBSPK[r]->render(cell.code, cell.text, cell.enabled);
@@ -120,7 +120,7 @@ void BSPKPage::refresh()
 void BSPKPage::cbxBSPKCloseUp(CommunicatorRow row, int code)
 {
     // The modem's close-up applies the modem choice to the dial type and the phone section.
-    const bool changed = data.communicator.choose(row, code);
+    const bool changed = data.copies.communicator.choose(row, code);
     refresh();
     if (changed)
         emit modified();
@@ -129,12 +129,12 @@ void BSPKPage::cbxBSPKCloseUp(CommunicatorRow row, int code)
 void BSPKPage::PhoneCellClick(int tag)
 {
     DialogCell *cell = phoneCell(tag);
-    if (!cell || !data.communicator.phonesEnabled)
+    if (!cell || !data.copies.communicator.phonesEnabled)
         return;
     const int entry = PhoneEntryOfTag(tag);
     const int field = PhoneFieldOfTag(tag);
-    emit phoneEditRequested(tag, data.communicator.phoneText(entry, field),
-                            data.communicator.phoneFieldLimit(entry, field),
+    emit phoneEditRequested(tag, data.copies.communicator.phoneText(entry, field),
+                            data.copies.communicator.phoneFieldLimit(entry, field),
                             cell->mapToGlobal(QPoint(0, 0)));
 }
 
@@ -151,7 +151,7 @@ void BSPKPage::phoneEdited(int tag, const QString &text)
     if (!IsPhoneCellTag(tag))
         return;
     const bool changed =
-        data.communicator.choosePhoneField(PhoneEntryOfTag(tag), PhoneFieldOfTag(tag), text);
+        data.copies.communicator.choosePhoneField(PhoneEntryOfTag(tag), PhoneFieldOfTag(tag), text);
     refresh();
     if (changed)
         emit modified();

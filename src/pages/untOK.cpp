@@ -129,7 +129,7 @@ void OKPage::refresh()
 
 void OKPage::refreshRow(int k)
 {
-    const SwitchCells &cells = data.switches.switches[size_t(k)];
+    const SwitchCells &cells = data.copies.switches.switches[size_t(k)];
     cellMode[k]->render(cells.mode, cells.modeText);
     cellDelay[k]->render(cells.delay, cells.delayText);
     lblAndLoops[k]->render(cells.andLoopsText);
@@ -147,7 +147,7 @@ void OKPage::refreshRow(int k)
 
 void OKPage::closeUp(int k, bool (SwitchesWorkingCopy::*choose)(int, int), int code)
 {
-    const bool changed = (data.switches.*choose)(k, code);
+    const bool changed = (data.copies.switches.*choose)(k, code);
     refreshRow(k);
     if (changed)
         emit modified();

@@ -45,14 +45,14 @@ void OutsPage::refresh()
 {
     const QSignalBlocker blocker(this);
     for (int output = 0; output < OutputCount; ++output) {
-        const OutputCells &cells = data.outputs.outputs[output];
+        const OutputCells &cells = data.copies.outputs.outputs[output];
         cellConnection[output]->render(cells.code, cells.text);
     }
 }
 
 void OutsPage::cbxConnectionCloseUp(int output, int code)
 {
-    const bool changed = data.outputs.chooseConnection(output, code);
+    const bool changed = data.copies.outputs.chooseConnection(output, code);
     refresh();
     if (changed)
         emit modified();

@@ -143,7 +143,7 @@ void RelayPage::refresh()
 
 void RelayPage::refreshRow(int row)
 {
-    const RelayCells &cells = data.relays.relays[row];
+    const RelayCells &cells = data.copies.relays.relays[row];
     if (cellMode[row])
         cellMode[row]->render(cells.mode, cells.modeText);
     if (cellActivity[row])
@@ -158,7 +158,7 @@ void RelayPage::refreshRow(int row)
 
 void RelayPage::closeUp(int row, bool (RelaysWorkingCopy::*choose)(int, int), int code)
 {
-    const bool changed = (data.relays.*choose)(row, code);
+    const bool changed = (data.copies.relays.*choose)(row, code);
     refreshRow(row);
     if (changed)
         emit modified();

@@ -7,6 +7,8 @@
 
 namespace kliro {
 
+class SharedData;
+
 class TfrmSelectOK : public PickerWindow
 {
     Q_OBJECT

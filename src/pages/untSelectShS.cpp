@@ -50,7 +50,7 @@ void TfrmSelectShS::showFor(int pickerTag, const QString &caption, const QPoint 
 
 void TfrmSelectShS::FormShow()
 {
-    LoadChecks(shown, data, row);
+    LoadChecks(shown, data.SettingsImage, data.bindings, row);
     ApplyOkRule(shown, row.mode);
     render();
     clbShSs->setCurrentRow(0);
@@ -71,7 +71,8 @@ void TfrmSelectShS::itemToggled(int item, bool checked)
 
 bool TfrmSelectShS::storeChecks()
 {
-    return StoreChecks(data, row, shown);
+    return StoreChecks(data.SettingsImage, data.bindings, row, shown,
+                       data.copies.loopBindingLabel(row));
 }
 
 } // namespace kliro

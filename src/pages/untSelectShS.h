@@ -7,6 +7,8 @@
 
 namespace kliro {
 
+class SharedData;
+
 class TfrmSelectShS : public PickerWindow
 {
     Q_OBJECT

@@ -126,7 +126,7 @@ void ShSPage::refresh()
 
 void ShSPage::refreshLoop(int loop)
 {
-    const LoopCells &cells = data.loops.loops[loop];
+    const LoopCells &cells = data.copies.loops.loops[loop];
     cellMode[loop]->render(cells.mode, cells.modeText);
     cellEntryDelay[loop]->render(cells.entryDelay, cells.entryText, cells.delaysEnabled);
     lblSeparator[loop]->setEnabled(cells.delaysEnabled);
@@ -136,7 +136,7 @@ void ShSPage::refreshLoop(int loop)
 
 void ShSPage::closeUp(int loop, bool (LoopsWorkingCopy::*choose)(int, int), int code)
 {
-    const bool changed = (data.loops.*choose)(loop, code);
+    const bool changed = (data.copies.loops.*choose)(loop, code);
     refreshLoop(loop);
     if (changed)
         emit modified();

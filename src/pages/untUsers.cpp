@@ -44,7 +44,7 @@ UsersPage::UsersPage(SharedData &data, QWidget *parent) : PageWidget(parent), da
 void UsersPage::refresh()
 {
     const QSignalBlocker blocker(this);
-    const UsersWorkingCopy &users = data.users;
+    const UsersWorkingCopy &users = data.copies.users;
     for (int user = 0; user < UserCount; ++user) {
         lblPassword[user]->setText(users.passwordText(user));
         lblPassword[user]->setToolTip(PasswordHint(users.passwordsShown));

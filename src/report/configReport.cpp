@@ -200,7 +200,7 @@ QString ReportHtml(const SharedData &data, const ReportHeader &header, bool pass
     // so the caller's page stays as it is.
     SharedData shown = data;
     shown.errorSink = {};
-    shown.users.passwordsShown = passwordsShown;
+    shown.copies.users.passwordsShown = passwordsShown;
 
     const QString title = QStringLiteral(u"Конфигурация прибора КЛИРО");
     QString html =

@@ -1,6 +1,5 @@
 #include "communicator.h"
 
-#include "untData.h"
 #include "untFunc.h"
 
 #include <algorithm>
@@ -167,11 +166,8 @@ void ApplyModemChoice(CommunicatorWorkingCopy &page)
     page.phonesEnabled = connected;
 }
 
-void DecodeCommunicator(SharedData &data)
+void DecodeCommunicator(const ImageBytes &image, CommunicatorWorkingCopy &page)
 {
-    const ImageBytes &image = data.SettingsImage;
-    CommunicatorWorkingCopy &page = data.communicator;
-
     // Number k is choice k - 1; a 0 has no choice and shows as it is.
     const int number = image[CommunicatorNumberAddress];
     page.row(CommunicatorRow::Number) = {number - 1, QString::number(number), true};
@@ -192,11 +188,8 @@ void DecodeCommunicator(SharedData &data)
     ApplyModemChoice(page);
 }
 
-void EncodeCommunicator(SharedData &data)
+void EncodeCommunicator(ImageBytes &image, const CommunicatorWorkingCopy &page)
 {
-    ImageBytes &image = data.SettingsImage;
-    const CommunicatorWorkingCopy &page = data.communicator;
-
     // A byte that no choice stood for stays as read until the technician picks a value.
     const CommunicatorCell &number = page.row(CommunicatorRow::Number);
     if (CommunicatorChoices(CommunicatorRow::Number).holds(number.code))
@@ -211,18 +204,17 @@ void EncodeCommunicator(SharedData &data)
     image[CommunicatorFlagsAddress] = flags.byte();
 }
 
-void DecodePhones(SharedData &data)
+void DecodePhones(const ImageBytes &image, CommunicatorWorkingCopy &page)
 {
     for (int entry = 0; entry < PhoneEntryCount; ++entry)
-        data.communicator.phones[entry] =
-            DecodePhoneEntry(&data.SettingsImage[PhonesAddress + entry * PhoneEntrySize]);
+        page.phones[entry] = DecodePhoneEntry(&image[PhonesAddress + entry * PhoneEntrySize]);
 }
 
-void EncodePhones(SharedData &data)
+void EncodePhones(ImageBytes &image, const CommunicatorWorkingCopy &page)
 {
     for (int entry = 0; entry < PhoneEntryCount; ++entry) {
-        quint8 *bytes = &data.SettingsImage[PhonesAddress + entry * PhoneEntrySize];
-        const PhoneFields &fields = data.communicator.phones[entry];
+        quint8 *bytes = &image[PhonesAddress + entry * PhoneEntrySize];
+        const PhoneFields &fields = page.phones[entry];
         if (fields == DecodePhoneEntry(bytes))
             continue;
         QByteArray text = fields[0] + PhoneSeparator + fields[1] + PhoneSeparator + fields[2];
@@ -238,9 +230,8 @@ void EncodePhones(SharedData &data)
     }
 }
 
-QList<ShownItem> CommunicatorShownItems(const SharedData &data)
+QList<ShownItem> CommunicatorShownItems(const CommunicatorWorkingCopy &page)
 {
-    const CommunicatorWorkingCopy &page = data.communicator;
     QList<ShownItem> items;
     for (int r = 0; r < CommunicatorRowCount; ++r)
         items.append(

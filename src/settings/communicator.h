@@ -9,8 +9,6 @@
 
 namespace kliro {
 
-class SharedData;
-
 // Byte 148: bit 7 modem, bit 6 dial type, bits 0..5 not ours. Byte 149: "0" + speed index.
 // Byte 150: device number. Byte 151 is nobody's and travels with the page's blocks.
 inline constexpr int CommunicatorFlagsAddress = 148;
@@ -133,16 +131,16 @@ void ApplyModemChoice(CommunicatorWorkingCopy &page);
 // Bytes 148..150 into the page and back. A speed byte no choice stands for shows an empty
 // speed and a device number 0 shows "0"; encoding keeps such a byte as it is until a choice
 // is made. Bits 0..5 of byte 148 are kept.
-void DecodeCommunicator(SharedData &data);
-void EncodeCommunicator(SharedData &data);
+void DecodeCommunicator(const ImageBytes &image, CommunicatorWorkingCopy &page);
+void EncodeCommunicator(ImageBytes &image, const CommunicatorWorkingCopy &page);
 
 // Bytes 152..183 into the phone cells and back. An entry whose fields still say what its
 // bytes say is left as it is, so bytes after the fields and entries the format cannot hold
 // are never rewritten unless the technician edits the entry.
-void DecodePhones(SharedData &data);
-void EncodePhones(SharedData &data);
+void DecodePhones(const ImageBytes &image, CommunicatorWorkingCopy &page);
+void EncodePhones(ImageBytes &image, const CommunicatorWorkingCopy &page);
 
 // The settings rows, then one item per phone field with both entries' texts.
-QList<ShownItem> CommunicatorShownItems(const SharedData &data);
+QList<ShownItem> CommunicatorShownItems(const CommunicatorWorkingCopy &page);
 
 } // namespace kliro

@@ -1,7 +1,5 @@
 #include "loopPicker.h"
 
-#include "untData.h"
-
 #include <algorithm>
 
 namespace kliro {
@@ -45,6 +43,18 @@ const LoopRow *flagRow(const BindingTables &tables, LoopPickerRow row)
 LoopRow *flagRow(BindingTables &tables, LoopPickerRow row)
 {
     return const_cast<LoopRow *>(flagRow(std::as_const(tables), row));
+}
+
+// Free, pair: all 32 flags from the checks.
+bool storeFlags(LoopRow &flags, const LoopChecks &checks)
+{
+    bool changed = false;
+    for (int item = 0; item < LoopCount; ++item) {
+        const quint8 flag = checks.items[item].checked ? 1 : 0;
+        changed = changed || flags[item] != flag;
+        flags[item] = flag;
+    }
+    return changed;
 }
 
 void applyPairRule(LoopChecks &checks)
@@ -95,17 +105,18 @@ QString LoopChecks::text() const
     return FormatRangeList(checkedNumbers());
 }
 
-void LoadChecks(LoopChecks &checks, const SharedData &data, LoopPickerRow row)
+void LoadChecks(LoopChecks &checks, const ImageBytes &image, const BindingTables &bindings,
+                LoopPickerRow row)
 {
     bool anyChecked = false;
     for (int item = 0; item < LoopCount; ++item) {
         LoopCheck &check = checks.items[item];
         check.enabled = true;
-        if (const LoopRow *flags = flagRow(data.bindings, row)) {
+        if (const LoopRow *flags = flagRow(bindings, row)) {
             check.checked = (*flags)[item] != 0;
             anyChecked = anyChecked || check.checked;
         } else {
-            const int owner = LoopOrSwitch(data.SettingsImage, item);
+            const int owner = LoopOrSwitch(image, item);
             check.checked = owner == row.row;
             check.enabled = owner == row.row || owner == LoopOrSwitchNone;
         }
@@ -130,29 +141,21 @@ bool ToggleCheck(LoopChecks &checks, LoopPickerMode mode, int item, bool checked
     return true;
 }
 
-bool StoreChecks(SharedData &data, LoopPickerRow row, const LoopChecks &checks)
+bool StoreChecks(ImageBytes &image, BindingTables &bindings, LoopPickerRow row,
+                 const LoopChecks &checks, QString &label)
 {
-    bool changed = false;
-    if (QString *label = LoopBindingLabel(data, row)) {
-        const QString text = checks.text();
-        changed = *label != text;
-        *label = text;
-    }
+    const QString text = checks.text();
+    bool changed = label != text;
+    label = text;
 
-    if (LoopRow *flags = flagRow(data.bindings, row)) {
-        for (int item = 0; item < LoopCount; ++item) {
-            const quint8 flag = checks.items[item].checked ? 1 : 0;
-            changed = changed || (*flags)[item] != flag;
-            (*flags)[item] = flag;
-        }
-        return changed;
-    }
+    if (LoopRow *flags = flagRow(bindings, row))
+        return storeFlags(*flags, checks) || changed;
 
     // Loops of other switch outputs are disabled and keep their owner.
     for (int item = 0; item < LoopCount; ++item) {
         if (!checks.items[item].enabled)
             continue;
-        auto &owner = LoopOrSwitch(data.SettingsImage, item);
+        auto &owner = LoopOrSwitch(image, item);
         const quint8 value = checks.items[item].checked ? quint8(row.row) : LoopOrSwitchNone;
         changed = changed || owner != value;
         owner = value;
@@ -160,24 +163,15 @@ bool StoreChecks(SharedData &data, LoopPickerRow row, const LoopChecks &checks)
     return changed;
 }
 
-void RenderLoopBinding(SharedData &data, LoopPickerRow row)
+void RenderLoopBinding(const ImageBytes &image, BindingTables &bindings, LoopPickerRow row,
+                       QString &label)
 {
     LoopChecks checks;
-    LoadChecks(checks, data, row);
-    StoreChecks(data, row, checks);
-}
-
-QString *LoopBindingLabel(SharedData &data, LoopPickerRow row)
-{
-    switch (row.mode) {
-    case LoopPickerMode::Free:
-        return &data.relays.relays[size_t(RelayCentralStation + row.row)].bindingText;
-    case LoopPickerMode::Exclusive:
-        return &data.switches.switches[size_t(row.row)].orLoopsText;
-    case LoopPickerMode::Pair:
-        return &data.switches.switches[size_t(row.row)].andLoopsText;
-    }
-    return nullptr;
+    LoadChecks(checks, image, bindings, row);
+    label = checks.text();
+    // Stored as loaded: an exclusive row would write every LoopOrSwitch byte back as it is.
+    if (LoopRow *flags = flagRow(bindings, row))
+        storeFlags(*flags, checks);
 }
 
 } // namespace kliro

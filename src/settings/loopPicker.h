@@ -9,8 +9,6 @@
 
 namespace kliro {
 
-class SharedData;
-
 // The binding row a loop picker's PickerTag names.
 struct LoopPickerRow
 {
@@ -52,7 +50,8 @@ struct LoopChecks
 //    checked, every unchecked item is disabled;
 //  - exclusive: a loop of this switch output is checked, a free loop (16) unchecked, a loop of
 //    another switch output (or above 16) unchecked and disabled.
-void LoadChecks(LoopChecks &checks, const SharedData &data, LoopPickerRow row);
+void LoadChecks(LoopChecks &checks, const ImageBytes &image, const BindingTables &bindings,
+                LoopPickerRow row);
 
 // On every showing, after LoadChecks: "ОК" is disabled only in the pair mode with exactly one
 // loop checked.
@@ -63,16 +62,14 @@ void ApplyOkRule(LoopChecks &checks, PickerTag::LoopPickerMode mode);
 bool ToggleCheck(LoopChecks &checks, PickerTag::LoopPickerMode mode, int item, bool checked);
 
 // "ОК": the checks into the row (free, pair: all 32 flags; exclusive: the LoopOrSwitch bytes of
-// the enabled items only), and the row's text into the page label the tag names. Returns
-// whether the row, the image or the label changed.
-bool StoreChecks(SharedData &data, LoopPickerRow row, const LoopChecks &checks);
+// the enabled items only), and the row's text into `label`, the text of the page label that
+// shows the row. Returns whether the row, the image or the label changed.
+bool StoreChecks(ImageBytes &image, BindingTables &bindings, LoopPickerRow row,
+                 const LoopChecks &checks, QString &label);
 
 // What the decoders do to show a row: LoadChecks, then StoreChecks, without a window. The row
-// stays as it was; its label gets its text.
-void RenderLoopBinding(SharedData &data, LoopPickerRow row);
-
-// The text of the page label that shows the row, in the page's working copy; none where the
-// page does not keep one.
-QString *LoopBindingLabel(SharedData &data, LoopPickerRow row);
+// stays as it was (a flag row comes back as 0s and 1s); its label gets its text.
+void RenderLoopBinding(const ImageBytes &image, BindingTables &bindings, LoopPickerRow row,
+                       QString &label);
 
 } // namespace kliro

@@ -1,6 +1,5 @@
 #include "loops.h"
 
-#include "untData.h"
 #include "untFunc.h"
 
 #include <QLocale>
@@ -166,9 +165,8 @@ bool LoopsWorkingCopy::chooseExitDelay(int loop, int code)
                        LoopExitDelayChoices());
 }
 
-void DecodeLoops(SharedData &data)
+void DecodeLoops(const ImageBytes &image, LoopsWorkingCopy &loops)
 {
-    const ImageBytes &image = data.SettingsImage;
     for (int loop = 0; loop < LoopCount; ++loop) {
         const ByteBits mode(image[LoopModesAddress + loop]);
         const ByteBits delays(image[LoopDelaysAddress + loop]);
@@ -178,17 +176,16 @@ void DecodeLoops(SharedData &data)
                 if (type.high == mode.bit(LoopTypeHighBit) && type.low == mode.bit(LoopTypeLowBit))
                     code = type.mode;
         }
-        data.loops.showMode(loop, code, delays.field(EntryDelayLow, DelayWidth),
-                            delays.field(ExitDelayLow, DelayWidth));
-        data.loops.loops[loop].normText = LoopNormText(image[LoopNormsAddress + loop]);
+        loops.showMode(loop, code, delays.field(EntryDelayLow, DelayWidth),
+                       delays.field(ExitDelayLow, DelayWidth));
+        loops.loops[loop].normText = LoopNormText(image[LoopNormsAddress + loop]);
     }
 }
 
-void EncodeLoops(SharedData &data)
+void EncodeLoops(ImageBytes &image, const LoopsWorkingCopy &loops)
 {
-    ImageBytes &image = data.SettingsImage;
     for (int loop = 0; loop < LoopCount; ++loop) {
-        const LoopCells &cells = data.loops.loops[loop];
+        const LoopCells &cells = loops.loops[loop];
         ByteBits mode(image[LoopModesAddress + loop]);
         mode.setBit(LoopClearedBit, false);
         mode.setBit(LoopOnBit, cells.mode != LoopModeOff);
@@ -220,14 +217,14 @@ QString LoopNormText(quint8 value)
     return text.left(7);
 }
 
-QList<ShownItem> LoopsShownItems(const SharedData &data)
+QList<ShownItem> LoopsShownItems(const LoopsWorkingCopy &loops)
 {
     // Both delays stand under the one caption "Задержки - вход/выход:".
     const QStringList &headings = LoopsColumnCaptions();
     const QStringList captions = {headings[1], headings[2], headings[2], headings[3]};
     QList<ShownItem> items;
     for (int loop = 0; loop < LoopCount; ++loop) {
-        const LoopCells &cells = data.loops.loops[loop];
+        const LoopCells &cells = loops.loops[loop];
         items.append({LoopName(loop),
                       {cells.modeText, cells.entryText, cells.exitText, cells.normText},
                       captions});

@@ -8,8 +8,6 @@
 
 namespace kliro {
 
-class SharedData;
-
 // Three tables of one byte per loop: norm current (read only), mode bits, delay codes.
 inline constexpr int LoopNormsAddress = 0;
 inline constexpr int LoopModesAddress = 32;
@@ -91,14 +89,14 @@ private:
 
 // Bytes 0..95 into the working copy; the working copy into bytes 32..95 (norms and the relay
 // binding bits 2..5 are never written, nor the delay byte of a loop that is not guarded).
-void DecodeLoops(SharedData &data);
-void EncodeLoops(SharedData &data);
+void DecodeLoops(const ImageBytes &image, LoopsWorkingCopy &loops);
+void EncodeLoops(ImageBytes &image, const LoopsWorkingCopy &loops);
 
 // A norm byte as the page shows it: value * 125 / 1024 mA in its shortest decimal form, with
 // the user's decimal separator, cut (not rounded) to 7 characters.
 QString LoopNormText(quint8 value);
 
 // Each loop in words: name, mode, entry delay, exit delay, norm.
-QList<ShownItem> LoopsShownItems(const SharedData &data);
+QList<ShownItem> LoopsShownItems(const LoopsWorkingCopy &loops);
 
 } // namespace kliro

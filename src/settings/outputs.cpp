@@ -1,6 +1,5 @@
 #include "outputs.h"
 
-#include "untData.h"
 #include "untFunc.h"
 
 namespace kliro {
@@ -51,30 +50,30 @@ bool OutputsWorkingCopy::chooseConnection(int output, int code)
     return cells != before;
 }
 
-void DecodeOutputs(SharedData &data)
+void DecodeOutputs(const ImageBytes &image, OutputsWorkingCopy &outputs)
 {
-    const ByteBits bits(data.SettingsImage[OutputsAddress]);
+    const ByteBits bits(image[OutputsAddress]);
     for (int output = 0; output < OutputCount; ++output) {
-        OutputCells &cells = data.outputs.outputs[output];
+        OutputCells &cells = outputs.outputs[output];
         cells.code = bits.bit(output) ? OutputDisconnected : OutputConnected;
         cells.text = OutputConnectionChoices().text(cells.code);
     }
 }
 
-void EncodeOutputs(SharedData &data)
+void EncodeOutputs(ImageBytes &image, const OutputsWorkingCopy &outputs)
 {
-    ByteBits bits(data.SettingsImage[OutputsAddress]);
+    ByteBits bits(image[OutputsAddress]);
     for (int output = 0; output < OutputCount; ++output)
-        bits.setBit(output, data.outputs.outputs[output].code != OutputConnected);
-    data.SettingsImage[OutputsAddress] = bits.byte();
+        bits.setBit(output, outputs.outputs[output].code != OutputConnected);
+    image[OutputsAddress] = bits.byte();
 }
 
-QList<ShownItem> OutputsShownItems(const SharedData &data)
+QList<ShownItem> OutputsShownItems(const OutputsWorkingCopy &outputs)
 {
     QList<ShownItem> items;
     for (int output = 0; output < OutputCount; ++output)
         items.append({OutputTitles()[output],
-                      {data.outputs.outputs[output].text},
+                      {outputs.outputs[output].text},
                       OutputsColumnCaptions().mid(1)});
     return items;
 }

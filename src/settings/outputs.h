@@ -7,8 +7,6 @@
 
 namespace kliro {
 
-class SharedData;
-
 // Byte 320: bit i is output i, 0 = connected. Bytes 321..327 travel with it untouched.
 inline constexpr int OutputsAddress = 320;
 inline constexpr int OutputCount = 8;
@@ -42,10 +40,10 @@ struct OutputsWorkingCopy
     bool chooseConnection(int output, int code);
 };
 
-void DecodeOutputs(SharedData &data);
-void EncodeOutputs(SharedData &data);
+void DecodeOutputs(const ImageBytes &image, OutputsWorkingCopy &outputs);
+void EncodeOutputs(ImageBytes &image, const OutputsWorkingCopy &outputs);
 
 // Each output in words: title, connection.
-QList<ShownItem> OutputsShownItems(const SharedData &data);
+QList<ShownItem> OutputsShownItems(const OutputsWorkingCopy &outputs);
 
 } // namespace kliro

@@ -1,22 +1,44 @@
 #include "pageCatalog.h"
 
-#include <array>
+#include "untFunc.h"
 
 namespace kliro {
 
 namespace {
 
+// The adapters from the whole state to the page modules, which know only their parts: a codec
+// gets the image and its page's working copy, and the binding tables where the page keeps
+// bindings; the items in words get the page's working copy.
+template <auto Copy, auto Codec> void withPage(SharedData &data)
+{
+    Codec(data.SettingsImage, data.copies.*Copy);
+}
+template <auto Copy, auto Codec> void withPageAndBindings(SharedData &data)
+{
+    Codec(data.SettingsImage, data.copies.*Copy, data.bindings);
+}
+template <auto Copy, auto Items> QList<ShownItem> itemsOf(const SharedData &data)
+{
+    return Items(data.copies.*Copy);
+}
+
+using C = WorkingCopies;
+
 const PageCodec codecs[] = {
     // In the panel software's order: loops, relays, outputs, switches, communicator,
     // access levels, users, phones.
-    {PageId::Loops, DecodeLoops, EncodeLoops},
-    {PageId::Relays, DecodeRelays, EncodeRelays},
-    {PageId::Outputs, DecodeOutputs, EncodeOutputs},
-    {PageId::Switches, DecodeSwitches, EncodeSwitches},
-    {PageId::Communicator, DecodeCommunicator, EncodeCommunicator},
-    {PageId::Users, DecodeAccessLevels, nullptr},
-    {PageId::Users, DecodeUsers, nullptr},
-    {PageId::Communicator, DecodePhones, EncodePhones},
+    {PageId::Loops, withPage<&C::loops, DecodeLoops>, withPage<&C::loops, EncodeLoops>},
+    {PageId::Relays, withPageAndBindings<&C::relays, DecodeRelays>,
+     withPageAndBindings<&C::relays, EncodeRelays>},
+    {PageId::Outputs, withPage<&C::outputs, DecodeOutputs>, withPage<&C::outputs, EncodeOutputs>},
+    {PageId::Switches, withPageAndBindings<&C::switches, DecodeSwitches>,
+     withPageAndBindings<&C::switches, EncodeSwitches>},
+    {PageId::Communicator, withPage<&C::communicator, DecodeCommunicator>,
+     withPage<&C::communicator, EncodeCommunicator>},
+    {PageId::Users, withPage<&C::users, DecodeAccessLevels>, nullptr},
+    {PageId::Users, withPage<&C::users, DecodeUsers>, nullptr},
+    {PageId::Communicator, withPage<&C::communicator, DecodePhones>,
+     withPage<&C::communicator, EncodePhones>},
 };
 
 } // namespace
@@ -33,30 +55,34 @@ const QList<PageEntry> &PageCatalog()
         {PageId::Outputs,
          OutputsTabCaption(),
          {OutputsWriteRange},
-         OutputsShownItems,
+         itemsOf<&C::outputs, OutputsShownItems>,
          OutputsColumnCaptions().value(0)},
         {PageId::Loops,
          LoopsTabCaption(),
          {LoopsWriteRange},
-         LoopsShownItems,
+         itemsOf<&C::loops, LoopsShownItems>,
          LoopsColumnCaptions().value(0)},
         {PageId::Relays,
          RelayTabCaption(),
          {RelayLoopBitsRange, RelaySettingsRange},
-         RelaysShownItems,
+         itemsOf<&C::relays, RelaysShownItems>,
          RelayColumnCaptions().value(0)},
         {PageId::Switches,
          SwitchesTabCaption(),
          {SwitchSettingsRange, SwitchBindingsRange},
-         SwitchesShownItems,
+         itemsOf<&C::switches, SwitchesShownItems>,
          SwitchesColumnCaptions().value(0)},
         // The communicator's rows and phone fields stand without a caption over them.
         {PageId::Communicator,
          CommunicatorTabCaption(),
          {CommunicatorWriteRange},
-         CommunicatorShownItems,
+         itemsOf<&C::communicator, CommunicatorShownItems>,
          QString()},
-        {PageId::Users, UsersTabCaption(), {}, UsersShownItems, UsersColumnCaptions().value(0)},
+        {PageId::Users,
+         UsersTabCaption(),
+         {},
+         itemsOf<&C::users, UsersShownItems>,
+         UsersColumnCaptions().value(0)},
     };
     return pages;
 }
@@ -71,6 +97,23 @@ void EncodePage(SharedData &data, PageId id)
     for (const PageCodec &codec : PageCodecs())
         if (codec.page == id && codec.encode)
             codec.encode(data);
+}
+
+void EncodeAll(SharedData &data)
+{
+    for (const PageCodec &codec : PageCodecs())
+        if (codec.encode)
+            codec.encode(data);
+}
+
+void DecodeAll(SharedData &data)
+{
+    for (const PageCodec &codec : PageCodecs())
+        if (codec.decode)
+            codec.decode(data);
+    const ImageBytes &image = data.SettingsImage;
+    if (ImageChecksum(image, 0, LastSettingsAddress) != image[ChecksumAddress])
+        data.reportError(ErrorKind::ChecksumMismatch, ChecksumMismatchText());
 }
 
 const QList<AddressRange> &WriteAllRanges()

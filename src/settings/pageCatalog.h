@@ -23,6 +23,8 @@ enum class PageId
 };
 inline constexpr int PageCount = 7;
 
+// A codec's entry in the table: it picks the image, the page's working copy and the binding
+// tables out of the whole state and hands them on to the page module's codec.
 using PageCodecFunction = void (*)(SharedData &);
 
 // A decoder (image into the page's working copy) and its encoder (back again); a page may
@@ -44,7 +46,8 @@ struct PageEntry
     QString caption; // the tab's
     // What "Записать" sends while the page is shown; none: "Записать" is disabled there.
     QList<AddressRange> writeRanges;
-    // The page's items in words, top to bottom; none for pages without items.
+    // The page's items in words, top to bottom, from its working copy; none for pages without
+    // items.
     QList<ShownItem> (*shownItems)(const SharedData &) = nullptr;
     // The caption over the items' titles ("Шлейфы:"); empty where the page heads none.
     QString itemCaption;
@@ -56,6 +59,13 @@ const PageEntry &CatalogEntry(PageId id);
 
 // Runs the encoders of one page: what "Записать" does before sending the page's ranges.
 void EncodePage(SharedData &data, PageId id);
+
+// Page encoders (working copies into the image), in the panel's fixed order. The checksum
+// byte is left to the callers.
+void EncodeAll(SharedData &data);
+
+// Page decoders (image into working copies), then the checksum check, which only reports.
+void DecodeAll(SharedData &data);
 
 // What "Записать все" sends: every writable setting and the checksum's block.
 const QList<AddressRange> &WriteAllRanges();

@@ -1,7 +1,6 @@
 #include "relays.h"
 
 #include "loopPicker.h"
-#include "untData.h"
 #include "untFunc.h"
 
 namespace kliro {
@@ -174,12 +173,11 @@ bool RelaysWorkingCopy::chooseBindingMode(int row, int code)
                   &RelayCells::bindingMode, &RelayCells::bindingModeText);
 }
 
-void DecodeRelays(SharedData &data)
+void DecodeRelays(const ImageBytes &image, RelaysWorkingCopy &relays, BindingTables &bindings)
 {
-    const ImageBytes &image = data.SettingsImage;
     for (int row = 0; row < RelayCount; ++row) {
         const RelayFields &fields = Fields[size_t(row)];
-        RelayCells &cells = data.relays.relays[size_t(row)];
+        RelayCells &cells = relays.relays[size_t(row)];
         const ByteBits bits(image[fields.address]);
         if (fields.modeBit != NoField) {
             cells.mode = bits.bit(fields.modeBit) ? RelayModeInverse : RelayModeNormal;
@@ -193,7 +191,7 @@ void DecodeRelays(SharedData &data)
 
     const ByteBits modes(image[RelayBindingModesAddress]);
     for (int row = Relay1; row <= Relay3; ++row) {
-        RelayCells &cells = data.relays.relays[size_t(row)];
+        RelayCells &cells = relays.relays[size_t(row)];
         cells.bindingMode = modes.bit(row - Relay1) ? RelayBindingOr : RelayBindingAnd;
         cells.bindingModeText = RelayBindingModeChoices().text(cells.bindingMode);
     }
@@ -201,18 +199,18 @@ void DecodeRelays(SharedData &data)
     for (int loop = 0; loop < LoopCount; ++loop) {
         const ByteBits bits(image[LoopModesAddress + loop]);
         for (int r = 0; r < RelayBindingRows; ++r)
-            data.bindings.RelayLoopBindings[size_t(r)][size_t(loop)] =
+            bindings.RelayLoopBindings[size_t(r)][size_t(loop)] =
                 bits.bit(FirstRelayLoopBit + r) ? 1 : 0;
     }
 
     // The labels get their texts the way the picker gives them.
     for (int row = RelayCentralStation; row <= Relay3; ++row)
-        RenderLoopBinding(data, *LoopPickerRow::fromTag(row));
+        RenderLoopBinding(image, bindings, *LoopPickerRow::fromTag(row),
+                          relays.relays[size_t(row)].bindingText);
 }
 
-void EncodeRelays(SharedData &data)
+void EncodeRelays(ImageBytes &image, const RelaysWorkingCopy &relays, const BindingTables &bindings)
 {
-    ImageBytes &image = data.SettingsImage;
     for (int address = RelaySettingsAddress; address < RelaySettingsAddress + PackedRelayBytes;
          ++address) {
         ByteBits bits(image[address]);
@@ -222,7 +220,7 @@ void EncodeRelays(SharedData &data)
             const RelayFields &fields = Fields[size_t(row)];
             if (fields.address != address)
                 continue;
-            const RelayCells &cells = data.relays.relays[size_t(row)];
+            const RelayCells &cells = relays.relays[size_t(row)];
             if (fields.modeBit != NoField)
                 bits.setBit(fields.modeBit, cells.mode != RelayModeNormal);
             if (fields.activityLow != NoField)
@@ -233,7 +231,7 @@ void EncodeRelays(SharedData &data)
 
     ByteBits modes(image[RelayBindingModesAddress]);
     for (int row = Relay1; row <= Relay3; ++row)
-        modes.setBit(row - Relay1, data.relays.relays[size_t(row)].bindingMode != RelayBindingAnd);
+        modes.setBit(row - Relay1, relays.relays[size_t(row)].bindingMode != RelayBindingAnd);
     image[RelayBindingModesAddress] = modes.byte();
 
     for (int address = FirstZeroedAddress; address <= RelaySettingsRange.last; ++address)
@@ -243,16 +241,16 @@ void EncodeRelays(SharedData &data)
         ByteBits bits(image[LoopModesAddress + loop]);
         for (int r = 0; r < RelayBindingRows; ++r)
             bits.setBit(FirstRelayLoopBit + r,
-                        data.bindings.RelayLoopBindings[size_t(r)][size_t(loop)] != 0);
+                        bindings.RelayLoopBindings[size_t(r)][size_t(loop)] != 0);
         image[LoopModesAddress + loop] = bits.byte();
     }
 }
 
-QList<ShownItem> RelaysShownItems(const SharedData &data)
+QList<ShownItem> RelaysShownItems(const RelaysWorkingCopy &relays)
 {
     QList<ShownItem> items;
     for (int row = 0; row < RelayCount; ++row) {
-        const RelayCells &cells = data.relays.relays[size_t(row)];
+        const RelayCells &cells = relays.relays[size_t(row)];
         items.append(
             {RelayTitles()[row],
              {cells.modeText, cells.activityText, cells.bindingModeText, cells.bindingText},

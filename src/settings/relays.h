@@ -2,14 +2,13 @@
 // and for the last four the loops that drive them and how those loops are combined.
 #pragma once
 
+#include "bindings.h"
 #include "loops.h"
 #include "untTables.h"
 
 #include <array>
 
 namespace kliro {
-
-class SharedData;
 
 // Bytes 96..99 hold two relays each (mode bits and 3-bit activity codes), byte 100 the binding
 // modes of Реле 1..3 in bits 0..2; 101..103 travel with them and are written 0. The loop
@@ -88,10 +87,11 @@ struct RelaysWorkingCopy
 
 // Bytes 96..100 and bits 2..5 of 32..63 into the page and RelayLoopBindings; back into
 // 96..103 and those bits only.
-void DecodeRelays(SharedData &data);
-void EncodeRelays(SharedData &data);
+void DecodeRelays(const ImageBytes &image, RelaysWorkingCopy &relays, BindingTables &bindings);
+void EncodeRelays(ImageBytes &image, const RelaysWorkingCopy &relays,
+                  const BindingTables &bindings);
 
 // Each relay in words: title, mode, activity, binding mode, binding list.
-QList<ShownItem> RelaysShownItems(const SharedData &data);
+QList<ShownItem> RelaysShownItems(const RelaysWorkingCopy &relays);
 
 } // namespace kliro

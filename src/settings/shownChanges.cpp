@@ -1,7 +1,5 @@
 #include "shownChanges.h"
 
-#include "untFunc.h"
-
 namespace kliro {
 
 std::unique_ptr<SharedData> DecodedSettings(const ImageBytes &image)
@@ -47,7 +45,7 @@ SharedData withPasswords(const SharedData &data, bool shown)
 {
     SharedData copy = data;
     copy.errorSink = {};
-    copy.users.passwordsShown = shown;
+    copy.copies.users.passwordsShown = shown;
     return copy;
 }
 

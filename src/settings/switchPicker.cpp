@@ -1,7 +1,5 @@
 #include "switchPicker.h"
 
-#include "untData.h"
-
 namespace kliro {
 
 std::optional<int> SwitchPickerRow(int tag)
@@ -25,9 +23,9 @@ QString SwitchChecks::text() const
     return FormatRangeList(checkedNumbers());
 }
 
-void LoadChecks(SwitchChecks &checks, const SharedData &data, int row)
+void LoadChecks(SwitchChecks &checks, const BindingTables &bindings, int row)
 {
-    const SwitchRow &bound = data.bindings.SwitchOrSwitchBindings[size_t(row)];
+    const SwitchRow &bound = bindings.SwitchOrSwitchBindings[size_t(row)];
     for (int item = 0; item < SwitchCount; ++item) {
         SwitchCheck &check = checks.items[size_t(item)];
         check.checked = bound[size_t(item)] != 0;
@@ -43,14 +41,13 @@ bool ToggleCheck(SwitchChecks &checks, int item, bool checked)
     return true;
 }
 
-bool StoreChecks(SharedData &data, int row, const SwitchChecks &checks)
+bool StoreChecks(BindingTables &bindings, int row, const SwitchChecks &checks, QString &label)
 {
-    QString &label = data.switches.switches[size_t(row)].orSwitchesText;
     const QString text = checks.text();
     bool changed = label != text;
     label = text;
 
-    SwitchRow &bound = data.bindings.SwitchOrSwitchBindings[size_t(row)];
+    SwitchRow &bound = bindings.SwitchOrSwitchBindings[size_t(row)];
     for (int item = 0; item < SwitchCount; ++item) {
         const quint8 flag = checks.items[size_t(item)].checked ? 1 : 0;
         changed = changed || bound[size_t(item)] != flag;
@@ -59,11 +56,11 @@ bool StoreChecks(SharedData &data, int row, const SwitchChecks &checks)
     return changed;
 }
 
-void RenderSwitchBinding(SharedData &data, int row)
+void RenderSwitchBinding(BindingTables &bindings, int row, QString &label)
 {
     SwitchChecks checks;
-    LoadChecks(checks, data, row);
-    StoreChecks(data, row, checks);
+    LoadChecks(checks, bindings, row);
+    StoreChecks(bindings, row, checks, label);
 }
 
 } // namespace kliro

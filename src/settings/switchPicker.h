@@ -9,8 +9,6 @@
 
 namespace kliro {
 
-class SharedData;
-
 // The switch output whose "ИЛИ" switches a switch picker's PickerTag names: the tag itself,
 // 0..15; none for any other value.
 std::optional<int> SwitchPickerRow(int tag);
@@ -37,16 +35,16 @@ struct SwitchChecks
 // Item m is checked when the row binds ОК(m + 1); every item is enabled but the row's own,
 // which keeps its loaded state: a switch output is neither added to nor removed from its own
 // list.
-void LoadChecks(SwitchChecks &checks, const SharedData &data, int row);
+void LoadChecks(SwitchChecks &checks, const BindingTables &bindings, int row);
 
 // The technician toggles item `item`; a disabled item does not toggle: returns false.
 bool ToggleCheck(SwitchChecks &checks, int item, bool checked);
 
-// "ОК": every item's check into the row, the row's text into the page label of the row.
-// Returns whether the row or the label changed.
-bool StoreChecks(SharedData &data, int row, const SwitchChecks &checks);
+// "ОК": every item's check into the row, the row's text into `label`, the text of the page
+// label that shows the row. Returns whether the row or the label changed.
+bool StoreChecks(BindingTables &bindings, int row, const SwitchChecks &checks, QString &label);
 
 // What the decoder does to show a row: LoadChecks, then StoreChecks, without a window.
-void RenderSwitchBinding(SharedData &data, int row);
+void RenderSwitchBinding(BindingTables &bindings, int row, QString &label);
 
 } // namespace kliro

@@ -2,7 +2,6 @@
 
 #include "loopPicker.h"
 #include "switchPicker.h"
-#include "untData.h"
 #include "untFunc.h"
 
 namespace kliro {
@@ -152,11 +151,10 @@ bool SwitchesWorkingCopy::chooseDelay(int k, int code)
                   &SwitchCells::delayText);
 }
 
-void DecodeSwitches(SharedData &data)
+void DecodeSwitches(const ImageBytes &image, SwitchesWorkingCopy &switches, BindingTables &bindings)
 {
-    const ImageBytes &image = data.SettingsImage;
     for (int k = 0; k < SwitchCount; ++k) {
-        SwitchCells &cells = data.switches.switches[size_t(k)];
+        SwitchCells &cells = switches.switches[size_t(k)];
         const ByteBits a(image[firstAddress(k)]);
         const ByteBits b(image[secondAddress(k)]);
 
@@ -167,7 +165,7 @@ void DecodeSwitches(SharedData &data)
 
         // Either presence bit makes a pair, shown in the order the panel stored it; two equal
         // indexes are one loop in the table.
-        LoopRow &pair = data.bindings.SwitchAndLoopBindings[size_t(k)];
+        LoopRow &pair = bindings.SwitchAndLoopBindings[size_t(k)];
         pair.fill(0);
         if (!a.bit(FirstLoopPresentBit) && !a.bit(SecondLoopPresentBit)) {
             cells.andLoopsText = SwitchNoAndLoopsText();
@@ -181,23 +179,24 @@ void DecodeSwitches(SharedData &data)
 
         const ByteBits high(image[orHighAddress(k)]);
         const ByteBits low(image[orLowAddress(k)]);
-        SwitchRow &bound = data.bindings.SwitchOrSwitchBindings[size_t(k)];
+        SwitchRow &bound = bindings.SwitchOrSwitchBindings[size_t(k)];
         for (int m = 0; m < SwitchesPerByte; ++m) {
             bound[size_t(m)] = low.bit(m) ? 1 : 0;
             bound[size_t(m + SwitchesPerByte)] = high.bit(m) ? 1 : 0;
         }
-        RenderSwitchBinding(data, k);
+        RenderSwitchBinding(bindings, k, cells.orSwitchesText);
     }
 
     for (int k = 0; k < SwitchCount; ++k)
-        RenderLoopBinding(data, *LoopPickerRow::fromTag(SwitchOrLoopsTag(k)));
+        RenderLoopBinding(image, bindings, *LoopPickerRow::fromTag(SwitchOrLoopsTag(k)),
+                          switches.switches[size_t(k)].orLoopsText);
 }
 
-void EncodeSwitches(SharedData &data)
+void EncodeSwitches(ImageBytes &image, const SwitchesWorkingCopy &switches,
+                    const BindingTables &bindings)
 {
-    ImageBytes &image = data.SettingsImage;
     for (int k = 0; k < SwitchCount; ++k) {
-        const SwitchCells &cells = data.switches.switches[size_t(k)];
+        const SwitchCells &cells = switches.switches[size_t(k)];
         ByteBits a(image[firstAddress(k)]);
         ByteBits b(image[secondAddress(k)]);
         a.setBit(ModeBit, cells.mode != SwitchModeDirect);
@@ -207,7 +206,7 @@ void EncodeSwitches(SharedData &data)
 
         // The pair in ascending order; an index not written keeps its old bits, so a switch
         // output bound to no loop keeps the indexes it last had.
-        const LoopRow &pair = data.bindings.SwitchAndLoopBindings[size_t(k)];
+        const LoopRow &pair = bindings.SwitchAndLoopBindings[size_t(k)];
         int found = 0;
         for (int loop = 0; loop < LoopCount && found < 2; ++loop) {
             if (pair[size_t(loop)] == 0)
@@ -223,7 +222,7 @@ void EncodeSwitches(SharedData &data)
         image[firstAddress(k)] = a.byte();
         image[secondAddress(k)] = b.byte();
 
-        const SwitchRow &bound = data.bindings.SwitchOrSwitchBindings[size_t(k)];
+        const SwitchRow &bound = bindings.SwitchOrSwitchBindings[size_t(k)];
         ByteBits high(0);
         ByteBits low(0);
         for (int m = 0; m < SwitchesPerByte; ++m) {
@@ -236,11 +235,11 @@ void EncodeSwitches(SharedData &data)
     // LoopOrSwitch (256..287) is the loop picker's: written when its "ОК" is pressed.
 }
 
-QList<ShownItem> SwitchesShownItems(const SharedData &data)
+QList<ShownItem> SwitchesShownItems(const SwitchesWorkingCopy &switches)
 {
     QList<ShownItem> items;
     for (int k = 0; k < SwitchCount; ++k) {
-        const SwitchCells &cells = data.switches.switches[size_t(k)];
+        const SwitchCells &cells = switches.switches[size_t(k)];
         items.append({SwitchTitle(k),
                       {cells.modeText, cells.delayText, cells.andLoopsText, cells.orSwitchesText,
                        cells.orLoopsText},

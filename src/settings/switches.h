@@ -10,8 +10,6 @@
 
 namespace kliro {
 
-class SharedData;
-
 // Bytes 104..135, two per switch output k: 104 + 2k holds the mode (bit 7), whether the first
 // and the second "И" loop are present (bits 6, 5) and the first loop's index (bits 4..0);
 // 105 + 2k the delay code (bits 7..5) and the second loop's index (bits 4..0).
@@ -93,10 +91,12 @@ struct SwitchesWorkingCopy
 
 // Bytes 104..135 and 288..319 into the page and the two switch tables, LoopOrSwitch into the
 // "ИЛИ" loops labels; back into 104..135 and 288..319 only.
-void DecodeSwitches(SharedData &data);
-void EncodeSwitches(SharedData &data);
+void DecodeSwitches(const ImageBytes &image, SwitchesWorkingCopy &switches,
+                    BindingTables &bindings);
+void EncodeSwitches(ImageBytes &image, const SwitchesWorkingCopy &switches,
+                    const BindingTables &bindings);
 
 // Each switch output in words: title, mode, delay, "И" loops, "ИЛИ" switches, "ИЛИ" loops.
-QList<ShownItem> SwitchesShownItems(const SharedData &data);
+QList<ShownItem> SwitchesShownItems(const SwitchesWorkingCopy &switches);
 
 } // namespace kliro

@@ -17,12 +17,21 @@ void SharedData::resetToStartup()
     std::copy(StartupDefaults.begin(), StartupDefaults.end(),
               SettingsImage.begin() + DefaultsAddress);
 
-    loops = LoopsWorkingCopy();
-    outputs = OutputsWorkingCopy();
-    relays = RelaysWorkingCopy();
-    switches = SwitchesWorkingCopy();
-    communicator = CommunicatorWorkingCopy();
-    users = UsersWorkingCopy();
+    copies = WorkingCopies();
+}
+
+QString &WorkingCopies::loopBindingLabel(LoopPickerRow row)
+{
+    if (row.mode == PickerTag::LoopPickerMode::Free)
+        return relays.relays[size_t(RelayCentralStation + row.row)].bindingText;
+    SwitchCells &cells = switches.switches[size_t(row.row)];
+    return row.mode == PickerTag::LoopPickerMode::Exclusive ? cells.orLoopsText
+                                                            : cells.andLoopsText;
+}
+
+QString &WorkingCopies::switchBindingLabel(int row)
+{
+    return switches.switches[size_t(row)].orSwitchesText;
 }
 
 void SharedData::reportError(ErrorKind kind, const QString &text) const

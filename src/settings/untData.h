@@ -1,11 +1,14 @@
 // The one shared state of a configurator run: the settings image, the binding tables, the
-// provenance of the shown settings and each page's working copy. The program creates one,
-// every test creates its own; nothing here is a namespace-scope global.
+// provenance of the shown settings and the pages' working copies. The program creates one,
+// every test creates its own; nothing here is a namespace-scope global. Only what needs the
+// whole state includes this: the page modules take the image, their own working copy and the
+// binding tables.
 #pragma once
 
 #include "bindings.h"
 #include "communicator.h"
 #include "coreErrors.h"
+#include "loopPicker.h"
 #include "loops.h"
 #include "outputs.h"
 #include "relays.h"
@@ -14,11 +17,8 @@
 #include "users.h"
 
 #include <QString>
-#include <array>
 
 namespace kliro {
-
-using ImageBytes = std::array<quint8, ImageSize>;
 
 // Page 0 ("Прошивка"): where the shown settings came from.
 struct ProvenancePage
@@ -27,6 +27,23 @@ struct ProvenancePage
     QString fileName = unknownText();
     QString changed = unknownText();
     QString description; // lines separated by "\n"
+};
+
+// Every page's working copy, written by the decoders and read by the encoders; a default one
+// is every page in its start-up state.
+struct WorkingCopies
+{
+    LoopsWorkingCopy loops;
+    OutputsWorkingCopy outputs;
+    RelaysWorkingCopy relays;
+    SwitchesWorkingCopy switches;
+    CommunicatorWorkingCopy communicator; // with the phone entries
+    UsersWorkingCopy users;
+
+    // The text of the page label that shows a binding row: a relay's binding list, a switch
+    // output's "ИЛИ" loops or "И" loops, a switch output's "ИЛИ" switches.
+    QString &loopBindingLabel(LoopPickerRow row);
+    QString &switchBindingLabel(int row);
 };
 
 class SharedData
@@ -52,13 +69,7 @@ public:
 
     ProvenancePage provenance;
 
-    // The pages' working copies, written by the decoders and read by the encoders.
-    LoopsWorkingCopy loops;
-    OutputsWorkingCopy outputs;
-    RelaysWorkingCopy relays;
-    SwitchesWorkingCopy switches;
-    CommunicatorWorkingCopy communicator; // with the phone entries
-    UsersWorkingCopy users;
+    WorkingCopies copies;
 };
 
 } // namespace kliro

@@ -1,7 +1,5 @@
 #include "untFunc.h"
 
-#include "pageCatalog.h"
-
 #include <QTextCodec>
 
 namespace kliro {
@@ -59,23 +57,6 @@ QString PanelCharactersText(QByteArrayView bytes)
             text += codec->toUnicode(&c, 1);
     }
     return text;
-}
-
-void EncodeAll(SharedData &data)
-{
-    for (const PageCodec &codec : PageCodecs())
-        if (codec.encode)
-            codec.encode(data);
-}
-
-void DecodeAll(SharedData &data)
-{
-    for (const PageCodec &codec : PageCodecs())
-        if (codec.decode)
-            codec.decode(data);
-    const ImageBytes &image = data.SettingsImage;
-    if (ImageChecksum(image, 0, LastSettingsAddress) != image[ChecksumAddress])
-        data.reportError(ErrorKind::ChecksumMismatch, ChecksumMismatchText());
 }
 
 QString FormatNow()

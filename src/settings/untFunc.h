@@ -1,8 +1,7 @@
-// Functions every page shares: checksum, hex text, bit strings, the whole-image passes and
-// the time stamp.
+// Functions every page shares: checksum, hex text, bit strings and the time stamp.
 #pragma once
 
-#include "untData.h"
+#include "untTables.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -62,13 +61,6 @@ QByteArray HexText(unsigned value, int digits = 2);
 // byte as its windows-1251 character, a control byte as "?" so that it neither vanishes nor
 // breaks a line.
 QString PanelCharactersText(QByteArrayView bytes);
-
-// Page encoders (working copies into the image), in the panel's fixed order. The checksum
-// byte is left to the callers.
-void EncodeAll(SharedData &data);
-
-// Page decoders (image into working copies), then the checksum check, which only reports.
-void DecodeAll(SharedData &data);
 
 // Local time as "hh:mm:ss,  dd.MM.yyyy".
 QString FormatNow();

@@ -1,5 +1,6 @@
 #include "untSettingsFile.h"
 
+#include "pageCatalog.h"
 #include "untFunc.h"
 
 #include <QDir>

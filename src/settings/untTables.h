@@ -15,6 +15,8 @@ inline constexpr int ImageSize = 337;
 inline constexpr int ChecksumAddress = 334;
 inline constexpr int LastSettingsAddress = 333;
 
+using ImageBytes = std::array<quint8, ImageSize>;
+
 // Boundaries that cut bytes 0..333 into the 14 regions a settings file writes one per line.
 inline constexpr std::array<int, 15> ImageRegions = {0,   32,  64,  96,  104, 136, 148, 152,
                                                      184, 192, 256, 288, 320, 328, 334};

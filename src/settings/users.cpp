@@ -1,6 +1,5 @@
 #include "users.h"
 
-#include "untData.h"
 #include "untFunc.h"
 
 namespace kliro {
@@ -69,33 +68,32 @@ QString UsersWorkingCopy::passwordText(int user) const
     return passwordsShown ? PanelCharactersText(PasswordSlots[user]) : MaskedPasswordText();
 }
 
-void DecodeAccessLevels(SharedData &data)
+void DecodeAccessLevels(const ImageBytes &image, UsersWorkingCopy &users)
 {
     for (int user = 0; user < UserCount; ++user)
-        data.users.levelTexts[user] =
-            AccessLevelText(data.SettingsImage[AccessLevelsAddress + user]);
+        users.levelTexts[user] = AccessLevelText(image[AccessLevelsAddress + user]);
 }
 
-void DecodeUsers(SharedData &data)
+void DecodeUsers(const ImageBytes &image, UsersWorkingCopy &users)
 {
     for (int user = 0; user < UserCount; ++user) {
-        QByteArray &slot = data.users.PasswordSlots[user];
+        QByteArray &slot = users.PasswordSlots[user];
         slot.clear();
         // Only the space is padding, wherever it stands; 0x00 and the rest are characters.
         for (int i = 0; i < PasswordSize; ++i) {
-            const auto c = char(data.SettingsImage[PasswordsAddress + PasswordSize * user + i]);
+            const auto c = char(image[PasswordsAddress + PasswordSize * user + i]);
             if (c != PasswordPadding)
                 slot += c;
         }
     }
 }
 
-QList<ShownItem> UsersShownItems(const SharedData &data)
+QList<ShownItem> UsersShownItems(const UsersWorkingCopy &users)
 {
     QList<ShownItem> items;
     for (int user = 0; user < UserCount; ++user)
         items.append({UserTitle(user),
-                      {data.users.passwordText(user), data.users.levelTexts[user]},
+                      {users.passwordText(user), users.levelTexts[user]},
                       UsersColumnCaptions().mid(1)});
     return items;
 }

@@ -9,8 +9,6 @@
 
 namespace kliro {
 
-class SharedData;
-
 // Byte 184 + i: access level code of user i + 1. Bytes 192 + 8i .. 199 + 8i: the password,
 // one character a byte, spaces as padding.
 inline constexpr int AccessLevelsAddress = 184;
@@ -49,10 +47,10 @@ struct UsersWorkingCopy
     QString passwordText(int user) const;
 };
 
-void DecodeAccessLevels(SharedData &data);
-void DecodeUsers(SharedData &data);
+void DecodeAccessLevels(const ImageBytes &image, UsersWorkingCopy &users);
+void DecodeUsers(const ImageBytes &image, UsersWorkingCopy &users);
 
 // Each user in words: title, password (as the page shows it), access level.
-QList<ShownItem> UsersShownItems(const SharedData &data);
+QList<ShownItem> UsersShownItems(const UsersWorkingCopy &users);
 
 } // namespace kliro

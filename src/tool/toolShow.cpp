@@ -17,7 +17,7 @@ int runShow(const QStringList &args)
     data.errorSink = printError;
     if (!LoadSettingsFile(data, args.last()))
         return ExitFailed;
-    data.users.passwordsShown = passwords;
+    data.copies.users.passwordsShown = passwords;
     // Each line: the page's tab caption, the item's title, then its cells left to right
     // ("---" for a cell that does not apply).
     for (const PageId id : ShownPages()) {
