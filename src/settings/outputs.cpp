@@ -69,13 +69,20 @@ void EncodeOutputs(SharedData &data)
     data.SettingsImage[OutputsAddress] = bits.byte();
 }
 
+const OutputColumnTable &OutputColumns()
+{
+    static const OutputColumnTable table{{{
+        {OutputColumn::Connection, OutputsColumnCaptions()[1],
+         [](const OutputsWorkingCopy &copy, int output) { return copy.outputs[output].text; }},
+    }}};
+    return table;
+}
+
 QList<ShownItem> OutputsShownItems(const SharedData &data)
 {
     QList<ShownItem> items;
     for (int output = 0; output < OutputCount; ++output)
-        items.append({OutputTitles()[output],
-                      {data.outputs.outputs[output].text},
-                      OutputsColumnCaptions().mid(1)});
+        items.append(OutputColumns().item(OutputTitles()[output], data.outputs, output));
     return items;
 }
 

@@ -91,12 +91,25 @@ struct SwitchesWorkingCopy
     bool chooseDelay(int k, int code);
 };
 
+// The columns of a switch output's item, left to right.
+enum class SwitchColumn
+{
+    Mode,
+    Delay,
+    AndLoops,
+    OrSwitches,
+    OrLoops,
+};
+inline constexpr int SwitchColumnCount = 5;
+using SwitchColumnTable = ColumnTable<SwitchColumn, SwitchesWorkingCopy, SwitchColumnCount>;
+const SwitchColumnTable &SwitchColumns();
+
 // Bytes 104..135 and 288..319 into the page and the two switch tables, LoopOrSwitch into the
 // "ИЛИ" loops labels; back into 104..135 and 288..319 only.
 void DecodeSwitches(SharedData &data);
 void EncodeSwitches(SharedData &data);
 
-// Each switch output in words: title, mode, delay, "И" loops, "ИЛИ" switches, "ИЛИ" loops.
+// Each switch output in words: its title, then its columns.
 QList<ShownItem> SwitchesShownItems(const SharedData &data);
 
 } // namespace kliro

@@ -90,13 +90,23 @@ void DecodeUsers(SharedData &data)
     }
 }
 
+const UserColumnTable &UserColumns()
+{
+    const QStringList &headings = UsersColumnCaptions();
+    static const UserColumnTable table{{{
+        {UserColumn::Password, headings[1],
+         [](const UsersWorkingCopy &copy, int user) { return copy.passwordText(user); }},
+        {UserColumn::AccessLevel, headings[2],
+         [](const UsersWorkingCopy &copy, int user) { return copy.levelTexts[user]; }},
+    }}};
+    return table;
+}
+
 QList<ShownItem> UsersShownItems(const SharedData &data)
 {
     QList<ShownItem> items;
     for (int user = 0; user < UserCount; ++user)
-        items.append({UserTitle(user),
-                      {data.users.passwordText(user), data.users.levelTexts[user]},
-                      UsersColumnCaptions().mid(1)});
+        items.append(UserColumns().item(UserTitle(user), data.users, user));
     return items;
 }
 
