@@ -122,12 +122,13 @@ template <typename Column, typename Copy, std::size_t Count> struct ColumnTable
         return true;
     }
 
-    // Item `item` in words: its title, then each column's text and caption.
-    ShownItem item(const QString &title, const Copy &copy, int item) const
+    // The item at `place` (top to bottom) in words: its title, then each column's text and
+    // caption.
+    ShownItem item(const QString &title, const Copy &copy, int place) const
     {
         ShownItem shown{title, {}, {}};
         for (const PageColumn<Column, Copy> &column : columns) {
-            shown.cells << column.text(copy, item);
+            shown.cells << column.text(copy, place);
             shown.captions << column.caption;
         }
         return shown;
