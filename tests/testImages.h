@@ -21,6 +21,30 @@ inline ImageBytes scrambledImage(quint32 seed)
     return image;
 }
 
+// The images every page of the catalogue is tried on: a few fixed patterns (all bits clear,
+// all set, alternating) beside 64 scrambled ones.
+inline QList<ImageBytes> catalogImages()
+{
+    QList<ImageBytes> images;
+    for (const quint8 fill : {quint8(0x00), quint8(0xFF), quint8(0x55), quint8(0xAA)}) {
+        ImageBytes image{};
+        image.fill(fill);
+        images << image;
+    }
+    for (quint32 seed = 1; seed <= 64; ++seed)
+        images << scrambledImage(seed);
+    return images;
+}
+
+// `image` decoded into `data` as a read would, with no one to hear a checksum that does not
+// hold: a scrambled image seldom adds up to its checksum.
+inline void decodeQuietly(SharedData &data, const ImageBytes &image)
+{
+    data.SettingsImage = image;
+    data.errorSink = {};
+    DecodeAll(data);
+}
+
 // A settings file holding `image` with its checksum made true, as the program would save it.
 inline bool writeSettingsFile(const QString &path, ImageBytes image,
                               const QString &description = {})

@@ -13,20 +13,6 @@ Q_DECLARE_METATYPE(kliro::PageId)
 
 namespace {
 
-// A few fixed patterns beside the random ones: all bits clear, all set, alternating.
-QList<ImageBytes> testImages()
-{
-    QList<ImageBytes> images;
-    for (const quint8 fill : {quint8(0x00), quint8(0xFF), quint8(0x55), quint8(0xAA)}) {
-        ImageBytes image{};
-        image.fill(fill);
-        images << image;
-    }
-    for (quint32 seed = 1; seed <= 64; ++seed)
-        images << scrambledImage(seed);
-    return images;
-}
-
 bool inside(const QList<AddressRange> &ranges, int address)
 {
     return std::any_of(ranges.begin(), ranges.end(),
@@ -45,7 +31,7 @@ QStringList changedOutside(const ImageBytes &before, const ImageBytes &after,
 
 // The one text an encode may reorder: a switch output's "И" pair is shown in the order the
 // panel stored it ("8, 3") and written in ascending order. Compared as the pair it names.
-constexpr int SwitchAndLoopsCell = 2;
+constexpr int SwitchAndLoopsCell = int(SwitchColumn::AndLoops);
 QString ascendingPair(const QString &text)
 {
     QStringList numbers = text.split(QStringLiteral(", "));
@@ -66,13 +52,6 @@ QList<QStringList> shownSettings(const SharedData &data)
         }
     }
     return lines;
-}
-
-void decodeQuietly(SharedData &data, const ImageBytes &image)
-{
-    data.SettingsImage = image;
-    data.errorSink = {}; // a scrambled image seldom adds up to its checksum
-    DecodeAll(data);
 }
 
 } // namespace
@@ -145,7 +124,7 @@ void TestCatalog::encoderWritesOnlyItsRanges_data()
 void TestCatalog::encoderWritesOnlyItsRanges()
 {
     QFETCH(PageId, page);
-    for (const ImageBytes &image : testImages()) {
+    for (const ImageBytes &image : catalogImages()) {
         SharedData data;
         decodeQuietly(data, image);
         // The technician changes nothing: the page is written back as it was shown.
@@ -158,7 +137,7 @@ void TestCatalog::encoderWritesOnlyItsRanges()
 
 void TestCatalog::encodeAllWritesOnlyWhatWriteAllSends()
 {
-    for (const ImageBytes &image : testImages()) {
+    for (const ImageBytes &image : catalogImages()) {
         SharedData data;
         decodeQuietly(data, image);
         EncodeAll(data);
@@ -169,7 +148,7 @@ void TestCatalog::encodeAllWritesOnlyWhatWriteAllSends()
 
 void TestCatalog::decodeEncodeIsAFixedPoint()
 {
-    for (const ImageBytes &image : testImages()) {
+    for (const ImageBytes &image : catalogImages()) {
         SharedData data;
         decodeQuietly(data, image);
         const QList<QStringList> shown = shownSettings(data);

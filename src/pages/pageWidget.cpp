@@ -15,7 +15,7 @@ PageWidget::PageWidget(QWidget *parent) : QWidget(parent)
     setPalette(colours);
 }
 
-QWidget *PageWidget::shownCell(int, int) const
+QWidget *PageWidget::shownCell(int, ColumnId) const
 {
     return nullptr;
 }
@@ -24,7 +24,7 @@ void PageWidget::markCells(const QList<CellAt> &cells)
 {
     QList<QPointer<QWidget>> widgets;
     for (const CellAt &at : cells)
-        if (QWidget *cell = shownCell(at.item, at.cell))
+        if (QWidget *cell = shownCell(at.item, ColumnId::atCell(at.cell)))
             widgets.append(cell);
     for (const QPointer<QWidget> &cell : std::as_const(markedWidgets))
         if (cell && !widgets.contains(cell))

@@ -21,9 +21,10 @@ public:
     // rendering never reports itself as an edit.
     virtual void refresh() = 0;
 
-    // The widget that shows cell `cell` of item `item` of the page's items in words (in the
-    // page catalogue's order); none where the page shows no such cell.
-    virtual QWidget *shownCell(int item, int cell) const;
+    // The widget that shows column `column` (the page's own column id) of item `item` of the
+    // page's items in words (in the page catalogue's order); none where the page shows no such
+    // cell.
+    virtual QWidget *shownCell(int item, ColumnId column) const;
 
     // Marks exactly these cells as differing from the panel; the others lose their marks.
     void markCells(const QList<CellAt> &cells);

@@ -33,9 +33,12 @@ constexpr int BandsPerGroup = 4;
 constexpr int HeadingTop = 176;
 constexpr std::array<int, PhoneEntryCount> HeadingLefts = {180, 300};
 constexpr int FirstPhoneRow = 6; // the number field's row
-constexpr int PhoneCellLeft = 158;
-constexpr int PhoneCellShift = 120; // from one entry's column to the next
-constexpr int PhoneCellWidth = 90;
+// The phone cells' column of each entry.
+constexpr ColumnPlaces<PhoneColumn, CellPlace, PhoneEntryCount> PhoneCells{{{
+    {PhoneColumn::FirstEntry, {158, 90}},
+    {PhoneColumn::SecondEntry, {278, 90}},
+}}};
+static_assert(PhoneCells.inIdOrder());
 } // namespace Layout
 
 } // namespace
@@ -59,6 +62,7 @@ BSPKPage::BSPKPage(SharedData &data, QWidget *parent) : PageWidget(parent), data
         connect(cell, &ChoiceCell::chosen, this,
                 [this, row](int code) { cbxBSPKCloseUp(row, code); });
         cellBSPK[r] = cell;
+        shown.set(r, CommunicatorColumn::Value, cell->label);
     }
 
     Bevel2 = new Bevel(Bevel::Shape::BottomLine, Layout::DividingLine, this);
@@ -69,16 +73,19 @@ BSPKPage::BSPKPage(SharedData &data, QWidget *parent) : PageWidget(parent), data
     for (int field = 0; field < PhoneFieldCount; ++field)
         lblPhoneCaption[field] = AddCaption(this, PhoneFieldCaption(field), Layout::CaptionLeft,
                                             PageRows::labelTop(Layout::FirstPhoneRow + field));
-    // Created entry by entry, so Tab goes down one entry's fields, then the next entry's.
-    for (int entry = 0; entry < PhoneEntryCount; ++entry) {
+    // Created column by column, one column an entry, so Tab goes down one entry's fields, then
+    // the next entry's.
+    for (const auto &column : PhoneColumns()) {
+        const int entry = int(column.id);
+        const CellPlace &place = Layout::PhoneCells[column.id];
         for (int field = 0; field < PhoneFieldCount; ++field) {
             auto *cell = new DialogCell(PhoneCellTag(entry, field), PhoneFieldHint(field), this);
             cell->setAlignment(Qt::AlignCenter);
-            cell->setFixedWidth(Layout::PhoneCellWidth);
-            cell->move(Layout::PhoneCellLeft + Layout::PhoneCellShift * entry,
-                       PageRows::labelTop(Layout::FirstPhoneRow + field));
+            cell->setFixedWidth(place.labelWidth);
+            cell->move(place.labelLeft, PageRows::labelTop(Layout::FirstPhoneRow + field));
             connect(cell, &DialogCell::opened, this, &BSPKPage::PhoneCellClick);
             cellPhone[entry][field] = cell;
+            shown.set(CommunicatorRowCount + field, column.id, cell);
         }
     }
 }
@@ -88,15 +95,9 @@ DialogCell *BSPKPage::phoneCell(int tag) const
     return IsPhoneCellTag(tag) ? cellPhone[PhoneEntryOfTag(tag)][PhoneFieldOfTag(tag)] : nullptr;
 }
 
-QWidget *BSPKPage::shownCell(int item, int cell) const
+QWidget *BSPKPage::shownCell(int item, ColumnId column) const
 {
-    // The four settings rows, then one item per phone field with a cell per entry.
-    if (item >= 0 && item < CommunicatorRowCount)
-        return cell == 0 ? cellBSPK[item]->label : nullptr;
-    const int field = item - CommunicatorRowCount;
-    if (field < 0 || field >= PhoneFieldCount || cell < 0 || cell >= PhoneEntryCount)
-        return nullptr;
-    return cellPhone[cell][field];
+    return shown.at(item, column);
 }
 
 void BSPKPage::refresh()

@@ -2,6 +2,7 @@
 // dividing line its two phone entries, each cell opening the number editor.
 #pragma once
 
+#include "columnCells.h"
 #include "pageWidget.h"
 #include "untData.h"
 
@@ -23,7 +24,7 @@ public:
     explicit BSPKPage(SharedData &data, QWidget *parent = nullptr);
 
     void refresh() override;
-    QWidget *shownCell(int item, int cell) const override;
+    QWidget *shownCell(int item, ColumnId column) const override;
 
     // The settings rows by CommunicatorRow: captions (the last is lblBSPKCallTypeCapt) and
     // the value cells (lblBSPKNumber, lblBSPKSpeed, lblBSPKModem, lblBSPKCallType over their
@@ -57,6 +58,8 @@ private:
     void PhoneCellClick(int tag);
 
     SharedData &data;
+    // The settings rows' values, then the phone fields by entry.
+    ShownCells<PhoneEntryCount> shown{CommunicatorRowCount + PhoneFieldCount};
 };
 
 } // namespace kliro

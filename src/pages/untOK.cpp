@@ -15,19 +15,24 @@ namespace {
 
 namespace Layout {
 constexpr int TitleLeft = 11;
-constexpr CellPlace Mode{50, 60, 50, 85};
-constexpr CellPlace Delay{125, 30, 125, 45};
 constexpr int BracketTopOffset = -6;
 constexpr int BracketPointSize = 12;
 constexpr int AndOpenLeft = 180;
 constexpr int AndLoopsLeft = 186;
 constexpr int AndLoopsWidth = 35;
-// Right after the fixed label, which ends at 220: a ")" at 220 would lie over its last column.
-constexpr int AndCloseLeft = AndLoopsLeft + AndLoopsWidth;
 constexpr int OrSwitchesOpenLeft = 235;
 constexpr int OrSwitchesLeft = 243;
 constexpr int OrLoopsOpenLeft = 400;
 constexpr int OrLoopsLeft = 406;
+// The "И" label has a fixed width; the two "ИЛИ" labels are sized to their text.
+constexpr ColumnPlaces<SwitchColumn, CellPlace, SwitchColumnCount> Cells{{{
+    {SwitchColumn::Mode, {50, 60, 50, 85}},
+    {SwitchColumn::Delay, {125, 30, 125, 45}},
+    {SwitchColumn::AndLoops, {AndLoopsLeft, AndLoopsWidth}},
+    {SwitchColumn::OrSwitches, {OrSwitchesLeft, 0}},
+    {SwitchColumn::OrLoops, {OrLoopsLeft, 0}},
+}}};
+static_assert(Cells.inIdOrder());
 // The picker opens over the label: below its top for ОК01..ОК09 (past the window's caption
 // and the tabs), above it for ОК10..ОК16 so that it stays inside the window.
 constexpr int FirstRowOpeningAbove = 9;
@@ -78,46 +83,61 @@ void OKPage::buildRow(int k)
     AddRowBand(this, k);
     lblOKTitle[k] = AddCaption(this, SwitchTitle(k), Layout::TitleLeft, PageRows::labelTop(k));
 
-    // Created left to right, so that Tab walks a row's cells in order, then the next row's.
-    const auto cell = [&](const ChoiceList &choices, const CellPlace &place,
+    // Created left to right, as the switch output's item reads, so that Tab walks a row's
+    // cells in order, then the next row's.
+    for (const auto &column : SwitchColumns())
+        shown.set(k, column.id, buildCell(column.id, k));
+}
+
+QWidget *OKPage::buildCell(SwitchColumn column, int k)
+{
+    const CellPlace &place = Layout::Cells[column];
+    const auto cell = [&](const ChoiceList &choices,
                           bool (SwitchesWorkingCopy::*choose)(int, int)) {
         auto *cell = new ChoiceCell(choices, place, k, 0, k, this);
         connect(cell, &ChoiceCell::chosen, this,
                 [this, k, choose](int code) { closeUp(k, choose, code); });
         return cell;
     };
-    cellMode[k] = cell(SwitchModeChoices(), Layout::Mode, &SwitchesWorkingCopy::chooseMode);
-    cellDelay[k] = cell(SwitchDelayChoices(), Layout::Delay, &SwitchesWorkingCopy::chooseDelay);
+    // A binding label in its brackets. The ")" stands right after the label: after the fixed
+    // "И" label, which ends at 220 (a ")" at 220 would lie over its last column); a label sized
+    // to its text moves it whenever its text changes.
+    const auto binding = [&](int tag, const QString &labelHint, const QString &bracketsHint,
+                             int openLeft, bool loops, QLabel *&open, DialogCell *&label,
+                             QLabel *&close) {
+        open = bracket(this, QStringLiteral("("), bracketsHint, openLeft, k);
+        label = bindingLabel(this, tag, labelHint, place.labelLeft, k);
+        if (place.labelWidth > 0) {
+            label->setAlignment(Qt::AlignCenter);
+            label->setFixedWidth(place.labelWidth);
+        }
+        close =
+            bracket(this, QStringLiteral(")"), bracketsHint, place.labelLeft + place.labelWidth, k);
+        connect(label, &DialogCell::opened, this,
+                [this, k, label, loops](int tag) { bindingLabelClick(k, label, loops, tag); });
+        return label;
+    };
 
-    lblAndOpen[k] =
-        bracket(this, QStringLiteral("("), SwitchAndBracketsHint(), Layout::AndOpenLeft, k);
-    lblAndLoops[k] =
-        bindingLabel(this, SwitchAndLoopsTag(k), SwitchAndLoopsHint(), Layout::AndLoopsLeft, k);
-    lblAndLoops[k]->setAlignment(Qt::AlignCenter);
-    lblAndLoops[k]->setFixedWidth(Layout::AndLoopsWidth);
-    lblAndClose[k] =
-        bracket(this, QStringLiteral(")"), SwitchAndBracketsHint(), Layout::AndCloseLeft, k);
-
-    lblOrSwitchesOpen[k] =
-        bracket(this, QStringLiteral("("), SwitchOrSwitchesHint(), Layout::OrSwitchesOpenLeft, k);
-    lblOrSwitches[k] = bindingLabel(this, SwitchOrSwitchesTag(k), SwitchOrSwitchesHint(),
-                                    Layout::OrSwitchesLeft, k);
-    lblOrSwitchesClose[k] =
-        bracket(this, QStringLiteral(")"), SwitchOrSwitchesHint(), Layout::OrSwitchesLeft, k);
-
-    lblOrLoopsOpen[k] =
-        bracket(this, QStringLiteral("("), SwitchOrLoopsHint(), Layout::OrLoopsOpenLeft, k);
-    lblOrLoops[k] =
-        bindingLabel(this, SwitchOrLoopsTag(k), SwitchOrLoopsHint(), Layout::OrLoopsLeft, k);
-    lblOrLoopsClose[k] =
-        bracket(this, QStringLiteral(")"), SwitchOrLoopsHint(), Layout::OrLoopsLeft, k);
-
-    connect(lblAndLoops[k], &DialogCell::opened, this,
-            [this, k](int tag) { bindingLabelClick(k, lblAndLoops[k], true, tag); });
-    connect(lblOrSwitches[k], &DialogCell::opened, this,
-            [this, k](int tag) { bindingLabelClick(k, lblOrSwitches[k], false, tag); });
-    connect(lblOrLoops[k], &DialogCell::opened, this,
-            [this, k](int tag) { bindingLabelClick(k, lblOrLoops[k], true, tag); });
+    switch (column) {
+    case SwitchColumn::Mode:
+        cellMode[k] = cell(SwitchModeChoices(), &SwitchesWorkingCopy::chooseMode);
+        return cellMode[k]->label;
+    case SwitchColumn::Delay:
+        cellDelay[k] = cell(SwitchDelayChoices(), &SwitchesWorkingCopy::chooseDelay);
+        return cellDelay[k]->label;
+    case SwitchColumn::AndLoops:
+        return binding(SwitchAndLoopsTag(k), SwitchAndLoopsHint(), SwitchAndBracketsHint(),
+                       Layout::AndOpenLeft, true, lblAndOpen[k], lblAndLoops[k], lblAndClose[k]);
+    case SwitchColumn::OrSwitches:
+        return binding(SwitchOrSwitchesTag(k), SwitchOrSwitchesHint(), SwitchOrSwitchesHint(),
+                       Layout::OrSwitchesOpenLeft, false, lblOrSwitchesOpen[k], lblOrSwitches[k],
+                       lblOrSwitchesClose[k]);
+    case SwitchColumn::OrLoops:
+        return binding(SwitchOrLoopsTag(k), SwitchOrLoopsHint(), SwitchOrLoopsHint(),
+                       Layout::OrLoopsOpenLeft, true, lblOrLoopsOpen[k], lblOrLoops[k],
+                       lblOrLoopsClose[k]);
+    }
+    return nullptr;
 }
 
 void OKPage::refresh()
@@ -184,26 +204,9 @@ void OKPage::switchBindingStored(int tag, bool changed)
         emit modified();
 }
 
-QWidget *OKPage::shownCell(int item, int cell) const
+QWidget *OKPage::shownCell(int item, ColumnId column) const
 {
-    // One item per switch output, its cells as they read left to right: mode, delay, the
-    // loops by "И", the switch outputs by "ИЛИ", the loops by "ИЛИ".
-    if (item < 0 || item >= SwitchCount)
-        return nullptr;
-    switch (cell) {
-    case 0:
-        return cellMode[size_t(item)]->label;
-    case 1:
-        return cellDelay[size_t(item)]->label;
-    case 2:
-        return lblAndLoops[size_t(item)];
-    case 3:
-        return lblOrSwitches[size_t(item)];
-    case 4:
-        return lblOrLoops[size_t(item)];
-    default:
-        return nullptr;
-    }
+    return shown.at(item, column);
 }
 
 } // namespace kliro

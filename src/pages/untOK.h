@@ -2,6 +2,7 @@
 // loops bound by "И", the switch outputs and the loops bound by "ИЛИ".
 #pragma once
 
+#include "columnCells.h"
 #include "pageWidget.h"
 #include "untData.h"
 
@@ -22,7 +23,7 @@ public:
     explicit OKPage(SharedData &data, QWidget *parent = nullptr);
 
     void refresh() override;
-    QWidget *shownCell(int item, int cell) const override;
+    QWidget *shownCell(int item, ColumnId column) const override;
 
     // One entry per switch output 0..15. Each binding label carries its PickerTag as its tag.
     std::array<QLabel *, SwitchCount> lblOKTitle{};
@@ -51,11 +52,14 @@ public slots:
 
 private:
     void buildRow(int k);
+    // Builds the cell of `column` of switch output `k`; returns the widget that shows its text.
+    QWidget *buildCell(SwitchColumn column, int k);
     void refreshRow(int k);
     void closeUp(int k, bool (SwitchesWorkingCopy::*choose)(int, int), int code);
     void bindingLabelClick(int k, const QLabel *label, bool loops, int tag);
 
     SharedData &data;
+    ShownCells<SwitchColumnCount> shown{SwitchCount};
 };
 
 } // namespace kliro

@@ -11,7 +11,10 @@ namespace {
 
 namespace Layout {
 constexpr int TitleLeft = 8;
-constexpr CellPlace Connection{155, 70, 155, 90};
+constexpr ColumnPlaces<OutputColumn, CellPlace, OutputColumnCount> Cells{{{
+    {OutputColumn::Connection, {155, 70, 155, 90}},
+}}};
+static_assert(Cells.inIdOrder());
 constexpr std::array<int, 2> CaptionLefts = {8, 155}; // in the order of OutputsColumnCaptions()
 } // namespace Layout
 
@@ -25,20 +28,29 @@ OutsPage::OutsPage(SharedData &data, QWidget *parent) : PageWidget(parent), data
         AddRowBand(this, output);
         lblOutTitle[output] =
             AddCaption(this, OutputTitles()[output], Layout::TitleLeft, PageRows::labelTop(output));
-        auto *cell =
-            new ChoiceCell(OutputConnectionChoices(), Layout::Connection, output, 0, output, this);
-        connect(cell, &ChoiceCell::chosen, this,
-                [this, output](int code) { cbxConnectionCloseUp(output, code); });
-        cellConnection[output] = cell;
+        for (const auto &column : OutputColumns())
+            shown.set(output, column.id, buildCell(column.id, output));
     }
 }
 
-QWidget *OutsPage::shownCell(int item, int cell) const
+QWidget *OutsPage::buildCell(OutputColumn column, int output)
 {
-    // One item per output, its connection the only cell.
-    if (item < 0 || item >= OutputCount || cell != 0)
-        return nullptr;
-    return cellConnection[item]->label;
+    switch (column) {
+    case OutputColumn::Connection: {
+        auto *cell = new ChoiceCell(OutputConnectionChoices(), Layout::Cells[column], output, 0,
+                                    output, this);
+        connect(cell, &ChoiceCell::chosen, this,
+                [this, output](int code) { cbxConnectionCloseUp(output, code); });
+        cellConnection[output] = cell;
+        return cell->label;
+    }
+    }
+    return nullptr;
+}
+
+QWidget *OutsPage::shownCell(int item, ColumnId column) const
+{
+    return shown.at(item, column);
 }
 
 void OutsPage::refresh()

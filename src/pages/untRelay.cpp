@@ -13,13 +13,17 @@ namespace {
 
 namespace Layout {
 constexpr int TitleLeft = 8;
-constexpr CellPlace Mode{115, 70, 110, 100};
-constexpr CellPlace Activity{207, 52, 207, 52};
-constexpr CellPlace BindingMode{290, 62, 290, 62, PageRows::LabelTopOffset};
+// The binding list is sized to its text.
+constexpr ColumnPlaces<RelayColumn, CellPlace, RelayColumnCount> Cells{{{
+    {RelayColumn::Mode, {115, 70, 110, 100}},
+    {RelayColumn::Activity, {207, 52, 207, 52}},
+    {RelayColumn::BindingMode, {290, 62, 290, 62, PageRows::LabelTopOffset}},
+    {RelayColumn::BindingList, {388, 0}},
+}}};
+static_assert(Cells.inIdOrder());
 constexpr int BracketTopOffset = -5;
 constexpr int BracketPointSize = 12;
 constexpr int OpenBracketLeft = 380;
-constexpr int BindingListLeft = 388;
 // The picker opens this far below the main window's top plus the label's top: over the
 // label, below the window's caption and the tabs.
 constexpr int PickerTopOffset = 51;
@@ -73,65 +77,68 @@ void RelayPage::buildRow(int row)
     lblRelayTitle[row] =
         AddCaption(this, RelayTitles()[row], Layout::TitleLeft, PageRows::labelTop(row));
 
-    const auto cell = [&](bool exists, const ChoiceList &choices, const CellPlace &place,
-                          bool (RelaysWorkingCopy::*choose)(int, int),
-                          QLabel *&label) -> ChoiceCell * {
+    // The cells left to right, as the relay's item reads.
+    for (const auto &column : RelayColumns())
+        shown.set(row, column.id, buildCell(column.id, row));
+}
+
+QWidget *RelayPage::buildCell(RelayColumn column, int row)
+{
+    const CellPlace &place = Layout::Cells[column];
+    // A list where the row has the setting, a "---" label where it has not.
+    const auto cell = [&](bool exists, const ChoiceList &choices,
+                          bool (RelaysWorkingCopy::*choose)(int, int), ChoiceCell *&cell,
+                          QLabel *&label) -> QWidget * {
         if (!exists) {
             label =
                 notApplicable(this, NotApplicableText(), place.labelLeft, place.labelWidth, row);
-            return nullptr;
+            return label;
         }
-        auto *cell = new ChoiceCell(choices, place, row, 0, row, this);
+        cell = new ChoiceCell(choices, place, row, 0, row, this);
         connect(cell, &ChoiceCell::chosen, this,
                 [this, row, choose](int code) { closeUp(row, choose, code); });
         label = cell->label;
-        return cell;
+        return label;
     };
-    cellMode[row] = cell(RelayHasMode(row), RelayModeChoices(), Layout::Mode,
-                         &RelaysWorkingCopy::chooseMode, lblMode[row]);
-    cellActivity[row] = cell(RelayHasActivity(row), RelayActivityChoices(), Layout::Activity,
-                             &RelaysWorkingCopy::chooseActivity, lblActivity[row]);
-    cellBindingMode[row] =
-        cell(RelayHasBindingMode(row), RelayBindingModeChoices(), Layout::BindingMode,
-             &RelaysWorkingCopy::chooseBindingMode, lblBindingMode[row]);
+
+    switch (column) {
+    case RelayColumn::Mode:
+        return cell(RelayHasMode(row), RelayModeChoices(), &RelaysWorkingCopy::chooseMode,
+                    cellMode[row], lblMode[row]);
+    case RelayColumn::Activity:
+        return cell(RelayHasActivity(row), RelayActivityChoices(),
+                    &RelaysWorkingCopy::chooseActivity, cellActivity[row], lblActivity[row]);
+    case RelayColumn::BindingMode:
+        return cell(RelayHasBindingMode(row), RelayBindingModeChoices(),
+                    &RelaysWorkingCopy::chooseBindingMode, cellBindingMode[row],
+                    lblBindingMode[row]);
+    case RelayColumn::BindingList:
+        break;
+    }
 
     const bool hasList = RelayHasBindingList(row);
     lblOpenBracket[row] = bracket(this, QStringLiteral("("), Layout::OpenBracketLeft, row);
     lblOpenBracket[row]->setEnabled(hasList);
     if (hasList) {
         auto *list = new DialogCell(row, RelayBindingListHint(), this);
-        list->move(Layout::BindingListLeft, PageRows::labelTop(row));
+        list->move(place.labelLeft, PageRows::labelTop(row));
         connect(list, &DialogCell::opened, this, &RelayPage::lblBindingListClick);
         cellBindingList[row] = list;
         lblBindingList[row] = list;
     } else {
         lblBindingList[row] =
-            notApplicable(this, RelayNoBindingListText(), Layout::BindingListLeft, 0, row);
+            notApplicable(this, RelayNoBindingListText(), place.labelLeft, 0, row);
     }
     // The ")" follows the list's text; a binding list moves it whenever its text changes.
     QLabel *list = lblBindingList[row];
     lblCloseBracket[row] = bracket(this, QStringLiteral(")"), list->x() + list->width(), row);
     lblCloseBracket[row]->setEnabled(hasList);
+    return list;
 }
 
-QWidget *RelayPage::shownCell(int item, int cell) const
+QWidget *RelayPage::shownCell(int item, ColumnId column) const
 {
-    // One item per relay: mode, activity, binding mode, binding list; a "---" label where the
-    // relay has no such setting.
-    if (item < 0 || item >= RelayCount)
-        return nullptr;
-    switch (cell) {
-    case 0:
-        return lblMode[item];
-    case 1:
-        return lblActivity[item];
-    case 2:
-        return lblBindingMode[item];
-    case 3:
-        return lblBindingList[item];
-    default:
-        return nullptr;
-    }
+    return shown.at(item, column);
 }
 
 void RelayPage::refresh()

@@ -2,6 +2,7 @@
 // rows the loops that drive the relay and how they are combined.
 #pragma once
 
+#include "columnCells.h"
 #include "pageWidget.h"
 #include "untData.h"
 
@@ -22,7 +23,7 @@ public:
     explicit RelayPage(SharedData &data, QWidget *parent = nullptr);
 
     void refresh() override;
-    QWidget *shownCell(int item, int cell) const override;
+    QWidget *shownCell(int item, ColumnId column) const override;
 
     // One entry per row 0..8. A cell pointer is null where the row has no such setting; the
     // label of that column is then a disabled "---" (or "--- --- ---") that never changes.
@@ -49,11 +50,14 @@ public slots:
 
 private:
     void buildRow(int row);
+    // Builds the cell of `column` of `row`; returns the widget that shows its text.
+    QWidget *buildCell(RelayColumn column, int row);
     void refreshRow(int row);
     void closeUp(int row, bool (RelaysWorkingCopy::*choose)(int, int), int code);
     void lblBindingListClick(int tag);
 
     SharedData &data;
+    ShownCells<RelayColumnCount> shown{RelayCount};
 };
 
 } // namespace kliro

@@ -18,15 +18,18 @@ constexpr int NameLeft = 15;
 constexpr int SeparatorLeft = 210;
 constexpr int SeparatorTopOffset = -5;
 constexpr int SeparatorPointSize = 12;
-constexpr int NormLeft = 305;
-constexpr int NormWidth = 54;
 constexpr int DividerLeft = 388; // the vertical line between the columns
 constexpr int DividerTop = 2;
 constexpr int DividerLength = 497;
 
-constexpr CellPlace Mode{68, 70, 68, 90};
-constexpr CellPlace EntryDelay{155, 50, 155, 50};
-constexpr CellPlace ExitDelay{220, 50, 220, 50};
+// The cells of one column of loops; the norm is a label only.
+constexpr ColumnPlaces<LoopColumn, CellPlace, LoopColumnCount> Cells{{{
+    {LoopColumn::Mode, {68, 70, 68, 90}},
+    {LoopColumn::EntryDelay, {155, 50, 155, 50}},
+    {LoopColumn::ExitDelay, {220, 50, 220, 50}},
+    {LoopColumn::Norm, {305, 54}},
+}}};
+static_assert(Cells.inIdOrder());
 
 // Left edges of the captions of one column, in the order of LoopsColumnCaptions().
 constexpr std::array<int, 4> CaptionLefts = {8, 65, 155, 303};
@@ -61,7 +64,6 @@ void ShSPage::buildLoop(int loop)
 {
     const int row = Layout::row(loop);
     const int shift = Layout::shift(loop);
-    const int y = PageRows::baseLine(row);
 
     QLabel *name =
         AddCaption(this, LoopName(loop), Layout::NameLeft + (shift ? Layout::NameShift : 0),
@@ -69,52 +71,58 @@ void ShSPage::buildLoop(int loop)
     name->setToolTip(LoopNameHint(loop));
     lblShSName[loop] = name;
 
-    const auto cell = [&](const ChoiceList &choices, const CellPlace &place,
-                          bool (LoopsWorkingCopy::*choose)(int, int)) {
+    // The cells left to right, as the loop's item reads.
+    for (const auto &column : LoopColumns())
+        shown.set(loop, column.id, buildCell(column.id, loop));
+}
+
+QWidget *ShSPage::buildCell(LoopColumn column, int loop)
+{
+    const int row = Layout::row(loop);
+    const int shift = Layout::shift(loop);
+    const CellPlace &place = Layout::Cells[column];
+    const auto cell = [&](const ChoiceList &choices, bool (LoopsWorkingCopy::*choose)(int, int)) {
         auto *cell = new ChoiceCell(choices, place, row, shift, loop, this);
         connect(cell, &ChoiceCell::chosen, this,
                 [this, loop, choose](int code) { closeUp(loop, choose, code); });
         return cell;
     };
-    cellMode[loop] = cell(LoopModeChoices(), Layout::Mode, &LoopsWorkingCopy::chooseMode);
-    cellEntryDelay[loop] =
-        cell(LoopEntryDelayChoices(), Layout::EntryDelay, &LoopsWorkingCopy::chooseEntryDelay);
 
-    QLabel *separator = AddCaption(this, LoopSeparatorText(), Layout::SeparatorLeft + shift,
-                                   y + Layout::SeparatorTopOffset);
-    QFont font = separator->font();
-    font.setPointSize(Layout::SeparatorPointSize);
-    separator->setFont(font);
-    separator->adjustSize();
-    lblSeparator[loop] = separator;
-
-    cellExitDelay[loop] =
-        cell(LoopExitDelayChoices(), Layout::ExitDelay, &LoopsWorkingCopy::chooseExitDelay);
-
-    QLabel *norm = AddCaption(this, QString(), Layout::NormLeft + shift, PageRows::labelTop(row));
-    norm->setAlignment(Qt::AlignCenter);
-    norm->setFixedWidth(Layout::NormWidth);
-    norm->setToolTip(LoopNormHint());
-    lblNorm[loop] = norm;
+    switch (column) {
+    case LoopColumn::Mode:
+        cellMode[loop] = cell(LoopModeChoices(), &LoopsWorkingCopy::chooseMode);
+        return cellMode[loop]->label;
+    case LoopColumn::EntryDelay:
+        cellEntryDelay[loop] = cell(LoopEntryDelayChoices(), &LoopsWorkingCopy::chooseEntryDelay);
+        return cellEntryDelay[loop]->label;
+    case LoopColumn::ExitDelay: {
+        // The "/" between the two delays comes first.
+        QLabel *separator = AddCaption(this, LoopSeparatorText(), Layout::SeparatorLeft + shift,
+                                       PageRows::baseLine(row) + Layout::SeparatorTopOffset);
+        QFont font = separator->font();
+        font.setPointSize(Layout::SeparatorPointSize);
+        separator->setFont(font);
+        separator->adjustSize();
+        lblSeparator[loop] = separator;
+        cellExitDelay[loop] = cell(LoopExitDelayChoices(), &LoopsWorkingCopy::chooseExitDelay);
+        return cellExitDelay[loop]->label;
+    }
+    case LoopColumn::Norm: {
+        QLabel *norm =
+            AddCaption(this, QString(), place.labelLeft + shift, PageRows::labelTop(row));
+        norm->setAlignment(Qt::AlignCenter);
+        norm->setFixedWidth(place.labelWidth);
+        norm->setToolTip(LoopNormHint());
+        lblNorm[loop] = norm;
+        return norm;
+    }
+    }
+    return nullptr;
 }
 
-QWidget *ShSPage::shownCell(int item, int cell) const
+QWidget *ShSPage::shownCell(int item, ColumnId column) const
 {
-    // One item per loop: mode, entry delay, exit delay, norm current.
-    if (item < 0 || item >= LoopCount)
-        return nullptr;
-    switch (cell) {
-    case 0:
-        return cellMode[item]->label;
-    case 1:
-        return cellEntryDelay[item]->label;
-    case 2:
-        return cellExitDelay[item]->label;
-    case 3:
-        return lblNorm[item];
-    default:
-        return nullptr;
-    }
+    return shown.at(item, column);
 }
 
 void ShSPage::refresh()

@@ -2,6 +2,7 @@
 // guarded loops, and the norm current read from the panel.
 #pragma once
 
+#include "columnCells.h"
 #include "pageWidget.h"
 #include "untData.h"
 
@@ -21,7 +22,7 @@ public:
     explicit ShSPage(SharedData &data, QWidget *parent = nullptr);
 
     void refresh() override;
-    QWidget *shownCell(int item, int cell) const override;
+    QWidget *shownCell(int item, ColumnId column) const override;
 
     // One entry per loop index 0..31.
     std::array<QLabel *, LoopCount> lblShSName{};
@@ -33,11 +34,14 @@ public:
 
 private:
     void buildLoop(int loop);
+    // Builds the cell of `column` of `loop`; returns the widget that shows its text.
+    QWidget *buildCell(LoopColumn column, int loop);
     void refreshLoop(int loop);
     // A close-up: the choice goes into the working copy, the loop is shown again from it.
     void closeUp(int loop, bool (LoopsWorkingCopy::*choose)(int, int), int code);
 
     SharedData &data;
+    ShownCells<LoopColumnCount> shown{LoopCount};
 };
 
 } // namespace kliro

@@ -12,9 +12,12 @@ namespace {
 namespace Layout {
 constexpr std::array<int, 3> CaptionLefts = {8, 132, 201}; // as UsersColumnCaptions()
 constexpr int UserLeft = 8;
-constexpr int PasswordLeft = 100;
-constexpr int PasswordWidth = 100;
-constexpr int LevelLeft = 240;
+// The password has a fixed width, the level is sized to its text.
+constexpr ColumnPlaces<UserColumn, CellPlace, UserColumnCount> Cells{{{
+    {UserColumn::Password, {100, 100}},
+    {UserColumn::AccessLevel, {240, 0}},
+}}};
+static_assert(Cells.inIdOrder());
 } // namespace Layout
 
 } // namespace
@@ -24,21 +27,41 @@ UsersPage::UsersPage(SharedData &data, QWidget *parent) : PageWidget(parent), da
     AddColumnCaptions(this, UsersColumnCaptions(), Layout::CaptionLefts);
     for (int user = 0; user < UserCount; ++user) {
         AddRowBand(this, user);
-        const int top = PageRows::labelTop(user);
-        lblUser[user] = AddCaption(this, UserTitle(user), Layout::UserLeft, top);
+        lblUser[user] =
+            AddCaption(this, UserTitle(user), Layout::UserLeft, PageRows::labelTop(user));
+        for (const auto &column : UserColumns())
+            shown.set(user, column.id, buildCell(column.id, user));
+    }
+}
 
+QWidget *UsersPage::buildCell(UserColumn column, int user)
+{
+    const CellPlace &place = Layout::Cells[column];
+    const int top = PageRows::labelTop(user);
+    switch (column) {
+    case UserColumn::Password: {
         // The password comes from the panel or a file: plain text, whatever it holds.
-        QLabel *password = AddCaption(this, MaskedPasswordText(), Layout::PasswordLeft, top);
+        QLabel *password = AddCaption(this, MaskedPasswordText(), place.labelLeft, top);
         password->setAlignment(Qt::AlignCenter);
-        password->setFixedWidth(Layout::PasswordWidth);
+        password->setFixedWidth(place.labelWidth);
         password->setProperty("tag", user);
         lblPassword[user] = password;
-
-        QLabel *level = AddCaption(this, QString(), Layout::LevelLeft, top);
+        return password;
+    }
+    case UserColumn::AccessLevel: {
+        QLabel *level = AddCaption(this, QString(), place.labelLeft, top);
         level->setToolTip(AccessLevelHint());
         level->setProperty("tag", user);
         lblAccessLevel[user] = level;
+        return level;
     }
+    }
+    return nullptr;
+}
+
+QWidget *UsersPage::shownCell(int item, ColumnId column) const
+{
+    return shown.at(item, column);
 }
 
 void UsersPage::refresh()

@@ -3,6 +3,7 @@
 // toggles the passwords between masked and shown.
 #pragma once
 
+#include "columnCells.h"
 #include "pageWidget.h"
 #include "untData.h"
 
@@ -20,13 +21,18 @@ public:
     explicit UsersPage(SharedData &data, QWidget *parent = nullptr);
 
     void refresh() override;
+    QWidget *shownCell(int item, ColumnId column) const override;
 
     std::array<QLabel *, UserCount> lblUser{};
     std::array<QLabel *, UserCount> lblPassword{};
     std::array<QLabel *, UserCount> lblAccessLevel{};
 
 private:
+    // Builds the cell of `column` of `user`; returns the widget that shows its text.
+    QWidget *buildCell(UserColumn column, int user);
+
     SharedData &data;
+    ShownCells<UserColumnCount> shown{UserCount};
 };
 
 } // namespace kliro

@@ -230,21 +230,34 @@ void EncodePhones(ImageBytes &image, const CommunicatorWorkingCopy &page)
     }
 }
 
+const CommunicatorColumnTable &CommunicatorColumns()
+{
+    static const CommunicatorColumnTable table{{{
+        {CommunicatorColumn::Value, QString(),
+         [](const CommunicatorWorkingCopy &copy, int row) { return copy.rows[size_t(row)].text; }},
+    }}};
+    return table;
+}
+
+const PhoneColumnTable &PhoneColumns()
+{
+    static const PhoneColumnTable table{{{
+        {PhoneColumn::FirstEntry, PhoneColumnHeading(0),
+         [](const CommunicatorWorkingCopy &copy, int field) { return copy.phoneText(0, field); }},
+        {PhoneColumn::SecondEntry, PhoneColumnHeading(1),
+         [](const CommunicatorWorkingCopy &copy, int field) { return copy.phoneText(1, field); }},
+    }}};
+    return table;
+}
+
 QList<ShownItem> CommunicatorShownItems(const CommunicatorWorkingCopy &page)
 {
     QList<ShownItem> items;
     for (int r = 0; r < CommunicatorRowCount; ++r)
         items.append(
-            {CommunicatorRowCaption(CommunicatorRow(r)), {page.rows[r].text}, {QString()}});
-    QStringList headings;
-    for (int entry = 0; entry < PhoneEntryCount; ++entry)
-        headings << PhoneColumnHeading(entry);
-    for (int field = 0; field < PhoneFieldCount; ++field) {
-        QStringList cells;
-        for (int entry = 0; entry < PhoneEntryCount; ++entry)
-            cells << page.phoneText(entry, field);
-        items.append({PhoneFieldCaption(field), cells, headings});
-    }
+            CommunicatorColumns().item(CommunicatorRowCaption(CommunicatorRow(r)), page, r));
+    for (int field = 0; field < PhoneFieldCount; ++field)
+        items.append(PhoneColumns().item(PhoneFieldCaption(field), page, field));
     return items;
 }
 

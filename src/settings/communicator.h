@@ -124,6 +124,26 @@ struct CommunicatorWorkingCopy
     bool choosePhoneField(int entry, int field, const QString &text);
 };
 
+// The page's items are of two kinds. A settings row has one column, its value, with no caption
+// over it (the row's own caption is its title).
+enum class CommunicatorColumn
+{
+    Value,
+};
+inline constexpr int CommunicatorColumnCount = 1;
+using CommunicatorColumnTable =
+    ColumnTable<CommunicatorColumn, CommunicatorWorkingCopy, CommunicatorColumnCount>;
+const CommunicatorColumnTable &CommunicatorColumns(); // item: the CommunicatorRow
+
+// A phone field's item has one column per entry, headed "Телефон 1:", "Телефон 2:".
+enum class PhoneColumn
+{
+    FirstEntry,
+    SecondEntry,
+};
+using PhoneColumnTable = ColumnTable<PhoneColumn, CommunicatorWorkingCopy, PhoneEntryCount>;
+const PhoneColumnTable &PhoneColumns(); // item: the field
+
 // Enables the dial-type row and the phone section when the modem is "Подключен" and
 // disables them otherwise; clears nothing.
 void ApplyModemChoice(CommunicatorWorkingCopy &page);
@@ -140,7 +160,7 @@ void EncodeCommunicator(ImageBytes &image, const CommunicatorWorkingCopy &page);
 void DecodePhones(const ImageBytes &image, CommunicatorWorkingCopy &page);
 void EncodePhones(ImageBytes &image, const CommunicatorWorkingCopy &page);
 
-// The settings rows, then one item per phone field with both entries' texts.
+// The settings rows, then one item per phone field, each by its columns.
 QList<ShownItem> CommunicatorShownItems(const CommunicatorWorkingCopy &page);
 
 } // namespace kliro

@@ -217,18 +217,27 @@ QString LoopNormText(quint8 value)
     return text.left(7);
 }
 
+const LoopColumnTable &LoopColumns()
+{
+    const QStringList &headings = LoopsColumnCaptions();
+    static const LoopColumnTable table{{{
+        {LoopColumn::Mode, headings[1],
+         [](const LoopsWorkingCopy &copy, int loop) { return copy.loops[loop].modeText; }},
+        {LoopColumn::EntryDelay, headings[2],
+         [](const LoopsWorkingCopy &copy, int loop) { return copy.loops[loop].entryText; }},
+        {LoopColumn::ExitDelay, headings[2],
+         [](const LoopsWorkingCopy &copy, int loop) { return copy.loops[loop].exitText; }},
+        {LoopColumn::Norm, headings[3],
+         [](const LoopsWorkingCopy &copy, int loop) { return copy.loops[loop].normText; }},
+    }}};
+    return table;
+}
+
 QList<ShownItem> LoopsShownItems(const LoopsWorkingCopy &loops)
 {
-    // Both delays stand under the one caption "Задержки - вход/выход:".
-    const QStringList &headings = LoopsColumnCaptions();
-    const QStringList captions = {headings[1], headings[2], headings[2], headings[3]};
     QList<ShownItem> items;
-    for (int loop = 0; loop < LoopCount; ++loop) {
-        const LoopCells &cells = loops.loops[loop];
-        items.append({LoopName(loop),
-                      {cells.modeText, cells.entryText, cells.exitText, cells.normText},
-                      captions});
-    }
+    for (int loop = 0; loop < LoopCount; ++loop)
+        items.append(LoopColumns().item(LoopName(loop), loops, loop));
     return items;
 }
 

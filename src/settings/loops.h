@@ -87,6 +87,19 @@ private:
                      const ChoiceList &choices);
 };
 
+// The columns of a loop's item, left to right: both delays stand under the one caption
+// "Задержки - вход/выход:".
+enum class LoopColumn
+{
+    Mode,
+    EntryDelay,
+    ExitDelay,
+    Norm,
+};
+inline constexpr int LoopColumnCount = 4;
+using LoopColumnTable = ColumnTable<LoopColumn, LoopsWorkingCopy, LoopColumnCount>;
+const LoopColumnTable &LoopColumns();
+
 // Bytes 0..95 into the working copy; the working copy into bytes 32..95 (norms and the relay
 // binding bits 2..5 are never written, nor the delay byte of a loop that is not guarded).
 void DecodeLoops(const ImageBytes &image, LoopsWorkingCopy &loops);
@@ -96,7 +109,7 @@ void EncodeLoops(ImageBytes &image, const LoopsWorkingCopy &loops);
 // the user's decimal separator, cut (not rounded) to 7 characters.
 QString LoopNormText(quint8 value);
 
-// Each loop in words: name, mode, entry delay, exit delay, norm.
+// Each loop in words: its name, then its columns.
 QList<ShownItem> LoopsShownItems(const LoopsWorkingCopy &loops);
 
 } // namespace kliro

@@ -68,13 +68,20 @@ void EncodeOutputs(ImageBytes &image, const OutputsWorkingCopy &outputs)
     image[OutputsAddress] = bits.byte();
 }
 
+const OutputColumnTable &OutputColumns()
+{
+    static const OutputColumnTable table{{{
+        {OutputColumn::Connection, OutputsColumnCaptions()[1],
+         [](const OutputsWorkingCopy &copy, int output) { return copy.outputs[output].text; }},
+    }}};
+    return table;
+}
+
 QList<ShownItem> OutputsShownItems(const OutputsWorkingCopy &outputs)
 {
     QList<ShownItem> items;
     for (int output = 0; output < OutputCount; ++output)
-        items.append({OutputTitles()[output],
-                      {outputs.outputs[output].text},
-                      OutputsColumnCaptions().mid(1)});
+        items.append(OutputColumns().item(OutputTitles()[output], outputs, output));
     return items;
 }
 

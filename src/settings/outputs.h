@@ -40,10 +40,19 @@ struct OutputsWorkingCopy
     bool chooseConnection(int output, int code);
 };
 
+// The one column of an output's item.
+enum class OutputColumn
+{
+    Connection,
+};
+inline constexpr int OutputColumnCount = 1;
+using OutputColumnTable = ColumnTable<OutputColumn, OutputsWorkingCopy, OutputColumnCount>;
+const OutputColumnTable &OutputColumns();
+
 void DecodeOutputs(const ImageBytes &image, OutputsWorkingCopy &outputs);
 void EncodeOutputs(ImageBytes &image, const OutputsWorkingCopy &outputs);
 
-// Each output in words: title, connection.
+// Each output in words: its title, then its columns.
 QList<ShownItem> OutputsShownItems(const OutputsWorkingCopy &outputs);
 
 } // namespace kliro

@@ -246,16 +246,33 @@ void EncodeRelays(ImageBytes &image, const RelaysWorkingCopy &relays, const Bind
     }
 }
 
+const RelayColumnTable &RelayColumns()
+{
+    const QStringList &headings = RelayColumnCaptions();
+    static const RelayColumnTable table{{{
+        {RelayColumn::Mode, headings[1],
+         [](const RelaysWorkingCopy &copy, int row) { return copy.relays[size_t(row)].modeText; }},
+        {RelayColumn::Activity, headings[2],
+         [](const RelaysWorkingCopy &copy, int row) {
+             return copy.relays[size_t(row)].activityText;
+         }},
+        {RelayColumn::BindingMode, headings[3],
+         [](const RelaysWorkingCopy &copy, int row) {
+             return copy.relays[size_t(row)].bindingModeText;
+         }},
+        {RelayColumn::BindingList, headings[4],
+         [](const RelaysWorkingCopy &copy, int row) {
+             return copy.relays[size_t(row)].bindingText;
+         }},
+    }}};
+    return table;
+}
+
 QList<ShownItem> RelaysShownItems(const RelaysWorkingCopy &relays)
 {
     QList<ShownItem> items;
-    for (int row = 0; row < RelayCount; ++row) {
-        const RelayCells &cells = relays.relays[size_t(row)];
-        items.append(
-            {RelayTitles()[row],
-             {cells.modeText, cells.activityText, cells.bindingModeText, cells.bindingText},
-             RelayColumnCaptions().mid(1)});
-    }
+    for (int row = 0; row < RelayCount; ++row)
+        items.append(RelayColumns().item(RelayTitles()[row], relays, row));
     return items;
 }
 

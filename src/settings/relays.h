@@ -85,13 +85,26 @@ struct RelaysWorkingCopy
     bool chooseBindingMode(int row, int code);
 };
 
+// The columns of a relay's item, left to right; a row without a setting shows "---" (or
+// "--- --- ---") in its column.
+enum class RelayColumn
+{
+    Mode,
+    Activity,
+    BindingMode,
+    BindingList,
+};
+inline constexpr int RelayColumnCount = 4;
+using RelayColumnTable = ColumnTable<RelayColumn, RelaysWorkingCopy, RelayColumnCount>;
+const RelayColumnTable &RelayColumns();
+
 // Bytes 96..100 and bits 2..5 of 32..63 into the page and RelayLoopBindings; back into
 // 96..103 and those bits only.
 void DecodeRelays(const ImageBytes &image, RelaysWorkingCopy &relays, BindingTables &bindings);
 void EncodeRelays(ImageBytes &image, const RelaysWorkingCopy &relays,
                   const BindingTables &bindings);
 
-// Each relay in words: title, mode, activity, binding mode, binding list.
+// Each relay in words: its title, then its columns.
 QList<ShownItem> RelaysShownItems(const RelaysWorkingCopy &relays);
 
 } // namespace kliro

@@ -235,16 +235,35 @@ void EncodeSwitches(ImageBytes &image, const SwitchesWorkingCopy &switches,
     // LoopOrSwitch (256..287) is the loop picker's: written when its "ОК" is pressed.
 }
 
+const SwitchColumnTable &SwitchColumns()
+{
+    const QStringList &headings = SwitchesColumnCaptions();
+    static const SwitchColumnTable table{{{
+        {SwitchColumn::Mode, headings[1],
+         [](const SwitchesWorkingCopy &copy, int k) { return copy.switches[size_t(k)].modeText; }},
+        {SwitchColumn::Delay, headings[2],
+         [](const SwitchesWorkingCopy &copy, int k) { return copy.switches[size_t(k)].delayText; }},
+        {SwitchColumn::AndLoops, headings[3],
+         [](const SwitchesWorkingCopy &copy, int k) {
+             return copy.switches[size_t(k)].andLoopsText;
+         }},
+        {SwitchColumn::OrSwitches, headings[4],
+         [](const SwitchesWorkingCopy &copy, int k) {
+             return copy.switches[size_t(k)].orSwitchesText;
+         }},
+        {SwitchColumn::OrLoops, headings[5],
+         [](const SwitchesWorkingCopy &copy, int k) {
+             return copy.switches[size_t(k)].orLoopsText;
+         }},
+    }}};
+    return table;
+}
+
 QList<ShownItem> SwitchesShownItems(const SwitchesWorkingCopy &switches)
 {
     QList<ShownItem> items;
-    for (int k = 0; k < SwitchCount; ++k) {
-        const SwitchCells &cells = switches.switches[size_t(k)];
-        items.append({SwitchTitle(k),
-                      {cells.modeText, cells.delayText, cells.andLoopsText, cells.orSwitchesText,
-                       cells.orLoopsText},
-                      SwitchesColumnCaptions().mid(1)});
-    }
+    for (int k = 0; k < SwitchCount; ++k)
+        items.append(SwitchColumns().item(SwitchTitle(k), switches, k));
     return items;
 }
 

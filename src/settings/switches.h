@@ -89,6 +89,19 @@ struct SwitchesWorkingCopy
     bool chooseDelay(int k, int code);
 };
 
+// The columns of a switch output's item, left to right.
+enum class SwitchColumn
+{
+    Mode,
+    Delay,
+    AndLoops,
+    OrSwitches,
+    OrLoops,
+};
+inline constexpr int SwitchColumnCount = 5;
+using SwitchColumnTable = ColumnTable<SwitchColumn, SwitchesWorkingCopy, SwitchColumnCount>;
+const SwitchColumnTable &SwitchColumns();
+
 // Bytes 104..135 and 288..319 into the page and the two switch tables, LoopOrSwitch into the
 // "ИЛИ" loops labels; back into 104..135 and 288..319 only.
 void DecodeSwitches(const ImageBytes &image, SwitchesWorkingCopy &switches,
@@ -96,7 +109,7 @@ void DecodeSwitches(const ImageBytes &image, SwitchesWorkingCopy &switches,
 void EncodeSwitches(ImageBytes &image, const SwitchesWorkingCopy &switches,
                     const BindingTables &bindings);
 
-// Each switch output in words: title, mode, delay, "И" loops, "ИЛИ" switches, "ИЛИ" loops.
+// Each switch output in words: its title, then its columns.
 QList<ShownItem> SwitchesShownItems(const SwitchesWorkingCopy &switches);
 
 } // namespace kliro

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstddef>
+#include <type_traits>
 
 namespace kliro {
 
@@ -72,6 +74,67 @@ struct ShownItem
     // only caption (a row of one value). Cells under one caption belong together ("60", "150"
     // under "Задержки - вход/выход:").
     QStringList captions;
+};
+
+// A column of some page's items in words, by the page's own id (LoopColumn::Mode, ...). The
+// value of a page's column id is the place of its cell in each item, left to right, so a cell
+// found by its place (a difference, a mark) is named by its column again.
+class ColumnId
+{
+public:
+    template <typename Column>
+    requires std::is_enum_v<Column>
+    constexpr ColumnId(Column column) : place(int(column)) {}
+    static constexpr ColumnId atCell(int cell) { return ColumnId(cell); }
+
+    constexpr int cell() const { return place; }
+    template <typename Column> constexpr Column as() const { return Column(place); }
+
+private:
+    constexpr explicit ColumnId(int cell) : place(cell) {}
+    int place = 0;
+};
+
+// One column of a page: its id, the caption over it (as ShownItem::captions) and how its cell's
+// text is taken from the page's working copy for item `item`.
+template <typename Column, typename Copy> struct PageColumn
+{
+    Column id;
+    QString caption;
+    QString (*text)(const Copy &copy, int item) = nullptr;
+};
+
+// The columns of a page's items, left to right: the one table the core's items in words and
+// the page widget's rows are both built from. The column with id `c` stands at place int(c).
+template <typename Column, typename Copy, std::size_t Count> struct ColumnTable
+{
+    std::array<PageColumn<Column, Copy>, Count> columns;
+
+    static constexpr int size() { return int(Count); }
+    const PageColumn<Column, Copy> &operator[](Column id) const { return columns[std::size_t(id)]; }
+    auto begin() const { return columns.begin(); }
+    auto end() const { return columns.end(); }
+
+    // Whether every column stands at the place its id names.
+    bool inIdOrder() const
+    {
+        for (std::size_t place = 0; place < Count; ++place)
+            if (std::size_t(columns[place].id) != place)
+                return false;
+        return true;
+    }
+
+    // The item at `place` (top to bottom) in words: its title, then each column's text and
+    // caption.
+    ShownItem item(const QString &title, const Copy &copy, int place) const
+    {
+        ShownItem shown{title, {}, {}};
+        for (const PageColumn<Column, Copy> &column : columns) {
+            shown.cells << column.text(copy, place);
+            shown.captions << column.caption;
+        }
+        return shown;
+    }
 };
 
 // What a cell that does not apply shows, disabled.

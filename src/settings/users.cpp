@@ -88,13 +88,23 @@ void DecodeUsers(const ImageBytes &image, UsersWorkingCopy &users)
     }
 }
 
+const UserColumnTable &UserColumns()
+{
+    const QStringList &headings = UsersColumnCaptions();
+    static const UserColumnTable table{{{
+        {UserColumn::Password, headings[1],
+         [](const UsersWorkingCopy &copy, int user) { return copy.passwordText(user); }},
+        {UserColumn::AccessLevel, headings[2],
+         [](const UsersWorkingCopy &copy, int user) { return copy.levelTexts[user]; }},
+    }}};
+    return table;
+}
+
 QList<ShownItem> UsersShownItems(const UsersWorkingCopy &users)
 {
     QList<ShownItem> items;
     for (int user = 0; user < UserCount; ++user)
-        items.append({UserTitle(user),
-                      {users.passwordText(user), users.levelTexts[user]},
-                      UsersColumnCaptions().mid(1)});
+        items.append(UserColumns().item(UserTitle(user), users, user));
     return items;
 }
 

@@ -47,10 +47,20 @@ struct UsersWorkingCopy
     QString passwordText(int user) const;
 };
 
+// The columns of a user's item, left to right.
+enum class UserColumn
+{
+    Password,
+    AccessLevel,
+};
+inline constexpr int UserColumnCount = 2;
+using UserColumnTable = ColumnTable<UserColumn, UsersWorkingCopy, UserColumnCount>;
+const UserColumnTable &UserColumns();
+
 void DecodeAccessLevels(const ImageBytes &image, UsersWorkingCopy &users);
 void DecodeUsers(const ImageBytes &image, UsersWorkingCopy &users);
 
-// Each user in words: title, password (as the page shows it), access level.
+// Each user in words: its title, then its columns (the password as the page shows it).
 QList<ShownItem> UsersShownItems(const UsersWorkingCopy &users);
 
 } // namespace kliro

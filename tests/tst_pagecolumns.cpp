@@ -1,0 +1,173 @@
+// Every page's items in words against its widget: over the images every page of the catalogue
+// is tried on, each cell of each item shows on the page exactly the text the core's item gives,
+// in the widget the page names for that column. The core and the windows cannot disagree
+// unnoticed.
+#include "communicator.h"
+#include "pageCatalog.h"
+#include "pageWidget.h"
+#include "style.h"
+#include "testImages.h"
+#include "untBSPK.h"
+#include "untInsertion.h"
+#include "untMain.h"
+#include "untOK.h"
+#include "untOuts.h"
+#include "untRelay.h"
+#include "untShS.h"
+#include "untUsers.h"
+
+#include <QLabel>
+#include <QSet>
+#include <QTest>
+#include <memory>
+
+using namespace kliro;
+using namespace kliro::test;
+
+Q_DECLARE_METATYPE(kliro::PageId)
+
+namespace {
+
+// The page widgets as the main window builds them, one per page.
+PageWidget *makePage(PageId id, SharedData &data, QWidget *host)
+{
+    PageWidget *page = nullptr;
+    switch (id) {
+    case PageId::Provenance:
+        page = new InsertionPage(data);
+        break;
+    case PageId::Outputs:
+        page = new OutsPage(data);
+        break;
+    case PageId::Loops:
+        page = new ShSPage(data);
+        break;
+    case PageId::Relays:
+        page = new RelayPage(data);
+        break;
+    case PageId::Switches:
+        page = new OKPage(data);
+        break;
+    case PageId::Communicator:
+        page = new BSPKPage(data);
+        break;
+    case PageId::Users:
+        page = new UsersPage(data);
+        break;
+    }
+    page->setParent(host);
+    return page;
+}
+
+// Whether `label` shows `text`: the text itself, or, where the cell is too narrow for it, the
+// text's start cut with "…" and the whole text in the cell's hint.
+bool showsText(const QLabel *label, const QString &text)
+{
+    const QString shown = label->text();
+    if (shown == text)
+        return true;
+    return shown.endsWith(QChar(0x2026)) && text.startsWith(shown.chopped(1)) &&
+           label->toolTip().endsWith(u'\n' + text);
+}
+
+} // namespace
+
+class TestPageColumns : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void columnTablesInIdOrder();
+    void pagesShowTheCoreItems_data();
+    void pagesShowTheCoreItems();
+};
+
+void TestPageColumns::initTestCase()
+{
+    InitApplication();
+}
+
+void TestPageColumns::columnTablesInIdOrder()
+{
+    // A column's id is its cell's place in each item: the marks of differing cells find their
+    // widgets by it.
+    QVERIFY(OutputColumns().inIdOrder());
+    QVERIFY(LoopColumns().inIdOrder());
+    QVERIFY(RelayColumns().inIdOrder());
+    QVERIFY(SwitchColumns().inIdOrder());
+    QVERIFY(CommunicatorColumns().inIdOrder());
+    QVERIFY(PhoneColumns().inIdOrder());
+    QVERIFY(UserColumns().inIdOrder());
+}
+
+void TestPageColumns::pagesShowTheCoreItems_data()
+{
+    QTest::addColumn<PageId>("page");
+    QTest::addColumn<bool>("passwordsShown");
+    for (const PageEntry &entry : PageCatalog()) {
+        if (!entry.shownItems)
+            continue;
+        QTest::newRow(qPrintable(entry.caption)) << entry.id << false;
+        if (entry.id == PageId::Users)
+            QTest::newRow(qPrintable(entry.caption + QStringLiteral(u" (пароли показаны)")))
+                << entry.id << true;
+    }
+}
+
+void TestPageColumns::pagesShowTheCoreItems()
+{
+    QFETCH(PageId, page);
+    QFETCH(bool, passwordsShown);
+
+    SharedData data;
+    QWidget host;
+    host.setFont(StandardFont());
+    PageWidget *widget = makePage(page, data, &host);
+    const PageEntry &entry = CatalogEntry(page);
+
+    const QList<ImageBytes> images = catalogImages();
+    for (qsizetype n = 0; n < images.size(); ++n) {
+        decodeQuietly(data, images[n]);
+        data.copies.users.passwordsShown = passwordsShown;
+        widget->refresh();
+
+        const QList<ShownItem> items = entry.shownItems(data);
+        QVERIFY(!items.isEmpty());
+        QSet<QWidget *> cells;
+        qsizetype cellCount = 0;
+        for (int item = 0; item < items.size(); ++item) {
+            const ShownItem &shown = items[item];
+            QCOMPARE(shown.captions.size(), shown.cells.size());
+            for (int cell = 0; cell < shown.cells.size(); ++cell) {
+                const QString where = QStringLiteral(u"image %1, %2 cell %3 (%4)")
+                                          .arg(n)
+                                          .arg(shown.title)
+                                          .arg(cell)
+                                          .arg(shown.captions[cell]);
+                QWidget *cellWidget = widget->shownCell(item, ColumnId::atCell(cell));
+                QVERIFY2(cellWidget, qPrintable(where + QStringLiteral(": no widget")));
+                QVERIFY2(cellWidget->isVisibleTo(widget),
+                         qPrintable(where + QStringLiteral(": hidden")));
+                const auto *label = qobject_cast<const QLabel *>(cellWidget);
+                QVERIFY2(label, qPrintable(where + QStringLiteral(": no label")));
+                QVERIFY2(showsText(label, shown.cells[cell]),
+                         qPrintable(where + QStringLiteral(": shows \"") + label->text() +
+                                    QStringLiteral("\", the core gives \"") + shown.cells[cell] +
+                                    u'"'));
+                cells.insert(cellWidget);
+                ++cellCount;
+            }
+            // Nothing past an item's last cell.
+            QCOMPARE(widget->shownCell(item, ColumnId::atCell(int(shown.cells.size()))), nullptr);
+            QCOMPARE(widget->shownCell(item, ColumnId::atCell(-1)), nullptr);
+        }
+        // Every cell in a widget of its own; nothing past the last item.
+        QCOMPARE(cells.size(), cellCount);
+        QCOMPARE(widget->shownCell(int(items.size()), ColumnId::atCell(0)), nullptr);
+        QCOMPARE(widget->shownCell(-1, ColumnId::atCell(0)), nullptr);
+    }
+}
+
+QTEST_MAIN(TestPageColumns)
+#include "tst_pagecolumns.moc"
