@@ -1,5 +1,6 @@
 // The "БСПК" page, the number editor and the "Пользователи" page offscreen, in the real main
 // window: labels clicked, keys typed, files loaded, and "Записать" against the emulated panel.
+#include "cellEditors.h"
 #include "cellGestures.h"
 #include "choiceCell.h"
 #include "communicatorCases.h"
@@ -85,8 +86,8 @@ struct Shell
     QTemporaryDir dir;
     SharedData data;
     TfrmMain frmMain{data};
-    BSPKPage *page = frmMain.bspkPage;
-    TfrmNumberEditor *editor = frmMain.frmNumberEditor.get();
+    BSPKPage *page = frmMain.pageAs<BSPKPage>(PageId::Communicator);
+    TfrmNumberEditor *editor = frmMain.editors->frmNumberEditor.get();
 
     Shell()
     {
@@ -548,7 +549,7 @@ void TestBSPK::closingWithTheEditorOpen()
 void TestBSPK::usersPageShowsAndHides()
 {
     Shell shell;
-    UsersPage *users = shell.frmMain.usersPage;
+    UsersPage *users = shell.frmMain.pageAs<UsersPage>(PageId::Users);
     QPushButton *button = shell.frmMain.btnShowHide;
 
     // Before anything is read: the factory password behind "Показать".
@@ -610,7 +611,7 @@ void TestBSPK::usersPageIgnoresEveryClick()
     Shell shell;
     QVERIFY(shell.load(imageWith(communicatorBytes(0, 0x36, 1, 0, "", ""), usersBytes())));
     shell.show(PageId::Users);
-    UsersPage *users = shell.frmMain.usersPage;
+    UsersPage *users = shell.frmMain.pageAs<UsersPage>(PageId::Users);
     QSignalSpy modified(users, &PageWidget::modified);
     const ImageBytes before = shell.data.SettingsImage;
     const QList<QWidget *> windowsBefore = QApplication::topLevelWidgets();
@@ -661,8 +662,8 @@ void TestBSPK::writeSendsOnlyTheCommunicatorBlocks()
     QTRY_VERIFY_WITH_TIMEOUT(frmMain.isEnabled(), TransferTimeoutMs);
     frmMain.showPage(PageId::Communicator);
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
-    BSPKPage *page = frmMain.bspkPage;
-    TfrmNumberEditor *editor = frmMain.frmNumberEditor.get();
+    BSPKPage *page = frmMain.pageAs<BSPKPage>(PageId::Communicator);
+    TfrmNumberEditor *editor = frmMain.editors->frmNumberEditor.get();
 
     // Modem on by mouse, pulse by keyboard; the number 1 by mouse, the line code by keyboard.
     ChoiceCell *modem = page->cellBSPK[int(CommunicatorRow::Modem)];

@@ -101,10 +101,13 @@ void TestMainLink::readThenWriteAPage()
     QVERIFY(frmMain.PageControl->isVisible());
     QVERIFY(!frmMain.lblFirstMessage1->isVisible());
     QVERIFY(!frmMain.imgLogo->isVisible());
-    QCOMPARE(frmMain.insertionPage->lblInsertionFileName->text(), QStringLiteral(u"--- --- ---"));
-    QCOMPARE(frmMain.insertionPage->lblInsertionChanged->text().size(), 21);
-    QCOMPARE(frmMain.insertionPage->memInsertionDescription->toPlainText(),
-             QStringLiteral(u"Считано с прибора"));
+    QCOMPARE(frmMain.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionFileName->text(),
+             QStringLiteral(u"--- --- ---"));
+    QCOMPARE(frmMain.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->text().size(),
+             21);
+    QCOMPARE(
+        frmMain.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->toPlainText(),
+        QStringLiteral(u"Считано с прибора"));
     QVERIFY(frmMain.btnWriteAll->isEnabled());
     QVERIFY(frmMain.btnSave->isEnabled());
     QVERIFY(!frmMain.btnWrite->isEnabled()); // page 0
@@ -121,8 +124,9 @@ void TestMainLink::readThenWriteAPage()
     QVERIFY(frmMain.lblStatus->toolTip().contains(QStringLiteral(u"«Реле»")));
     QVERIFY(frmMain.lblStatus->isVisible());
     QVERIFY(frmMain.isEnabled());
-    QCOMPARE(frmMain.insertionPage->memInsertionDescription->toPlainText(),
-             QStringLiteral(u"Считано с прибора"));
+    QCOMPARE(
+        frmMain.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->toPlainText(),
+        QStringLiteral(u"Считано с прибора"));
 }
 
 // The panel's line goes dead in the middle of "Считать": one clear message, the progress

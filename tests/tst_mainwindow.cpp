@@ -1,4 +1,5 @@
 // The main window, its states, its file commands and its secondary windows, clicked offscreen.
+#include "cellEditors.h"
 #include "layoutChecks.h"
 #include "shapes.h"
 #include "untAbout.h"
@@ -268,8 +269,10 @@ void TestMainWindow::startsNotConnected()
     // The image's start-up contents: zero except the defaults of 328..332.
     QCOMPARE(ImageChecksum(shell.data.SettingsImage, 0, ImageSize - 1), quint8(167));
     QCOMPARE(shell.data.SettingsImage[330], quint8(183));
-    QCOMPARE(shell.frmMain.insertionPage->lblInsertionFileName->text(), "--- --- ---");
-    QCOMPARE(shell.frmMain.insertionPage->lblInsertionChanged->text(), "--- --- ---");
+    QCOMPARE(shell.frmMain.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionFileName->text(),
+             "--- --- ---");
+    QCOMPARE(shell.frmMain.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->text(),
+             "--- --- ---");
     QVERIFY(shownErrors.isEmpty());
 }
 
@@ -342,7 +345,7 @@ void TestMainWindow::layoutOfTheMainWindow()
 void TestMainWindow::layoutOfTheProvenancePage()
 {
     Shell shell;
-    InsertionPage *page = shell.frmMain.insertionPage;
+    InsertionPage *page = shell.frmMain.pageAs<InsertionPage>(PageId::Provenance);
     QCOMPARE(page->parentWidget(), shell.frmMain.tab(PageId::Provenance));
     QCOMPARE(page->band->geometry(), QRect(2, 7, 770, 56));
     QCOMPARE(page->band->fill(), Colors::silver);
@@ -386,7 +389,7 @@ void TestMainWindow::layoutOfTheProvenancePage()
              description->palette().color(QPalette::Active, QPalette::Highlight));
     QVERIFY(description->toPlainText().isEmpty());
 
-    TfrmTextEditor &editor = *shell.frmMain.frmTextEditor;
+    TfrmTextEditor &editor = *shell.frmMain.editors->frmTextEditor;
     QCOMPARE(editor.memText->geometry(), QRect(8, 8, 401, 217));
     QCOMPARE(editor.memText->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(editor.btnOK->geometry(), QRect(232, 232, 80, 22));
@@ -424,8 +427,9 @@ void TestMainWindow::secondaryWindowsHoldTheirLayout()
 {
     Shell shell;
     TfrmMain &m = shell.frmMain;
-    for (QWidget *window : std::initializer_list<QWidget *>{
-             m.frmConnect.get(), m.frmAbout.get(), m.frmTextEditor.get(), m.frmProgress.get()}) {
+    for (QWidget *window :
+         std::initializer_list<QWidget *>{m.frmConnect.get(), m.frmAbout.get(),
+                                          m.editors->frmTextEditor.get(), m.frmProgress.get()}) {
         const QStringList faults = test::layoutFaults(window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
     }
@@ -618,7 +622,7 @@ void TestMainWindow::loadFillsTheProvenancePage()
     QCOMPARE(shownErrors, QStringList());
     QVERIFY(shell.data.dataPresent);
     QCOMPARE(shell.data.SettingsImage[100], quint8(100 * 37 + 11));
-    InsertionPage *page = m.insertionPage;
+    InsertionPage *page = m.pageAs<InsertionPage>(PageId::Provenance);
     QCOMPARE(page->lblInsertionFileName->text(), QFileInfo(path("склад.kls")).absoluteFilePath());
     QCOMPARE(page->lblInsertionChanged->text(), u"09:08:07,  01.12.2026"_qs);
     QCOMPARE(page->memInsertionDescription->toPlainText(), description);
@@ -646,11 +650,13 @@ void TestMainWindow::secondLoadKeepsTheLayout()
     // A read's completion runs the same path as a load.
     shell.data.provenance.description = u"Считано с прибора"_qs;
     m.showDecodedSettings();
-    QCOMPARE(m.insertionPage->memInsertionDescription->toPlainText(), u"Считано с прибора"_qs);
+    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->toPlainText(),
+             u"Считано с прибора"_qs);
 
     shell.load(path("two.kls"));
     QCOMPARE(shownErrors, QStringList());
-    QCOMPARE(m.insertionPage->memInsertionDescription->toPlainText(), u"второй"_qs);
+    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->toPlainText(),
+             u"второй"_qs);
     QCOMPARE(m.PageControl->currentIndex(), 6);
     QVERIFY(m.btnShowHide->isVisible());
     QVERIFY(!m.btnWrite->isEnabled());
@@ -701,7 +707,7 @@ void TestMainWindow::rejectedLoadChangesNothing()
     QVERIFY(shownErrors.isEmpty());
     const ImageBytes image = shell.data.SettingsImage;
     const bool present = shell.data.dataPresent;
-    InsertionPage *page = m.insertionPage;
+    InsertionPage *page = m.pageAs<InsertionPage>(PageId::Provenance);
     const QString fileName = page->lblInsertionFileName->text();
     const QString changed = page->lblInsertionChanged->text();
     const QString description = page->memInsertionDescription->toPlainText();
@@ -731,10 +737,12 @@ void TestMainWindow::saveWritesTheEditedDescription()
     shell.load(path("source.kls"));
 
     // The description typed in the editor is what the next save writes.
-    QTest::mouseClick(m.insertionPage->memInsertionDescription->viewport(), Qt::LeftButton);
-    QVERIFY(m.frmTextEditor->isVisible());
-    m.frmTextEditor->memText->setPlainText(u"Новое описание\nвторая строка"_qs);
-    QTest::mouseClick(m.frmTextEditor->btnOK, Qt::LeftButton);
+    QTest::mouseClick(
+        m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->viewport(),
+        Qt::LeftButton);
+    QVERIFY(m.editors->frmTextEditor->isVisible());
+    m.editors->frmTextEditor->memText->setPlainText(u"Новое описание\nвторая строка"_qs);
+    QTest::mouseClick(m.editors->frmTextEditor->btnOK, Qt::LeftButton);
 
     shell.save(path("saved"));
     QCOMPARE(shownErrors, QStringList());
@@ -742,9 +750,10 @@ void TestMainWindow::saveWritesTheEditedDescription()
     QVERIFY(!m.dlgSave->isVisible());
     QVERIFY(QFileInfo::exists(path("saved.kls")));
     // Saving changes nothing shown on the provenance page.
-    QCOMPARE(m.insertionPage->lblInsertionFileName->text(),
+    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionFileName->text(),
              QFileInfo(path("source.kls")).absoluteFilePath());
-    QCOMPARE(m.insertionPage->lblInsertionChanged->text(), u"04:04:04,  04.04.2026"_qs);
+    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->text(),
+             u"04:04:04,  04.04.2026"_qs);
 
     SharedData reloaded;
     QVERIFY(LoadSettingsFile(reloaded, path("saved.kls")));
@@ -801,8 +810,10 @@ void TestMainWindow::editorClosings()
     shell.data.provenance.description = u"до правки"_qs;
     m.showDecodedSettings();
 
-    QTest::mouseClick(m.insertionPage->memInsertionDescription->viewport(), Qt::LeftButton);
-    TfrmTextEditor &editor = *m.frmTextEditor;
+    QTest::mouseClick(
+        m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->viewport(),
+        Qt::LeftButton);
+    TfrmTextEditor &editor = *m.editors->frmTextEditor;
     QVERIFY(editor.isVisible());
     QVERIFY(!m.isEnabled());
     QCOMPARE(editor.memText->toPlainText(), u"до правки"_qs);
@@ -825,9 +836,11 @@ void TestMainWindow::editorClosings()
     QVERIFY(m.isEnabled());
     const QString expected = taken ? u"после правки"_qs : u"до правки"_qs;
     QCOMPARE(shell.data.provenance.description, expected);
-    QCOMPARE(m.insertionPage->memInsertionDescription->toPlainText(), expected);
+    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->toPlainText(),
+             expected);
     // Editing the description is no change of the settings' time or origin.
-    QCOMPARE(m.insertionPage->lblInsertionChanged->text(), u"--- --- ---"_qs);
+    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->text(),
+             u"--- --- ---"_qs);
 }
 
 // The description gets its scroll bar whenever it does not fit: 33 short lines, or a few
@@ -839,10 +852,11 @@ void TestMainWindow::descriptionScrollBar()
     m.showDecodedSettings();
     m.showPage(PageId::Provenance);
     QVERIFY(QTest::qWaitForWindowExposed(&m));
-    QPlainTextEdit *description = m.insertionPage->memInsertionDescription;
+    QPlainTextEdit *description =
+        m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription;
     const auto barShownFor = [&](const QString &text) {
         shell.data.provenance.description = text;
-        m.insertionPage->refresh();
+        m.pageAs<InsertionPage>(PageId::Provenance)->refresh();
         QCoreApplication::processEvents();
         return description->verticalScrollBar()->isVisible();
     };
@@ -863,19 +877,23 @@ void TestMainWindow::editorKeepsEveryCharacter()
     TfrmMain &m = shell.frmMain;
     const QString text = u"ул.\u00A0Ленина,\u00A0д.\u00A05\nвторая строка"_qs;
     shell.data.provenance.description = text;
-    m.insertionPage->refresh();
+    m.pageAs<InsertionPage>(PageId::Provenance)->refresh();
 
-    QTest::mouseClick(m.insertionPage->memInsertionDescription->viewport(), Qt::LeftButton);
-    QVERIFY(m.frmTextEditor->isVisible());
-    QTest::mouseClick(m.frmTextEditor->btnOK, Qt::LeftButton);
+    QTest::mouseClick(
+        m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->viewport(),
+        Qt::LeftButton);
+    QVERIFY(m.editors->frmTextEditor->isVisible());
+    QTest::mouseClick(m.editors->frmTextEditor->btnOK, Qt::LeftButton);
     QCOMPARE(shell.data.provenance.description, text);
 
-    QTest::mouseClick(m.insertionPage->memInsertionDescription->viewport(), Qt::LeftButton);
-    QPlainTextEdit *memText = m.frmTextEditor->memText;
+    QTest::mouseClick(
+        m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->viewport(),
+        Qt::LeftButton);
+    QPlainTextEdit *memText = m.editors->frmTextEditor->memText;
     memText->moveCursor(QTextCursor::End);
     QTest::keyClicks(memText, u"!"_qs);
     QTest::keyClick(memText, Qt::Key_Return, Qt::ControlModifier);
-    QVERIFY(!m.frmTextEditor->isVisible());
+    QVERIFY(!m.editors->frmTextEditor->isVisible());
     QCOMPARE(shell.data.provenance.description, text + u'!');
     QVERIFY(m.isEnabled());
 }
@@ -888,15 +906,18 @@ void TestMainWindow::textFromAFileIsShownAsText()
     const QString name = path(u"<b>жирный.kls"_qs);
     writeFile(name, validFile(u"<i>описание</i>"_qs, u"<font size=7>12:00</font>"_qs));
     QVERIFY(m.dlgOpenCanClose(name));
-    for (QLabel *label :
-         {m.insertionPage->lblInsertionFileName, m.insertionPage->lblInsertionChanged})
+    for (QLabel *label : {m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionFileName,
+                          m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged})
         QCOMPARE(label->textFormat(), Qt::PlainText);
-    QCOMPARE(m.insertionPage->lblInsertionChanged->text(), u"<font size=7>12:00</font>"_qs);
-    QVERIFY(m.insertionPage->lblInsertionFileName->text().endsWith(u"<b>жирный.kls"_qs));
+    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->text(),
+             u"<font size=7>12:00</font>"_qs);
+    QVERIFY(m.pageAs<InsertionPage>(PageId::Provenance)
+                ->lblInsertionFileName->text()
+                .endsWith(u"<b>жирный.kls"_qs));
     // Sized to the text as written: markup would have made it short (or, here, huge).
-    QCOMPARE(m.insertionPage->lblInsertionChanged->width(),
-             m.insertionPage->lblInsertionChanged->sizeHint().width());
-    QVERIFY(m.insertionPage->lblInsertionChanged->height() < 30);
+    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->width(),
+             m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->sizeHint().width());
+    QVERIFY(m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->height() < 30);
 }
 
 // A pop-up that is minimised has not closed: the main window stays disabled behind it, and
@@ -906,7 +927,7 @@ void TestMainWindow::minimisingIsNotClosing()
     Shell shell(Shell::Connected);
     TfrmMain &m = shell.frmMain;
     for (QWidget *popup :
-         std::initializer_list<QWidget *>{m.frmAbout.get(), m.frmTextEditor.get()}) {
+         std::initializer_list<QWidget *>{m.frmAbout.get(), m.editors->frmTextEditor.get()}) {
         popup->show();
         QVERIFY(!m.isEnabled());
         popup->setWindowState(Qt::WindowMinimized);
@@ -1215,7 +1236,9 @@ void TestMainWindow::closingWithWindowsOpen()
     if (window == "about")
         QTest::mouseClick(m.btnAbout, Qt::LeftButton);
     if (window == "editor")
-        QTest::mouseClick(m.insertionPage->memInsertionDescription->viewport(), Qt::LeftButton);
+        QTest::mouseClick(
+            m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->viewport(),
+            Qt::LeftButton);
     if (window == "open")
         QTest::mouseClick(m.btnLoad, Qt::LeftButton);
     QMessageBox box(QMessageBox::Critical, u"Error"_qs, u"текст"_qs, QMessageBox::Ok);
@@ -1225,7 +1248,7 @@ void TestMainWindow::closingWithWindowsOpen()
     QVERIFY(m.close());
     QVERIFY(!m.vcComPort->isOpen());
     for (QWidget *w : std::initializer_list<QWidget *>{m.frmConnect.get(), m.frmAbout.get(),
-                                                       m.frmTextEditor.get(), m.dlgOpen})
+                                                       m.editors->frmTextEditor.get(), m.dlgOpen})
         QVERIFY(!w->isVisible());
     // The program ends: no window of its own is left up.
     for (QWidget *w : QApplication::topLevelWidgets())

@@ -1,29 +1,20 @@
 #include "untMain.h"
 
+#include "cellEditors.h"
 #include "configReport.h"
 #include "pageWidget.h"
+#include "pageWidgets.h"
 #include "shapes.h"
 #include "style.h"
 #include "untAbout.h"
-#include "untBSPK.h"
 #include "untChanges.h"
 #include "untCompare.h"
 #include "untConnect.h"
 #include "untError.h"
 #include "untHelp.h"
-#include "untInsertion.h"
 #include "untLink.h"
-#include "untNumberEditor.h"
-#include "untOK.h"
-#include "untOuts.h"
 #include "untProgress.h"
-#include "untRelay.h"
-#include "untSelectOK.h"
-#include "untSelectShS.h"
 #include "untSettingsFile.h"
-#include "untShS.h"
-#include "untTextEditor.h"
-#include "untUsers.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -243,12 +234,18 @@ TfrmMain::~TfrmMain()
     // The windows go first, while the main window they enable on hiding still exists whole.
     frmCompare.reset();
     frmAbout.reset();
-    frmSelectShS.reset();
-    frmSelectOK.reset();
-    frmTextEditor.reset();
     frmProgress.reset();
+    editors.reset();
     frmConnect.reset();
-    frmNumberEditor.reset();
+}
+
+QList<PageWidget *> TfrmMain::pages() const
+{
+    QList<PageWidget *> made;
+    for (PageWidget *page : pageWidgets)
+        if (page)
+            made.append(page);
+    return made;
 }
 
 PageId TfrmMain::currentPage() const
@@ -284,33 +281,14 @@ void TfrmMain::FormCreate()
 void TfrmMain::createWindows()
 {
     // One line per window, in the order the program creates them.
-    frmNumberEditor = std::make_unique<TfrmNumberEditor>(this);
-    connect(bspkPage, &BSPKPage::phoneEditRequested, frmNumberEditor.get(),
-            &TfrmNumberEditor::edit);
-    connect(frmNumberEditor.get(), &TfrmNumberEditor::numberAccepted, bspkPage,
-            &BSPKPage::phoneEdited);
-    connect(frmNumberEditor.get(), &TfrmNumberEditor::editEnded, bspkPage,
-            &BSPKPage::phoneEditEnded);
+    editors = std::make_unique<CellEditors>(this, data);
+    for (PageWidget *page : pages())
+        editors->attach(page);
     frmProgress = std::make_unique<TfrmProgress>(this, *link);
     // While a transfer runs the main window leaves the stay-on-top layer, so that the
     // progress window (not on top itself) stays in front of it.
     connect(frmProgress.get(), &TfrmProgress::shown, this, [this] { setStayOnTop(false); });
     connect(frmProgress.get(), &TfrmProgress::hidden, this, [this] { setStayOnTop(true); });
-    frmTextEditor = std::make_unique<TfrmTextEditor>(this);
-    connect(frmTextEditor.get(), &TfrmTextEditor::textAccepted, this, [this](const QString &text) {
-        data.provenance.description = text;
-        insertionPage->refresh();
-    });
-    frmSelectOK = std::make_unique<TfrmSelectOK>(this, data);
-    connect(okPage, &OKPage::switchPickerRequested, frmSelectOK.get(), &TfrmSelectOK::showFor);
-    connect(frmSelectOK.get(), &TfrmSelectOK::checksStored, okPage, &OKPage::switchBindingStored);
-    frmSelectShS = std::make_unique<TfrmSelectShS>(this, data);
-    connect(relayPage, &RelayPage::loopPickerRequested, frmSelectShS.get(),
-            &TfrmSelectShS::showFor);
-    connect(frmSelectShS.get(), &TfrmSelectShS::checksStored, relayPage,
-            &RelayPage::loopBindingStored);
-    connect(okPage, &OKPage::loopPickerRequested, frmSelectShS.get(), &TfrmSelectShS::showFor);
-    connect(frmSelectShS.get(), &TfrmSelectShS::checksStored, okPage, &OKPage::loopBindingStored);
     frmAbout = std::make_unique<TfrmAbout>(this);
     frmCompare = std::make_unique<TfrmCompare>(this, data);
     connect(frmCompare.get(), &TfrmCompare::pageRequested, this, [this](PageId page) {
@@ -318,7 +296,7 @@ void TfrmMain::createWindows()
         activateWindow();
     });
     // An open comparison follows the pages: every edit, every read or load shown.
-    for (PageWidget *page : std::as_const(pages))
+    for (PageWidget *page : pages())
         connect(page, &PageWidget::modified, this, &TfrmMain::refreshComparison);
     connect(link, &DeviceLink::readCompleted, this, &TfrmMain::refreshComparison);
     // And a comparison with the panel follows what the panel holds: after a read or a write.
@@ -447,24 +425,14 @@ void TfrmMain::addPage(PageId id, PageWidget *page)
     auto *layout = new QVBoxLayout(tab(id));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
-    pages.append(page);
+    pageWidgets[size_t(id)] = page;
     // Not rendered yet: the pages stay hidden until showDecodedSettings renders them all.
 }
 
 void TfrmMain::buildPages()
 {
-    // One line per page, in this order: provenance, outputs, loops, relays, switches,
-    // communicator, users.
-    addPage(PageId::Provenance, insertionPage = new InsertionPage(data));
-    addPage(PageId::Outputs, outsPage = new OutsPage(data));
-    addPage(PageId::Loops, shsPage = new ShSPage(data));
-    addPage(PageId::Relays, relayPage = new RelayPage(data));
-    addPage(PageId::Switches, okPage = new OKPage(data));
-    addPage(PageId::Communicator, bspkPage = new BSPKPage(data));
-    addPage(PageId::Users, usersPage = new UsersPage(data));
-
-    connect(insertionPage, &InsertionPage::descriptionClicked, this,
-            &TfrmMain::memInsertionDescriptionClick);
+    for (const PageEntry &entry : PageCatalog())
+        addPage(entry.id, MakePageWidget(entry.id, data));
 
     // Tab goes from the tabs into the shown page's cells, and only then to the buttons: the
     // buttons follow the last of the pages' widgets in the focus chain.
@@ -481,7 +449,7 @@ void TfrmMain::buildPages()
 
 void TfrmMain::refreshPages()
 {
-    for (PageWidget *page : std::as_const(pages))
+    for (PageWidget *page : pages())
         page->refresh();
 }
 
@@ -559,7 +527,7 @@ void TfrmMain::btnShowHideClick()
     data.users.passwordsShown = !data.users.passwordsShown;
     btnShowHide->setText(data.users.passwordsShown ? QStringLiteral(u"Скрыть")
                                                    : QStringLiteral(u"Показать"));
-    usersPage->refresh();
+    page(PageId::Users)->refresh();
     refreshComparison(); // passwords masked or shown there too
 }
 
@@ -612,7 +580,7 @@ bool TfrmMain::dlgOpenCanClose(const QString &fileName)
     }
     // The communicator page applies its modem choice here, after every load.
     ApplyModemChoice(data.communicator);
-    bspkPage->refresh();
+    page(PageId::Communicator)->refresh();
     refreshComparison();
     return true;
 }
@@ -630,11 +598,6 @@ bool TfrmMain::dlgSaveCanClose(const QString &fileName)
             QStringLiteral(u"Настройки сохранены в файл %1").arg(QDir::toNativeSeparators(*saved)));
     }
     return true;
-}
-
-void TfrmMain::memInsertionDescriptionClick()
-{
-    frmTextEditor->edit(data.provenance.description);
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

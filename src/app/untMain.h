@@ -22,24 +22,14 @@ class QTabWidget;
 namespace kliro {
 
 class Bevel;
-class BSPKPage;
+class CellEditors;
 class DeviceLink;
-class InsertionPage;
-class OKPage;
-class OutsPage;
 class PageWidget;
-class RelayPage;
-class ShSPage;
 class ShownChanges;
 class TfrmAbout;
 class TfrmCompare;
 class TfrmConnect;
-class TfrmNumberEditor;
 class TfrmProgress;
-class TfrmSelectOK;
-class TfrmSelectShS;
-class TfrmTextEditor;
-class UsersPage;
 
 // Sets what the whole program shares: its title, font and icon.
 void InitApplication();
@@ -110,27 +100,24 @@ public:
     PageId currentPage() const;
     void showPage(PageId page);
 
-    // Page widgets, in the order buildPages creates them.
-    QList<PageWidget *> pages;
-    InsertionPage *insertionPage = nullptr;
-    OutsPage *outsPage = nullptr;
-    ShSPage *shsPage = nullptr;
-    RelayPage *relayPage = nullptr;
-    OKPage *okPage = nullptr;
-    BSPKPage *bspkPage = nullptr;
-    UsersPage *usersPage = nullptr;
+    // The widget of page `id`, from the table of page widgets.
+    PageWidget *page(PageId id) const { return pageWidgets[size_t(id)]; }
+    template <typename Page> Page *pageAs(PageId id) const
+    {
+        return qobject_cast<Page *>(page(id));
+    }
+    // The page widgets there are, in tab order.
+    QList<PageWidget *> pages() const;
 
     // The windows created once at start-up after the main window, in their creation order.
     std::unique_ptr<TfrmConnect> frmConnect;
-    std::unique_ptr<TfrmNumberEditor> frmNumberEditor;
+    // The pickers and editors the pages' cells open.
+    std::unique_ptr<CellEditors> editors;
     std::unique_ptr<TfrmProgress> frmProgress;
-    std::unique_ptr<TfrmTextEditor> frmTextEditor;
-    std::unique_ptr<TfrmSelectOK> frmSelectOK;
-    std::unique_ptr<TfrmSelectShS> frmSelectShS;
     std::unique_ptr<TfrmAbout> frmAbout;
     std::unique_ptr<TfrmCompare> frmCompare;
 
-    // Builds the contents of the seven pages, in tab order.
+    // Builds the contents of the pages from the table of page widgets, in tab order.
     void buildPages();
     // Renders every page from its working copy.
     void refreshPages();
@@ -164,7 +151,6 @@ public slots:
     bool dlgCompareCanClose(const QString &fileName);
     bool dlgReportCanClose(const QString &fileName);
     bool dlgSaveCanClose(const QString &fileName);
-    void memInsertionDescriptionClick();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -174,6 +160,8 @@ private:
     void FormClose();
     void createWindows();
     void addPage(PageId id, PageWidget *page);
+
+    std::array<PageWidget *, PageCount> pageWidgets{};
     void createToolRow();
     // The panel's contents, as the mirror holds them, in the comparison window.
     void showPanelComparison();

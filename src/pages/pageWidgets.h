@@ -1,0 +1,14 @@
+// The table of page widgets: which widget shows which page of the catalogue.
+#pragma once
+
+#include "pageCatalog.h"
+
+namespace kliro {
+
+class PageWidget;
+
+// A new widget for page `id` over the shared settings, not yet rendered; none for a page the
+// table does not know.
+PageWidget *MakePageWidget(PageId id, SharedData &data);
+
+} // namespace kliro
