@@ -1,7 +1,9 @@
 // The Loops and Outputs pages offscreen: real labels clicked, real lists opened and closed.
+#include "application.h"
 #include "cellEditors.h"
 #include "cellGestures.h"
 #include "choiceCell.h"
+#include "fileCommands.h"
 #include "layoutChecks.h"
 #include "pageWidget.h"
 #include "pageWidgets.h"
@@ -405,7 +407,7 @@ void TestPages::mainWindowLoadsEditsAndSaves()
     writeSampleFile(path);
     QLocale::setDefault(QLocale::c());
 
-    QVERIFY(frmMain.dlgOpenCanClose(path));
+    QVERIFY(frmMain.files->dlgOpenCanClose(path));
     frmMain.showPage(PageId::Loops);
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
     checkSampleShown(frmMain.pageAs<ShSPage>(PageId::Loops),
@@ -417,7 +419,7 @@ void TestPages::mainWindowLoadsEditsAndSaves()
     QVERIFY(showing(frmMain.pageAs<ShSPage>(PageId::Loops)->cellEntryDelay[3], NA));
 
     const QString saved = dir.filePath(QStringLiteral("c.kls"));
-    QVERIFY(frmMain.dlgSaveCanClose(saved));
+    QVERIFY(frmMain.files->dlgSaveCanClose(saved));
     SharedData reloaded;
     QVERIFY(LoadSettingsFile(reloaded, saved));
     QCOMPARE(reloaded.SettingsImage[LoopModesAddress + 3], quint8(0x81));
@@ -447,8 +449,9 @@ void TestPages::mainWindowReadsEditsAndWritesEachPage()
     QVERIFY(frmMain.vcComPort->isOpen());
     QLocale::setDefault(QLocale::c());
 
-    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(frmMain.PageControl->isVisible(), TransferTimeoutMs);
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(frmMain.findChild<QTabWidget *>("PageControl")->isVisible(),
+                             TransferTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(frmMain.isEnabled(), TransferTimeoutMs);
     checkSampleShown(frmMain.pageAs<ShSPage>(PageId::Loops),
                      frmMain.pageAs<OutsPage>(PageId::Outputs));
@@ -459,7 +462,7 @@ void TestPages::mainWindowReadsEditsAndWritesEachPage()
         clickLabel(cell);
         chooseEntry(cell, code);
         const int requests = panel.requestCount();
-        QTest::mouseClick(frmMain.btnWrite, Qt::LeftButton);
+        QTest::mouseClick(frmMain.findChild<QPushButton *>("btnWrite"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(panel.requestCount() > requests && frmMain.isEnabled(),
                                  TransferTimeoutMs);
     };
@@ -510,14 +513,14 @@ void TestPages::everyPageHoldsItsLayout()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(SettingsFileText(bytes, QStringLiteral("12:00:00,  02.02.2026"), {}));
     file.close();
-    QVERIFY(frmMain.dlgOpenCanClose(path));
+    QVERIFY(frmMain.files->dlgOpenCanClose(path));
     frmMain.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
 
     for (const PageEntry &entry : PageCatalog()) {
         PageWidget *page = frmMain.page(entry.id);
         QVERIFY(page->parentWidget());
-        frmMain.PageControl->setCurrentWidget(page->parentWidget());
+        frmMain.findChild<QTabWidget *>("PageControl")->setCurrentWidget(page->parentWidget());
         QCOMPARE(page->size(), page->parentWidget()->size());
         const QStringList faults = test::layoutFaults(page);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
@@ -550,19 +553,21 @@ void TestPages::everyActionByKeyboard()
     frmMain.portOpened();
     const QString path = dir.filePath(QStringLiteral("keys.kls"));
     writeSampleFile(path);
-    QVERIFY(frmMain.dlgOpenCanClose(path));
+    QVERIFY(frmMain.files->dlgOpenCanClose(path));
     frmMain.show();
     frmMain.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&frmMain));
 
     // Ctrl+Tab goes from page to page; Tab walks the loops row by row, left then right.
-    frmMain.PageControl->tabBar()->setFocus();
-    QTest::keyClick(frmMain.PageControl->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
-    QTest::keyClick(frmMain.PageControl->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
+    frmMain.findChild<QTabWidget *>("PageControl")->tabBar()->setFocus();
+    QTest::keyClick(frmMain.findChild<QTabWidget *>("PageControl")->tabBar(), Qt::Key_Tab,
+                    Qt::ControlModifier);
+    QTest::keyClick(frmMain.findChild<QTabWidget *>("PageControl")->tabBar(), Qt::Key_Tab,
+                    Qt::ControlModifier);
     QCOMPARE(frmMain.currentPage(), PageId::Loops);
     ShSPage *loops = frmMain.pageAs<ShSPage>(PageId::Loops);
     // From the tabs, the first Tab goes into the page, before any command button.
-    QTest::keyClick(frmMain.PageControl->tabBar(), Qt::Key_Tab);
+    QTest::keyClick(frmMain.findChild<QTabWidget *>("PageControl")->tabBar(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), loops->cellMode[0]->label);
     QTest::keyClick(loops->cellMode[0]->label, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), loops->cellMode[16]->label);
@@ -582,19 +587,19 @@ void TestPages::everyActionByKeyboard()
     QApplication::setActiveWindow(&frmMain);
 
     // Enter presses the focused button; the About box goes with Esc and the focus comes back.
-    frmMain.btnAbout->setFocus();
-    QTest::keyClick(frmMain.btnAbout, Qt::Key_Return);
+    frmMain.findChild<QPushButton *>("btnAbout")->setFocus();
+    QTest::keyClick(frmMain.findChild<QPushButton *>("btnAbout"), Qt::Key_Return);
     QVERIFY(frmMain.frmAbout->isVisible());
     QTest::keyClick(frmMain.frmAbout.get(), Qt::Key_Escape);
     QTRY_VERIFY(!frmMain.frmAbout->isVisible());
-    QTRY_COMPARE(frmMain.focusWidget(), frmMain.btnAbout);
+    QTRY_COMPARE(frmMain.focusWidget(), frmMain.findChild<QPushButton *>("btnAbout"));
     QVERIFY(QTest::qWaitForWindowActive(&frmMain));
 
     // The description: reached by Tab, opened by Enter, taken by Ctrl+Enter.
     frmMain.showPage(PageId::Provenance);
     // The offscreen platform leaves the closed list's popup as the active window.
     QApplication::setActiveWindow(&frmMain);
-    frmMain.PageControl->tabBar()->setFocus();
+    frmMain.findChild<QTabWidget *>("PageControl")->tabBar()->setFocus();
     QVERIFY2(tabTo(frmMain.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription),
              QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
                                          : "no focus");

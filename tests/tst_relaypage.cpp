@@ -1,5 +1,6 @@
 // The Relay page and the loop picker offscreen, clicked and typed at as a technician does, and
 // "Записать" on "Реле" against the emulated panel.
+#include "application.h"
 #include "cellEditors.h"
 #include "choiceCell.h"
 #include "dialogCell.h"
@@ -532,8 +533,9 @@ void TestRelayPage::writeRelayPageToPanel()
     frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор"), panel.portPath());
     QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
     QVERIFY(frmMain.vcComPort->isOpen());
-    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(frmMain.PageControl->isVisible(), TransferTimeoutMs);
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(frmMain.findChild<QTabWidget *>("PageControl")->isVisible(),
+                             TransferTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(frmMain.isEnabled(), TransferTimeoutMs);
 
     frmMain.showPage(PageId::Relays);
@@ -550,8 +552,8 @@ void TestRelayPage::writeRelayPageToPanel()
     shared.loops.chooseMode(7, LoopModeGuarded); // another page's edit: not sent
 
     const int requests = panel.requestCount();
-    QVERIFY(frmMain.btnWrite->isEnabled());
-    QTest::mouseClick(frmMain.btnWrite, Qt::LeftButton);
+    QVERIFY(frmMain.findChild<QPushButton *>("btnWrite")->isEnabled());
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnWrite"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(panel.requestCount() > requests && frmMain.isEnabled(),
                              TransferTimeoutMs);
 

@@ -1,5 +1,6 @@
 // The Switches page and its two pickers offscreen, clicked and typed at as a technician does,
 // and "Записать" on "Ключи" against the emulated panel.
+#include "application.h"
 #include "cellEditors.h"
 #include "choiceCell.h"
 #include "dialogCell.h"
@@ -611,8 +612,9 @@ void TestSwitchPage::writeSwitchPageToPanel()
     frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор"), panel.portPath());
     QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
     QVERIFY(frmMain.vcComPort->isOpen());
-    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(frmMain.PageControl->isVisible(), TransferTimeoutMs);
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(frmMain.findChild<QTabWidget *>("PageControl")->isVisible(),
+                             TransferTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(frmMain.isEnabled(), TransferTimeoutMs);
 
     frmMain.showPage(PageId::Switches);
@@ -643,8 +645,8 @@ void TestSwitchPage::writeSwitchPageToPanel()
     shared.relays.chooseMode(0, RelayModeInverse); // another page's edit: not sent
 
     const int requests = panel.requestCount();
-    QVERIFY(frmMain.btnWrite->isEnabled());
-    QTest::mouseClick(frmMain.btnWrite, Qt::LeftButton);
+    QVERIFY(frmMain.findChild<QPushButton *>("btnWrite")->isEnabled());
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnWrite"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(panel.requestCount() > requests && frmMain.isEnabled(),
                              TransferTimeoutMs);
     QList<int> written;

@@ -1,5 +1,6 @@
 // kliro-screenshots DIR: pictures of every window in its states, drawn offscreen, for checking
 // the fixed layouts by eye. A developer's tool; the program does not need it.
+#include "application.h"
 #include "cellEditors.h"
 #include "untAbout.h"
 #include "untConnect.h"
@@ -55,8 +56,8 @@ int main(int argc, char *argv[])
     data.provenance.changed = QStringLiteral(u"12:34:56,  01.12.2026");
     data.provenance.description = QStringLiteral(u"Считано с прибора");
     frmMain.showDecodedSettings();
-    for (int page = 0; page < frmMain.PageControl->count(); ++page) {
-        frmMain.PageControl->setCurrentIndex(page);
+    for (int page = 0; page < frmMain.findChild<QTabWidget *>("PageControl")->count(); ++page) {
+        frmMain.findChild<QTabWidget *>("PageControl")->setCurrentIndex(page);
         save(&frmMain, QStringLiteral("3-main-page%1").arg(page));
     }
 

@@ -17,6 +17,7 @@ namespace {
 struct PageWidgetEntry
 {
     PageId id;
+    const char *tabName;
     PageWidget *(*make)(SharedData &data);
 };
 
@@ -27,23 +28,35 @@ template <typename Page> PageWidget *make(SharedData &data)
 
 // One line per page of the catalogue.
 constexpr std::array<PageWidgetEntry, PageCount> PageWidgets = {{
-    {PageId::Provenance, &make<InsertionPage>},
-    {PageId::Outputs, &make<OutsPage>},
-    {PageId::Loops, &make<ShSPage>},
-    {PageId::Relays, &make<RelayPage>},
-    {PageId::Switches, &make<OKPage>},
-    {PageId::Communicator, &make<BSPKPage>},
-    {PageId::Users, &make<UsersPage>},
+    {PageId::Provenance, "tshProvenance", &make<InsertionPage>},
+    {PageId::Outputs, "tshOutputs", &make<OutsPage>},
+    {PageId::Loops, "tshLoops", &make<ShSPage>},
+    {PageId::Relays, "tshRelays", &make<RelayPage>},
+    {PageId::Switches, "tshSwitches", &make<OKPage>},
+    {PageId::Communicator, "tshCommunicator", &make<BSPKPage>},
+    {PageId::Users, "tshUsers", &make<UsersPage>},
 }};
+
+const PageWidgetEntry *findEntry(PageId id)
+{
+    for (const PageWidgetEntry &entry : PageWidgets)
+        if (entry.id == id)
+            return &entry;
+    return nullptr;
+}
 
 } // namespace
 
 PageWidget *MakePageWidget(PageId id, SharedData &data)
 {
-    for (const PageWidgetEntry &entry : PageWidgets)
-        if (entry.id == id)
-            return entry.make(data);
-    return nullptr;
+    const PageWidgetEntry *entry = findEntry(id);
+    return entry ? entry->make(data) : nullptr;
+}
+
+QString PageTabName(PageId id)
+{
+    const PageWidgetEntry *entry = findEntry(id);
+    return entry ? QString::fromLatin1(entry->tabName) : QString();
 }
 
 } // namespace kliro

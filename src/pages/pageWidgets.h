@@ -11,4 +11,7 @@ class PageWidget;
 // table does not know.
 PageWidget *MakePageWidget(PageId id, SharedData &data);
 
+// The name of the page's tab (tshLoops, ...), by which tests and accessibility tools find it.
+QString PageTabName(PageId id);
+
 } // namespace kliro
