@@ -323,7 +323,7 @@ void TestCompare::windowComparesWithAFile()
     QCOMPARE(window.currentPage(), PageId::Outputs);
 
     // An edit on the page: that difference is gone at once.
-    auto *outs = window.tab(PageId::Outputs)->findChild<PageWidget *>();
+    auto *outs = window.page(PageId::Outputs);
     QVERIFY(shell.data.outputs.chooseConnection(1, 0));
     emit outs->modified();
     QCOMPARE(shell.rows(), (QStringList{u"Шлейфы — 1 различие"_qs,

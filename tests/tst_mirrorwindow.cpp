@@ -76,7 +76,7 @@ struct Shell
         QTest::mouseClick(frmMain.findChild<QPushButton *>("btnWrite"), Qt::LeftButton);
         waitIdle();
     }
-    PageWidget *page(PageId id) const { return frmMain.tab(id)->findChild<PageWidget *>(); }
+    PageWidget *page(PageId id) { return frmMain.page(id); }
     QString tabText(PageId id) const
     {
         return frmMain.findChild<QTabWidget *>("PageControl")->tabText(int(id));

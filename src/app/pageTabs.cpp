@@ -34,6 +34,10 @@ PageWidget *PageTabs::page(PageId id)
         emit pageMade(made);
         // Marked as it would have been had it been there all along.
         made->markCells(marks[size_t(id)]);
+        // Shown now, where its tab is: not on the next turn of the event loop, as a layout
+        // would show it.
+        if (tab(id)->isVisible())
+            made->show();
     }
     return made;
 }

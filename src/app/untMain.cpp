@@ -77,9 +77,8 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
         compare->refresh();
     });
     connect(files, &FileCommands::done, this, &TfrmMain::showStatus);
+    // No page is made yet: the port dialog needs none, and each is made when first shown.
     connect(PageControl, &PageTabs::pageMade, this, &TfrmMain::pageMade);
-    for (const PageEntry &entry : PageCatalog())
-        page(entry.id);
 }
 
 void TfrmMain::createControls()
@@ -158,14 +157,19 @@ void TfrmMain::pageMade(PageWidget *page)
     connect(page, &PageWidget::modified, compare, &CompareCommands::refresh);
     connect(page, &PageWidget::modified, changes, &ShownChanges::refreshMarks);
     chainButtonsAfterPages();
+    // A page made once settings are shown renders them at once.
+    if (settingsShown)
+        page->refresh();
 }
 
 void TfrmMain::chainButtonsAfterPages()
 {
     // The buttons follow the last of the pages' widgets in the focus chain.
     QWidget *lastOfPages = PageControl;
+    const QWidget *tools = commands->toolRow(); // in the tab row, but a part of the buttons
     for (QWidget *w = PageControl->nextInFocusChain(); w != PageControl; w = w->nextInFocusChain())
-        if (PageControl->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+        if (PageControl->isAncestorOf(w) && !tools->isAncestorOf(w) &&
+            (w->focusPolicy() & Qt::TabFocus))
             lastOfPages = w;
     QWidget *previous = lastOfPages;
     for (int command = 0; command < CommandCount; ++command) {
@@ -177,7 +181,10 @@ void TfrmMain::chainButtonsAfterPages()
 
 void TfrmMain::showDecodedSettings()
 {
+    settingsShown = true;
     PageControl->refreshPages();
+    // The first settings shown make the shown page; the others follow as they are chosen.
+    page(currentPage());
     if (PageControl->isHidden()) {
         lblFirstMessage1->hide();
         lblFirstMessage2->hide();
@@ -259,6 +266,8 @@ void TfrmMain::setStayOnTop(bool onTop)
 
 void TfrmMain::PageControlChange()
 {
+    if (settingsShown)
+        page(currentPage());
     // Connected once the port has opened: the message asking for it is gone.
     commands->apply({.connected = lblConnectMsg->isHidden(),
                      .dataPresent = data.dataPresent,

@@ -116,7 +116,8 @@ private:
     // The marks of what differs from the panel and the question before edits are lost.
     ShownChanges *changes = nullptr;
 
-    QString writing; // what the write under way sends, for its confirmation
+    QString writing;            // what the write under way sends, for its confirmation
+    bool settingsShown = false; // since the first read or load: pages are made as shown
 };
 
 } // namespace kliro
