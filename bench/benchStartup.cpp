@@ -332,7 +332,8 @@ int main(int argc, char *argv[])
         std::perror("mkdtemp");
         return 1;
     }
-    std::printf("Start-up of the configurator (all seven pages, no --demo) against a bare Qt "
+    std::printf("Start-up of the configurator (no --demo; pages are made when first shown) "
+                "against a bare Qt "
                 "Widgets program with the same widgets; goal: at most %.1f times the bare "
                 "program's time and peak memory.\n",
                 Goal);

@@ -1,10 +1,12 @@
 // The yardstick of the start-up benchmark: a bare Qt Widgets program with the configurator's
 // widgets, no more. It reads the configurator's widget census (the report KLIRO_QUIT_WHEN_SHOWN
-// wrote), makes as many widgets of each Qt class in a window with seven tabs, shows it, shows a
-// dialog over it, and quits the same way the configurator does once both are drawn.
+// wrote), makes as many widgets of each Qt class in a window with a tab per page of the
+// catalogue, shows it, shows a dialog over it, and quits the same way the configurator does
+// once both are drawn.
 //   kliro-bench-startup-bare CENSUS
 // Classes that only Qt makes inside its own widgets (a combo box's pop-up, a tab widget's tab
 // bar) come along with the widgets that own them; the benchmark compares the two censuses.
+#include "pageCatalog.h"
 #include "quitWhenShown.h"
 
 #include <QAbstractItemView>
@@ -45,7 +47,7 @@ using kliro::WidgetCount;
 
 namespace {
 
-constexpr int TabCount = 7;
+constexpr int TabCount = kliro::PageCount;
 
 struct Kind
 {

@@ -1,9 +1,12 @@
 // The "БСПК" page, the number editor and the "Пользователи" page offscreen, in the real main
 // window: labels clicked, keys typed, files loaded, and "Записать" against the emulated panel.
+#include "application.h"
+#include "cellEditors.h"
 #include "cellGestures.h"
 #include "choiceCell.h"
 #include "communicatorCases.h"
 #include "dialogCell.h"
+#include "fileCommands.h"
 #include "untBSPK.h"
 #include "untConnect.h"
 #include "untError.h"
@@ -85,8 +88,8 @@ struct Shell
     QTemporaryDir dir;
     SharedData data;
     TfrmMain frmMain{data};
-    BSPKPage *page = frmMain.bspkPage;
-    TfrmNumberEditor *editor = frmMain.frmNumberEditor.get();
+    BSPKPage *page = frmMain.pageAs<BSPKPage>(PageId::Communicator);
+    TfrmNumberEditor *editor = frmMain.editors->frmNumberEditor.get();
 
     Shell()
     {
@@ -99,7 +102,7 @@ struct Shell
     bool load(const ImageBytes &image)
     {
         const QString path = dir.filePath(QStringLiteral("settings.kls"));
-        return writeFile(path, image) && frmMain.dlgOpenCanClose(path);
+        return writeFile(path, image) && frmMain.files->dlgOpenCanClose(path);
     }
 
     void show(PageId id)
@@ -287,7 +290,7 @@ void TestBSPK::modemChoiceAtItsThreeMoments()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("not a settings file\r\n");
     file.close();
-    QVERIFY(shell.frmMain.dlgOpenCanClose(bad));
+    QVERIFY(shell.frmMain.files->dlgOpenCanClose(bad));
     QVERIFY(!shell.sectionEnabled());
     QCOMPARE(shownErrors.size(), 1);
     shownErrors.clear();
@@ -548,8 +551,8 @@ void TestBSPK::closingWithTheEditorOpen()
 void TestBSPK::usersPageShowsAndHides()
 {
     Shell shell;
-    UsersPage *users = shell.frmMain.usersPage;
-    QPushButton *button = shell.frmMain.btnShowHide;
+    UsersPage *users = shell.frmMain.pageAs<UsersPage>(PageId::Users);
+    QPushButton *button = shell.frmMain.findChild<QPushButton *>("btnShowHide");
 
     // Before anything is read: the factory password behind "Показать".
     QTest::mouseClick(button, Qt::LeftButton);
@@ -559,7 +562,7 @@ void TestBSPK::usersPageShowsAndHides()
     QVERIFY(shell.load(imageWith(communicatorBytes(0, 0x36, 1, 0, "", ""), usersBytes())));
     shell.show(PageId::Users);
     QVERIFY(button->isVisible());
-    QVERIFY(!shell.frmMain.btnWrite->isEnabled());
+    QVERIFY(!shell.frmMain.findChild<QPushButton *>("btnWrite")->isEnabled());
     QCOMPARE(button->text(), QStringLiteral(u"Показать"));
     QCOMPARE(button->toolTip(), QStringLiteral(u"Показать/скрыть пароли"));
     const QStringList levels = {"2A", "4", "2B", "3", "?", "4", "4", "4"};
@@ -586,7 +589,7 @@ void TestBSPK::usersPageShowsAndHides()
     // Shown they stay, across page changes and a new load, with the new values.
     shell.show(PageId::Communicator);
     QVERIFY(!button->isVisible());
-    QVERIFY(shell.frmMain.btnWrite->isEnabled());
+    QVERIFY(shell.frmMain.findChild<QPushButton *>("btnWrite")->isEnabled());
     QVERIFY(shell.load(imageWith(communicatorBytes(0, 0x36, 1, 0, "", ""), usersBytes("9   "
                                                                                       "    "))));
     shell.show(PageId::Users);
@@ -610,7 +613,7 @@ void TestBSPK::usersPageIgnoresEveryClick()
     Shell shell;
     QVERIFY(shell.load(imageWith(communicatorBytes(0, 0x36, 1, 0, "", ""), usersBytes())));
     shell.show(PageId::Users);
-    UsersPage *users = shell.frmMain.usersPage;
+    UsersPage *users = shell.frmMain.pageAs<UsersPage>(PageId::Users);
     QSignalSpy modified(users, &PageWidget::modified);
     const ImageBytes before = shell.data.SettingsImage;
     const QList<QWidget *> windowsBefore = QApplication::topLevelWidgets();
@@ -629,7 +632,7 @@ void TestBSPK::usersPageIgnoresEveryClick()
     QCOMPARE(shell.data.SettingsImage, before);
 
     // "Записать" does nothing here, even if asked.
-    QVERIFY(!shell.frmMain.btnWrite->isEnabled());
+    QVERIFY(!shell.frmMain.findChild<QPushButton *>("btnWrite")->isEnabled());
     QVERIFY(!shell.frmMain.link->writePage(PageId::Users));
     QVERIFY(!shell.frmMain.link->busy());
 }
@@ -656,13 +659,14 @@ void TestBSPK::writeSendsOnlyTheCommunicatorBlocks()
     frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор"), panel.portPath());
     QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
     QVERIFY(frmMain.vcComPort->isOpen());
-    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(frmMain.PageControl->isVisible(), TransferTimeoutMs);
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(frmMain.findChild<QTabWidget *>("PageControl")->isVisible(),
+                             TransferTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(frmMain.isEnabled(), TransferTimeoutMs);
     frmMain.showPage(PageId::Communicator);
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
-    BSPKPage *page = frmMain.bspkPage;
-    TfrmNumberEditor *editor = frmMain.frmNumberEditor.get();
+    BSPKPage *page = frmMain.pageAs<BSPKPage>(PageId::Communicator);
+    TfrmNumberEditor *editor = frmMain.editors->frmNumberEditor.get();
 
     // Modem on by mouse, pulse by keyboard; the number 1 by mouse, the line code by keyboard.
     ChoiceCell *modem = page->cellBSPK[int(CommunicatorRow::Modem)];
@@ -682,7 +686,7 @@ void TestBSPK::writeSendsOnlyTheCommunicatorBlocks()
     QVERIFY(frmMain.isEnabled());
 
     const int requests = panel.requestCount();
-    QTest::mouseClick(frmMain.btnWrite, Qt::LeftButton);
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnWrite"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(panel.requestCount() >= requests + 6 && frmMain.isEnabled(),
                              TransferTimeoutMs);
     QList<int> written;
@@ -704,7 +708,7 @@ void TestBSPK::writeSendsOnlyTheCommunicatorBlocks()
     // "Записать все" from the users page: nothing in 184..255 is sent.
     frmMain.showPage(PageId::Users);
     const int before = panel.requestCount();
-    QTest::mouseClick(frmMain.btnWriteAll, Qt::LeftButton);
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnWriteAll"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!frmMain.link->busy() && frmMain.isEnabled(), TransferTimeoutMs);
     for (const QByteArray &request : panel.requests().mid(before)) {
         const int first = request.mid(1, 4).toInt(nullptr, 16);

@@ -1,5 +1,6 @@
 // Comparing configurations in the pages' own terms: kliro-tool diff on pairs of real files and
 // against the emulated panel, and the main window's comparison window offscreen.
+#include "fileCommands.h"
 #include "pageWidget.h"
 #include "shownChanges.h"
 #include "toolProcess.h"
@@ -271,9 +272,9 @@ struct Shell
         frmMain.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&frmMain));
         QTest::keyClick(&frmMain, Qt::Key_D, Qt::ControlModifier);
-        QTRY_VERIFY(frmMain.mnuCompare->isVisible());
-        frmMain.mnuCompare->setActiveAction(action);
-        QTest::keyClick(frmMain.mnuCompare, Qt::Key_Return);
+        QTRY_VERIFY(frmMain.findChild<QMenu *>("mnuCompare")->isVisible());
+        frmMain.findChild<QMenu *>("mnuCompare")->setActiveAction(action);
+        QTest::keyClick(frmMain.findChild<QMenu *>("mnuCompare"), Qt::Key_Return);
     }
 
     QTemporaryDir dir;
@@ -288,8 +289,9 @@ void TestCompare::windowComparesWithAFile()
 {
     Shell shell;
     TfrmMain &window = shell.frmMain;
-    QVERIFY(!window.btnCompare->isVisible()); // nothing to compare before settings are shown
-    QVERIFY(window.dlgOpenCanClose(sample));
+    QVERIFY(!window.findChild<QToolButton *>("btnCompare")
+                 ->isVisible()); // nothing to compare before settings are shown
+    QVERIFY(window.files->dlgOpenCanClose(sample));
 
     const QString edited = dir.filePath(QStringLiteral("for-window.kls"));
     QVERIFY(saveEdited(edited, [](SharedData &d) {
@@ -297,10 +299,10 @@ void TestCompare::windowComparesWithAFile()
         d.copies.outputs.chooseConnection(1, 0);
     }));
     const ImageBytes shownBefore = shell.data.SettingsImage;
-    shell.compareBy(window.actCompareWithFile);
-    QTRY_VERIFY(window.dlgCompare->isVisible());
-    window.dlgCompare->selectFile(edited);
-    window.dlgCompare->done(QDialog::Accepted);
+    shell.compareBy(window.findChild<QAction *>("actCompareWithFile"));
+    QTRY_VERIFY(window.findChild<SettingsFileDialog *>("dlgCompare")->isVisible());
+    window.findChild<SettingsFileDialog *>("dlgCompare")->selectFile(edited);
+    window.findChild<SettingsFileDialog *>("dlgCompare")->done(QDialog::Accepted);
 
     TfrmCompare &compare = *window.frmCompare;
     QTRY_VERIFY(compare.isVisible());
@@ -322,7 +324,7 @@ void TestCompare::windowComparesWithAFile()
     QCOMPARE(window.currentPage(), PageId::Outputs);
 
     // An edit on the page: that difference is gone at once.
-    auto *outs = window.tab(PageId::Outputs)->findChild<PageWidget *>();
+    auto *outs = window.page(PageId::Outputs);
     QVERIFY(shell.data.copies.outputs.chooseConnection(1, 0));
     emit outs->modified();
     QCOMPARE(shell.rows(), (QStringList{u"Шлейфы — 1 различие"_qs,
@@ -337,7 +339,7 @@ void TestCompare::windowComparesWithAFile()
     const QString summaryBefore = compare.lblSummary->text();
     QStringList errors;
     setErrorHandlerForTests([&errors](const QString &text) { errors << text; });
-    QVERIFY(window.dlgCompareCanClose(dir.filePath(QStringLiteral("missing.kls"))));
+    QVERIFY(window.files->dlgCompareCanClose(dir.filePath(QStringLiteral("missing.kls"))));
     setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
     QCOMPARE(errors.size(), 1);
     QCOMPARE(shell.rows(), rowsBefore);
@@ -352,10 +354,10 @@ void TestCompare::windowComparesWithThePanel()
     // only.
     const QString edited = dir.filePath(QStringLiteral("to-panel.kls"));
     QVERIFY(saveEdited(edited, [](SharedData &d) { d.copies.loops.chooseEntryDelay(8, 0); }));
-    QVERIFY(window.dlgOpenCanClose(edited));
+    QVERIFY(window.files->dlgOpenCanClose(edited));
     const ImageBytes shownBefore = shell.data.SettingsImage;
     QVERIFY(!window.link->mirror().isKnown());
-    shell.compareBy(window.actCompareWithPanel);
+    shell.compareBy(window.findChild<QAction *>("actCompareWithPanel"));
     shell.waitIdle();
     QVERIFY(window.link->mirror().isKnown());
     QVERIFY(shell.data.SettingsImage == shownBefore);
@@ -369,7 +371,7 @@ void TestCompare::windowComparesWithThePanel()
 
     // "Записать все": the panel now holds what is shown, and the open window says so.
     const int requests = shell.panel.requestCount();
-    QTest::mouseClick(window.btnWriteAll, Qt::LeftButton);
+    QTest::mouseClick(window.findChild<QPushButton *>("btnWriteAll"), Qt::LeftButton);
     shell.waitIdle();
     QVERIFY(shell.panel.requestCount() > requests);
     QCOMPARE(shell.rows(), QStringList());
@@ -377,7 +379,7 @@ void TestCompare::windowComparesWithThePanel()
 
     // A known panel is compared without a transfer.
     const int afterWrite = shell.panel.requestCount();
-    shell.compareBy(window.actCompareWithPanel);
+    shell.compareBy(window.findChild<QAction *>("actCompareWithPanel"));
     QTRY_VERIFY(compare.isVisible());
     QCOMPARE(shell.panel.requestCount(), afterWrite);
 }
@@ -388,13 +390,16 @@ void TestCompare::windowSavesAReport()
 {
     Shell shell;
     TfrmMain &window = shell.frmMain;
-    QVERIFY(window.dlgOpenCanClose(sample));
+    QVERIFY(window.files->dlgOpenCanClose(sample));
     QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
-    QTRY_VERIFY(window.dlgReport && window.dlgReport->isVisible());
-    window.dlgReport->selectNameFilter(window.dlgReport->nameFilters().value(1)); // HTML
+    QTRY_VERIFY(window.findChild<SettingsFileDialog *>("dlgReport") &&
+                window.findChild<SettingsFileDialog *>("dlgReport")->isVisible());
+    window.findChild<SettingsFileDialog *>("dlgReport")
+        ->selectNameFilter(
+            window.findChild<SettingsFileDialog *>("dlgReport")->nameFilters().value(1)); // HTML
     const QString typed = dir.filePath(QStringLiteral("site"));
-    window.dlgReport->selectFile(typed);
-    window.dlgReport->done(QDialog::Accepted);
+    window.findChild<SettingsFileDialog *>("dlgReport")->selectFile(typed);
+    window.findChild<SettingsFileDialog *>("dlgReport")->done(QDialog::Accepted);
 
     const QString report = typed + QStringLiteral(".html");
     QFile file(report);
@@ -404,7 +409,9 @@ void TestCompare::windowSavesAReport()
     for (const QString &text : {u"ШС09:"_qs, u"Пользователь 3:"_qs, u"********"_qs, sample})
         QVERIFY2(html.contains(text.toHtmlEscaped()), qPrintable(text));
     QVERIFY(!html.contains(u"3691"_qs)); // passwords hidden as on the users page
-    QVERIFY(window.lblStatus->toolTip().contains(QDir::toNativeSeparators(report)));
+    QVERIFY(window.findChild<QLabel *>("lblStatus")
+                ->toolTip()
+                .contains(QDir::toNativeSeparators(report)));
 
     // "Нет" to replacing it: the dialog stays and the file is as it was.
     QStringList questions;
@@ -413,7 +420,7 @@ void TestCompare::windowSavesAReport()
         return false;
     });
     QVERIFY(QFile::resize(report, 10));
-    QVERIFY(!window.dlgReportCanClose(report));
+    QVERIFY(!window.files->dlgReportCanClose(report));
     setQuestionHandlerForTests({});
     QCOMPARE(questions.size(), 1);
     QCOMPARE(QFileInfo(report).size(), 10);

@@ -83,7 +83,7 @@ void TestMainLink::readThenWriteAPage()
     QVERIFY(frmMain.isEnabled());
 
     data.provenance.description = QStringLiteral(u"набрано до чтения");
-    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
     QVERIFY(frmMain.frmProgress->isVisible());
     QVERIFY(!frmMain.isEnabled());
     QVERIFY(!(frmMain.windowFlags() & Qt::WindowStaysOnTopHint));
@@ -98,31 +98,37 @@ void TestMainLink::readThenWriteAPage()
     // The pages are up, the provenance says where the settings came from.
     QVERIFY(frmMain.isEnabled());
     QVERIFY(frmMain.windowFlags() & Qt::WindowStaysOnTopHint);
-    QVERIFY(frmMain.PageControl->isVisible());
-    QVERIFY(!frmMain.lblFirstMessage1->isVisible());
-    QVERIFY(!frmMain.imgLogo->isVisible());
-    QCOMPARE(frmMain.insertionPage->lblInsertionFileName->text(), QStringLiteral(u"--- --- ---"));
-    QCOMPARE(frmMain.insertionPage->lblInsertionChanged->text().size(), 21);
-    QCOMPARE(frmMain.insertionPage->memInsertionDescription->toPlainText(),
-             QStringLiteral(u"Считано с прибора"));
-    QVERIFY(frmMain.btnWriteAll->isEnabled());
-    QVERIFY(frmMain.btnSave->isEnabled());
-    QVERIFY(!frmMain.btnWrite->isEnabled()); // page 0
+    QVERIFY(frmMain.findChild<QTabWidget *>("PageControl")->isVisible());
+    QVERIFY(!frmMain.findChild<QLabel *>("lblFirstMessage1")->isVisible());
+    QVERIFY(!frmMain.findChild<QLabel *>("imgLogo")->isVisible());
+    QCOMPARE(frmMain.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionFileName->text(),
+             QStringLiteral(u"--- --- ---"));
+    QCOMPARE(frmMain.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->text().size(),
+             21);
+    QCOMPARE(
+        frmMain.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->toPlainText(),
+        QStringLiteral(u"Считано с прибора"));
+    QVERIFY(frmMain.findChild<QPushButton *>("btnWriteAll")->isEnabled());
+    QVERIFY(frmMain.findChild<QPushButton *>("btnSave")->isEnabled());
+    QVERIFY(!frmMain.findChild<QPushButton *>("btnWrite")->isEnabled()); // page 0
 
     frmMain.showPage(PageId::Relays);
-    QVERIFY(frmMain.btnWrite->isEnabled());
-    QTest::mouseClick(frmMain.btnWrite, Qt::LeftButton);
+    QVERIFY(frmMain.findChild<QPushButton *>("btnWrite")->isEnabled());
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnWrite"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible(), TransferTimeoutMs);
     QCOMPARE(writeAddresses(panel), (QList<int>{32, 40, 48, 56, 96, 328}));
     QCOMPARE(errors, QStringList());
     // Done, and said so in the bottom row without a box.
-    QVERIFY2(frmMain.lblStatus->text().startsWith(QStringLiteral(u"Записано в ")),
-             qPrintable(frmMain.lblStatus->text()));
-    QVERIFY(frmMain.lblStatus->toolTip().contains(QStringLiteral(u"«Реле»")));
-    QVERIFY(frmMain.lblStatus->isVisible());
+    QVERIFY2(
+        frmMain.findChild<QLabel *>("lblStatus")->text().startsWith(QStringLiteral(u"Записано в ")),
+        qPrintable(frmMain.findChild<QLabel *>("lblStatus")->text()));
+    QVERIFY(
+        frmMain.findChild<QLabel *>("lblStatus")->toolTip().contains(QStringLiteral(u"«Реле»")));
+    QVERIFY(frmMain.findChild<QLabel *>("lblStatus")->isVisible());
     QVERIFY(frmMain.isEnabled());
-    QCOMPARE(frmMain.insertionPage->memInsertionDescription->toPlainText(),
-             QStringLiteral(u"Считано с прибора"));
+    QCOMPARE(
+        frmMain.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->toPlainText(),
+        QStringLiteral(u"Считано с прибора"));
 }
 
 // The panel's line goes dead in the middle of "Считать": one clear message, the progress
@@ -145,18 +151,19 @@ void TestMainLink::lostLineIsReportedAndTheWindowComesBack()
     QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
     const ImageBytes before = data.SettingsImage;
 
-    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible(), TransferTimeoutMs);
     QCOMPARE(errors, QStringList{PortLostText()});
     QCOMPARE(data.SettingsImage, before);
-    QVERIFY(!frmMain.PageControl->isVisible());
+    QVERIFY(!frmMain.findChild<QTabWidget *>("PageControl")->isVisible());
     QVERIFY(frmMain.isEnabled());
-    QVERIFY(frmMain.btnRead->isEnabled());
+    QVERIFY(frmMain.findChild<QPushButton *>("btnRead")->isEnabled());
 
     panel.setFaults({});
     QVERIFY(panel.reconnect());
-    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(frmMain.PageControl->isVisible(), TransferTimeoutMs);
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(frmMain.findChild<QTabWidget *>("PageControl")->isVisible(),
+                             TransferTimeoutMs);
     QCOMPARE(errors.size(), 1);
 }
 
@@ -176,15 +183,16 @@ void TestMainLink::lostPortIsChosenAgainUnderItsNewName()
     frmMain.show();
     frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Прибор"), first->portPath());
     QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
-    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(frmMain.PageControl->isVisible(), TransferTimeoutMs);
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(frmMain.findChild<QTabWidget *>("PageControl")->isVisible(),
+                             TransferTimeoutMs);
     QCOMPARE(errors, QStringList());
 
     // Pulled out in the middle of the next read.
     kliro::sim::PanelFaults faults;
     faults.hangUpAtRequest = first->requestCount() + 5;
     first->setFaults(faults);
-    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible(), TransferTimeoutMs);
     QCOMPARE(errors, QStringList{PortLostText()});
 
@@ -196,30 +204,31 @@ void TestMainLink::lostPortIsChosenAgainUnderItsNewName()
         return QList<PortEntry>{{QStringLiteral(u"Адаптер"), second.portPath()}};
     };
     errors.clear();
-    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
     QCOMPARE(errors, QStringList{PortOpenFailedText()});
     QTRY_VERIFY(frmMain.frmConnect->isVisible());
     QVERIFY(!frmMain.isEnabled());
-    QVERIFY(frmMain.PageControl->isVisible()); // the pages stay as they were
+    QVERIFY(
+        frmMain.findChild<QTabWidget *>("PageControl")->isVisible()); // the pages stay as they were
     const int at = frmMain.frmConnect->cbxCom->findData(second.portPath());
     QVERIFY(at >= 0);
     frmMain.frmConnect->cbxCom->setCurrentIndex(at);
     QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
     QVERIFY(!frmMain.frmConnect->isVisible());
     QVERIFY(frmMain.isEnabled());
-    QVERIFY(frmMain.PageControl->isVisible());
-    QVERIFY(!frmMain.lblFirstMessage1->isVisible());
+    QVERIFY(frmMain.findChild<QTabWidget *>("PageControl")->isVisible());
+    QVERIFY(!frmMain.findChild<QLabel *>("lblFirstMessage1")->isVisible());
 
-    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible() && second.requestCount() == 42,
                              TransferTimeoutMs);
     QCOMPARE(errors.size(), 1);
 
     // Chosen again and cancelled: the program goes on with the port closed.
     second.hangUp();
-    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible(), TransferTimeoutMs);
-    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
     QTRY_VERIFY(frmMain.frmConnect->isVisible());
     QCOMPARE(frmMain.frmConnect->btnExit->text(), QStringLiteral(u"Отмена"));
     QTest::keyClick(frmMain.frmConnect.get(), Qt::Key_Escape);

@@ -1,4 +1,7 @@
 // The main window, its states, its file commands and its secondary windows, clicked offscreen.
+#include "application.h"
+#include "cellEditors.h"
+#include "fileCommands.h"
 #include "layoutChecks.h"
 #include "shapes.h"
 #include "untAbout.h"
@@ -119,13 +122,13 @@ struct Shell
     // "Загрузить" or "Сохранить" with the name typed into the dialog.
     void load(const QString &name)
     {
-        QTest::mouseClick(frmMain.btnLoad, Qt::LeftButton);
-        confirmName(frmMain.dlgOpen, name);
+        QTest::mouseClick(frmMain.findChild<QPushButton *>("btnLoad"), Qt::LeftButton);
+        confirmName(frmMain.findChild<SettingsFileDialog *>("dlgOpen"), name);
     }
     void save(const QString &name)
     {
-        QTest::mouseClick(frmMain.btnSave, Qt::LeftButton);
-        confirmName(frmMain.dlgSave, name);
+        QTest::mouseClick(frmMain.findChild<QPushButton *>("btnSave"), Qt::LeftButton);
+        confirmName(frmMain.findChild<SettingsFileDialog *>("dlgSave"), name);
     }
 };
 
@@ -248,28 +251,36 @@ void TestMainWindow::startsNotConnected()
     QVERIFY(m.frmConnect->isVisible());
     QVERIFY(m.frmConnect->windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(!(m.windowFlags() & Qt::WindowStaysOnTopHint));
-    QVERIFY(m.lblConnectMsg->isVisible());
-    QVERIFY(m.bvlBottomLine->isVisible());
-    for (QWidget *hidden :
-         std::initializer_list<QWidget *>{m.lblFirstMessage1, m.lblFirstMessage2, m.imgLogo,
-                                          m.PageControl, m.btnShowHide, m.bvl2})
+    QVERIFY(m.findChild<QLabel *>("lblConnectMsg")->isVisible());
+    QVERIFY(m.findChild<QWidget *>("bvlBottomLine")->isVisible());
+    for (QWidget *hidden : std::initializer_list<QWidget *>{
+             m.findChild<QLabel *>("lblFirstMessage1"), m.findChild<QLabel *>("lblFirstMessage2"),
+             m.findChild<QLabel *>("imgLogo"), m.findChild<QTabWidget *>("PageControl"),
+             m.findChild<QPushButton *>("btnShowHide"), m.findChild<QWidget *>("bvl2")})
         QVERIFY(!hidden->isVisible());
     for (QPushButton *button :
-         {m.btnHelp, m.btnAbout, m.btnRead, m.btnLoad, m.btnSave, m.btnWrite, m.btnWriteAll})
+         {m.findChild<QPushButton *>("btnHelp"), m.findChild<QPushButton *>("btnAbout"),
+          m.findChild<QPushButton *>("btnRead"), m.findChild<QPushButton *>("btnLoad"),
+          m.findChild<QPushButton *>("btnSave"), m.findChild<QPushButton *>("btnWrite"),
+          m.findChild<QPushButton *>("btnWriteAll")})
         QVERIFY(!button->isEnabled());
     // Nothing reacts before a port is open.
-    for (QPushButton *button : {m.btnLoad, m.btnAbout, m.btnHelp})
+    for (QPushButton *button :
+         {m.findChild<QPushButton *>("btnLoad"), m.findChild<QPushButton *>("btnAbout"),
+          m.findChild<QPushButton *>("btnHelp")})
         QTest::mouseClick(button, Qt::LeftButton);
-    QVERIFY(!m.dlgOpen->isVisible());
+    QVERIFY(!m.findChild<SettingsFileDialog *>("dlgOpen")->isVisible());
     QVERIFY(!m.frmAbout->isVisible());
     QVERIFY(openedUrls.isEmpty());
-    QCOMPARE(m.PageControl->currentIndex(), 0);
+    QCOMPARE(m.findChild<QTabWidget *>("PageControl")->currentIndex(), 0);
     QVERIFY(!shell.data.dataPresent);
     // The image's start-up contents: zero except the defaults of 328..332.
     QCOMPARE(ImageChecksum(shell.data.SettingsImage, 0, ImageSize - 1), quint8(167));
     QCOMPARE(shell.data.SettingsImage[330], quint8(183));
-    QCOMPARE(shell.frmMain.insertionPage->lblInsertionFileName->text(), "--- --- ---");
-    QCOMPARE(shell.frmMain.insertionPage->lblInsertionChanged->text(), "--- --- ---");
+    QCOMPARE(shell.frmMain.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionFileName->text(),
+             "--- --- ---");
+    QCOMPARE(shell.frmMain.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->text(),
+             "--- --- ---");
     QVERIFY(shownErrors.isEmpty());
 }
 
@@ -297,24 +308,51 @@ void TestMainWindow::layoutOfTheMainWindow()
         return QString();
     };
     const QList<Control> controls = {
-        {m.lblConnectMsg, {0, 80, 792, 32}, u"НЕОБХОДИМО ПОДКЛЮЧИТЬСЯ К COM-ПОРТУ"_qs, {}},
-        {m.lblFirstMessage1, {0, 40, 792, 32}, u"НЕОБХОДИМО СЧИТАТЬ НАСТРОЙКИ С ПРИБОРА"_qs, {}},
-        {m.lblFirstMessage2, {0, 80, 792, 32}, u"ИЛИ ЗАГРУЗИТЬ ИХ ИЗ ВНЕШНЕГО ФАЙЛА"_qs, {}},
-        {m.imgLogo, {0, 120, 792, 401}, {}, {}},
-        {m.bvlBottomLine, {5, 512, 781, 17}, {}, {}},
-        {m.PageControl, {5, 2, 782, 530}, {}, {}},
-        {m.btnHelp, {5, 535, 75, 22}, u"Справка"_qs, u"Вызов справки"_qs},
-        {m.btnAbout, {85, 535, 75, 22}, u"О программе"_qs, u"Информация о программе"_qs},
-        {m.btnShowHide, {305, 535, 75, 22}, u"Показать"_qs, u"Показать/скрыть пароли"_qs},
-        {m.bvl2, {385, 535, 9, 22}, {}, {}},
-        {m.btnRead, {392, 535, 75, 22}, u"Считать"_qs, u"Считать настройки из устройства"_qs},
-        {m.btnLoad, {472, 535, 75, 22}, u"Загрузить"_qs, u"Загрузить настройки из файла"_qs},
-        {m.btnSave, {552, 535, 75, 22}, u"Сохранить"_qs, u"Сохранить настройки в файл"_qs},
-        {m.btnWrite,
+        {m.findChild<QLabel *>("lblConnectMsg"),
+         {0, 80, 792, 32},
+         u"НЕОБХОДИМО ПОДКЛЮЧИТЬСЯ К COM-ПОРТУ"_qs,
+         {}},
+        {m.findChild<QLabel *>("lblFirstMessage1"),
+         {0, 40, 792, 32},
+         u"НЕОБХОДИМО СЧИТАТЬ НАСТРОЙКИ С ПРИБОРА"_qs,
+         {}},
+        {m.findChild<QLabel *>("lblFirstMessage2"),
+         {0, 80, 792, 32},
+         u"ИЛИ ЗАГРУЗИТЬ ИХ ИЗ ВНЕШНЕГО ФАЙЛА"_qs,
+         {}},
+        {m.findChild<QLabel *>("imgLogo"), {0, 120, 792, 401}, {}, {}},
+        {m.findChild<QWidget *>("bvlBottomLine"), {5, 512, 781, 17}, {}, {}},
+        {m.findChild<QTabWidget *>("PageControl"), {5, 2, 782, 530}, {}, {}},
+        {m.findChild<QPushButton *>("btnHelp"),
+         {5, 535, 75, 22},
+         u"Справка"_qs,
+         u"Вызов справки"_qs},
+        {m.findChild<QPushButton *>("btnAbout"),
+         {85, 535, 75, 22},
+         u"О программе"_qs,
+         u"Информация о программе"_qs},
+        {m.findChild<QPushButton *>("btnShowHide"),
+         {305, 535, 75, 22},
+         u"Показать"_qs,
+         u"Показать/скрыть пароли"_qs},
+        {m.findChild<QWidget *>("bvl2"), {385, 535, 9, 22}, {}, {}},
+        {m.findChild<QPushButton *>("btnRead"),
+         {392, 535, 75, 22},
+         u"Считать"_qs,
+         u"Считать настройки из устройства"_qs},
+        {m.findChild<QPushButton *>("btnLoad"),
+         {472, 535, 75, 22},
+         u"Загрузить"_qs,
+         u"Загрузить настройки из файла"_qs},
+        {m.findChild<QPushButton *>("btnSave"),
+         {552, 535, 75, 22},
+         u"Сохранить"_qs,
+         u"Сохранить настройки в файл"_qs},
+        {m.findChild<QPushButton *>("btnWrite"),
          {632, 535, 75, 22},
          u"Записать"_qs,
          u"Записать настройки текущей страницы в устройство"_qs},
-        {m.btnWriteAll,
+        {m.findChild<QPushButton *>("btnWriteAll"),
          {712, 535, 75, 22},
          u"Записать все"_qs,
          u"Записать все настройки в устройство"_qs},
@@ -332,17 +370,17 @@ void TestMainWindow::layoutOfTheMainWindow()
 
     const QStringList tabs = {u"Прошивка"_qs, u"Выходы"_qs, u"Шлейфы"_qs,      u"Реле"_qs,
                               u"Ключи"_qs,    u"БСПК"_qs,   u"Пользователи"_qs};
-    QCOMPARE(m.PageControl->count(), tabs.size());
+    QCOMPARE(m.findChild<QTabWidget *>("PageControl")->count(), tabs.size());
     for (int i = 0; i < tabs.size(); ++i) {
-        QCOMPARE(m.PageControl->tabText(i), tabs[i]);
-        QCOMPARE(m.PageControl->widget(i), m.tab(PageId(i)));
+        QCOMPARE(m.findChild<QTabWidget *>("PageControl")->tabText(i), tabs[i]);
+        QCOMPARE(m.findChild<QTabWidget *>("PageControl")->widget(i), m.tab(PageId(i)));
     }
 }
 
 void TestMainWindow::layoutOfTheProvenancePage()
 {
     Shell shell;
-    InsertionPage *page = shell.frmMain.insertionPage;
+    InsertionPage *page = shell.frmMain.pageAs<InsertionPage>(PageId::Provenance);
     QCOMPARE(page->parentWidget(), shell.frmMain.tab(PageId::Provenance));
     QCOMPARE(page->band->geometry(), QRect(2, 7, 770, 56));
     QCOMPARE(page->band->fill(), Colors::silver);
@@ -386,7 +424,7 @@ void TestMainWindow::layoutOfTheProvenancePage()
              description->palette().color(QPalette::Active, QPalette::Highlight));
     QVERIFY(description->toPlainText().isEmpty());
 
-    TfrmTextEditor &editor = *shell.frmMain.frmTextEditor;
+    TfrmTextEditor &editor = *shell.frmMain.editors->frmTextEditor;
     QCOMPARE(editor.memText->geometry(), QRect(8, 8, 401, 217));
     QCOMPARE(editor.memText->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(editor.btnOK->geometry(), QRect(232, 232, 80, 22));
@@ -424,8 +462,9 @@ void TestMainWindow::secondaryWindowsHoldTheirLayout()
 {
     Shell shell;
     TfrmMain &m = shell.frmMain;
-    for (QWidget *window : std::initializer_list<QWidget *>{
-             m.frmConnect.get(), m.frmAbout.get(), m.frmTextEditor.get(), m.frmProgress.get()}) {
+    for (QWidget *window :
+         std::initializer_list<QWidget *>{m.frmConnect.get(), m.frmAbout.get(),
+                                          m.editors->frmTextEditor.get(), m.frmProgress.get()}) {
         const QStringList faults = test::layoutFaults(window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
     }
@@ -456,14 +495,18 @@ void TestMainWindow::pseudoTerminalOpens()
     QVERIFY(m.isEnabled());
     QVERIFY(m.windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(m.isVisible());
-    QVERIFY(!m.lblConnectMsg->isVisible());
-    QVERIFY(m.lblFirstMessage1->isVisible());
-    QVERIFY(m.lblFirstMessage2->isVisible());
-    QVERIFY(m.imgLogo->isVisible());
-    QVERIFY(!m.PageControl->isVisible());
-    for (QPushButton *button : {m.btnHelp, m.btnAbout, m.btnRead, m.btnLoad})
+    QVERIFY(!m.findChild<QLabel *>("lblConnectMsg")->isVisible());
+    QVERIFY(m.findChild<QLabel *>("lblFirstMessage1")->isVisible());
+    QVERIFY(m.findChild<QLabel *>("lblFirstMessage2")->isVisible());
+    QVERIFY(m.findChild<QLabel *>("imgLogo")->isVisible());
+    QVERIFY(!m.findChild<QTabWidget *>("PageControl")->isVisible());
+    for (QPushButton *button :
+         {m.findChild<QPushButton *>("btnHelp"), m.findChild<QPushButton *>("btnAbout"),
+          m.findChild<QPushButton *>("btnRead"), m.findChild<QPushButton *>("btnLoad")})
         QVERIFY(button->isEnabled());
-    for (QPushButton *button : {m.btnSave, m.btnWrite, m.btnWriteAll})
+    for (QPushButton *button :
+         {m.findChild<QPushButton *>("btnSave"), m.findChild<QPushButton *>("btnWrite"),
+          m.findChild<QPushButton *>("btnWriteAll")})
         QVERIFY(!button->isEnabled());
 }
 
@@ -489,8 +532,8 @@ void TestMainWindow::portFailuresKeepTheDialog()
     QVERIFY(dialog.isVisible());
     QVERIFY(!m.vcComPort->isOpen());
     QVERIFY(!m.isEnabled());
-    QVERIFY(m.lblConnectMsg->isVisible());
-    QVERIFY(!m.btnRead->isEnabled());
+    QVERIFY(m.findChild<QLabel *>("lblConnectMsg")->isVisible());
+    QVERIFY(!m.findChild<QPushButton *>("btnRead")->isEnabled());
     // Neither Esc nor a close request takes the dialog away: the main window would stay
     // disabled for good.
     QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -586,24 +629,24 @@ void TestMainWindow::buttonRulesPerPageAfterLoad()
 
     shell.load(path("rules.kls"));
     QCOMPARE(shownErrors, QStringList());
-    QVERIFY(!m.dlgOpen->isVisible());
+    QVERIFY(!m.findChild<SettingsFileDialog *>("dlgOpen")->isVisible());
 
     // A load lands on page 0: nothing to write there, but the whole image may go.
-    QCOMPARE(m.PageControl->currentIndex(), 0);
-    QVERIFY(!m.btnWrite->isEnabled());
-    QVERIFY(m.btnWriteAll->isEnabled());
-    QVERIFY(m.btnSave->isEnabled());
+    QCOMPARE(m.findChild<QTabWidget *>("PageControl")->currentIndex(), 0);
+    QVERIFY(!m.findChild<QPushButton *>("btnWrite")->isEnabled());
+    QVERIFY(m.findChild<QPushButton *>("btnWriteAll")->isEnabled());
+    QVERIFY(m.findChild<QPushButton *>("btnSave")->isEnabled());
 
     // Selecting the page by its tab, as the technician does.
-    QTabBar *tabs = m.PageControl->tabBar();
+    QTabBar *tabs = m.findChild<QTabWidget *>("PageControl")->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
-    QCOMPARE(m.PageControl->currentIndex(), page);
-    QCOMPARE(m.btnWrite->isEnabled(), write);
-    QCOMPARE(m.btnShowHide->isVisible(), showHide);
-    QCOMPARE(m.bvl2->isVisible(), showHide);
-    QVERIFY(m.btnWriteAll->isEnabled());
-    QVERIFY(m.btnSave->isEnabled());
-    QVERIFY(m.btnRead->isEnabled());
+    QCOMPARE(m.findChild<QTabWidget *>("PageControl")->currentIndex(), page);
+    QCOMPARE(m.findChild<QPushButton *>("btnWrite")->isEnabled(), write);
+    QCOMPARE(m.findChild<QPushButton *>("btnShowHide")->isVisible(), showHide);
+    QCOMPARE(m.findChild<QWidget *>("bvl2")->isVisible(), showHide);
+    QVERIFY(m.findChild<QPushButton *>("btnWriteAll")->isEnabled());
+    QVERIFY(m.findChild<QPushButton *>("btnSave")->isEnabled());
+    QVERIFY(m.findChild<QPushButton *>("btnRead")->isEnabled());
 }
 
 void TestMainWindow::loadFillsTheProvenancePage()
@@ -618,7 +661,7 @@ void TestMainWindow::loadFillsTheProvenancePage()
     QCOMPARE(shownErrors, QStringList());
     QVERIFY(shell.data.dataPresent);
     QCOMPARE(shell.data.SettingsImage[100], quint8(100 * 37 + 11));
-    InsertionPage *page = m.insertionPage;
+    InsertionPage *page = m.pageAs<InsertionPage>(PageId::Provenance);
     QCOMPARE(page->lblInsertionFileName->text(), QFileInfo(path("склад.kls")).absoluteFilePath());
     QCOMPARE(page->lblInsertionChanged->text(), u"09:08:07,  01.12.2026"_qs);
     QCOMPARE(page->memInsertionDescription->toPlainText(), description);
@@ -626,9 +669,10 @@ void TestMainWindow::loadFillsTheProvenancePage()
     QCOMPARE(page->lblInsertionFileName->width(), page->lblInsertionFileName->sizeHint().width());
 
     // State 3: the pages instead of the first-step messages.
-    QVERIFY(m.PageControl->isVisible());
-    for (QWidget *hidden : std::initializer_list<QWidget *>{m.lblFirstMessage1, m.lblFirstMessage2,
-                                                            m.imgLogo, m.bvlBottomLine})
+    QVERIFY(m.findChild<QTabWidget *>("PageControl")->isVisible());
+    for (QWidget *hidden : std::initializer_list<QWidget *>{
+             m.findChild<QLabel *>("lblFirstMessage1"), m.findChild<QLabel *>("lblFirstMessage2"),
+             m.findChild<QLabel *>("imgLogo"), m.findChild<QWidget *>("bvlBottomLine")})
         QVERIFY(!hidden->isVisible());
 }
 
@@ -640,23 +684,26 @@ void TestMainWindow::secondLoadKeepsTheLayout()
     writeFile(path("two.kls"), validFile(u"второй"_qs, u"02:02:02,  02.02.2026"_qs));
 
     shell.load(path("one.kls"));
-    m.PageControl->setCurrentIndex(6);
-    QVERIFY(m.btnShowHide->isVisible());
+    m.findChild<QTabWidget *>("PageControl")->setCurrentIndex(6);
+    QVERIFY(m.findChild<QPushButton *>("btnShowHide")->isVisible());
 
     // A read's completion runs the same path as a load.
     shell.data.provenance.description = u"Считано с прибора"_qs;
     m.showDecodedSettings();
-    QCOMPARE(m.insertionPage->memInsertionDescription->toPlainText(), u"Считано с прибора"_qs);
+    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->toPlainText(),
+             u"Считано с прибора"_qs);
 
     shell.load(path("two.kls"));
     QCOMPARE(shownErrors, QStringList());
-    QCOMPARE(m.insertionPage->memInsertionDescription->toPlainText(), u"второй"_qs);
-    QCOMPARE(m.PageControl->currentIndex(), 6);
-    QVERIFY(m.btnShowHide->isVisible());
-    QVERIFY(!m.btnWrite->isEnabled());
-    QVERIFY(m.PageControl->isVisible());
-    for (QWidget *hidden : std::initializer_list<QWidget *>{m.lblFirstMessage1, m.lblFirstMessage2,
-                                                            m.imgLogo, m.bvlBottomLine})
+    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->toPlainText(),
+             u"второй"_qs);
+    QCOMPARE(m.findChild<QTabWidget *>("PageControl")->currentIndex(), 6);
+    QVERIFY(m.findChild<QPushButton *>("btnShowHide")->isVisible());
+    QVERIFY(!m.findChild<QPushButton *>("btnWrite")->isEnabled());
+    QVERIFY(m.findChild<QTabWidget *>("PageControl")->isVisible());
+    for (QWidget *hidden : std::initializer_list<QWidget *>{
+             m.findChild<QLabel *>("lblFirstMessage1"), m.findChild<QLabel *>("lblFirstMessage2"),
+             m.findChild<QLabel *>("imgLogo"), m.findChild<QWidget *>("bvlBottomLine")})
         QVERIFY(!hidden->isVisible());
 }
 
@@ -701,12 +748,12 @@ void TestMainWindow::rejectedLoadChangesNothing()
     QVERIFY(shownErrors.isEmpty());
     const ImageBytes image = shell.data.SettingsImage;
     const bool present = shell.data.dataPresent;
-    InsertionPage *page = m.insertionPage;
+    InsertionPage *page = m.pageAs<InsertionPage>(PageId::Provenance);
     const QString fileName = page->lblInsertionFileName->text();
     const QString changed = page->lblInsertionChanged->text();
     const QString description = page->memInsertionDescription->toPlainText();
-    const bool pagesShown = m.PageControl->isVisible();
-    const bool write = m.btnWrite->isEnabled();
+    const bool pagesShown = m.findChild<QTabWidget *>("PageControl")->isVisible();
+    const bool write = m.findChild<QPushButton *>("btnWrite")->isEnabled();
 
     shell.load(path(file));
 
@@ -717,10 +764,10 @@ void TestMainWindow::rejectedLoadChangesNothing()
     QCOMPARE(page->lblInsertionFileName->text(), fileName);
     QCOMPARE(page->lblInsertionChanged->text(), changed);
     QCOMPARE(page->memInsertionDescription->toPlainText(), description);
-    QCOMPARE(m.PageControl->isVisible(), pagesShown);
-    QCOMPARE(m.lblFirstMessage1->isVisible(), !pagesShown);
-    QCOMPARE(m.btnWrite->isEnabled(), write);
-    QCOMPARE(m.btnSave->isEnabled(), present);
+    QCOMPARE(m.findChild<QTabWidget *>("PageControl")->isVisible(), pagesShown);
+    QCOMPARE(m.findChild<QLabel *>("lblFirstMessage1")->isVisible(), !pagesShown);
+    QCOMPARE(m.findChild<QPushButton *>("btnWrite")->isEnabled(), write);
+    QCOMPARE(m.findChild<QPushButton *>("btnSave")->isEnabled(), present);
 }
 
 void TestMainWindow::saveWritesTheEditedDescription()
@@ -731,20 +778,23 @@ void TestMainWindow::saveWritesTheEditedDescription()
     shell.load(path("source.kls"));
 
     // The description typed in the editor is what the next save writes.
-    QTest::mouseClick(m.insertionPage->memInsertionDescription->viewport(), Qt::LeftButton);
-    QVERIFY(m.frmTextEditor->isVisible());
-    m.frmTextEditor->memText->setPlainText(u"Новое описание\nвторая строка"_qs);
-    QTest::mouseClick(m.frmTextEditor->btnOK, Qt::LeftButton);
+    QTest::mouseClick(
+        m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->viewport(),
+        Qt::LeftButton);
+    QVERIFY(m.editors->frmTextEditor->isVisible());
+    m.editors->frmTextEditor->memText->setPlainText(u"Новое описание\nвторая строка"_qs);
+    QTest::mouseClick(m.editors->frmTextEditor->btnOK, Qt::LeftButton);
 
     shell.save(path("saved"));
     QCOMPARE(shownErrors, QStringList());
     QVERIFY(askedQuestions.isEmpty());
-    QVERIFY(!m.dlgSave->isVisible());
+    QVERIFY(!m.findChild<SettingsFileDialog *>("dlgSave")->isVisible());
     QVERIFY(QFileInfo::exists(path("saved.kls")));
     // Saving changes nothing shown on the provenance page.
-    QCOMPARE(m.insertionPage->lblInsertionFileName->text(),
+    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionFileName->text(),
              QFileInfo(path("source.kls")).absoluteFilePath());
-    QCOMPARE(m.insertionPage->lblInsertionChanged->text(), u"04:04:04,  04.04.2026"_qs);
+    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->text(),
+             u"04:04:04,  04.04.2026"_qs);
 
     SharedData reloaded;
     QVERIFY(LoadSettingsFile(reloaded, path("saved.kls")));
@@ -766,16 +816,17 @@ void TestMainWindow::saveAsksBeforeReplacing()
     shell.save(path("existing"));
     QCOMPARE(askedQuestions.size(), 1);
     QVERIFY(askedQuestions[0].contains(u"existing.kls"_qs));
-    QVERIFY(m.dlgSave->isVisible()); // declined: the dialog stays for another name
+    QVERIFY(m.findChild<SettingsFileDialog *>("dlgSave")
+                ->isVisible()); // declined: the dialog stays for another name
     QFile previous(path("existing.kls"));
     QVERIFY(previous.open(QIODevice::ReadOnly));
     QCOMPARE(previous.readAll(), QByteArray("previous contents"));
     previous.close();
 
     questionAnswer = true;
-    confirmName(m.dlgSave, path("existing.kls"));
+    confirmName(m.findChild<SettingsFileDialog *>("dlgSave"), path("existing.kls"));
     QCOMPARE(askedQuestions.size(), 2);
-    QVERIFY(!m.dlgSave->isVisible());
+    QVERIFY(!m.findChild<SettingsFileDialog *>("dlgSave")->isVisible());
     SharedData reloaded;
     QVERIFY(LoadSettingsFile(reloaded, path("existing.kls")));
     QCOMPARE(reloaded.provenance.description, u"описание"_qs);
@@ -801,8 +852,10 @@ void TestMainWindow::editorClosings()
     shell.data.provenance.description = u"до правки"_qs;
     m.showDecodedSettings();
 
-    QTest::mouseClick(m.insertionPage->memInsertionDescription->viewport(), Qt::LeftButton);
-    TfrmTextEditor &editor = *m.frmTextEditor;
+    QTest::mouseClick(
+        m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->viewport(),
+        Qt::LeftButton);
+    TfrmTextEditor &editor = *m.editors->frmTextEditor;
     QVERIFY(editor.isVisible());
     QVERIFY(!m.isEnabled());
     QCOMPARE(editor.memText->toPlainText(), u"до правки"_qs);
@@ -825,9 +878,11 @@ void TestMainWindow::editorClosings()
     QVERIFY(m.isEnabled());
     const QString expected = taken ? u"после правки"_qs : u"до правки"_qs;
     QCOMPARE(shell.data.provenance.description, expected);
-    QCOMPARE(m.insertionPage->memInsertionDescription->toPlainText(), expected);
+    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->toPlainText(),
+             expected);
     // Editing the description is no change of the settings' time or origin.
-    QCOMPARE(m.insertionPage->lblInsertionChanged->text(), u"--- --- ---"_qs);
+    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->text(),
+             u"--- --- ---"_qs);
 }
 
 // The description gets its scroll bar whenever it does not fit: 33 short lines, or a few
@@ -839,10 +894,11 @@ void TestMainWindow::descriptionScrollBar()
     m.showDecodedSettings();
     m.showPage(PageId::Provenance);
     QVERIFY(QTest::qWaitForWindowExposed(&m));
-    QPlainTextEdit *description = m.insertionPage->memInsertionDescription;
+    QPlainTextEdit *description =
+        m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription;
     const auto barShownFor = [&](const QString &text) {
         shell.data.provenance.description = text;
-        m.insertionPage->refresh();
+        m.pageAs<InsertionPage>(PageId::Provenance)->refresh();
         QCoreApplication::processEvents();
         return description->verticalScrollBar()->isVisible();
     };
@@ -863,19 +919,23 @@ void TestMainWindow::editorKeepsEveryCharacter()
     TfrmMain &m = shell.frmMain;
     const QString text = u"ул.\u00A0Ленина,\u00A0д.\u00A05\nвторая строка"_qs;
     shell.data.provenance.description = text;
-    m.insertionPage->refresh();
+    m.pageAs<InsertionPage>(PageId::Provenance)->refresh();
 
-    QTest::mouseClick(m.insertionPage->memInsertionDescription->viewport(), Qt::LeftButton);
-    QVERIFY(m.frmTextEditor->isVisible());
-    QTest::mouseClick(m.frmTextEditor->btnOK, Qt::LeftButton);
+    QTest::mouseClick(
+        m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->viewport(),
+        Qt::LeftButton);
+    QVERIFY(m.editors->frmTextEditor->isVisible());
+    QTest::mouseClick(m.editors->frmTextEditor->btnOK, Qt::LeftButton);
     QCOMPARE(shell.data.provenance.description, text);
 
-    QTest::mouseClick(m.insertionPage->memInsertionDescription->viewport(), Qt::LeftButton);
-    QPlainTextEdit *memText = m.frmTextEditor->memText;
+    QTest::mouseClick(
+        m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->viewport(),
+        Qt::LeftButton);
+    QPlainTextEdit *memText = m.editors->frmTextEditor->memText;
     memText->moveCursor(QTextCursor::End);
     QTest::keyClicks(memText, u"!"_qs);
     QTest::keyClick(memText, Qt::Key_Return, Qt::ControlModifier);
-    QVERIFY(!m.frmTextEditor->isVisible());
+    QVERIFY(!m.editors->frmTextEditor->isVisible());
     QCOMPARE(shell.data.provenance.description, text + u'!');
     QVERIFY(m.isEnabled());
 }
@@ -887,16 +947,19 @@ void TestMainWindow::textFromAFileIsShownAsText()
     TfrmMain &m = shell.frmMain;
     const QString name = path(u"<b>жирный.kls"_qs);
     writeFile(name, validFile(u"<i>описание</i>"_qs, u"<font size=7>12:00</font>"_qs));
-    QVERIFY(m.dlgOpenCanClose(name));
-    for (QLabel *label :
-         {m.insertionPage->lblInsertionFileName, m.insertionPage->lblInsertionChanged})
+    QVERIFY(m.files->dlgOpenCanClose(name));
+    for (QLabel *label : {m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionFileName,
+                          m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged})
         QCOMPARE(label->textFormat(), Qt::PlainText);
-    QCOMPARE(m.insertionPage->lblInsertionChanged->text(), u"<font size=7>12:00</font>"_qs);
-    QVERIFY(m.insertionPage->lblInsertionFileName->text().endsWith(u"<b>жирный.kls"_qs));
+    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->text(),
+             u"<font size=7>12:00</font>"_qs);
+    QVERIFY(m.pageAs<InsertionPage>(PageId::Provenance)
+                ->lblInsertionFileName->text()
+                .endsWith(u"<b>жирный.kls"_qs));
     // Sized to the text as written: markup would have made it short (or, here, huge).
-    QCOMPARE(m.insertionPage->lblInsertionChanged->width(),
-             m.insertionPage->lblInsertionChanged->sizeHint().width());
-    QVERIFY(m.insertionPage->lblInsertionChanged->height() < 30);
+    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->width(),
+             m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->sizeHint().width());
+    QVERIFY(m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->height() < 30);
 }
 
 // A pop-up that is minimised has not closed: the main window stays disabled behind it, and
@@ -906,7 +969,7 @@ void TestMainWindow::minimisingIsNotClosing()
     Shell shell(Shell::Connected);
     TfrmMain &m = shell.frmMain;
     for (QWidget *popup :
-         std::initializer_list<QWidget *>{m.frmAbout.get(), m.frmTextEditor.get()}) {
+         std::initializer_list<QWidget *>{m.frmAbout.get(), m.editors->frmTextEditor.get()}) {
         popup->show();
         QVERIFY(!m.isEnabled());
         popup->setWindowState(Qt::WindowMinimized);
@@ -927,11 +990,12 @@ void TestMainWindow::typedNameLeavesNoCompletionList()
     TfrmMain &m = shell.frmMain;
     writeFile(path(u"site.kls"_qs), validFile(u"первый"_qs, u"12:00:00,  02.02.2026"_qs));
     writeFile(path(u"site-2.kls"_qs), validFile(u"второй"_qs, u"12:00:00,  02.02.2026"_qs));
-    m.dlgOpen->setDirectory(dir.path());
+    m.findChild<SettingsFileDialog *>("dlgOpen")->setDirectory(dir.path());
 
-    QTest::mouseClick(m.btnLoad, Qt::LeftButton);
-    QVERIFY(m.dlgOpen->isVisible());
-    auto *edit = m.dlgOpen->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QTest::mouseClick(m.findChild<QPushButton *>("btnLoad"), Qt::LeftButton);
+    QVERIFY(m.findChild<SettingsFileDialog *>("dlgOpen")->isVisible());
+    auto *edit = m.findChild<SettingsFileDialog *>("dlgOpen")->findChild<QLineEdit *>(
+        QStringLiteral("fileNameEdit"));
     QVERIFY(edit);
     edit->setFocus();
     QVERIFY(edit->completer());
@@ -941,14 +1005,14 @@ void TestMainWindow::typedNameLeavesNoCompletionList()
     QTRY_VERIFY(edit->completer()->popup()->isVisible());
     QTest::keyClicks(edit, u"e.kls"_qs);
     QTest::keyClick(edit->completer()->popup(), Qt::Key_Return);
-    QTRY_VERIFY(!m.dlgOpen->isVisible());
+    QTRY_VERIFY(!m.findChild<SettingsFileDialog *>("dlgOpen")->isVisible());
     QCOMPARE(shell.data.provenance.description, u"первый"_qs);
     QVERIFY(!edit->completer()->popup()->isVisible());
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
 
-    QTest::mouseClick(m.btnSave, Qt::LeftButton);
-    QVERIFY(m.dlgSave->isVisible());
-    m.dlgSave->reject();
+    QTest::mouseClick(m.findChild<QPushButton *>("btnSave"), Qt::LeftButton);
+    QVERIFY(m.findChild<SettingsFileDialog *>("dlgSave")->isVisible());
+    m.findChild<SettingsFileDialog *>("dlgSave")->reject();
 }
 
 // A file with three bad lines: one box, the three messages one a line, each naming its line.
@@ -975,21 +1039,25 @@ void TestMainWindow::loadAndSaveAreConfirmed()
     writeFile(path("site.kls"), validFile(u"щит"_qs, u"03:03:03,  03.03.2026"_qs));
     Shell shell(Shell::Connected);
     TfrmMain &m = shell.frmMain;
-    QCOMPARE(m.lblStatus->text(), QString());
+    QCOMPARE(m.findChild<QLabel *>("lblStatus")->text(), QString());
     shell.load(path("site.kls"));
-    QVERIFY2(m.lblStatus->text().startsWith(u"Загружено в "_qs), qPrintable(m.lblStatus->text()));
-    QVERIFY(m.lblStatus->toolTip().contains(u"site.kls"_qs));
+    QVERIFY2(m.findChild<QLabel *>("lblStatus")->text().startsWith(u"Загружено в "_qs),
+             qPrintable(m.findChild<QLabel *>("lblStatus")->text()));
+    QVERIFY(m.findChild<QLabel *>("lblStatus")->toolTip().contains(u"site.kls"_qs));
 
     shell.save(path("copy"));
     QVERIFY(QFileInfo::exists(path("copy.kls")));
-    QVERIFY2(m.lblStatus->text().startsWith(u"Сохранено в "_qs), qPrintable(m.lblStatus->text()));
-    QVERIFY(m.lblStatus->toolTip().contains(u"copy.kls"_qs));
-    QVERIFY(m.lblStatus->fontMetrics().horizontalAdvance(m.lblStatus->text()) <=
-            m.lblStatus->width());
+    QVERIFY2(m.findChild<QLabel *>("lblStatus")->text().startsWith(u"Сохранено в "_qs),
+             qPrintable(m.findChild<QLabel *>("lblStatus")->text()));
+    QVERIFY(m.findChild<QLabel *>("lblStatus")->toolTip().contains(u"copy.kls"_qs));
+    QVERIFY(m.findChild<QLabel *>("lblStatus")
+                ->fontMetrics()
+                .horizontalAdvance(m.findChild<QLabel *>("lblStatus")->text()) <=
+            m.findChild<QLabel *>("lblStatus")->width());
 
-    m.lblStatus->clear();
+    m.findChild<QLabel *>("lblStatus")->clear();
     shell.save(path("no-such-folder/x"));
-    QCOMPARE(m.lblStatus->text(), QString());
+    QCOMPARE(m.findChild<QLabel *>("lblStatus")->text(), QString());
     QCOMPARE(shownErrors.size(), 1);
     QVERIFY2(shownErrors.first().contains(u"не найдена"_qs), qPrintable(shownErrors.first()));
 }
@@ -1000,12 +1068,13 @@ void TestMainWindow::qtDialogsSpeakRussian()
     QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Open);
     QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), u"Отмена"_qs);
     Shell shell(Shell::Connected);
-    QTest::mouseClick(shell.frmMain.btnLoad, Qt::LeftButton);
+    QTest::mouseClick(shell.frmMain.findChild<QPushButton *>("btnLoad"), Qt::LeftButton);
     const auto *labels =
-        shell.frmMain.dlgOpen->findChild<QLabel *>(QStringLiteral("fileNameLabel"));
+        shell.frmMain.findChild<SettingsFileDialog *>("dlgOpen")->findChild<QLabel *>(
+            QStringLiteral("fileNameLabel"));
     QVERIFY(labels);
     QVERIFY2(!labels->text().contains(u"File name"_qs), qPrintable(labels->text()));
-    shell.frmMain.dlgOpen->reject();
+    shell.frmMain.findChild<SettingsFileDialog *>("dlgOpen")->reject();
 }
 
 void TestMainWindow::portsNamedOnTheCommandLine_data()
@@ -1047,7 +1116,7 @@ void TestMainWindow::aboutClosesOnAnyClick()
     Shell shell(Shell::Connected);
     TfrmMain &m = shell.frmMain;
 
-    QTest::mouseClick(m.btnAbout, Qt::LeftButton);
+    QTest::mouseClick(m.findChild<QPushButton *>("btnAbout"), Qt::LeftButton);
     TfrmAbout &about = *m.frmAbout;
     QVERIFY(about.isVisible());
     QVERIFY(!m.isEnabled());
@@ -1069,7 +1138,7 @@ void TestMainWindow::helpOpensAndMinimises()
 {
     Shell shell(Shell::Connected);
     TfrmMain &m = shell.frmMain;
-    QTest::mouseClick(m.btnHelp, Qt::LeftButton);
+    QTest::mouseClick(m.findChild<QPushButton *>("btnHelp"), Qt::LeftButton);
     QCOMPARE(shownErrors, QStringList());
     QCOMPARE(openedUrls, QList<QUrl>{QUrl::fromLocalFile(HelpFilePath())});
     QVERIFY(m.isMinimized());
@@ -1114,8 +1183,8 @@ void TestMainWindow::helpCoversEveryPageAndCommand()
     Shell shell;
     TfrmMain &m = shell.frmMain;
     QStringList expected;
-    for (int i = 0; i < m.PageControl->count(); ++i)
-        expected << m.PageControl->tabText(i);
+    for (int i = 0; i < m.findChild<QTabWidget *>("PageControl")->count(); ++i)
+        expected << m.findChild<QTabWidget *>("PageControl")->tabText(i);
     for (QPushButton *button : m.findChildren<QPushButton *>())
         if (button->parent() == &m)
             expected << button->text();
@@ -1213,19 +1282,22 @@ void TestMainWindow::closingWithWindowsOpen()
     Shell shell(window == "connect" ? Shell::NotConnected : Shell::Connected);
     TfrmMain &m = shell.frmMain;
     if (window == "about")
-        QTest::mouseClick(m.btnAbout, Qt::LeftButton);
+        QTest::mouseClick(m.findChild<QPushButton *>("btnAbout"), Qt::LeftButton);
     if (window == "editor")
-        QTest::mouseClick(m.insertionPage->memInsertionDescription->viewport(), Qt::LeftButton);
+        QTest::mouseClick(
+            m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->viewport(),
+            Qt::LeftButton);
     if (window == "open")
-        QTest::mouseClick(m.btnLoad, Qt::LeftButton);
+        QTest::mouseClick(m.findChild<QPushButton *>("btnLoad"), Qt::LeftButton);
     QMessageBox box(QMessageBox::Critical, u"Error"_qs, u"текст"_qs, QMessageBox::Ok);
     if (window == "box")
         box.show();
 
     QVERIFY(m.close());
     QVERIFY(!m.vcComPort->isOpen());
-    for (QWidget *w : std::initializer_list<QWidget *>{m.frmConnect.get(), m.frmAbout.get(),
-                                                       m.frmTextEditor.get(), m.dlgOpen})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             m.frmConnect.get(), m.frmAbout.get(), m.editors->frmTextEditor.get(),
+             m.findChild<SettingsFileDialog *>("dlgOpen")})
         QVERIFY(!w->isVisible());
     // The program ends: no window of its own is left up.
     for (QWidget *w : QApplication::topLevelWidgets())

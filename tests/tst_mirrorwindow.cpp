@@ -3,6 +3,7 @@
 // neither written nor saved would be lost.
 #include "cellMark.h"
 #include "choiceCell.h"
+#include "fileCommands.h"
 #include "pageWidget.h"
 #include "untConnect.h"
 #include "untError.h"
@@ -66,17 +67,20 @@ struct Shell
     }
     void read()
     {
-        QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
+        QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
         waitIdle();
     }
     void write(PageId page)
     {
         frmMain.showPage(page);
-        QTest::mouseClick(frmMain.btnWrite, Qt::LeftButton);
+        QTest::mouseClick(frmMain.findChild<QPushButton *>("btnWrite"), Qt::LeftButton);
         waitIdle();
     }
-    PageWidget *page(PageId id) const { return frmMain.tab(id)->findChild<PageWidget *>(); }
-    QString tabText(PageId id) const { return frmMain.PageControl->tabText(int(id)); }
+    PageWidget *page(PageId id) { return frmMain.page(id); }
+    QString tabText(PageId id) const
+    {
+        return frmMain.findChild<QTabWidget *>("PageControl")->tabText(int(id));
+    }
     // The pages with marks, by their tab captions as they read now.
     QStringList markedTabs() const
     {
@@ -195,7 +199,8 @@ void TestMirrorWindow::loadedFileIsMarkedWhereAWriteWouldChangeIt()
     image[OutputsAddress] ^= 0x04;       // output 3
     image[LoopModesAddress + 6] ^= 0x01; // loop 7's mode
     image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
-    QVERIFY(shell.frmMain.dlgOpenCanClose(shell.saveFile(image, QStringLiteral("other.kls"))));
+    QVERIFY(
+        shell.frmMain.files->dlgOpenCanClose(shell.saveFile(image, QStringLiteral("other.kls"))));
     QCOMPARE(errors, QStringList());
 
     auto *loops = static_cast<ShSPage *>(shell.page(PageId::Loops));
@@ -248,17 +253,18 @@ void TestMirrorWindow::questionBeforeLosingEdits()
     const QString saved = shell.dir.filePath(QStringLiteral("kept.kls"));
     if (reply == EditsAnswer::Save)
         QTimer::singleShot(0, &shell.frmMain, [&shell, saved] {
-            QVERIFY(shell.frmMain.dlgSave->isVisible());
-            shell.frmMain.dlgSave->selectFile(saved);
-            static_cast<QDialog *>(shell.frmMain.dlgSave)->accept();
+            QVERIFY(shell.frmMain.findChild<SettingsFileDialog *>("dlgSave")->isVisible());
+            shell.frmMain.findChild<SettingsFileDialog *>("dlgSave")->selectFile(saved);
+            static_cast<QDialog *>(shell.frmMain.findChild<SettingsFileDialog *>("dlgSave"))
+                ->accept();
         });
     answer = reply;
     const int requests = shell.panel.requestCount();
     bool closed = false;
     if (command == u"Считать")
-        QTest::mouseClick(shell.frmMain.btnRead, Qt::LeftButton);
+        QTest::mouseClick(shell.frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
     else if (command == u"Загрузить")
-        QTest::mouseClick(shell.frmMain.btnLoad, Qt::LeftButton);
+        QTest::mouseClick(shell.frmMain.findChild<QPushButton *>("btnLoad"), Qt::LeftButton);
     else
         closed = shell.frmMain.close();
 
@@ -272,8 +278,8 @@ void TestMirrorWindow::questionBeforeLosingEdits()
         QCOMPARE(shell.panel.requestCount() > requests, goesOn);
         QCOMPARE(shell.data.copies.outputs.outputs[1].code == edited, !goesOn);
     } else if (command == u"Загрузить") {
-        QCOMPARE(shell.frmMain.dlgOpen->isVisible(), goesOn);
-        shell.frmMain.dlgOpen->reject();
+        QCOMPARE(shell.frmMain.findChild<SettingsFileDialog *>("dlgOpen")->isVisible(), goesOn);
+        shell.frmMain.findChild<SettingsFileDialog *>("dlgOpen")->reject();
     } else {
         QCOMPARE(closed, goesOn);
         QCOMPARE(shell.frmMain.isVisible(), !goesOn);

@@ -2,19 +2,13 @@
 // is tried on, each cell of each item shows on the page exactly the text the core's item gives,
 // in the widget the page names for that column. The core and the windows cannot disagree
 // unnoticed.
+#include "application.h"
 #include "communicator.h"
 #include "pageCatalog.h"
 #include "pageWidget.h"
+#include "pageWidgets.h"
 #include "style.h"
 #include "testImages.h"
-#include "untBSPK.h"
-#include "untInsertion.h"
-#include "untMain.h"
-#include "untOK.h"
-#include "untOuts.h"
-#include "untRelay.h"
-#include "untShS.h"
-#include "untUsers.h"
 
 #include <QLabel>
 #include <QSet>
@@ -28,33 +22,10 @@ Q_DECLARE_METATYPE(kliro::PageId)
 
 namespace {
 
-// The page widgets as the main window builds them, one per page.
+// The page widgets as the main window builds them, from the table of page widgets.
 PageWidget *makePage(PageId id, SharedData &data, QWidget *host)
 {
-    PageWidget *page = nullptr;
-    switch (id) {
-    case PageId::Provenance:
-        page = new InsertionPage(data);
-        break;
-    case PageId::Outputs:
-        page = new OutsPage(data);
-        break;
-    case PageId::Loops:
-        page = new ShSPage(data);
-        break;
-    case PageId::Relays:
-        page = new RelayPage(data);
-        break;
-    case PageId::Switches:
-        page = new OKPage(data);
-        break;
-    case PageId::Communicator:
-        page = new BSPKPage(data);
-        break;
-    case PageId::Users:
-        page = new UsersPage(data);
-        break;
-    }
+    PageWidget *page = MakePageWidget(id, data);
     page->setParent(host);
     return page;
 }

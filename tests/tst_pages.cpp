@@ -1,8 +1,12 @@
 // The Loops and Outputs pages offscreen: real labels clicked, real lists opened and closed.
+#include "application.h"
+#include "cellEditors.h"
 #include "cellGestures.h"
 #include "choiceCell.h"
+#include "fileCommands.h"
 #include "layoutChecks.h"
 #include "pageWidget.h"
+#include "pageWidgets.h"
 #include "untAbout.h"
 #include "untConnect.h"
 #include "untError.h"
@@ -79,6 +83,7 @@ private slots:
     void mainWindowReadsEditsAndWritesEachPage();
     void everyPageHoldsItsLayout_data();
     void everyActionByKeyboard();
+    void everyCataloguePageHasItsWidget();
     void everyPageHoldsItsLayout();
 
 private:
@@ -402,18 +407,19 @@ void TestPages::mainWindowLoadsEditsAndSaves()
     writeSampleFile(path);
     QLocale::setDefault(QLocale::c());
 
-    QVERIFY(frmMain.dlgOpenCanClose(path));
+    QVERIFY(frmMain.files->dlgOpenCanClose(path));
     frmMain.showPage(PageId::Loops);
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
-    checkSampleShown(frmMain.shsPage, frmMain.outsPage);
+    checkSampleShown(frmMain.pageAs<ShSPage>(PageId::Loops),
+                     frmMain.pageAs<OutsPage>(PageId::Outputs));
 
-    ChoiceCell *mode = frmMain.shsPage->cellMode[3];
+    ChoiceCell *mode = frmMain.pageAs<ShSPage>(PageId::Loops)->cellMode[3];
     clickLabel(mode);
     chooseEntry(mode, LoopModeFire1);
-    QVERIFY(showing(frmMain.shsPage->cellEntryDelay[3], NA));
+    QVERIFY(showing(frmMain.pageAs<ShSPage>(PageId::Loops)->cellEntryDelay[3], NA));
 
     const QString saved = dir.filePath(QStringLiteral("c.kls"));
-    QVERIFY(frmMain.dlgSaveCanClose(saved));
+    QVERIFY(frmMain.files->dlgSaveCanClose(saved));
     SharedData reloaded;
     QVERIFY(LoadSettingsFile(reloaded, saved));
     QCOMPARE(reloaded.SettingsImage[LoopModesAddress + 3], quint8(0x81));
@@ -443,10 +449,12 @@ void TestPages::mainWindowReadsEditsAndWritesEachPage()
     QVERIFY(frmMain.vcComPort->isOpen());
     QLocale::setDefault(QLocale::c());
 
-    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(frmMain.PageControl->isVisible(), TransferTimeoutMs);
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(frmMain.findChild<QTabWidget *>("PageControl")->isVisible(),
+                             TransferTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(frmMain.isEnabled(), TransferTimeoutMs);
-    checkSampleShown(frmMain.shsPage, frmMain.outsPage);
+    checkSampleShown(frmMain.pageAs<ShSPage>(PageId::Loops),
+                     frmMain.pageAs<OutsPage>(PageId::Outputs));
 
     const auto write = [&](PageId page, ChoiceCell *cell, int code) {
         frmMain.showPage(page);
@@ -454,20 +462,21 @@ void TestPages::mainWindowReadsEditsAndWritesEachPage()
         clickLabel(cell);
         chooseEntry(cell, code);
         const int requests = panel.requestCount();
-        QTest::mouseClick(frmMain.btnWrite, Qt::LeftButton);
+        QTest::mouseClick(frmMain.findChild<QPushButton *>("btnWrite"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(panel.requestCount() > requests && frmMain.isEnabled(),
                                  TransferTimeoutMs);
     };
 
     // ШС04 to "Пожарный 2": its delay byte stays; the outputs' byte is not sent.
     shared.copies.outputs.chooseConnection(5, OutputDisconnected); // an edit of the other page
-    frmMain.outsPage->refresh();
-    write(PageId::Loops, frmMain.shsPage->cellMode[3], LoopModeFire2);
+    frmMain.pageAs<OutsPage>(PageId::Outputs)->refresh();
+    write(PageId::Loops, frmMain.pageAs<ShSPage>(PageId::Loops)->cellMode[3], LoopModeFire2);
     memory[LoopModesAddress + 3] = 0x41;
     QCOMPARE(panel.memory(), withSum(memory));
 
     // "Звук (З):" connected again, and "Реле (Р):" as chosen before: byte 320 alone changes.
-    write(PageId::Outputs, frmMain.outsPage->cellConnection[0], OutputConnected);
+    write(PageId::Outputs, frmMain.pageAs<OutsPage>(PageId::Outputs)->cellConnection[0],
+          OutputConnected);
     memory[OutputsAddress] = 0x24;
     QCOMPARE(panel.memory(), withSum(memory));
 }
@@ -504,13 +513,14 @@ void TestPages::everyPageHoldsItsLayout()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(SettingsFileText(bytes, QStringLiteral("12:00:00,  02.02.2026"), {}));
     file.close();
-    QVERIFY(frmMain.dlgOpenCanClose(path));
+    QVERIFY(frmMain.files->dlgOpenCanClose(path));
     frmMain.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
 
-    for (PageWidget *page : std::as_const(frmMain.pages)) {
+    for (const PageEntry &entry : PageCatalog()) {
+        PageWidget *page = frmMain.page(entry.id);
         QVERIFY(page->parentWidget());
-        frmMain.PageControl->setCurrentWidget(page->parentWidget());
+        frmMain.findChild<QTabWidget *>("PageControl")->setCurrentWidget(page->parentWidget());
         QCOMPARE(page->size(), page->parentWidget()->size());
         const QStringList faults = test::layoutFaults(page);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
@@ -543,19 +553,21 @@ void TestPages::everyActionByKeyboard()
     frmMain.portOpened();
     const QString path = dir.filePath(QStringLiteral("keys.kls"));
     writeSampleFile(path);
-    QVERIFY(frmMain.dlgOpenCanClose(path));
+    QVERIFY(frmMain.files->dlgOpenCanClose(path));
     frmMain.show();
     frmMain.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&frmMain));
 
     // Ctrl+Tab goes from page to page; Tab walks the loops row by row, left then right.
-    frmMain.PageControl->tabBar()->setFocus();
-    QTest::keyClick(frmMain.PageControl->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
-    QTest::keyClick(frmMain.PageControl->tabBar(), Qt::Key_Tab, Qt::ControlModifier);
+    frmMain.findChild<QTabWidget *>("PageControl")->tabBar()->setFocus();
+    QTest::keyClick(frmMain.findChild<QTabWidget *>("PageControl")->tabBar(), Qt::Key_Tab,
+                    Qt::ControlModifier);
+    QTest::keyClick(frmMain.findChild<QTabWidget *>("PageControl")->tabBar(), Qt::Key_Tab,
+                    Qt::ControlModifier);
     QCOMPARE(frmMain.currentPage(), PageId::Loops);
-    ShSPage *loops = frmMain.shsPage;
+    ShSPage *loops = frmMain.pageAs<ShSPage>(PageId::Loops);
     // From the tabs, the first Tab goes into the page, before any command button.
-    QTest::keyClick(frmMain.PageControl->tabBar(), Qt::Key_Tab);
+    QTest::keyClick(frmMain.findChild<QTabWidget *>("PageControl")->tabBar(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), loops->cellMode[0]->label);
     QTest::keyClick(loops->cellMode[0]->label, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), loops->cellMode[16]->label);
@@ -575,28 +587,48 @@ void TestPages::everyActionByKeyboard()
     QApplication::setActiveWindow(&frmMain);
 
     // Enter presses the focused button; the About box goes with Esc and the focus comes back.
-    frmMain.btnAbout->setFocus();
-    QTest::keyClick(frmMain.btnAbout, Qt::Key_Return);
+    frmMain.findChild<QPushButton *>("btnAbout")->setFocus();
+    QTest::keyClick(frmMain.findChild<QPushButton *>("btnAbout"), Qt::Key_Return);
     QVERIFY(frmMain.frmAbout->isVisible());
     QTest::keyClick(frmMain.frmAbout.get(), Qt::Key_Escape);
     QTRY_VERIFY(!frmMain.frmAbout->isVisible());
-    QTRY_COMPARE(frmMain.focusWidget(), frmMain.btnAbout);
+    QTRY_COMPARE(frmMain.focusWidget(), frmMain.findChild<QPushButton *>("btnAbout"));
     QVERIFY(QTest::qWaitForWindowActive(&frmMain));
 
     // The description: reached by Tab, opened by Enter, taken by Ctrl+Enter.
     frmMain.showPage(PageId::Provenance);
     // The offscreen platform leaves the closed list's popup as the active window.
     QApplication::setActiveWindow(&frmMain);
-    frmMain.PageControl->tabBar()->setFocus();
-    QVERIFY2(tabTo(frmMain.insertionPage->memInsertionDescription),
+    frmMain.findChild<QTabWidget *>("PageControl")->tabBar()->setFocus();
+    QVERIFY2(tabTo(frmMain.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription),
              QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
                                          : "no focus");
-    QTest::keyClick(frmMain.insertionPage->memInsertionDescription, Qt::Key_Return);
-    QVERIFY(frmMain.frmTextEditor->isVisible());
-    QTest::keyClicks(frmMain.frmTextEditor->memText, QStringLiteral("Shield 2"));
-    QTest::keyClick(frmMain.frmTextEditor->memText, Qt::Key_Return, Qt::ControlModifier);
-    QVERIFY(!frmMain.frmTextEditor->isVisible());
+    QTest::keyClick(frmMain.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription,
+                    Qt::Key_Return);
+    QVERIFY(frmMain.editors->frmTextEditor->isVisible());
+    QTest::keyClicks(frmMain.editors->frmTextEditor->memText, QStringLiteral("Shield 2"));
+    QTest::keyClick(frmMain.editors->frmTextEditor->memText, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(!frmMain.editors->frmTextEditor->isVisible());
     QCOMPARE(shared.provenance.description, QStringLiteral("Shield 2"));
+}
+
+// The table of page widgets covers the catalogue, and the main window hosts each page in its
+// own tab.
+void TestPages::everyCataloguePageHasItsWidget()
+{
+    SharedData shared;
+    for (const PageEntry &entry : PageCatalog()) {
+        const std::unique_ptr<PageWidget> page(MakePageWidget(entry.id, shared));
+        QVERIFY2(page, qPrintable(entry.caption));
+        page->refresh();
+    }
+    QVERIFY(!MakePageWidget(PageId(PageCount), shared));
+    TfrmMain frmMain(shared);
+    frmMain.frmConnect->hide();
+    for (const PageEntry &entry : PageCatalog()) {
+        QVERIFY2(frmMain.page(entry.id), qPrintable(entry.caption));
+        QVERIFY(frmMain.tab(entry.id)->isAncestorOf(frmMain.page(entry.id)));
+    }
 }
 
 QTEST_MAIN(TestPages)

@@ -1,5 +1,7 @@
 // The Relay page and the loop picker offscreen, clicked and typed at as a technician does, and
 // "Записать" on "Реле" against the emulated panel.
+#include "application.h"
+#include "cellEditors.h"
 #include "choiceCell.h"
 #include "dialogCell.h"
 #include "pickerGestures.h"
@@ -73,8 +75,8 @@ struct Shell
         data.dataPresent = true;
         frmMain.showDecodedSettings();
         frmMain.showPage(PageId::Relays);
-        page = frmMain.relayPage;
-        picker = frmMain.frmSelectShS.get();
+        page = frmMain.pageAs<RelayPage>(PageId::Relays);
+        picker = frmMain.editors->frmSelectShS.get();
     }
 
     void clickBindingList(int row) { QTest::mouseClick(page->lblBindingList[row], Qt::LeftButton); }
@@ -531,26 +533,27 @@ void TestRelayPage::writeRelayPageToPanel()
     frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор"), panel.portPath());
     QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
     QVERIFY(frmMain.vcComPort->isOpen());
-    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(frmMain.PageControl->isVisible(), TransferTimeoutMs);
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(frmMain.findChild<QTabWidget *>("PageControl")->isVisible(),
+                             TransferTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(frmMain.isEnabled(), TransferTimeoutMs);
 
     frmMain.showPage(PageId::Relays);
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
-    RelayPage *page = frmMain.relayPage;
+    RelayPage *page = frmMain.pageAs<RelayPage>(PageId::Relays);
     QCOMPARE(page->lblBindingList[6]->text(), u"7 "_qs);
     pickEntry(page->cellActivity[5], 7);                  // ПЦН Н.О.
     pickEntry(page->cellBindingMode[6], RelayBindingAnd); // Реле 1 by И
     QTest::mouseClick(page->lblBindingList[5], Qt::LeftButton);
-    clickCheckBox(frmMain.frmSelectShS->clbShSs, 7);
-    clickCheckBox(frmMain.frmSelectShS->clbShSs, 31);
-    QTest::mouseClick(frmMain.frmSelectShS->btnOK, Qt::LeftButton);
+    clickCheckBox(frmMain.editors->frmSelectShS->clbShSs, 7);
+    clickCheckBox(frmMain.editors->frmSelectShS->clbShSs, 31);
+    QTest::mouseClick(frmMain.editors->frmSelectShS->btnOK, Qt::LeftButton);
     QCOMPARE(page->lblBindingList[5]->text(), u"8, 32 "_qs);
     shared.copies.loops.chooseMode(7, LoopModeGuarded); // another page's edit: not sent
 
     const int requests = panel.requestCount();
-    QVERIFY(frmMain.btnWrite->isEnabled());
-    QTest::mouseClick(frmMain.btnWrite, Qt::LeftButton);
+    QVERIFY(frmMain.findChild<QPushButton *>("btnWrite")->isEnabled());
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnWrite"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(panel.requestCount() > requests && frmMain.isEnabled(),
                              TransferTimeoutMs);
 

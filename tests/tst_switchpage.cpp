@@ -1,5 +1,7 @@
 // The Switches page and its two pickers offscreen, clicked and typed at as a technician does,
 // and "Записать" on "Ключи" against the emulated panel.
+#include "application.h"
+#include "cellEditors.h"
 #include "choiceCell.h"
 #include "dialogCell.h"
 #include "layoutChecks.h"
@@ -81,7 +83,7 @@ struct Shell
         data.dataPresent = true;
         frmMain.showDecodedSettings();
         frmMain.showPage(PageId::Switches);
-        page = frmMain.okPage;
+        page = frmMain.pageAs<OKPage>(PageId::Switches);
     }
 };
 
@@ -326,8 +328,8 @@ void TestSwitchPage::pickerOkAndCancel()
     DialogCell *label = bindingLabel(page, column, k);
     QLabel *close = closingBracket(page, column, k);
     const bool switches = column == Column::OrSwitches;
-    TfrmSelectOK *switchPicker = shell.frmMain.frmSelectOK.get();
-    TfrmSelectShS *loopPicker = shell.frmMain.frmSelectShS.get();
+    TfrmSelectOK *switchPicker = shell.frmMain.editors->frmSelectOK.get();
+    TfrmSelectShS *loopPicker = shell.frmMain.editors->frmSelectShS.get();
     QDialog *picker = switches ? static_cast<QDialog *>(switchPicker) : loopPicker;
     QListWidget *list = switches ? switchPicker->clbOKs : loopPicker->clbShSs;
     QPushButton *ok = switches ? switchPicker->btnOK : loopPicker->btnOK;
@@ -415,8 +417,8 @@ void TestSwitchPage::pickersByKeyboard()
 {
     Shell shell;
     OKPage *page = shell.page;
-    TfrmSelectShS *loopPicker = shell.frmMain.frmSelectShS.get();
-    TfrmSelectOK *switchPicker = shell.frmMain.frmSelectOK.get();
+    TfrmSelectShS *loopPicker = shell.frmMain.editors->frmSelectShS.get();
+    TfrmSelectOK *switchPicker = shell.frmMain.editors->frmSelectOK.get();
     shell.frmMain.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&shell.frmMain));
 
@@ -490,7 +492,7 @@ void TestSwitchPage::ownItemStaysAsLoaded()
 {
     Shell shell;
     OKPage *page = shell.page;
-    TfrmSelectOK *picker = shell.frmMain.frmSelectOK.get();
+    TfrmSelectOK *picker = shell.frmMain.editors->frmSelectOK.get();
     QVERIFY(QTest::qWaitForWindowExposed(&shell.frmMain));
 
     QTest::mouseClick(page->lblOrSwitches[4], Qt::LeftButton);
@@ -563,7 +565,7 @@ void TestSwitchPage::longListsHoldTheLayout()
 
     // A shorter list again: the whole text, the plain hint, the ")" after it.
     QTest::mouseClick(orSwitches, Qt::LeftButton);
-    TfrmSelectOK *picker = shell.frmMain.frmSelectOK.get();
+    TfrmSelectOK *picker = shell.frmMain.editors->frmSelectOK.get();
     for (int n : {4, 5, 7, 8, 10, 12, 13, 15, 16})
         clickCheckBox(picker->clbOKs, n - 1);
     QTest::mouseClick(picker->btnOK, Qt::LeftButton);
@@ -573,7 +575,7 @@ void TestSwitchPage::longListsHoldTheLayout()
 
     // A pair of two-digit loops stays whole in the fixed label, also inside its focus frame.
     QTest::mouseClick(page->lblAndLoops[1], Qt::LeftButton);
-    TfrmSelectShS *loopPicker = shell.frmMain.frmSelectShS.get();
+    TfrmSelectShS *loopPicker = shell.frmMain.editors->frmSelectShS.get();
     QCOMPARE(checkedItems(loopPicker->clbShSs), QList<int>{32}); // one loop from 32, 32
     for (int item : {31, 30, 31})
         clickCheckBox(loopPicker->clbShSs, item);
@@ -611,40 +613,41 @@ void TestSwitchPage::writeSwitchPageToPanel()
     frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор"), panel.portPath());
     QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
     QVERIFY(frmMain.vcComPort->isOpen());
-    QTest::mouseClick(frmMain.btnRead, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(frmMain.PageControl->isVisible(), TransferTimeoutMs);
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(frmMain.findChild<QTabWidget *>("PageControl")->isVisible(),
+                             TransferTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(frmMain.isEnabled(), TransferTimeoutMs);
 
     frmMain.showPage(PageId::Switches);
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
-    OKPage *page = frmMain.okPage;
+    OKPage *page = frmMain.pageAs<OKPage>(PageId::Switches);
     QCOMPARE(page->lblAndLoops[0]->text(), u"8, 3"_qs);
     pickEntry(page->cellMode[2], SwitchModeInverse); // ОК03 inverse
     pickEntry(page->cellDelay[15], 5);               // ОК16 150
     // ОК02 "И" ШС01 and ШС17.
     QTest::mouseClick(page->lblAndLoops[1], Qt::LeftButton);
-    clickCheckBox(frmMain.frmSelectShS->clbShSs, 16);
-    clickCheckBox(frmMain.frmSelectShS->clbShSs, 0);
-    QTest::mouseClick(frmMain.frmSelectShS->btnOK, Qt::LeftButton);
+    clickCheckBox(frmMain.editors->frmSelectShS->clbShSs, 16);
+    clickCheckBox(frmMain.editors->frmSelectShS->clbShSs, 0);
+    QTest::mouseClick(frmMain.editors->frmSelectShS->btnOK, Qt::LeftButton);
     // ОК12 "ИЛИ" ОК09 and ОК16.
     QTest::mouseClick(page->lblOrSwitches[11], Qt::LeftButton);
-    clickCheckBox(frmMain.frmSelectOK->clbOKs, 8);
-    clickCheckBox(frmMain.frmSelectOK->clbOKs, 15);
-    QTest::mouseClick(frmMain.frmSelectOK->btnOK, Qt::LeftButton);
+    clickCheckBox(frmMain.editors->frmSelectOK->clbOKs, 8);
+    clickCheckBox(frmMain.editors->frmSelectOK->clbOKs, 15);
+    QTest::mouseClick(frmMain.editors->frmSelectOK->btnOK, Qt::LeftButton);
     // ОК07 "ИЛИ" ШС01 and ШС05 (taken from ОК01).
     QTest::mouseClick(page->lblOrLoops[0], Qt::LeftButton);
-    clickCheckBox(frmMain.frmSelectShS->clbShSs, 4);
-    QTest::mouseClick(frmMain.frmSelectShS->btnOK, Qt::LeftButton);
+    clickCheckBox(frmMain.editors->frmSelectShS->clbShSs, 4);
+    QTest::mouseClick(frmMain.editors->frmSelectShS->btnOK, Qt::LeftButton);
     QTest::mouseClick(page->lblOrLoops[6], Qt::LeftButton);
-    clickCheckBox(frmMain.frmSelectShS->clbShSs, 0);
-    clickCheckBox(frmMain.frmSelectShS->clbShSs, 4);
-    QTest::mouseClick(frmMain.frmSelectShS->btnOK, Qt::LeftButton);
+    clickCheckBox(frmMain.editors->frmSelectShS->clbShSs, 0);
+    clickCheckBox(frmMain.editors->frmSelectShS->clbShSs, 4);
+    QTest::mouseClick(frmMain.editors->frmSelectShS->btnOK, Qt::LeftButton);
     QCOMPARE(page->lblOrLoops[6]->text(), u"1, 5 "_qs);
     shared.copies.relays.chooseMode(0, RelayModeInverse); // another page's edit: not sent
 
     const int requests = panel.requestCount();
-    QVERIFY(frmMain.btnWrite->isEnabled());
-    QTest::mouseClick(frmMain.btnWrite, Qt::LeftButton);
+    QVERIFY(frmMain.findChild<QPushButton *>("btnWrite")->isEnabled());
+    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnWrite"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(panel.requestCount() > requests && frmMain.isEnabled(),
                              TransferTimeoutMs);
     QList<int> written;

@@ -3,6 +3,7 @@
 //                  the program can be tried with no panel attached.
 //   --port DEVICE  DEVICE listed first in the port dialog, also one the system does not list
 //                  (the pseudo-terminal kliro-panel-sim prints).
+#include "application.h"
 #include "quitWhenShown.h"
 #include "untConnect.h"
 #include "untError.h"

@@ -1,5 +1,7 @@
 // kliro-screenshots DIR: pictures of every window in its states, drawn offscreen, for checking
 // the fixed layouts by eye. A developer's tool; the program does not need it.
+#include "application.h"
+#include "cellEditors.h"
 #include "untAbout.h"
 #include "untConnect.h"
 #include "untError.h"
@@ -54,8 +56,8 @@ int main(int argc, char *argv[])
     data.provenance.changed = QStringLiteral(u"12:34:56,  01.12.2026");
     data.provenance.description = QStringLiteral(u"Считано с прибора");
     frmMain.showDecodedSettings();
-    for (int page = 0; page < frmMain.PageControl->count(); ++page) {
-        frmMain.PageControl->setCurrentIndex(page);
+    for (int page = 0; page < frmMain.findChild<QTabWidget *>("PageControl")->count(); ++page) {
+        frmMain.findChild<QTabWidget *>("PageControl")->setCurrentIndex(page);
         save(&frmMain, QStringLiteral("3-main-page%1").arg(page));
     }
 
@@ -67,24 +69,25 @@ int main(int argc, char *argv[])
     frmMain.frmProgress->hide();
 
     frmMain.data.bindings.RelayLoopBindings[1][6] = 1;
-    frmMain.frmSelectShS->showFor(6, kliro::RelayPickerCaption(6), QPoint(0, 0));
-    save(frmMain.frmSelectShS.get(), QStringLiteral("loop-picker"));
-    frmMain.frmSelectShS->hide();
+    frmMain.editors->frmSelectShS->showFor(6, kliro::RelayPickerCaption(6), QPoint(0, 0));
+    save(frmMain.editors->frmSelectShS.get(), QStringLiteral("loop-picker"));
+    frmMain.editors->frmSelectShS->hide();
 
     frmMain.data.bindings.SwitchOrSwitchBindings[4][0] = 1;
     frmMain.data.bindings.SwitchOrSwitchBindings[4][4] = 1;
-    frmMain.frmSelectOK->showFor(4, kliro::SwitchSwitchPickerCaption(4), QPoint(0, 0));
-    save(frmMain.frmSelectOK.get(), QStringLiteral("switch-picker"));
-    frmMain.frmSelectOK->hide();
+    frmMain.editors->frmSelectOK->showFor(4, kliro::SwitchSwitchPickerCaption(4), QPoint(0, 0));
+    save(frmMain.editors->frmSelectOK.get(), QStringLiteral("switch-picker"));
+    frmMain.editors->frmSelectOK->hide();
 
     frmMain.frmAbout->show();
     save(frmMain.frmAbout.get(), QStringLiteral("about"));
     frmMain.frmAbout->hide();
-    frmMain.frmTextEditor->edit(data.provenance.description);
-    save(frmMain.frmTextEditor.get(), QStringLiteral("text-editor"));
-    frmMain.frmTextEditor->hide();
-    frmMain.frmNumberEditor->edit(kliro::PhoneCellTag(1, 2), QStringLiteral("8"), 6, QPoint());
-    save(frmMain.frmNumberEditor.get(), QStringLiteral("number-editor"));
-    frmMain.frmNumberEditor->hide();
+    frmMain.editors->frmTextEditor->edit(data.provenance.description);
+    save(frmMain.editors->frmTextEditor.get(), QStringLiteral("text-editor"));
+    frmMain.editors->frmTextEditor->hide();
+    frmMain.editors->frmNumberEditor->edit(kliro::PhoneCellTag(1, 2), QStringLiteral("8"), 6,
+                                           QPoint());
+    save(frmMain.editors->frmNumberEditor.get(), QStringLiteral("number-editor"));
+    frmMain.editors->frmNumberEditor->hide();
     return 0;
 }

@@ -1,12 +1,8 @@
 #include "untChanges.h"
 
-#include "pageWidget.h"
 #include "panelMirror.h"
 #include "untError.h"
 #include "untLink.h"
-#include "untMain.h"
-
-#include <QTabWidget>
 
 namespace kliro {
 
@@ -39,15 +35,12 @@ QString lossText(ShownChanges::Loss loss)
 
 } // namespace
 
-ShownChanges::ShownChanges(TfrmMain &window) : QObject(&window), window(window)
+ShownChanges::ShownChanges(SharedData &data, DeviceLink &link, QObject *parent)
+    : QObject(parent), data(data), link(link)
 {
-    DeviceLink *link = window.link;
-    connect(link, &DeviceLink::mirrorChanged, this, &ShownChanges::mirrorChanged);
+    connect(&link, &DeviceLink::mirrorChanged, this, &ShownChanges::mirrorChanged);
     // After the main window has shown what was read.
-    connect(link, &DeviceLink::readCompleted, this, &ShownChanges::settingsRead);
-    for (const PageEntry &entry : PageCatalog())
-        if (auto *page = window.tab(entry.id)->findChild<PageWidget *>())
-            connect(page, &PageWidget::modified, this, &ShownChanges::refreshMarks);
+    connect(&link, &DeviceLink::readCompleted, this, &ShownChanges::settingsRead);
     mirrorChanged();
 }
 
@@ -58,9 +51,14 @@ QString ShownChanges::markedCaption(const QString &caption)
     return caption + QStringLiteral(" *");
 }
 
+QString ShownChanges::markedHint()
+{
+    return QStringLiteral(u"Отмеченные значения отличаются от записанных в приборе");
+}
+
 void ShownChanges::mirrorChanged()
 {
-    const PanelMirror &mirror = window.link->mirror();
+    const PanelMirror &mirror = link.mirror();
     if (mirror.hasBytes()) {
         lastPanel = mirror.bytes();
         lastPanelSettings = DecodedSettings(mirror.bytes());
@@ -73,7 +71,7 @@ void ShownChanges::mirrorChanged()
 
 void ShownChanges::settingsRead()
 {
-    keptDescription = window.data.provenance.description;
+    keptDescription = data.provenance.description;
     refreshMarks();
 }
 
@@ -81,36 +79,25 @@ void ShownChanges::settingsFiled()
 {
     std::array<QStringList, PageCount> texts;
     for (const PageEntry &entry : PageCatalog())
-        texts[size_t(entry.id)] = pageTexts(window.data, entry.id);
+        texts[size_t(entry.id)] = pageTexts(data, entry.id);
     filedTexts = texts;
-    keptDescription = window.data.provenance.description;
+    keptDescription = data.provenance.description;
     refreshMarks();
 }
 
 void ShownChanges::refreshMarks()
 {
-    const SharedData &data = window.data;
     const QList<PageId> compared = ComparedPages();
     for (const PageEntry &entry : PageCatalog()) {
-        auto *page = window.tab(entry.id)->findChild<PageWidget *>();
         QList<CellAt> cells;
         if (panelSettings && data.dataPresent && compared.contains(entry.id))
-            cells = PageWriteChanges(data, window.link->mirror().bytes(), *panelSettings, entry.id);
-        if (page)
-            page->markCells(cells);
-        const int index = window.PageControl->indexOf(window.tab(entry.id));
-        window.PageControl->setTabText(index, cells.isEmpty() ? entry.caption
-                                                              : markedCaption(entry.caption));
-        window.PageControl->setTabToolTip(
-            index, cells.isEmpty() ? QString()
-                                   : QStringLiteral(u"Отмеченные значения отличаются от "
-                                                    u"записанных в приборе"));
+            cells = PageWriteChanges(data, link.mirror().bytes(), *panelSettings, entry.id);
+        emit pageMarked(entry.id, cells);
     }
 }
 
 QStringList ShownChanges::editsAtRisk() const
 {
-    const SharedData &data = window.data;
     if (!data.dataPresent)
         return {};
     QStringList pages;
@@ -150,7 +137,7 @@ bool ShownChanges::mayLoseEdits(Loss loss)
     }
     // The command goes on only once the file holds the edits: a save cancelled or failed
     // leaves the technician where they were.
-    window.dlgSave->exec();
+    emit saveRequested();
     return editsAtRisk().isEmpty();
 }
 

@@ -1,10 +1,12 @@
 // What the shown settings hold that the panel does not: the marks on changed cells, the tabs
 // that say so, and the question asked before edits that are neither written to the panel nor
 // saved to a file would be lost. Generic over the page catalogue: a page takes part through
-// its items in words and its PageWidget::shownCell.
+// its items in words and its PageWidget::shownCell. The window hears of the marks and of the
+// wish to save through signals.
 #pragma once
 
 #include "pageCatalog.h"
+#include "shownChanges.h"
 
 #include <QObject>
 #include <QStringList>
@@ -14,14 +16,14 @@
 
 namespace kliro {
 
-class TfrmMain;
+class DeviceLink;
 
 class ShownChanges : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ShownChanges(TfrmMain &window);
+    ShownChanges(SharedData &data, DeviceLink &link, QObject *parent);
     ~ShownChanges() override;
 
     // What would lose the shown settings.
@@ -43,8 +45,16 @@ public:
     // The shown settings have just been loaded from a file or saved to one.
     void settingsFiled();
 
-    // The tab caption of a page with cells that differ from the panel.
+    // The tab caption of a page with cells that differ from the panel, and its hint.
     static QString markedCaption(const QString &caption);
+    static QString markedHint();
+
+signals:
+    // The cells of `page` that differ from the panel, all of them; none: the page has no marks.
+    void pageMarked(kliro::PageId page, const QList<kliro::CellAt> &cells);
+    // The technician chose to save the edits: the save dialog is to run, and to have ended
+    // when the signal returns.
+    void saveRequested();
 
 public slots:
     // Marks and tab captions anew, from the shown settings and the mirror.
@@ -54,7 +64,8 @@ private:
     void mirrorChanged();
     void settingsRead();
 
-    TfrmMain &window;
+    SharedData &data;
+    DeviceLink &link;
     // The mirror as the pages would show it; none while it is unknown.
     std::shared_ptr<const SharedData> panelSettings;
     // The panel as last known, kept when the port goes: edits written there are not lost.

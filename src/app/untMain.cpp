@@ -1,48 +1,26 @@
 #include "untMain.h"
 
-#include "configReport.h"
+#include "cellEditors.h"
+#include "compareCommands.h"
+#include "fileCommands.h"
 #include "pageWidget.h"
 #include "shapes.h"
 #include "style.h"
 #include "untAbout.h"
-#include "untBSPK.h"
 #include "untChanges.h"
 #include "untCompare.h"
 #include "untConnect.h"
 #include "untError.h"
 #include "untHelp.h"
-#include "untInsertion.h"
 #include "untLink.h"
-#include "untNumberEditor.h"
-#include "untOK.h"
-#include "untOuts.h"
 #include "untProgress.h"
-#include "untRelay.h"
-#include "untSelectOK.h"
-#include "untSelectShS.h"
-#include "untSettingsFile.h"
-#include "untShS.h"
-#include "untTextEditor.h"
-#include "untUsers.h"
 
-#include <QAbstractItemView>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCompleter>
-#include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLibraryInfo>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
 #include <QSerialPort>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTime>
-#include <QToolButton>
-#include <QTranslator>
-#include <QVBoxLayout>
 
 namespace kliro {
 
@@ -50,9 +28,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QLabel *messageLabel(const QString &text, int top, QWidget *parent)
+QLabel *messageLabel(const char *name, const QString &text, int top, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1StringView(name));
     label->setGeometry(0, top, 792, 32);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(PixelFont(24, true));
@@ -62,72 +41,7 @@ QLabel *messageLabel(const QString &text, int top, QWidget *parent)
     return label;
 }
 
-QPushButton *commandButton(const QString &caption, const QString &hint, int left, QWidget *parent)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setGeometry(left, 535, 75, 22);
-    button->setToolTip(hint);
-    button->setEnabled(false);
-    // Enter presses the button that has the focus, as Space does.
-    button->setAutoDefault(true);
-    return button;
-}
-
-// True when nothing is at `path`, or the technician agreed to replace the file there.
-bool mayReplace(const QString &path)
-{
-    return !QFileInfo::exists(path) ||
-           AskYesNo(QStringLiteral(u"Файл \"%1\" уже существует.\nЗаменить его?")
-                        .arg(QDir::toNativeSeparators(path)));
-}
-
 } // namespace
-
-void InitApplication()
-{
-    // Qt's own dialogs and standard buttons speak Russian: the translations Qt ships, from
-    // Qt's place or from beside the program where an installation keeps them.
-    static QTranslator qtTranslator;
-    for (const QString &folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-                                  QCoreApplication::applicationDirPath() + u"/translations"_s}) {
-        if (qtTranslator.load(QLocale(QLocale::Russian, QLocale::Russia), u"qtbase"_s, u"_"_s,
-                              folder)) {
-            QCoreApplication::installTranslator(&qtTranslator);
-            break;
-        }
-    }
-    QApplication::setApplicationName(QStringLiteral("kliro-configurator"));
-    // No display name: Qt would append it to every caption, and the error box's is "Error".
-    QApplication::setFont(StandardFont());
-    // A window's icon is small: the 64-pixel picture decodes in a fraction of the start-up time
-    // the 256-pixel one takes. The desktop entry's icon is the installed 256-pixel one.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kliro/images/icon-64.png")));
-}
-
-SettingsFileDialog::SettingsFileDialog(QWidget *parent, AcceptMode mode) : QFileDialog(parent)
-{
-    setAcceptMode(mode);
-    // Any typed name is taken, also one that does not exist yet.
-    setFileMode(QFileDialog::AnyFile);
-    setNameFilter(QStringLiteral("KLIRO Tune Settings (*.kls)"));
-    // The save asks itself, about the name ".kls" is appended to, not the name as typed.
-    setOption(QFileDialog::DontConfirmOverwrite);
-    // Qt's own dialog on every platform: a native one has already closed when done() runs, so
-    // it could not stay open after "Нет" to "Заменить?".
-    setOption(QFileDialog::DontUseNativeDialog);
-}
-
-void SettingsFileDialog::done(int result)
-{
-    if (result == QDialog::Accepted && canClose && !canClose(selectedFiles().value(0)))
-        return;
-    // The name's completion list may still be up when Enter confirms a typed name; left
-    // alone it would stay over the main window and swallow the next click.
-    for (const QLineEdit *edit : findChildren<QLineEdit *>())
-        if (const QCompleter *completer = edit->completer())
-            completer->popup()->hide();
-    QFileDialog::done(result);
-}
 
 TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(data)
 {
@@ -137,71 +51,75 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     setFixedSize(791, 562);
     setFont(StandardFont());
     CentreOnScreen(this);
+    createControls();
 
-    lblConnectMsg = messageLabel(QStringLiteral(u"НЕОБХОДИМО ПОДКЛЮЧИТЬСЯ К COM-ПОРТУ"), 80, this);
-    lblFirstMessage1 =
-        messageLabel(QStringLiteral(u"НЕОБХОДИМО СЧИТАТЬ НАСТРОЙКИ С ПРИБОРА"), 40, this);
+    vcComPort = new QSerialPort(this);
+    vcComPort->setObjectName(u"vcComPort"_s);
+    link = new DeviceLink(data, this);
+    link->setDevice(vcComPort);
+    connectLink();
+    connect(PageControl, &QTabWidget::currentChanged, this, &TfrmMain::PageControlChange);
+    connect(commands, &CommandBar::triggered, this, &TfrmMain::run);
+
+    // Created disabled: nothing reacts until a port is open.
+    setEnabled(false);
+    FormCreate();
+    createWindows();
+    changes = new ShownChanges(data, *link, this);
+    connect(changes, &ShownChanges::pageMarked, PageControl, &PageTabs::markPage);
+    files = new FileCommands(this, data, *changes, *frmCompare);
+    // The save the question before losing edits offers runs before the question returns.
+    connect(changes, &ShownChanges::saveRequested, files, &FileCommands::saveAndWait);
+    connect(compare, &CompareCommands::withFileChosen, files, &FileCommands::compareWithFile);
+    connect(files, &FileCommands::settingsLoaded, this, &TfrmMain::showDecodedSettings);
+    connect(files, &FileCommands::loadEnded, this, [this] {
+        PageControl->refreshPages();
+        compare->refresh();
+    });
+    connect(files, &FileCommands::done, this, &TfrmMain::showStatus);
+    // No page is made yet: the port dialog needs none, and each is made when first shown.
+    connect(PageControl, &PageTabs::pageMade, this, &TfrmMain::pageMade);
+}
+
+void TfrmMain::createControls()
+{
+    lblConnectMsg = messageLabel("lblConnectMsg",
+                                 QStringLiteral(u"НЕОБХОДИМО ПОДКЛЮЧИТЬСЯ К COM-ПОРТУ"), 80, this);
+    lblFirstMessage1 = messageLabel(
+        "lblFirstMessage1", QStringLiteral(u"НЕОБХОДИМО СЧИТАТЬ НАСТРОЙКИ С ПРИБОРА"), 40, this);
     lblFirstMessage1->hide();
-    lblFirstMessage2 =
-        messageLabel(QStringLiteral(u"ИЛИ ЗАГРУЗИТЬ ИХ ИЗ ВНЕШНЕГО ФАЙЛА"), 80, this);
+    lblFirstMessage2 = messageLabel(
+        "lblFirstMessage2", QStringLiteral(u"ИЛИ ЗАГРУЗИТЬ ИХ ИЗ ВНЕШНЕГО ФАЙЛА"), 80, this);
     lblFirstMessage2->hide();
 
     imgLogo = new QLabel(this);
+    imgLogo->setObjectName(u"imgLogo"_s);
     imgLogo->setGeometry(0, 120, 792, 401);
     imgLogo->setAlignment(Qt::AlignCenter);
     imgLogo->hide(); // its picture is decoded when the port opens: see portOpened
 
     bvlBottomLine = new Bevel(Bevel::Shape::BottomLine, QRect(5, 512, 781, 17), this);
+    bvlBottomLine->setObjectName(u"bvlBottomLine"_s);
 
-    PageControl = new QTabWidget(this);
+    PageControl = new PageTabs(data, this);
     PageControl->setGeometry(5, 2, 782, 530);
-    PageControl->tabBar()->setUsesScrollButtons(false);
-    PageControl->tabBar()->setElideMode(Qt::ElideNone);
-    PageControl->tabBar()->setAttribute(Qt::WA_Hover);
-    for (const PageEntry &page : PageCatalog()) {
-        auto *tab = new QWidget;
-        PageControl->addTab(tab, page.caption);
-        tsh[size_t(page.id)] = tab;
-    }
     PageControl->hide();
 
-    btnHelp = commandButton(QStringLiteral(u"Справка"), QStringLiteral(u"Вызов справки"), 5, this);
-    btnAbout = commandButton(QStringLiteral(u"О программе"),
-                             QStringLiteral(u"Информация о программе"), 85, this);
-    btnShowHide = commandButton(QStringLiteral(u"Показать"),
-                                QStringLiteral(u"Показать/скрыть пароли"), 305, this);
-    btnShowHide->setEnabled(true);
-    btnShowHide->hide();
-    bvl2 = new Bevel(Bevel::Shape::LeftLine, QRect(385, 535, 9, 22), this);
-    bvl2->hide();
-    btnRead = commandButton(QStringLiteral(u"Считать"),
-                            QStringLiteral(u"Считать настройки из устройства"), 392, this);
-    btnLoad = commandButton(QStringLiteral(u"Загрузить"),
-                            QStringLiteral(u"Загрузить настройки из файла"), 472, this);
-    btnSave = commandButton(QStringLiteral(u"Сохранить"),
-                            QStringLiteral(u"Сохранить настройки в файл"), 552, this);
-    btnWrite = commandButton(QStringLiteral(u"Записать"),
-                             QStringLiteral(u"Записать настройки текущей страницы в устройство"),
-                             632, this);
-    btnWriteAll = commandButton(QStringLiteral(u"Записать все"),
-                                QStringLiteral(u"Записать все настройки в устройство"), 712, this);
+    commands = new CommandBar(this);
 
     lblStatus = new QLabel(this);
+    lblStatus->setObjectName(u"lblStatus"_s);
     lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->setGeometry(165, 538, 135, 16);
     SetTextColour(lblStatus, Colors::navy);
 
-    dlgOpen = new SettingsFileDialog(this, QFileDialog::AcceptOpen);
-    dlgOpen->canClose = [this](const QString &name) { return dlgOpenCanClose(name); };
-    dlgSave = new SettingsFileDialog(this, QFileDialog::AcceptSave);
-    dlgSave->canClose = [this](const QString &name) { return dlgSaveCanClose(name); };
-    createToolRow();
+    // The tools show only with the pages, when there are settings to compare or print.
+    PageControl->setCornerWidget(commands->toolRow(), Qt::TopRightCorner);
+}
 
-    vcComPort = new QSerialPort(this);
-    link = new DeviceLink(data, this);
-    link->setDevice(vcComPort);
+void TfrmMain::connectLink()
+{
     connect(link, &DeviceLink::readCompleted, this, &TfrmMain::showDecodedSettings);
-    connect(link, &DeviceLink::panelReadToCompare, this, &TfrmMain::showPanelComparison);
     connect(link, &DeviceLink::beep, this, &QApplication::beep);
     connect(link, &DeviceLink::readCompleted, this, [this] {
         showStatus(QStringLiteral(u"Считано"),
@@ -218,22 +136,6 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     connect(
         link, &DeviceLink::portUnavailable, this, [this] { frmConnect->chooseAgain(); },
         Qt::QueuedConnection);
-
-    connect(PageControl, &QTabWidget::currentChanged, this, &TfrmMain::PageControlChange);
-    connect(btnHelp, &QPushButton::clicked, this, &TfrmMain::btnHelpClick);
-    connect(btnAbout, &QPushButton::clicked, this, &TfrmMain::btnAboutClick);
-    connect(btnShowHide, &QPushButton::clicked, this, &TfrmMain::btnShowHideClick);
-    connect(btnRead, &QPushButton::clicked, this, &TfrmMain::btnReadClick);
-    connect(btnLoad, &QPushButton::clicked, this, &TfrmMain::btnLoadClick);
-    connect(btnSave, &QPushButton::clicked, this, &TfrmMain::btnSaveClick);
-    connect(btnWrite, &QPushButton::clicked, this, &TfrmMain::btnWriteClick);
-    connect(btnWriteAll, &QPushButton::clicked, this, &TfrmMain::btnWriteAllClick);
-
-    // Created disabled: nothing reacts until a port is open.
-    setEnabled(false);
-    FormCreate();
-    createWindows();
-    changes = new ShownChanges(*this);
 }
 
 TfrmMain::~TfrmMain()
@@ -243,22 +145,54 @@ TfrmMain::~TfrmMain()
     // The windows go first, while the main window they enable on hiding still exists whole.
     frmCompare.reset();
     frmAbout.reset();
-    frmSelectShS.reset();
-    frmSelectOK.reset();
-    frmTextEditor.reset();
     frmProgress.reset();
+    editors.reset();
     frmConnect.reset();
-    frmNumberEditor.reset();
 }
 
-PageId TfrmMain::currentPage() const
+void TfrmMain::pageMade(PageWidget *page)
 {
-    return PageId(PageControl->currentIndex());
+    editors->attach(page);
+    // An open comparison follows the pages: every edit.
+    connect(page, &PageWidget::modified, compare, &CompareCommands::refresh);
+    connect(page, &PageWidget::modified, changes, &ShownChanges::refreshMarks);
+    chainButtonsAfterPages();
+    // A page made once settings are shown renders them at once.
+    if (settingsShown)
+        page->refresh();
 }
 
-void TfrmMain::showPage(PageId page)
+void TfrmMain::chainButtonsAfterPages()
 {
-    PageControl->setCurrentIndex(int(page));
+    // The buttons follow the last of the pages' widgets in the focus chain.
+    QWidget *lastOfPages = PageControl;
+    const QWidget *tools = commands->toolRow(); // in the tab row, but a part of the buttons
+    for (QWidget *w = PageControl->nextInFocusChain(); w != PageControl; w = w->nextInFocusChain())
+        if (PageControl->isAncestorOf(w) && !tools->isAncestorOf(w) &&
+            (w->focusPolicy() & Qt::TabFocus))
+            lastOfPages = w;
+    QWidget *previous = lastOfPages;
+    for (int command = 0; command < CommandCount; ++command) {
+        QWidget *button = commands->button(Command(command));
+        setTabOrder(previous, button);
+        previous = button;
+    }
+}
+
+void TfrmMain::showDecodedSettings()
+{
+    settingsShown = true;
+    PageControl->refreshPages();
+    // The first settings shown make the shown page; the others follow as they are chosen.
+    page(currentPage());
+    if (PageControl->isHidden()) {
+        lblFirstMessage1->hide();
+        lblFirstMessage2->hide();
+        imgLogo->hide();
+        bvlBottomLine->hide();
+        PageControl->show();
+    }
+    PageControlChange();
 }
 
 void TfrmMain::cbxComChosen(const QString &device)
@@ -275,7 +209,6 @@ void TfrmMain::FormCreate()
 {
     showPage(PageId::Provenance);
     data.resetToStartup();
-    buildPages();
     frmConnect = std::make_unique<TfrmConnect>(this);
     connect(frmConnect.get(), &TfrmConnect::portChosen, this, &TfrmMain::cbxComChosen);
     frmConnect->show();
@@ -284,218 +217,21 @@ void TfrmMain::FormCreate()
 void TfrmMain::createWindows()
 {
     // One line per window, in the order the program creates them.
-    frmNumberEditor = std::make_unique<TfrmNumberEditor>(this);
-    connect(bspkPage, &BSPKPage::phoneEditRequested, frmNumberEditor.get(),
-            &TfrmNumberEditor::edit);
-    connect(frmNumberEditor.get(), &TfrmNumberEditor::numberAccepted, bspkPage,
-            &BSPKPage::phoneEdited);
-    connect(frmNumberEditor.get(), &TfrmNumberEditor::editEnded, bspkPage,
-            &BSPKPage::phoneEditEnded);
+    editors = std::make_unique<CellEditors>(this, data);
     frmProgress = std::make_unique<TfrmProgress>(this, *link);
     // While a transfer runs the main window leaves the stay-on-top layer, so that the
     // progress window (not on top itself) stays in front of it.
     connect(frmProgress.get(), &TfrmProgress::shown, this, [this] { setStayOnTop(false); });
     connect(frmProgress.get(), &TfrmProgress::hidden, this, [this] { setStayOnTop(true); });
-    frmTextEditor = std::make_unique<TfrmTextEditor>(this);
-    connect(frmTextEditor.get(), &TfrmTextEditor::textAccepted, this, [this](const QString &text) {
-        data.provenance.description = text;
-        insertionPage->refresh();
-    });
-    frmSelectOK = std::make_unique<TfrmSelectOK>(this, data);
-    connect(okPage, &OKPage::switchPickerRequested, frmSelectOK.get(), &TfrmSelectOK::showFor);
-    connect(frmSelectOK.get(), &TfrmSelectOK::checksStored, okPage, &OKPage::switchBindingStored);
-    frmSelectShS = std::make_unique<TfrmSelectShS>(this, data);
-    connect(relayPage, &RelayPage::loopPickerRequested, frmSelectShS.get(),
-            &TfrmSelectShS::showFor);
-    connect(frmSelectShS.get(), &TfrmSelectShS::checksStored, relayPage,
-            &RelayPage::loopBindingStored);
-    connect(okPage, &OKPage::loopPickerRequested, frmSelectShS.get(), &TfrmSelectShS::showFor);
-    connect(frmSelectShS.get(), &TfrmSelectShS::checksStored, okPage, &OKPage::loopBindingStored);
     frmAbout = std::make_unique<TfrmAbout>(this);
     frmCompare = std::make_unique<TfrmCompare>(this, data);
     connect(frmCompare.get(), &TfrmCompare::pageRequested, this, [this](PageId page) {
         showPage(page);
         activateWindow();
     });
-    // An open comparison follows the pages: every edit, every read or load shown.
-    for (PageWidget *page : std::as_const(pages))
-        connect(page, &PageWidget::modified, this, &TfrmMain::refreshComparison);
-    connect(link, &DeviceLink::readCompleted, this, &TfrmMain::refreshComparison);
-    // And a comparison with the panel follows what the panel holds: after a read or a write.
-    connect(link, &DeviceLink::mirrorChanged, this, [this] {
-        if (frmCompare->isVisible() && frmCompare->comparesWithPanel() && link->mirror().isKnown())
-            frmCompare->replaceOther(DecodedSettings(link->mirror().bytes()));
-    });
-}
-
-void TfrmMain::createToolRow()
-{
-    // Two small buttons in the free end of the tab row: they move none of the panel's own
-    // controls and show only with the pages, when there are settings to compare or print.
-    toolRow = new QWidget(this);
-    auto *layout = new QHBoxLayout(toolRow);
-    layout->setContentsMargins(0, 0, 2, 2);
-    layout->setSpacing(4);
-    const auto toolButton = [this, layout](const QString &caption, const QString &hint,
-                                           const QKeySequence &keys) {
-        auto *button = new QToolButton(toolRow);
-        button->setText(caption);
-        button->setToolTip(
-            QStringLiteral(u"%1 (%2)").arg(hint, keys.toString(QKeySequence::NativeText)));
-        button->setFocusPolicy(Qt::StrongFocus);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        layout->addWidget(button);
-        return button;
-    };
-    btnCompare = toolButton(QStringLiteral(u"Сравнить…"),
-                            QStringLiteral(u"Сравнить показанные настройки с прибором или файлом"),
-                            QKeySequence(Qt::CTRL | Qt::Key_D));
-    mnuCompare = new QMenu(btnCompare);
-    actCompareWithPanel =
-        mnuCompare->addAction(QStringLiteral(u"С прибором"), this, &TfrmMain::compareWithPanel);
-    actCompareWithPanel->setToolTip(
-        QStringLiteral(u"С тем, что хранит прибор (прибор считывается, если еще не считан)"));
-    actCompareWithFile =
-        mnuCompare->addAction(QStringLiteral(u"С файлом…"), this, &TfrmMain::compareWithFile);
-    // The menu drops from the button; not the button's own menu, whose arrow would cover the
-    // caption in so small a button.
-    connect(btnCompare, &QToolButton::clicked, this, &TfrmMain::btnCompareClick);
-    btnReport =
-        toolButton(QStringLiteral(u"Отчёт…"),
-                   QStringLiteral(u"Сохранить отчёт о настройках для печати (PDF или HTML)"),
-                   QKeySequence(Qt::CTRL | Qt::Key_P));
-    connect(btnReport, &QToolButton::clicked, this, &TfrmMain::btnReportClick);
-    // The keys work wherever the focus is in the main window.
-    auto *compareKeys = new QAction(this);
-    compareKeys->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    connect(compareKeys, &QAction::triggered, this, &TfrmMain::btnCompareClick);
-    auto *reportKeys = new QAction(this);
-    reportKeys->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    connect(reportKeys, &QAction::triggered, this, &TfrmMain::btnReportClick);
-    addActions({compareKeys, reportKeys});
-    PageControl->setCornerWidget(toolRow, Qt::TopRightCorner);
-}
-
-void TfrmMain::refreshComparison()
-{
-    if (frmCompare && frmCompare->isVisible())
-        frmCompare->compareAgain();
-}
-
-void TfrmMain::btnCompareClick()
-{
-    if (!data.dataPresent || !btnCompare->isVisible())
-        return;
-    mnuCompare->popup(btnCompare->mapToGlobal(QPoint(0, btnCompare->height())));
-    mnuCompare->setActiveAction(actCompareWithPanel);
-}
-
-void TfrmMain::compareWithPanel()
-{
-    if (!data.dataPresent)
-        return;
-    // A known panel is compared at once; one not read since the port opened is read first,
-    // into the mirror only: the pages keep what they show.
-    if (link->mirror().isKnown())
-        showPanelComparison();
-    else
-        link->readToCompare();
-}
-
-void TfrmMain::showPanelComparison()
-{
-    frmCompare->setComparesWithPanel(true);
-    frmCompare->compareWith(DecodedSettings(link->mirror().bytes()), QStringLiteral(u"В приборе"),
-                            QStringLiteral(u"настроек прибора (%1)").arg(vcComPort->portName()));
-    showStatus(QStringLiteral(u"Сравнено"),
-               QStringLiteral(u"Показанные настройки сравнены с прибором (%1)")
-                   .arg(vcComPort->portName()));
-}
-
-void TfrmMain::compareWithFile()
-{
-    if (!data.dataPresent)
-        return;
-    // Made on first use: a file dialog is costly to build, and most sessions never compare.
-    if (!dlgCompare) {
-        dlgCompare = new SettingsFileDialog(this, QFileDialog::AcceptOpen);
-        dlgCompare->setWindowTitle(QStringLiteral(u"Сравнить с файлом"));
-        dlgCompare->canClose = [this](const QString &name) { return dlgCompareCanClose(name); };
-    }
-    dlgCompare->open();
-}
-
-bool TfrmMain::dlgCompareCanClose(const QString &fileName)
-{
-    const ErrorBatch messages;
-    auto other = std::make_unique<SharedData>();
-    other->errorSink = data.errorSink;
-    // Loaded with every check of "Загрузить", into settings of its own: the pages keep theirs.
-    if (!LoadSettingsFile(*other, fileName))
-        return true;
-    const QString shownName = QDir::toNativeSeparators(fileName);
-    frmCompare->setComparesWithPanel(false);
-    frmCompare->compareWith(std::move(other), QStringLiteral(u"В файле"),
-                            QStringLiteral(u"файла %1").arg(shownName));
-    showStatus(QStringLiteral(u"Сравнено"),
-               QStringLiteral(u"Показанные настройки сравнены с файлом %1").arg(shownName));
-    return true;
-}
-
-void TfrmMain::addPage(PageId id, PageWidget *page)
-{
-    auto *layout = new QVBoxLayout(tab(id));
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
-    pages.append(page);
-    // Not rendered yet: the pages stay hidden until showDecodedSettings renders them all.
-}
-
-void TfrmMain::buildPages()
-{
-    // One line per page, in this order: provenance, outputs, loops, relays, switches,
-    // communicator, users.
-    addPage(PageId::Provenance, insertionPage = new InsertionPage(data));
-    addPage(PageId::Outputs, outsPage = new OutsPage(data));
-    addPage(PageId::Loops, shsPage = new ShSPage(data));
-    addPage(PageId::Relays, relayPage = new RelayPage(data));
-    addPage(PageId::Switches, okPage = new OKPage(data));
-    addPage(PageId::Communicator, bspkPage = new BSPKPage(data));
-    addPage(PageId::Users, usersPage = new UsersPage(data));
-
-    connect(insertionPage, &InsertionPage::descriptionClicked, this,
-            &TfrmMain::memInsertionDescriptionClick);
-
-    // Tab goes from the tabs into the shown page's cells, and only then to the buttons: the
-    // buttons follow the last of the pages' widgets in the focus chain.
-    QWidget *lastOfPages = PageControl;
-    for (QWidget *w = PageControl->nextInFocusChain(); w != PageControl; w = w->nextInFocusChain())
-        if (PageControl->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
-            lastOfPages = w;
-    const QList<QWidget *> chain = {lastOfPages, btnHelp,    btnAbout, btnShowHide,
-                                    btnRead,     btnLoad,    btnSave,  btnWrite,
-                                    btnWriteAll, btnCompare, btnReport};
-    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
-        setTabOrder(chain[i], chain[i + 1]);
-}
-
-void TfrmMain::refreshPages()
-{
-    for (PageWidget *page : std::as_const(pages))
-        page->refresh();
-}
-
-void TfrmMain::showDecodedSettings()
-{
-    refreshPages();
-    if (PageControl->isHidden()) {
-        lblFirstMessage1->hide();
-        lblFirstMessage2->hide();
-        imgLogo->hide();
-        bvlBottomLine->hide();
-        PageControl->show();
-    }
-    PageControlChange();
+    compare = new CompareCommands(commands->button(Command::Compare), data, *link, *vcComPort,
+                                  *frmCompare);
+    connect(compare, &CompareCommands::done, this, &TfrmMain::showStatus);
 }
 
 void TfrmMain::portOpened()
@@ -512,8 +248,7 @@ void TfrmMain::portOpened()
             QPixmap(QStringLiteral(":/kliro/images/logo.png"))
                 .scaled(imgLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     imgLogo->show();
-    for (QPushButton *button : {btnHelp, btnAbout, btnRead, btnLoad})
-        button->setEnabled(true);
+    PageControlChange();
     setStayOnTop(true);
     setEnabled(true);
 }
@@ -531,14 +266,38 @@ void TfrmMain::setStayOnTop(bool onTop)
 
 void TfrmMain::PageControlChange()
 {
-    const PageId page = currentPage();
-    const bool present = data.dataPresent;
-    const bool users = page == PageId::Users;
-    btnShowHide->setVisible(users);
-    bvl2->setVisible(users);
-    btnWrite->setEnabled(present && !CatalogEntry(page).writeRanges.isEmpty());
-    btnWriteAll->setEnabled(present);
-    btnSave->setEnabled(present);
+    if (settingsShown)
+        page(currentPage());
+    // Connected once the port has opened: the message asking for it is gone.
+    commands->apply({.connected = lblConnectMsg->isHidden(),
+                     .dataPresent = data.dataPresent,
+                     .page = currentPage()});
+}
+
+void TfrmMain::run(Command command)
+{
+    switch (command) {
+    case Command::Help:
+        return btnHelpClick();
+    case Command::About:
+        return btnAboutClick();
+    case Command::ShowHide:
+        return btnShowHideClick();
+    case Command::Read:
+        return btnReadClick();
+    case Command::Load:
+        return files->load();
+    case Command::Save:
+        return files->save();
+    case Command::Write:
+        return btnWriteClick();
+    case Command::WriteAll:
+        return btnWriteAllClick();
+    case Command::Compare:
+        return compare->showMenu();
+    case Command::Report:
+        return files->report();
+    }
 }
 
 void TfrmMain::btnHelpClick()
@@ -557,27 +316,17 @@ void TfrmMain::btnShowHideClick()
 {
     // The users page shows or hides the passwords.
     data.copies.users.passwordsShown = !data.copies.users.passwordsShown;
-    btnShowHide->setText(data.copies.users.passwordsShown ? QStringLiteral(u"Скрыть")
-                                                          : QStringLiteral(u"Показать"));
-    usersPage->refresh();
-    refreshComparison(); // passwords masked or shown there too
+    commands->button(Command::ShowHide)
+        ->setText(data.copies.users.passwordsShown ? QStringLiteral(u"Скрыть")
+                                                   : QStringLiteral(u"Показать"));
+    page(PageId::Users)->refresh();
+    compare->refresh(); // passwords masked or shown there too
 }
 
 void TfrmMain::btnReadClick()
 {
     if (changes->mayLoseEdits(ShownChanges::Loss::Read))
         link->read();
-}
-
-void TfrmMain::btnLoadClick()
-{
-    if (changes->mayLoseEdits(ShownChanges::Loss::Load))
-        dlgOpen->open();
-}
-
-void TfrmMain::btnSaveClick()
-{
-    dlgSave->open();
 }
 
 void TfrmMain::btnWriteClick()
@@ -598,43 +347,6 @@ void TfrmMain::showStatus(const QString &done, const QString &detail)
     const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
     lblStatus->setText(QStringLiteral(u"%1 в %2").arg(done, time));
     lblStatus->setToolTip(QStringLiteral(u"%1 в %2").arg(detail, time));
-}
-
-bool TfrmMain::dlgOpenCanClose(const QString &fileName)
-{
-    const ErrorBatch messages;
-    if (LoadSettingsFile(data, fileName)) {
-        showDecodedSettings();
-        changes->settingsFiled();
-        showStatus(
-            QStringLiteral(u"Загружено"),
-            QStringLiteral(u"Настройки загружены из файла %1").arg(data.provenance.fileName));
-    }
-    // The communicator page applies its modem choice here, after every load.
-    ApplyModemChoice(data.copies.communicator);
-    bspkPage->refresh();
-    refreshComparison();
-    return true;
-}
-
-bool TfrmMain::dlgSaveCanClose(const QString &fileName)
-{
-    const QString path = SettingsFileName(fileName);
-    if (!mayReplace(path))
-        return false;
-    const ErrorBatch messages;
-    if (const auto saved = SaveSettingsFile(data, fileName)) {
-        changes->settingsFiled();
-        showStatus(
-            QStringLiteral(u"Сохранено"),
-            QStringLiteral(u"Настройки сохранены в файл %1").arg(QDir::toNativeSeparators(*saved)));
-    }
-    return true;
-}
-
-void TfrmMain::memInsertionDescriptionClick()
-{
-    frmTextEditor->edit(data.provenance.description);
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)
@@ -663,50 +375,6 @@ void TfrmMain::FormClose()
     vcComPort->blockSignals(true);
     if (vcComPort->isOpen())
         vcComPort->close();
-}
-
-void TfrmMain::btnReportClick()
-{
-    if (!data.dataPresent)
-        return;
-    if (!dlgReport) {
-        dlgReport = new SettingsFileDialog(this, QFileDialog::AcceptSave);
-        dlgReport->setWindowTitle(QStringLiteral(u"Сохранить отчёт"));
-        dlgReport->setNameFilters(
-            {QStringLiteral(u"Отчёт PDF (*.pdf)"), QStringLiteral(u"Отчёт HTML (*.html)")});
-        dlgReport->canClose = [this](const QString &name) { return dlgReportCanClose(name); };
-    }
-    // Offered beside the settings file, under its name.
-    if (data.provenance.fileName != ProvenancePage::unknownText()) {
-        const QFileInfo settings(data.provenance.fileName);
-        dlgReport->setDirectory(settings.absolutePath());
-        dlgReport->selectFile(settings.completeBaseName());
-    }
-    dlgReport->open();
-}
-
-bool TfrmMain::dlgReportCanClose(const QString &fileName)
-{
-    // A name typed without an extension takes the chosen kind's.
-    QString path = fileName;
-    if (!IsReportFileName(path))
-        path += dlgReport->selectedNameFilter().contains(QStringLiteral("*.html"))
-                    ? QStringLiteral(".html")
-                    : QStringLiteral(".pdf");
-    if (!mayReplace(path))
-        return false;
-    // Passwords as the users page shows them.
-    const ReportHeader header = MakeReportHeader(data);
-    const QString html = ReportHtml(data, header, data.copies.users.passwordsShown);
-    QString error;
-    if (!WriteReport(html, header, path, &error)) {
-        ShowError(error);
-        return true;
-    }
-    showStatus(QStringLiteral(u"Отчёт сохранён"),
-               QStringLiteral(u"Отчёт о настройках сохранён в файл %1")
-                   .arg(QDir::toNativeSeparators(path)));
-    return true;
 }
 
 } // namespace kliro

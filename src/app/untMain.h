@@ -1,62 +1,36 @@
-// The main window: the page container, the command buttons, and the three states it passes
-// through (not connected, connected without data, data present).
+// The main window: the pages' tabs, the three states it passes through (not connected,
+// connected without data, data present) and the link's signals. The commands' buttons come
+// from the command bar's table, the file commands from FileCommands; the pages come from the
+// table of page widgets and are known here only as PageWidgets. The controls carry their
+// names (btnRead, PageControl, tshShS, lblStatus, ...) for tests and accessibility tools.
 #pragma once
 
+#include "commandBar.h"
 #include "pageCatalog.h"
+#include "pageTabs.h"
 #include "untData.h"
 
-#include <QFileDialog>
 #include <QList>
 #include <QWidget>
 #include <array>
-#include <functional>
 #include <memory>
 
 class QLabel;
-class QMenu;
-class QToolButton;
-class QPushButton;
 class QSerialPort;
-class QTabWidget;
 
 namespace kliro {
 
 class Bevel;
-class BSPKPage;
+class CellEditors;
+class CompareCommands;
 class DeviceLink;
-class InsertionPage;
-class OKPage;
-class OutsPage;
+class FileCommands;
 class PageWidget;
-class RelayPage;
-class ShSPage;
 class ShownChanges;
 class TfrmAbout;
 class TfrmCompare;
 class TfrmConnect;
-class TfrmNumberEditor;
 class TfrmProgress;
-class TfrmSelectOK;
-class TfrmSelectShS;
-class TfrmTextEditor;
-class UsersPage;
-
-// Sets what the whole program shares: its title, font and icon.
-void InitApplication();
-
-// A settings file dialog whose file work runs when the technician confirms a name, before
-// the dialog closes; `canClose` returns false to keep the dialog open.
-class SettingsFileDialog : public QFileDialog
-{
-    Q_OBJECT
-
-public:
-    SettingsFileDialog(QWidget *parent, AcceptMode mode);
-
-    std::function<bool(const QString &)> canClose;
-
-    void done(int result) override;
-};
 
 class TfrmMain : public QWidget
 {
@@ -67,73 +41,31 @@ public:
     ~TfrmMain() override;
 
     SharedData &data;
-
-    QLabel *lblConnectMsg;
-    QLabel *lblFirstMessage1;
-    QLabel *lblFirstMessage2;
-    QLabel *imgLogo;
-    Bevel *bvlBottomLine;
-    QTabWidget *PageControl;
-    // The tabs' pages (tshInsertion, tshOuts, ...), in the catalogue's order.
-    std::array<QWidget *, PageCount> tsh{};
-    QPushButton *btnHelp;
-    QPushButton *btnAbout;
-    QPushButton *btnShowHide;
-    Bevel *bvl2;
-    QPushButton *btnRead;
-    QPushButton *btnLoad;
-    QPushButton *btnSave;
-    QPushButton *btnWrite;
-    QPushButton *btnWriteAll;
-    // The bottom row's note of the last thing done, with its time; the whole of it in the hint.
-    QLabel *lblStatus;
-    // The tools beyond the panel's own commands, in the free end of the tab row: the
-    // comparison (with the panel or a file) and the printed report.
-    QWidget *toolRow;
-    QToolButton *btnCompare;
-    QMenu *mnuCompare;
-    QAction *actCompareWithPanel;
-    QAction *actCompareWithFile;
-    QToolButton *btnReport;
-    // Made when first opened.
-    SettingsFileDialog *dlgCompare = nullptr;
-    SettingsFileDialog *dlgReport = nullptr;
-    SettingsFileDialog *dlgOpen;
-    SettingsFileDialog *dlgSave;
     QSerialPort *vcComPort;
     // The protocol and the transfers over vcComPort, with tmrTimeOut.
     DeviceLink *link;
-    // The marks of what differs from the panel and the question before edits are lost.
-    ShownChanges *changes = nullptr;
 
-    QWidget *tab(PageId page) const { return tsh[size_t(page)]; }
-    PageId currentPage() const;
-    void showPage(PageId page);
+    // The tab of page `id` (tshInsertion, tshOuts, ...: the system's names), in tab order.
+    QWidget *tab(PageId id) const { return PageControl->tab(id); }
+    PageId currentPage() const { return PageControl->currentPage(); }
+    void showPage(PageId page) { PageControl->showPage(page); }
 
-    // Page widgets, in the order buildPages creates them.
-    QList<PageWidget *> pages;
-    InsertionPage *insertionPage = nullptr;
-    OutsPage *outsPage = nullptr;
-    ShSPage *shsPage = nullptr;
-    RelayPage *relayPage = nullptr;
-    OKPage *okPage = nullptr;
-    BSPKPage *bspkPage = nullptr;
-    UsersPage *usersPage = nullptr;
+    // The widget of page `id`, from the table of page widgets; made when first asked for.
+    PageWidget *page(PageId id) { return PageControl->page(id); }
+    template <typename Page> Page *pageAs(PageId id) { return qobject_cast<Page *>(page(id)); }
+    // The page widgets made so far, in tab order.
+    QList<PageWidget *> pages() const { return PageControl->pages(); }
 
     // The windows created once at start-up after the main window, in their creation order.
     std::unique_ptr<TfrmConnect> frmConnect;
-    std::unique_ptr<TfrmNumberEditor> frmNumberEditor;
+    // The pickers and editors the pages' cells open.
+    std::unique_ptr<CellEditors> editors;
     std::unique_ptr<TfrmProgress> frmProgress;
-    std::unique_ptr<TfrmTextEditor> frmTextEditor;
-    std::unique_ptr<TfrmSelectOK> frmSelectOK;
-    std::unique_ptr<TfrmSelectShS> frmSelectShS;
     std::unique_ptr<TfrmAbout> frmAbout;
     std::unique_ptr<TfrmCompare> frmCompare;
+    // "Загрузить", "Сохранить", the report and the comparison with a file.
+    FileCommands *files = nullptr;
 
-    // Builds the contents of the seven pages, in tab order.
-    void buildPages();
-    // Renders every page from its working copy.
-    void refreshPages();
     // After DecodeAll of a completed read or an accepted load: pages refreshed, the page
     // container shown the first time, the buttons set for the shown page.
     void showDecodedSettings();
@@ -152,35 +84,40 @@ public slots:
     void btnAboutClick();
     void btnShowHideClick();
     void btnReadClick();
-    void btnLoadClick();
-    void btnSaveClick();
     void btnWriteClick();
     void btnWriteAllClick();
-    void btnCompareClick();
-    void compareWithPanel();
-    void compareWithFile();
-    void btnReportClick();
-    bool dlgOpenCanClose(const QString &fileName);
-    bool dlgCompareCanClose(const QString &fileName);
-    bool dlgReportCanClose(const QString &fileName);
-    bool dlgSaveCanClose(const QString &fileName);
-    void memInsertionDescriptionClick();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void createControls();
+    void connectLink();
     void FormCreate();
     void FormClose();
     void createWindows();
-    void addPage(PageId id, PageWidget *page);
-    void createToolRow();
-    // The panel's contents, as the mirror holds them, in the comparison window.
-    void showPanelComparison();
-    // An open comparison compared again with the pages as they are now.
-    void refreshComparison();
+    void run(Command command);
+    // A page's widget is made: wired to the editors, the comparison and the marks.
+    void pageMade(PageWidget *page);
+    // Tab goes from the tabs into the shown page's cells, and only then to the buttons.
+    void chainButtonsAfterPages();
 
-    QString writing; // what the write under way sends, for its confirmation
+    QLabel *lblConnectMsg;
+    QLabel *lblFirstMessage1;
+    QLabel *lblFirstMessage2;
+    QLabel *imgLogo;
+    Bevel *bvlBottomLine;
+    PageTabs *PageControl;
+    CommandBar *commands;
+    // The bottom row's note of the last thing done, with its time; the whole of it in the hint.
+    QLabel *lblStatus;
+    // "Сравнить…": the comparison with the panel, kept up to date.
+    CompareCommands *compare = nullptr;
+    // The marks of what differs from the panel and the question before edits are lost.
+    ShownChanges *changes = nullptr;
+
+    QString writing;            // what the write under way sends, for its confirmation
+    bool settingsShown = false; // since the first read or load: pages are made as shown
 };
 
 } // namespace kliro

@@ -20,6 +20,10 @@ QWidget *PageWidget::shownCell(int, ColumnId) const
     return nullptr;
 }
 
+void PageWidget::editAccepted(CellEditor, int, const QString &, bool) {}
+
+void PageWidget::editEnded(CellEditor, int) {}
+
 void PageWidget::markCells(const QList<CellAt> &cells)
 {
     QList<QPointer<QWidget>> widgets;

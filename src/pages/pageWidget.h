@@ -5,10 +5,32 @@
 #include "shownChanges.h"
 
 #include <QList>
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
 namespace kliro {
+
+// The windows that edit a cell for a page; one router in the program opens them.
+enum class CellEditor
+{
+    LoopPicker,   // the check list of the loops, for a binding row named by its PickerTag
+    SwitchPicker, // the check list of the switch outputs, for a row named by its PickerTag
+    NumberEditor, // one field of a phone entry, named by its PhoneCellTag
+    TextEditor,   // the provenance page's description (tag 0)
+};
+
+// A page's request to edit one of its cells: the editor with the tag it knows the cell by,
+// and what that editor needs to open.
+struct EditRequest
+{
+    CellEditor editor = CellEditor::TextEditor;
+    int tag = 0;
+    QString caption{}; // the pickers' caption
+    QString text{};    // the editors' text as it stands
+    int limit = 0;     // the number editor's most characters
+    QPoint place{};    // the top left corner on the screen (pickers, number editor)
+};
 
 class PageWidget : public QWidget
 {
@@ -26,6 +48,13 @@ public:
     // cell.
     virtual QWidget *shownCell(int item, ColumnId column) const;
 
+    // The editor opened by an editRequested has taken the technician's choice for the cell
+    // `tag` names: a picker stored its checks (`changed` when that changed the row), an editor
+    // hands over its `text`. Every page hears of every editor's result and takes only its own.
+    virtual void editAccepted(CellEditor editor, int tag, const QString &text, bool changed);
+    // The editor has closed, accepted or not.
+    virtual void editEnded(CellEditor editor, int tag);
+
     // Marks exactly these cells as differing from the panel; the others lose their marks.
     void markCells(const QList<CellAt> &cells);
     const QList<CellAt> &markedCells() const { return marked; }
@@ -33,6 +62,8 @@ public:
 signals:
     // The technician changed something in the working copy.
     void modified();
+    // A cell is to be edited in the editor the request names.
+    void editRequested(const kliro::EditRequest &request);
 
 private:
     QList<CellAt> marked;

@@ -134,9 +134,24 @@ void BSPKPage::PhoneCellClick(int tag)
         return;
     const int entry = PhoneEntryOfTag(tag);
     const int field = PhoneFieldOfTag(tag);
-    emit phoneEditRequested(tag, data.copies.communicator.phoneText(entry, field),
-                            data.copies.communicator.phoneFieldLimit(entry, field),
-                            cell->mapToGlobal(QPoint(0, 0)));
+    // The number editor edits the cell named by `tag`, within the length the entry has left.
+    emit editRequested({.editor = CellEditor::NumberEditor,
+                        .tag = tag,
+                        .text = data.copies.communicator.phoneText(entry, field),
+                        .limit = data.copies.communicator.phoneFieldLimit(entry, field),
+                        .place = cell->mapToGlobal(QPoint(0, 0))});
+}
+
+void BSPKPage::editAccepted(CellEditor editor, int tag, const QString &text, bool)
+{
+    if (editor == CellEditor::NumberEditor)
+        phoneEdited(tag, text);
+}
+
+void BSPKPage::editEnded(CellEditor editor, int tag)
+{
+    if (editor == CellEditor::NumberEditor)
+        phoneEditEnded(tag);
 }
 
 void BSPKPage::phoneEditEnded(int tag)

@@ -25,6 +25,8 @@ public:
 
     void refresh() override;
     QWidget *shownCell(int item, ColumnId column) const override;
+    void editAccepted(CellEditor editor, int tag, const QString &text, bool changed) override;
+    void editEnded(CellEditor editor, int tag) override;
 
     // The settings rows by CommunicatorRow: captions (the last is lblBSPKCallTypeCapt) and
     // the value cells (lblBSPKNumber, lblBSPKSpeed, lblBSPKModem, lblBSPKCallType over their
@@ -41,19 +43,11 @@ public:
 
     DialogCell *phoneCell(int tag) const;
 
-signals:
-    // A phone cell was opened: the number editor is to edit the cell named by `tag`, holding
-    // `text`, taking at most `limit` characters, with its top left corner at `place` on the
-    // screen.
-    void phoneEditRequested(int tag, const QString &text, int limit, const QPoint &place);
-
-public slots:
+private:
     // "ОК" in the number editor for the cell named by `tag`.
     void phoneEdited(int tag, const QString &text);
     // The number editor has closed: its cell takes the keyboard focus back.
     void phoneEditEnded(int tag);
-
-private:
     void cbxBSPKCloseUp(CommunicatorRow row, int code);
     void PhoneCellClick(int tag);
 

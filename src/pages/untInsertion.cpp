@@ -101,18 +101,31 @@ void InsertionPage::refresh()
         memInsertionDescription->setPlainText(data.provenance.description);
 }
 
+void InsertionPage::descriptionClicked()
+{
+    emit editRequested({.editor = CellEditor::TextEditor, .text = data.provenance.description});
+}
+
+void InsertionPage::editAccepted(CellEditor editor, int, const QString &text, bool)
+{
+    if (editor != CellEditor::TextEditor)
+        return;
+    data.provenance.description = text;
+    refresh();
+}
+
 bool InsertionPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == memInsertionDescription->viewport() &&
         event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-        emit descriptionClicked();
+        descriptionClicked();
     if (watched == memInsertionDescription && event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent *>(event)->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:
-            emit descriptionClicked();
+            descriptionClicked();
             return true;
         default:
             break;

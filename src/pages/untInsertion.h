@@ -20,20 +20,21 @@ public:
     explicit InsertionPage(SharedData &data, QWidget *parent = nullptr);
 
     void refresh() override;
+    // The text editor's description, shown at once.
+    void editAccepted(CellEditor editor, int tag, const QString &text, bool changed) override;
 
     Band *band;
     QLabel *lblInsertionFileName;
     QLabel *lblInsertionChanged;
     QPlainTextEdit *memInsertionDescription;
 
-signals:
-    // A click on the description: the main window opens the text editor on it.
-    void descriptionClicked();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A click on the description, Enter or Space: the text editor opens on it.
+    void descriptionClicked();
+
     SharedData &data;
 };
 

@@ -180,9 +180,23 @@ void OKPage::bindingLabelClick(int k, const QLabel *label, bool loops, int tag)
     const QPoint place =
         window()->frameGeometry().topLeft() + QPoint(label->x(), label->y() + offset);
     if (loops)
-        emit loopPickerRequested(tag, SwitchLoopPickerCaption(k), place);
+        emit editRequested({.editor = CellEditor::LoopPicker,
+                            .tag = tag,
+                            .caption = SwitchLoopPickerCaption(k),
+                            .place = place});
     else
-        emit switchPickerRequested(tag, SwitchSwitchPickerCaption(k), place);
+        emit editRequested({.editor = CellEditor::SwitchPicker,
+                            .tag = tag,
+                            .caption = SwitchSwitchPickerCaption(k),
+                            .place = place});
+}
+
+void OKPage::editAccepted(CellEditor editor, int tag, const QString &, bool changed)
+{
+    if (editor == CellEditor::LoopPicker)
+        loopBindingStored(tag, changed);
+    else if (editor == CellEditor::SwitchPicker)
+        switchBindingStored(tag, changed);
 }
 
 void OKPage::loopBindingStored(int tag, bool changed)

@@ -24,6 +24,7 @@ public:
 
     void refresh() override;
     QWidget *shownCell(int item, ColumnId column) const override;
+    void editAccepted(CellEditor editor, int tag, const QString &text, bool changed) override;
 
     // One entry per switch output 0..15. Each binding label carries its PickerTag as its tag.
     std::array<QLabel *, SwitchCount> lblOKTitle{};
@@ -39,18 +40,10 @@ public:
     std::array<QLabel *, SwitchCount> lblOrLoopsOpen{};
     std::array<QLabel *, SwitchCount> lblOrLoopsClose{}; // follows its label's text
 
-signals:
-    // A binding label was clicked (or opened from the keyboard): the picker is to edit the row
-    // `tag` names, captioned `caption`, its top left corner at `place` on the screen.
-    void loopPickerRequested(int tag, const QString &caption, const QPoint &place);
-    void switchPickerRequested(int tag, const QString &caption, const QPoint &place);
-
-public slots:
+private:
     // A picker stored the row `tag` names; the row is shown again.
     void loopBindingStored(int tag, bool changed);
     void switchBindingStored(int tag, bool changed);
-
-private:
     void buildRow(int k);
     // Builds the cell of `column` of switch output `k`; returns the widget that shows its text.
     QWidget *buildCell(SwitchColumn column, int k);

@@ -176,7 +176,16 @@ void RelayPage::lblBindingListClick(int tag)
     const QLabel *list = lblBindingList[tag];
     const QPoint place = window()->frameGeometry().topLeft() +
                          QPoint(list->x(), list->y() + Layout::PickerTopOffset);
-    emit loopPickerRequested(tag, RelayPickerCaption(tag), place);
+    emit editRequested({.editor = CellEditor::LoopPicker,
+                        .tag = tag,
+                        .caption = RelayPickerCaption(tag),
+                        .place = place});
+}
+
+void RelayPage::editAccepted(CellEditor editor, int tag, const QString &, bool changed)
+{
+    if (editor == CellEditor::LoopPicker)
+        loopBindingStored(tag, changed);
 }
 
 void RelayPage::loopBindingStored(int tag, bool changed)

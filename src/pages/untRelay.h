@@ -24,6 +24,7 @@ public:
 
     void refresh() override;
     QWidget *shownCell(int item, ColumnId column) const override;
+    void editAccepted(CellEditor editor, int tag, const QString &text, bool changed) override;
 
     // One entry per row 0..8. A cell pointer is null where the row has no such setting; the
     // label of that column is then a disabled "---" (or "--- --- ---") that never changes.
@@ -39,16 +40,9 @@ public:
     std::array<QLabel *, RelayCount> lblBindingList{};
     std::array<QLabel *, RelayCount> lblCloseBracket{};
 
-signals:
-    // A binding list was clicked (or opened from the keyboard): the loop picker is to edit the
-    // row `tag` names, captioned `caption`, its top left corner at `place` on the screen.
-    void loopPickerRequested(int tag, const QString &caption, const QPoint &place);
-
-public slots:
+private:
     // The loop picker stored the row `tag` names; the rows of this page are shown again.
     void loopBindingStored(int tag, bool changed);
-
-private:
     void buildRow(int row);
     // Builds the cell of `column` of `row`; returns the widget that shows its text.
     QWidget *buildCell(RelayColumn column, int row);

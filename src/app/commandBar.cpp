@@ -1,0 +1,163 @@
+#include "commandBar.h"
+
+#include "shapes.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace kliro {
+
+namespace {
+
+using Rule = bool (*)(const CommandState &);
+
+bool always(const CommandState &)
+{
+    return true;
+}
+bool connected(const CommandState &state)
+{
+    return state.connected;
+}
+bool withData(const CommandState &state)
+{
+    return state.dataPresent;
+}
+bool pageWritable(const CommandState &state)
+{
+    return state.dataPresent && !CatalogEntry(state.page).writeRanges.isEmpty();
+}
+bool onUsersPage(const CommandState &state)
+{
+    return state.page == PageId::Users;
+}
+
+struct CommandEntry
+{
+    Command command;
+    const char *name;
+    const char16_t *caption;
+    const char16_t *hint;
+    int left;             // on the bottom row; a tool (in the tab row) where negative
+    QKeyCombination keys; // a tool's keys, working wherever the focus is in the window
+    Rule enabled;
+    Rule shown = always;
+};
+
+constexpr int ToolRow = -1;
+
+// The compare and report tools check for settings themselves: they show only with the pages.
+const std::array<CommandEntry, CommandCount> &Commands()
+{
+    static const std::array<CommandEntry, CommandCount> commands = {{
+        {Command::Help, "btnHelp", u"Справка", u"Вызов справки", 5, {}, connected},
+        {Command::About, "btnAbout", u"О программе", u"Информация о программе", 85, {}, connected},
+        {Command::ShowHide,
+         "btnShowHide",
+         u"Показать",
+         u"Показать/скрыть пароли",
+         305,
+         {},
+         always,
+         onUsersPage},
+        {Command::Read,
+         "btnRead",
+         u"Считать",
+         u"Считать настройки из устройства",
+         392,
+         {},
+         connected},
+        {Command::Load,
+         "btnLoad",
+         u"Загрузить",
+         u"Загрузить настройки из файла",
+         472,
+         {},
+         connected},
+        {Command::Save, "btnSave", u"Сохранить", u"Сохранить настройки в файл", 552, {}, withData},
+        {Command::Write,
+         "btnWrite",
+         u"Записать",
+         u"Записать настройки текущей страницы в устройство",
+         632,
+         {},
+         pageWritable},
+        {Command::WriteAll,
+         "btnWriteAll",
+         u"Записать все",
+         u"Записать все настройки в устройство",
+         712,
+         {},
+         withData},
+        {Command::Compare, "btnCompare", u"Сравнить…",
+         u"Сравнить показанные настройки с прибором или файлом", ToolRow, Qt::CTRL | Qt::Key_D,
+         always},
+        {Command::Report, "btnReport", u"Отчёт…",
+         u"Сохранить отчёт о настройках для печати (PDF или HTML)", ToolRow, Qt::CTRL | Qt::Key_P,
+         always},
+    }};
+    return commands;
+}
+
+} // namespace
+
+CommandBar::CommandBar(QWidget *window) : QObject(window)
+{
+    // The tools lie in the free end of the tab row: they move none of the panel's own
+    // controls.
+    tools = new QWidget(window);
+    tools->setObjectName(QStringLiteral("toolRow"));
+    auto *layout = new QHBoxLayout(tools);
+    layout->setContentsMargins(0, 0, 2, 2);
+    layout->setSpacing(4);
+    for (const CommandEntry &entry : Commands()) {
+        const QString caption = QString::fromUtf16(entry.caption);
+        const QString hint = QString::fromUtf16(entry.hint);
+        QAbstractButton *button = nullptr;
+        if (entry.left == ToolRow) {
+            auto *tool = new QToolButton(tools);
+            tool->setText(caption);
+            const QKeySequence keys(entry.keys);
+            tool->setToolTip(
+                QStringLiteral(u"%1 (%2)").arg(hint, keys.toString(QKeySequence::NativeText)));
+            tool->setFocusPolicy(Qt::StrongFocus);
+            tool->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            layout->addWidget(tool);
+            auto *action = new QAction(window);
+            action->setShortcut(keys);
+            connect(action, &QAction::triggered, this,
+                    [this, command = entry.command] { emit triggered(command); });
+            window->addAction(action);
+            button = tool;
+        } else {
+            auto *push = new QPushButton(caption, window);
+            push->setGeometry(entry.left, 535, 75, 22);
+            push->setToolTip(hint);
+            push->setEnabled(false);
+            // Enter presses the button that has the focus, as Space does.
+            push->setAutoDefault(true);
+            button = push;
+        }
+        button->setObjectName(QLatin1StringView(entry.name));
+        connect(button, &QAbstractButton::clicked, this,
+                [this, command = entry.command] { emit triggered(command); });
+        buttons[size_t(entry.command)] = button;
+    }
+    bvl2 = new Bevel(Bevel::Shape::LeftLine, QRect(385, 535, 9, 22), window);
+    bvl2->setObjectName(QStringLiteral("bvl2"));
+    apply({});
+}
+
+void CommandBar::apply(const CommandState &state)
+{
+    for (const CommandEntry &entry : Commands()) {
+        QAbstractButton *button = buttons[size_t(entry.command)];
+        button->setEnabled(entry.enabled(state));
+        button->setVisible(entry.shown(state));
+    }
+    bvl2->setVisible(!button(Command::ShowHide)->isHidden());
+}
+
+} // namespace kliro

@@ -1,0 +1,68 @@
+// The main window's commands, built from one table: the bottom row of the panel's own commands
+// and the two tools in the free end of the tab row, each with its caption, hint, keys and the
+// rule that enables (or shows) it by the window's state and the shown page.
+#pragma once
+
+#include "pageCatalog.h"
+
+#include <QObject>
+#include <array>
+
+class QAbstractButton;
+class QWidget;
+
+namespace kliro {
+
+class Bevel;
+
+// In the order Tab visits the buttons.
+enum class Command
+{
+    Help,
+    About,
+    ShowHide, // the users page's passwords
+    Read,
+    Load,
+    Save,
+    Write,
+    WriteAll,
+    Compare,
+    Report,
+};
+inline constexpr int CommandCount = int(Command::Report) + 1;
+
+// What the rules look at.
+struct CommandState
+{
+    bool connected = false;   // a port is open
+    bool dataPresent = false; // settings were read or loaded
+    PageId page = PageId::Provenance;
+};
+
+class CommandBar : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The buttons on `window`, found there by their names (btnRead, ...); the tools in a row of
+    // their own, `toolRow()`, for the window to place. Each starts as its rule says for a
+    // window not yet connected.
+    explicit CommandBar(QWidget *window);
+
+    QAbstractButton *button(Command command) const { return buttons[size_t(command)]; }
+    QWidget *toolRow() const { return tools; }
+
+    // Every button enabled and shown as its rule says for `state`.
+    void apply(const CommandState &state);
+
+signals:
+    // A button was pressed, or a tool's keys.
+    void triggered(kliro::Command command);
+
+private:
+    std::array<QAbstractButton *, CommandCount> buttons{};
+    QWidget *tools;
+    Bevel *bvl2; // the line before the users page's button
+};
+
+} // namespace kliro

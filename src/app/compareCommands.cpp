@@ -1,0 +1,79 @@
+#include "compareCommands.h"
+
+#include "panelMirror.h"
+#include "untCompare.h"
+#include "untLink.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QSerialPort>
+
+namespace kliro {
+
+using namespace Qt::StringLiterals;
+
+CompareCommands::CompareCommands(QAbstractButton *button, const SharedData &data, DeviceLink &link,
+                                 const QSerialPort &port, TfrmCompare &window)
+    : QObject(button), button(button), data(data), link(link), port(port), frmCompare(window)
+{
+    // The menu drops from the button; not the button's own menu, whose arrow would cover the
+    // caption in so small a button.
+    mnuCompare = new QMenu(button);
+    mnuCompare->setObjectName(u"mnuCompare"_s);
+    actCompareWithPanel = mnuCompare->addAction(QStringLiteral(u"С прибором"), this,
+                                                &CompareCommands::compareWithPanel);
+    actCompareWithPanel->setObjectName(u"actCompareWithPanel"_s);
+    actCompareWithPanel->setToolTip(
+        QStringLiteral(u"С тем, что хранит прибор (прибор считывается, если еще не считан)"));
+    QAction *withFile =
+        mnuCompare->addAction(QStringLiteral(u"С файлом…"), this, &CompareCommands::withFileChosen);
+    withFile->setObjectName(u"actCompareWithFile"_s);
+
+    connect(&link, &DeviceLink::panelReadToCompare, this, &CompareCommands::showPanelComparison);
+    // An open comparison follows every read shown.
+    connect(&link, &DeviceLink::readCompleted, this, &CompareCommands::refresh);
+    // And a comparison with the panel follows what the panel holds: after a read or a write.
+    connect(&link, &DeviceLink::mirrorChanged, this, [this] {
+        if (frmCompare.isVisible() && frmCompare.comparesWithPanel() &&
+            this->link.mirror().isKnown())
+            frmCompare.replaceOther(DecodedSettings(this->link.mirror().bytes()));
+    });
+}
+
+void CompareCommands::showMenu()
+{
+    if (!data.dataPresent || !button->isVisible())
+        return;
+    mnuCompare->popup(button->mapToGlobal(QPoint(0, button->height())));
+    mnuCompare->setActiveAction(actCompareWithPanel);
+}
+
+void CompareCommands::compareWithPanel()
+{
+    if (!data.dataPresent)
+        return;
+    // A known panel is compared at once; one not read since the port opened is read first,
+    // into the mirror only: the pages keep what they show.
+    if (link.mirror().isKnown())
+        showPanelComparison();
+    else
+        link.readToCompare();
+}
+
+void CompareCommands::showPanelComparison()
+{
+    frmCompare.setComparesWithPanel(true);
+    frmCompare.compareWith(DecodedSettings(link.mirror().bytes()), QStringLiteral(u"В приборе"),
+                           QStringLiteral(u"настроек прибора (%1)").arg(port.portName()));
+    emit done(
+        QStringLiteral(u"Сравнено"),
+        QStringLiteral(u"Показанные настройки сравнены с прибором (%1)").arg(port.portName()));
+}
+
+void CompareCommands::refresh()
+{
+    if (frmCompare.isVisible())
+        frmCompare.compareAgain();
+}
+
+} // namespace kliro

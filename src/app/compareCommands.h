@@ -1,0 +1,54 @@
+// The comparison commands of the main window: the menu of "Сравнить…", the comparison with
+// the panel (read first where it is not known yet), and an open comparison kept up to date
+// with the pages and with what the panel holds. The comparison with a file is a file command.
+#pragma once
+
+#include "pageCatalog.h"
+
+#include <QObject>
+
+class QAbstractButton;
+class QMenu;
+class QAction;
+class QSerialPort;
+
+namespace kliro {
+
+class DeviceLink;
+class TfrmCompare;
+
+class CompareCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The menu drops from `button`, the comparison shows in `window`.
+    CompareCommands(QAbstractButton *button, const SharedData &data, DeviceLink &link,
+                    const QSerialPort &port, TfrmCompare &window);
+
+    // "Сравнить…": the menu, where there are settings to compare and the button shows.
+    void showMenu();
+    // "С прибором".
+    void compareWithPanel();
+    // An open comparison compared again with the pages as they are now.
+    void refresh();
+
+signals:
+    // "С файлом…": the file commands choose the file.
+    void withFileChosen();
+    // What was just done, for the window's status line.
+    void done(const QString &what, const QString &detail);
+
+private:
+    void showPanelComparison();
+
+    QAbstractButton *button;
+    const SharedData &data;
+    DeviceLink &link;
+    const QSerialPort &port;
+    TfrmCompare &frmCompare;
+    QMenu *mnuCompare;
+    QAction *actCompareWithPanel;
+};
+
+} // namespace kliro

@@ -1,0 +1,190 @@
+#include "fileCommands.h"
+
+#include "configReport.h"
+#include "untChanges.h"
+#include "untCompare.h"
+#include "untError.h"
+#include "untSettingsFile.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace kliro {
+
+namespace {
+
+// True when nothing is at `path`, or the technician agreed to replace the file there.
+bool mayReplace(const QString &path)
+{
+    return !QFileInfo::exists(path) ||
+           AskYesNo(QStringLiteral(u"Файл \"%1\" уже существует.\nЗаменить его?")
+                        .arg(QDir::toNativeSeparators(path)));
+}
+
+} // namespace
+
+SettingsFileDialog::SettingsFileDialog(QWidget *parent, AcceptMode mode) : QFileDialog(parent)
+{
+    setAcceptMode(mode);
+    // Any typed name is taken, also one that does not exist yet.
+    setFileMode(QFileDialog::AnyFile);
+    setNameFilter(QStringLiteral("KLIRO Tune Settings (*.kls)"));
+    // The save asks itself, about the name ".kls" is appended to, not the name as typed.
+    setOption(QFileDialog::DontConfirmOverwrite);
+    // Qt's own dialog on every platform: a native one has already closed when done() runs, so
+    // it could not stay open after "Нет" to "Заменить?".
+    setOption(QFileDialog::DontUseNativeDialog);
+}
+
+void SettingsFileDialog::done(int result)
+{
+    if (result == QDialog::Accepted && canClose && !canClose(selectedFiles().value(0)))
+        return;
+    // The name's completion list may still be up when Enter confirms a typed name; left
+    // alone it would stay over the main window and swallow the next click.
+    for (const QLineEdit *edit : findChildren<QLineEdit *>())
+        if (const QCompleter *completer = edit->completer())
+            completer->popup()->hide();
+    QFileDialog::done(result);
+}
+
+FileCommands::FileCommands(QWidget *window, SharedData &data, ShownChanges &changes,
+                           TfrmCompare &compare)
+    : QObject(window), window(window), data(data), changes(changes), frmCompare(compare)
+{
+    dialog(dlgOpen, "dlgOpen", QFileDialog::AcceptOpen, &FileCommands::dlgOpenCanClose);
+    dialog(dlgSave, "dlgSave", QFileDialog::AcceptSave, &FileCommands::dlgSaveCanClose);
+}
+
+SettingsFileDialog *FileCommands::dialog(SettingsFileDialog *&made, const char *name,
+                                         QFileDialog::AcceptMode mode, CanClose canClose)
+{
+    if (!made) {
+        made = new SettingsFileDialog(window, mode);
+        made->setObjectName(QLatin1StringView(name));
+        made->canClose = [this, canClose](const QString &file) { return (this->*canClose)(file); };
+    }
+    return made;
+}
+
+void FileCommands::load()
+{
+    if (changes.mayLoseEdits(ShownChanges::Loss::Load))
+        dlgOpen->open();
+}
+
+void FileCommands::save()
+{
+    dlgSave->open();
+}
+
+void FileCommands::saveAndWait()
+{
+    dlgSave->exec();
+}
+
+bool FileCommands::dlgOpenCanClose(const QString &fileName)
+{
+    const ErrorBatch messages;
+    if (LoadSettingsFile(data, fileName)) {
+        emit settingsLoaded();
+        changes.settingsFiled();
+        emit done(QStringLiteral(u"Загружено"),
+                  QStringLiteral(u"Настройки загружены из файла %1").arg(data.provenance.fileName));
+    }
+    // The communicator page applies its modem choice here, after every load.
+    ApplyModemChoice(data.copies.communicator);
+    emit loadEnded();
+    return true;
+}
+
+bool FileCommands::dlgSaveCanClose(const QString &fileName)
+{
+    const QString path = SettingsFileName(fileName);
+    if (!mayReplace(path))
+        return false;
+    const ErrorBatch messages;
+    if (const auto saved = SaveSettingsFile(data, fileName)) {
+        changes.settingsFiled();
+        emit done(
+            QStringLiteral(u"Сохранено"),
+            QStringLiteral(u"Настройки сохранены в файл %1").arg(QDir::toNativeSeparators(*saved)));
+    }
+    return true;
+}
+
+void FileCommands::compareWithFile()
+{
+    if (!data.dataPresent)
+        return;
+    if (!dlgCompare) {
+        dialog(dlgCompare, "dlgCompare", QFileDialog::AcceptOpen,
+               &FileCommands::dlgCompareCanClose);
+        dlgCompare->setWindowTitle(QStringLiteral(u"Сравнить с файлом"));
+    }
+    dlgCompare->open();
+}
+
+bool FileCommands::dlgCompareCanClose(const QString &fileName)
+{
+    const ErrorBatch messages;
+    auto other = std::make_unique<SharedData>();
+    other->errorSink = data.errorSink;
+    // Loaded with every check of "Загрузить", into settings of its own: the pages keep theirs.
+    if (!LoadSettingsFile(*other, fileName))
+        return true;
+    const QString shownName = QDir::toNativeSeparators(fileName);
+    frmCompare.setComparesWithPanel(false);
+    frmCompare.compareWith(std::move(other), QStringLiteral(u"В файле"),
+                           QStringLiteral(u"файла %1").arg(shownName));
+    emit done(QStringLiteral(u"Сравнено"),
+              QStringLiteral(u"Показанные настройки сравнены с файлом %1").arg(shownName));
+    return true;
+}
+
+void FileCommands::report()
+{
+    if (!data.dataPresent)
+        return;
+    if (!dlgReport) {
+        dialog(dlgReport, "dlgReport", QFileDialog::AcceptSave, &FileCommands::dlgReportCanClose);
+        dlgReport->setWindowTitle(QStringLiteral(u"Сохранить отчёт"));
+        dlgReport->setNameFilters(
+            {QStringLiteral(u"Отчёт PDF (*.pdf)"), QStringLiteral(u"Отчёт HTML (*.html)")});
+    }
+    // Offered beside the settings file, under its name.
+    if (data.provenance.fileName != ProvenancePage::unknownText()) {
+        const QFileInfo settings(data.provenance.fileName);
+        dlgReport->setDirectory(settings.absolutePath());
+        dlgReport->selectFile(settings.completeBaseName());
+    }
+    dlgReport->open();
+}
+
+bool FileCommands::dlgReportCanClose(const QString &fileName)
+{
+    // A name typed without an extension takes the chosen kind's.
+    QString path = fileName;
+    if (!IsReportFileName(path))
+        path += dlgReport && dlgReport->selectedNameFilter().contains(QStringLiteral("*.html"))
+                    ? QStringLiteral(".html")
+                    : QStringLiteral(".pdf");
+    if (!mayReplace(path))
+        return false;
+    // Passwords as the users page shows them.
+    const ReportHeader header = MakeReportHeader(data);
+    const QString html = ReportHtml(data, header, data.copies.users.passwordsShown);
+    QString error;
+    if (!WriteReport(html, header, path, &error)) {
+        ShowError(error);
+        return true;
+    }
+    emit done(QStringLiteral(u"Отчёт сохранён"),
+              QStringLiteral(u"Отчёт о настройках сохранён в файл %1")
+                  .arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+} // namespace kliro

@@ -1,0 +1,79 @@
+// The main window's file commands: "Загрузить", "Сохранить", the printed report and the
+// comparison with a file, with their dialogs and the question before a file is replaced.
+#pragma once
+
+#include <QFileDialog>
+#include <functional>
+
+namespace kliro {
+
+class SharedData;
+class ShownChanges;
+class TfrmCompare;
+
+// A settings file dialog whose file work runs when the technician confirms a name, before
+// the dialog closes; `canClose` returns false to keep the dialog open.
+class SettingsFileDialog : public QFileDialog
+{
+    Q_OBJECT
+
+public:
+    SettingsFileDialog(QWidget *parent, AcceptMode mode);
+
+    std::function<bool(const QString &)> canClose;
+
+    void done(int result) override;
+};
+
+class FileCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The dialogs belong to `window` and are found there by their names (dlgOpen, dlgSave,
+    // dlgCompare, dlgReport).
+    FileCommands(QWidget *window, SharedData &data, ShownChanges &changes, TfrmCompare &compare);
+
+    // "Загрузить", once the edits may go.
+    void load();
+    // "Сохранить".
+    void save();
+    // The save dialog, waited for: what the question before losing edits offers.
+    void saveAndWait();
+    // "С файлом…" of the comparison.
+    void compareWithFile();
+    // "Отчёт…".
+    void report();
+
+    // What each dialog does with the name the technician confirmed; false keeps it open.
+    bool dlgOpenCanClose(const QString &fileName);
+    bool dlgSaveCanClose(const QString &fileName);
+    bool dlgCompareCanClose(const QString &fileName);
+    bool dlgReportCanClose(const QString &fileName);
+
+signals:
+    // A file's settings are in the shared settings, decoded.
+    void settingsLoaded();
+    // A load has ended, done or not: the pages show their working copies again.
+    void loadEnded();
+    // What was just done, for the window's status line.
+    void done(const QString &what, const QString &detail);
+
+private:
+    using CanClose = bool (FileCommands::*)(const QString &);
+    // The dialog in `made`, made with its name and its work on the first call.
+    SettingsFileDialog *dialog(SettingsFileDialog *&made, const char *name,
+                               QFileDialog::AcceptMode mode, CanClose canClose);
+
+    QWidget *window;
+    SharedData &data;
+    ShownChanges &changes;
+    TfrmCompare &frmCompare;
+    SettingsFileDialog *dlgOpen = nullptr;
+    SettingsFileDialog *dlgSave = nullptr;
+    // Made on first use: a file dialog is costly to build, and most sessions never need them.
+    SettingsFileDialog *dlgCompare = nullptr;
+    SettingsFileDialog *dlgReport = nullptr;
+};
+
+} // namespace kliro

@@ -1,0 +1,71 @@
+#include "pageTabs.h"
+
+#include "pageWidget.h"
+#include "pageWidgets.h"
+#include "untChanges.h"
+
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace kliro {
+
+PageTabs::PageTabs(SharedData &data, QWidget *parent) : QTabWidget(parent), data(data)
+{
+    setObjectName(QStringLiteral("PageControl"));
+    tabBar()->setUsesScrollButtons(false);
+    tabBar()->setElideMode(Qt::ElideNone);
+    tabBar()->setAttribute(Qt::WA_Hover);
+    for (const PageEntry &page : PageCatalog()) {
+        auto *tab = new QWidget;
+        tab->setObjectName(PageTabName(page.id));
+        auto *layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+        addTab(tab, page.caption);
+        tabs[size_t(page.id)] = tab;
+    }
+}
+
+PageWidget *PageTabs::page(PageId id)
+{
+    PageWidget *&made = pages_[size_t(id)];
+    if (!made) {
+        made = MakePageWidget(id, data);
+        tab(id)->layout()->addWidget(made);
+        emit pageMade(made);
+        // Marked as it would have been had it been there all along.
+        made->markCells(marks[size_t(id)]);
+        // Shown now, where its tab is: not on the next turn of the event loop, as a layout
+        // would show it.
+        if (tab(id)->isVisible())
+            made->show();
+    }
+    return made;
+}
+
+QList<PageWidget *> PageTabs::pages() const
+{
+    QList<PageWidget *> made;
+    for (PageWidget *page : pages_)
+        if (page)
+            made.append(page);
+    return made;
+}
+
+void PageTabs::refreshPages()
+{
+    for (PageWidget *page : pages())
+        page->refresh();
+}
+
+void PageTabs::markPage(PageId id, const QList<CellAt> &cells)
+{
+    marks[size_t(id)] = cells;
+    if (PageWidget *page = madePage(id))
+        page->markCells(cells);
+    const QString &caption = CatalogEntry(id).caption;
+    const int index = indexOf(tab(id));
+    setTabText(index, cells.isEmpty() ? caption : ShownChanges::markedCaption(caption));
+    setTabToolTip(index, cells.isEmpty() ? QString() : ShownChanges::markedHint());
+}
+
+} // namespace kliro

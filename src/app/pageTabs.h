@@ -1,0 +1,50 @@
+// The main window's page container: a tab per page of the catalogue (tshInsertion, ...), the
+// page's widget made from the table of page widgets when it is first asked for, and the marks
+// of pages that differ from the panel on their tabs.
+#pragma once
+
+#include "pageCatalog.h"
+#include "shownChanges.h"
+
+#include <QTabWidget>
+#include <array>
+
+namespace kliro {
+
+class PageWidget;
+
+class PageTabs : public QTabWidget
+{
+    Q_OBJECT
+
+public:
+    PageTabs(SharedData &data, QWidget *parent);
+
+    QWidget *tab(PageId id) const { return tabs[size_t(id)]; }
+    PageId currentPage() const { return PageId(currentIndex()); }
+    void showPage(PageId id) { setCurrentIndex(int(id)); }
+
+    // The widget of page `id`, made in its tab on the first call.
+    PageWidget *page(PageId id);
+    // The page's widget where it is made already; none otherwise.
+    PageWidget *madePage(PageId id) const { return pages_[size_t(id)]; }
+    // The widgets made so far, in tab order.
+    QList<PageWidget *> pages() const;
+
+    // Renders every page made from its working copy.
+    void refreshPages();
+    // Marks these cells of page `id` as differing from the panel, and says so on its tab.
+    void markPage(PageId id, const QList<CellAt> &cells);
+
+signals:
+    // A page's widget was made, not yet rendered.
+    void pageMade(kliro::PageWidget *page);
+
+private:
+    SharedData &data;
+    std::array<QWidget *, PageCount> tabs{};
+    std::array<PageWidget *, PageCount> pages_{};
+    std::array<QList<CellAt>, PageCount> marks;
+};
+
+} // namespace kliro
