@@ -20,6 +20,9 @@ using sim::PanelMemory;
 using sim::PanelSim;
 
 constexpr int TransferTimeoutMs = 20000;
+// For a case that only needs a silent panel's time-out to run out: the link's reply time-out
+// is a setting, and the real one is kept by the case that checks it.
+constexpr int ShortReplyTimeoutMs = 150;
 
 inline QList<int> range(int first, int last, int step = BlockSize)
 {

@@ -265,6 +265,8 @@ void TestLink::readFaultsLeaveTheImage()
     QFETCH(ErrorKind, kind);
     QFETCH(int, requests);
     Line line(faults);
+    if (kind == ErrorKind::NoReply)
+        line.link.setReplyTimeout(ShortReplyTimeoutMs);
     const ImageBytes before = line.data.SettingsImage;
 
     QVERIFY(line.link.read());
@@ -321,8 +323,9 @@ void TestLink::writeFaults()
 void TestLink::lateReplyAfterTimeOutChangesNothing()
 {
     PanelFaults late;
-    late.replyDelayMs = ReplyTimeoutMs + 300;
+    late.replyDelayMs = ShortReplyTimeoutMs + 300;
     Line line(late);
+    line.link.setReplyTimeout(ShortReplyTimeoutMs);
     const ImageBytes before = line.data.SettingsImage;
 
     QVERIFY(line.link.read());
@@ -371,20 +374,23 @@ void TestLink::cancelOnASilentLineReportsNothing()
     PanelFaults silent;
     silent.noReply = true;
     Line line(silent);
+    line.link.setReplyTimeout(ShortReplyTimeoutMs);
     QVERIFY(line.link.read());
     line.link.cancel();
     QVERIFY(!line.link.replyTimeoutRunning());
-    QTest::qWait(ReplyTimeoutMs + 300);
+    QTest::qWait(ShortReplyTimeoutMs + 300);
     QCOMPARE(line.errors, QStringList());
     QCOMPARE(line.ended.size(), 1);
 }
 
-// The time-out never runs out before the full 1500 ms since the request left.
+// The time-out never runs out before the full 1500 ms since the request left. The one case
+// that waits out the real time-out: the link starts with it, untouched.
 void TestLink::timeOutGivesThePanelItsFullTime()
 {
     PanelFaults silent;
     silent.noReply = true;
     Line line(silent);
+    QCOMPARE(line.link.replyTimeout(), ReplyTimeoutMs);
     QElapsedTimer clock;
     qint64 reported = -1;
     line.data.errorSink = [&](ErrorKind, const QString &) { reported = clock.elapsed(); };

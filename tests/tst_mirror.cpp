@@ -359,6 +359,8 @@ void TestMirror::interruptedWriteLeavesAMirrorThatMatches()
     QFETCH(bool, blockLanded);
     MirrorLine line(faults);
     line.readPanel();
+    if (faults.noReply)
+        line.link.setReplyTimeout(ShortReplyTimeoutMs);
     line.load(fileImage());
     if (cancel)
         QObject::connect(
