@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
@@ -91,17 +92,54 @@ private:
     QSet<QByteArray> tails;
 };
 
-// A whole read answered as the panel would: the link then knows the panel holds `memory`.
-void knowPanel(DeviceLink &link, const ImageBytes &memory)
+// The panel's replies to a whole read of `memory`, made once: the link then knows the panel.
+QList<QByteArray> readReplies(const ImageBytes &memory)
 {
-    require(link.read());
+    QList<QByteArray> replies;
     for (int address = 0; address < PanelMemorySize; address += BlockSize) {
         QByteArray reply = QByteArray(1, ReadReplyMark) + HexText(unsigned(address), 4);
         for (int j = 0; j < BlockSize; ++j)
             reply += HexText(memory[address + j]);
-        link.receiveChars(reply);
+        replies << reply;
     }
+    return replies;
+}
+
+// The settings every input starts from, made once and copied (the copies share their texts):
+// a panel's image, shown on the pages as after "Считать". Decoding it for each input cost
+// more than everything else the input does.
+const SharedData &startingData()
+{
+    static const SharedData data = [] {
+        SharedData made;
+        for (int address = 0; address < ImageSize; ++address)
+            made.SettingsImage[address] = quint8(address * 7 + 1);
+        DecodeAll(made);
+        return made;
+    }();
+    return data;
+}
+
+// The link learns what the panel holds from a read for a comparison, which leaves the pages as
+// they are: they show that panel already.
+void knowPanel(DeviceLink &link, const ImageBytes &memory)
+{
+    static const QList<QByteArray> replies = readReplies(memory);
+    require(link.readToCompare());
+    for (const QByteArray &reply : replies)
+        link.receiveChars(reply);
     require(link.mirror().isKnown() && !link.busy());
+}
+
+// Every write saves a backup first: into a folder of the run's own, kept to one file. In memory
+// where the system offers it (/dev/shm), so that no input waits for a disk.
+QString backupFolder()
+{
+    static const QTemporaryDir folder =
+        QDir(QStringLiteral("/dev/shm")).exists()
+            ? QTemporaryDir(QStringLiteral("/dev/shm/kliro-fuzz-XXXXXX"))
+            : QTemporaryDir();
+    return folder.path();
 }
 
 } // namespace
@@ -119,9 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
     const int mode = input[0] % 4; // 0: no transfer, 1: read, 2: "Записать", 3: "Записать все"
     const int page = 1 + input[1] % 5;
 
-    SharedData data;
-    for (int address = 0; address < ImageSize; ++address)
-        data.SettingsImage[address] = quint8(address * 7 + 1);
+    SharedData data = startingData();
     QStringList errors;
     data.errorSink = [&errors](ErrorKind, const QString &text) { errors << text; };
 
@@ -129,9 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
     line.open(QIODevice::ReadWrite);
     DeviceLink link(data);
     link.setDevice(&line);
-    // Every write saves a backup first: into a folder of the run's own, one at a time.
-    static QTemporaryDir backups;
-    link.setBackupFolder(backups.path());
+    link.setBackupFolder(backupFolder());
     link.setBackupsKept(1);
     if (mode >= 2) {
         knowPanel(link, data.SettingsImage);

@@ -2,24 +2,20 @@
 // link over it, and spies on everything the link reports.
 #pragma once
 
-#include "untFunc.h"
+#include "emulatedPanel.h"
 #include "untLink.h"
-#include "untPanelSim.h"
 
 #include <QSerialPort>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTest>
 
 Q_DECLARE_METATYPE(kliro::sim::PanelFaults)
 
 namespace kliro::test {
 
-using sim::PanelFaults;
-using sim::PanelMemory;
-using sim::PanelSim;
-
 constexpr int TransferTimeoutMs = 20000;
+// For a case that only needs a silent panel's time-out to run out: the link's reply time-out
+// is a setting, and the real one is kept by the case that checks it.
+constexpr int ShortReplyTimeoutMs = 150;
 
 inline QList<int> range(int first, int last, int step = BlockSize)
 {
@@ -35,21 +31,16 @@ inline PanelMemory distinctMemory()
     PanelMemory memory{};
     for (int address = 0; address < int(memory.size()); ++address)
         memory[address] = quint8(address * 7 + 3);
-    quint8 sum = 0;
-    for (int address = 0; address <= LastSettingsAddress; ++address)
-        sum += memory[address];
-    memory[ChecksumAddress] = sum;
+    memory[ChecksumAddress] = panelSum(memory);
     return memory;
 }
 
-struct Line
+struct Line : EmulatedPanel
 {
     explicit Line(const PanelFaults &faults = {})
     {
-        QVERIFY(dir.isValid());
-        QString error;
-        QVERIFY2(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel")), &error),
-                 qPrintable(error));
+        if (QTest::currentTestFailed())
+            return;
         port.setPortName(panel.portPath());
         QVERIFY(OpenPanelPort(port));
         link.setDevice(&port);
@@ -73,9 +64,28 @@ struct Line
     }
     void waitEnd() { QTRY_VERIFY_WITH_TIMEOUT(ended.size() > 0, TransferTimeoutMs); }
 
-    QTemporaryDir dir;
+    // "Считать", "Записать все" or "Записать" on a page, started and waited for until it
+    // completes.
+    void readWhole()
+    {
+        const qsizetype reads = readDone.size();
+        QVERIFY(link.read());
+        QTRY_COMPARE_WITH_TIMEOUT(readDone.size(), reads + 1, TransferTimeoutMs);
+    }
+    void writeAllWhole()
+    {
+        const qsizetype writes = writeDone.size();
+        QVERIFY(link.writeAll());
+        QTRY_COMPARE_WITH_TIMEOUT(writeDone.size(), writes + 1, TransferTimeoutMs);
+    }
+    void writePageWhole(PageId page)
+    {
+        const qsizetype writes = writeDone.size();
+        QVERIFY(link.writePage(page));
+        QTRY_COMPARE_WITH_TIMEOUT(writeDone.size(), writes + 1, TransferTimeoutMs);
+    }
+
     PanelMemory memory = distinctMemory();
-    PanelSim panel;
     SharedData data;
     QSerialPort port;
     DeviceLink link{data};

@@ -46,8 +46,7 @@ void TestFaultMatrix::readThroughAnUntidyLine()
     QFETCH(PanelFaults, faults);
     Line line(faults);
 
-    QVERIFY(line.link.read());
-    QTRY_COMPARE_WITH_TIMEOUT(line.readDone.size(), 1, TransferTimeoutMs);
+    line.readWhole();
     QCOMPARE(line.errors, QStringList());
     QVERIFY(sameBytes(line.data.SettingsImage, line.memory, 0, 335));
     QCOMPARE(line.panel.requestCount(), 42);
@@ -61,8 +60,7 @@ void TestFaultMatrix::writeThroughNoiseInsideFrames()
     Line line(inside);
     line.data.SettingsImage[140] = 0x5A; // no page owns it: only "Записать все" sends it
 
-    QVERIFY(line.link.writeAll());
-    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
+    line.writeAllWhole();
     QCOMPARE(line.errors, QStringList());
     QCOMPARE(line.panel.requestCount(), 42 + 29); // the panel is read first, through it too
     QCOMPARE(line.panel.memory()[140], quint8(0x5A));
@@ -112,8 +110,7 @@ void TestFaultMatrix::portHeldByAnotherProgram()
     other.close();
     line.errors.clear();
     line.kinds.clear();
-    QVERIFY(line.link.read());
-    QTRY_COMPARE_WITH_TIMEOUT(line.readDone.size(), 1, TransferTimeoutMs);
+    line.readWhole();
     QCOMPARE(line.errors, QStringList());
     QVERIFY(sameBytes(line.data.SettingsImage, line.memory, 0, 335));
 }

@@ -48,8 +48,7 @@ void TestLink::fullRead()
     line.data.SettingsImage[336] = 0x5A;
     line.data.provenance.description = QStringLiteral(u"набрано вручную");
 
-    QVERIFY(line.link.read());
-    QTRY_COMPARE_WITH_TIMEOUT(line.readDone.size(), 1, TransferTimeoutMs);
+    line.readWhole();
 
     QCOMPARE(line.addresses(ReadRequestMark), range(0, 328));
     QCOMPARE(line.panel.requestCount(), 42);
@@ -101,8 +100,7 @@ void TestLink::readSurvivesAnUntidyLine()
     Line line(faults);
     const PanelMemory memory = line.memory;
 
-    QVERIFY(line.link.read());
-    QTRY_COMPARE_WITH_TIMEOUT(line.readDone.size(), 1, TransferTimeoutMs);
+    line.readWhole();
     QVERIFY(sameBytes(line.data.SettingsImage, memory, 0, 335));
     QCOMPARE(line.errors, QStringList());
     QCOMPARE(line.panel.requestCount(), 42);
@@ -119,8 +117,7 @@ void TestLink::writeAll()
     line.data.dataPresent = true;
     const ProvenancePage provenance = line.data.provenance;
 
-    QVERIFY(line.link.writeAll());
-    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
+    line.writeAllWhole();
 
     QCOMPARE(line.addresses(WriteRequestMark), range(32, 176) + range(256, 328));
     QCOMPARE(image[ChecksumAddress], ImageChecksum(image, 0, LastSettingsAddress));
@@ -132,9 +129,7 @@ void TestLink::writeAll()
     for (int address : range(0, 31, 1) + range(184, 255, 1) + QList<int>{335})
         QCOMPARE(after[address], before[address]);
     // The last block carries, at 334, the sum of the panel as the write leaves it.
-    quint8 checksum = 0;
-    for (int address = 0; address <= LastSettingsAddress; ++address)
-        checksum += after[address];
+    const quint8 checksum = panelSum(after);
     const QByteArray last = line.panel.requests().last();
     QCOMPARE(last.mid(5 + 2 * 6, 2).toUInt(nullptr, 16), uint(checksum));
     QCOMPARE(after[ChecksumAddress], checksum);
@@ -172,8 +167,7 @@ void TestLink::writePage()
     for (int address = 0; address < ImageSize; ++address)
         line.data.SettingsImage[address] = quint8(0x5A ^ address);
 
-    QVERIFY(line.link.writePage(page));
-    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
+    line.writePageWhole(page);
 
     QCOMPARE(line.addresses(WriteRequestMark), blocks);
     QCOMPARE(line.started.last().at(0).toString(), TransferCaption(TransferKind::Write));
@@ -214,8 +208,7 @@ void TestLink::writePageCarriesTheEdits()
     line.data.copies.outputs.chooseConnection(2, OutputDisconnected); // byte 320 is 0xC3
     line.data.copies.outputs.chooseConnection(0, OutputConnected);
 
-    QVERIFY(line.link.writePage(PageId::Loops));
-    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
+    line.writePageWhole(PageId::Loops);
     PanelMemory expected = line.memory;
     for (int address = 32; address <= 63; ++address)
         expected[address] &= quint8(~0x02); // the panel keeps bit 1 of a mode byte 0
@@ -223,19 +216,12 @@ void TestLink::writePageCarriesTheEdits()
     expected[64] = 0xC0;                    // delays reset to 0, bits 6..7 kept
     expected[63] = 0x7D;                    // "Пожарный 2", relay bits kept
     // After each page, the checksum block: the sum of what the panel then holds.
-    const auto sum = [](const PanelMemory &memory) {
-        quint8 total = 0;
-        for (int address = 0; address <= LastSettingsAddress; ++address)
-            total += memory[address];
-        return total;
-    };
-    expected[ChecksumAddress] = sum(expected);
+    expected[ChecksumAddress] = panelSum(expected);
     QCOMPARE(line.panel.memory(), expected); // byte 320 not yet
 
-    QVERIFY(line.link.writePage(PageId::Outputs));
-    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 2, TransferTimeoutMs);
+    line.writePageWhole(PageId::Outputs);
     expected[320] = 0xC6;
-    expected[ChecksumAddress] = sum(expected);
+    expected[ChecksumAddress] = panelSum(expected);
     QCOMPARE(line.panel.memory(), expected);
     QCOMPARE(line.errors, QStringList());
 }
@@ -265,6 +251,8 @@ void TestLink::readFaultsLeaveTheImage()
     QFETCH(ErrorKind, kind);
     QFETCH(int, requests);
     Line line(faults);
+    if (kind == ErrorKind::NoReply)
+        line.link.setReplyTimeout(ShortReplyTimeoutMs);
     const ImageBytes before = line.data.SettingsImage;
 
     QVERIFY(line.link.read());
@@ -321,8 +309,9 @@ void TestLink::writeFaults()
 void TestLink::lateReplyAfterTimeOutChangesNothing()
 {
     PanelFaults late;
-    late.replyDelayMs = ReplyTimeoutMs + 300;
+    late.replyDelayMs = ShortReplyTimeoutMs + 300;
     Line line(late);
+    line.link.setReplyTimeout(ShortReplyTimeoutMs);
     const ImageBytes before = line.data.SettingsImage;
 
     QVERIFY(line.link.read());
@@ -371,20 +360,23 @@ void TestLink::cancelOnASilentLineReportsNothing()
     PanelFaults silent;
     silent.noReply = true;
     Line line(silent);
+    line.link.setReplyTimeout(ShortReplyTimeoutMs);
     QVERIFY(line.link.read());
     line.link.cancel();
     QVERIFY(!line.link.replyTimeoutRunning());
-    QTest::qWait(ReplyTimeoutMs + 300);
+    QTest::qWait(ShortReplyTimeoutMs + 300);
     QCOMPARE(line.errors, QStringList());
     QCOMPARE(line.ended.size(), 1);
 }
 
-// The time-out never runs out before the full 1500 ms since the request left.
+// The time-out never runs out before the full 1500 ms since the request left. The one case
+// that waits out the real time-out: the link starts with it, untouched.
 void TestLink::timeOutGivesThePanelItsFullTime()
 {
     PanelFaults silent;
     silent.noReply = true;
     Line line(silent);
+    QCOMPARE(line.link.replyTimeout(), ReplyTimeoutMs);
     QElapsedTimer clock;
     qint64 reported = -1;
     line.data.errorSink = [&](ErrorKind, const QString &) { reported = clock.elapsed(); };
@@ -421,8 +413,7 @@ void TestLink::lostLineComesBack()
     QVERIFY(line.panel.reconnect());
     line.errors.clear();
     line.kinds.clear();
-    QVERIFY(line.link.read());
-    QTRY_COMPARE_WITH_TIMEOUT(line.readDone.size(), 1, TransferTimeoutMs);
+    line.readWhole();
     QVERIFY(sameBytes(line.data.SettingsImage, memory, 0, 335));
     QCOMPARE(line.errors, QStringList());
 }

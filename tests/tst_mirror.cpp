@@ -42,14 +42,6 @@ bool inRanges(const QList<AddressRange> &ranges, int address)
                        [address](const AddressRange &r) { return r.contains(address); });
 }
 
-quint8 sumOf(const PanelMemory &memory)
-{
-    quint8 sum = 0;
-    for (int address = 0; address <= LastSettingsAddress; ++address)
-        sum += memory[address];
-    return sum;
-}
-
 // A panel whose bytes the pages show as they are: what a real panel holds.
 PanelMemory sampleMemory()
 {
@@ -69,8 +61,7 @@ struct MirrorLine : Line
     }
     void readPanel()
     {
-        QVERIFY(link.read());
-        QTRY_COMPARE_WITH_TIMEOUT(readDone.size(), 1, TransferTimeoutMs);
+        readWhole();
         QVERIFY(link.mirror().isKnown());
     }
     void load(const ImageBytes &image)
@@ -81,10 +72,8 @@ struct MirrorLine : Line
     // "Считать" after the work: what the panel now holds, as the technician would see it.
     void readBackWithoutMismatch()
     {
-        const int reads = int(readDone.size());
         errors.clear();
-        QVERIFY(link.read());
-        QTRY_COMPARE_WITH_TIMEOUT(readDone.size(), reads + 1, TransferTimeoutMs);
+        readWhole();
         QCOMPARE(errors, QStringList());
         QVERIFY(sameBytes(link.mirror().bytes(), panel.memory(), 0, 335));
     }
@@ -134,8 +123,7 @@ void TestMirror::pageWriteChangesOnlyItsPage()
     EncodePage(encoded, page);
     const QList<AddressRange> &ranges = CatalogEntry(page).writeRanges;
 
-    QVERIFY(line.link.writePage(page));
-    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
+    line.writePageWhole(page);
     QCOMPARE(line.errors, QStringList());
 
     // Read first, and the progress window said so; then the page's blocks and the sum's.
@@ -152,7 +140,7 @@ void TestMirror::pageWriteChangesOnlyItsPage()
     for (int address = 0; address <= LastSettingsAddress; ++address)
         QCOMPARE(after[address],
                  inRanges(ranges, address) ? encoded.SettingsImage[address] : before[address]);
-    QCOMPARE(after[ChecksumAddress], sumOf(after));
+    QCOMPARE(after[ChecksumAddress], panelSum(after));
     QCOMPARE(after[335], before[335]);
     if (page == PageId::Communicator) { // its last block carries the users' access levels
         QVERIFY(fileImage()[184] != before[184]);
@@ -176,8 +164,7 @@ void TestMirror::writeAllKeepsByte335()
     const PanelMemory before = line.memory;
     line.load(fileImage());
 
-    QVERIFY(line.link.writeAll());
-    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
+    line.writeAllWhole();
     QCOMPARE(line.errors, QStringList());
     QCOMPARE(line.addresses(ReadRequestMark), range(0, 328));
     QCOMPARE(line.addresses(WriteRequestMark), range(32, 176) + range(256, 328));
@@ -188,7 +175,7 @@ void TestMirror::writeAllKeepsByte335()
     QVERIFY(sameBytes(line.data.SettingsImage, after, 256, LastSettingsAddress));
     // The norm currents and the users stay the panel's, and the sum covers them.
     QVERIFY(sameBytes(line.link.mirror().bytes(), before, 0, 31));
-    QCOMPARE(after[ChecksumAddress], sumOf(after));
+    QCOMPARE(after[ChecksumAddress], panelSum(after));
     QVERIFY(sameBytes(line.link.mirror().bytes(), after, 0, 335));
     line.readBackWithoutMismatch();
 }
@@ -202,8 +189,7 @@ void TestMirror::knownPanelIsWrittenWithoutReading()
     line.data.copies.loops.chooseMode(2, LoopModeFire2);
     const int requests = line.panel.requestCount();
 
-    QVERIFY(line.link.writePage(PageId::Loops));
-    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
+    line.writePageWhole(PageId::Loops);
     QCOMPARE(line.panel.requestCount(), requests + 9);
     QCOMPARE(line.addresses(WriteRequestMark), range(32, 88) + QList<int>{328});
     QCOMPARE(line.started.last().at(0).toString(), TransferCaption(TransferKind::Write));
@@ -212,8 +198,7 @@ void TestMirror::knownPanelIsWrittenWithoutReading()
     // The second write of the run backs up the panel as the first one left it.
     line.data.copies.loops.chooseMode(3, LoopModeFire2);
     const PanelMemory between = line.panel.memory();
-    QVERIFY(line.link.writePage(PageId::Loops));
-    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 2, TransferTimeoutMs);
+    line.writePageWhole(PageId::Loops);
     QCOMPARE(line.backupsSaved.size(), 2);
     const auto backup = ReadSettingsFile(line.backupsSaved.last().first().toString(), {});
     QVERIFY(backup);
@@ -232,8 +217,7 @@ void TestMirror::backupRestoresThePanel()
     line.panel.setMemory(line.memory);
     const PanelMemory before = line.memory;
     line.load(fileImage());
-    QVERIFY(line.link.writeAll());
-    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
+    line.writeAllWhole();
     QVERIFY(line.panel.memory() != before);
 
     QCOMPARE(line.backupFiles().size(), 1);
@@ -249,8 +233,7 @@ void TestMirror::backupRestoresThePanel()
     restored.errorSink = line.data.errorSink;
     QVERIFY(LoadSettingsFile(restored, path));
     line.data = restored;
-    QVERIFY(line.link.writeAll());
-    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 2, TransferTimeoutMs);
+    line.writeAllWhole();
     QCOMPARE(line.errors, QStringList());
     QCOMPARE(line.panel.memory(), before);
 }
@@ -359,6 +342,8 @@ void TestMirror::interruptedWriteLeavesAMirrorThatMatches()
     QFETCH(bool, blockLanded);
     MirrorLine line(faults);
     line.readPanel();
+    if (faults.noReply)
+        line.link.setReplyTimeout(ShortReplyTimeoutMs);
     line.load(fileImage());
     if (cancel)
         QObject::connect(
@@ -383,8 +368,7 @@ void TestMirror::interruptedWriteLeavesAMirrorThatMatches()
     line.panel.setFaults({});
     const int requests = line.panel.requestCount();
     line.errors.clear();
-    QVERIFY(line.link.writePage(PageId::Outputs));
-    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
+    line.writePageWhole(PageId::Outputs);
     QCOMPARE(line.errors, QStringList());
     QCOMPARE(line.panel.requestCount(), requests + 42 + 2);
     QVERIFY(line.link.mirror().isKnown());

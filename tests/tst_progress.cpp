@@ -180,6 +180,7 @@ void TestProgress::cancelStopsTheTransfer()
     PanelFaults silent;
     silent.noReply = true;
     Rig rig(silent);
+    rig.link.setReplyTimeout(150); // only its running out matters, not its length
     QSignalSpy sent(&rig.link, &DeviceLink::frameSent);
     QVERIFY(rig.link.read());
     QVERIFY(rig.frmProgress.isVisible());
@@ -192,7 +193,7 @@ void TestProgress::cancelStopsTheTransfer()
     QVERIFY(!rig.link.busy());
     QVERIFY(rig.mainWindow.isEnabled());
 
-    QTest::qWait(ReplyTimeoutMs + 300);
+    QTest::qWait(rig.link.replyTimeout() + 300);
     QCOMPARE(rig.kinds, QList<ErrorKind>());
     QCOMPARE(sent.size(), 1);
     QVERIFY(!rig.frmProgress.isVisible());

@@ -1,20 +1,15 @@
 // kliro-tool read and write as a technician runs them, against the emulated panel on a
 // pseudo-terminal: files, exit statuses and the program's messages.
+#include "emulatedPanel.h"
 #include "pageCatalog.h"
 #include "toolProcess.h"
-#include "untFunc.h"
-#include "untPanelSim.h"
 #include "untSettingsFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-#include <QTest>
 
 using namespace kliro;
-using kliro::sim::PanelFaults;
-using kliro::sim::PanelMemory;
-using kliro::sim::PanelSim;
+using namespace kliro::test;
 
 class TestToolLink : public QObject
 {
@@ -30,22 +25,19 @@ private slots:
     void failures();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<PanelSim> panel;
+    std::unique_ptr<EmulatedPanel> emulated;
     QString port;
 };
 
 void TestToolLink::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    panel = std::make_unique<PanelSim>();
-    QVERIFY(panel->openPseudoTerminal(dir->filePath(QStringLiteral("panel"))));
-    port = panel->portPath();
+    emulated = std::make_unique<EmulatedPanel>();
+    port = emulated->panel.portPath();
 }
 
 void TestToolLink::readSavesWhatThePanelHolds()
 {
-    const QString out = dir->filePath(QStringLiteral("read.kls"));
+    const QString out = emulated->dir.filePath(QStringLiteral("read.kls"));
     const ToolRun run = runTool({QStringLiteral("read"), QStringLiteral("--port"), port, out});
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.contains(out), qPrintable(run.err));
@@ -54,17 +46,17 @@ void TestToolLink::readSavesWhatThePanelHolds()
         ReadSettingsFile(out, [](ErrorKind, const QString &text) { QFAIL(qPrintable(text)); });
     QVERIFY(saved);
     for (int address = 0; address <= ChecksumAddress; ++address)
-        QCOMPARE(saved->image[address], panel->memory()[address]);
+        QCOMPARE(saved->image[address], emulated->panel.memory()[address]);
     QCOMPARE(saved->description, QStringLiteral(u"Считано с прибора"));
-    QCOMPARE(panel->requestCount(), 42);
+    QCOMPARE(emulated->panel.requestCount(), 42);
 }
 
 void TestToolLink::readReportsAChecksumMismatch()
 {
-    PanelMemory memory = panel->memory();
+    PanelMemory memory = emulated->panel.memory();
     ++memory[ChecksumAddress];
-    panel->setMemory(memory);
-    const QString out = dir->filePath(QStringLiteral("read.kls"));
+    emulated->panel.setMemory(memory);
+    const QString out = emulated->dir.filePath(QStringLiteral("read.kls"));
     const ToolRun run = runTool({QStringLiteral("read"), QStringLiteral("--port"), port, out});
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains(QStringLiteral(u"Несоответствие чек-суммы")), qPrintable(run.err));
@@ -77,12 +69,12 @@ void TestToolLink::writeSendsTheFile()
     for (int address = 0; address <= LastSettingsAddress; ++address)
         image[address] = quint8(address * 5 + 1);
     image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
-    const QString in = dir->filePath(QStringLiteral("in.kls"));
+    const QString in = emulated->dir.filePath(QStringLiteral("in.kls"));
     QFile file(in);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(SettingsFileText(image, FormatNow(), QStringLiteral(u"Объект 7")));
     file.close();
-    const PanelMemory before = panel->memory();
+    const PanelMemory before = emulated->panel.memory();
     // What goes out is the file as the pages show it: loaded, then encoded back.
     SharedData expected;
     QVERIFY(LoadSettingsFile(expected, in));
@@ -90,12 +82,12 @@ void TestToolLink::writeSendsTheFile()
     expected.SettingsImage[ChecksumAddress] =
         ImageChecksum(expected.SettingsImage, 0, LastSettingsAddress);
 
-    const QString backups = dir->filePath(QStringLiteral("backups"));
+    const QString backups = emulated->dir.filePath(QStringLiteral("backups"));
     const ToolRun run = runTool({QStringLiteral("write"), QStringLiteral("--port"), port,
                                  QStringLiteral("--backup-dir"), backups, in});
     QCOMPARE(run.status, 0);
-    QCOMPARE(panel->requestCount(), 42 + 29); // the panel is read first
-    const PanelMemory after = panel->memory();
+    QCOMPARE(emulated->panel.requestCount(), 42 + 29); // the panel is read first
+    const PanelMemory after = emulated->panel.memory();
     quint8 sum = 0;
     for (int address = 0; address <= LastSettingsAddress; ++address) {
         const bool sent = (address >= 32 && address <= 183) || address >= 256;
@@ -122,31 +114,28 @@ void TestToolLink::writeOnePage()
     for (int address = 0; address <= LastSettingsAddress; ++address)
         image[address] = quint8(address * 5 + 1);
     image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
-    const QString in = dir->filePath(QStringLiteral("in.kls"));
+    const QString in = emulated->dir.filePath(QStringLiteral("in.kls"));
     QFile file(in);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(SettingsFileText(image, FormatNow(), {}));
     file.close();
-    const PanelMemory before = panel->memory();
+    const PanelMemory before = emulated->panel.memory();
     SharedData expected;
     QVERIFY(LoadSettingsFile(expected, in));
     EncodePage(expected, PageId::Outputs);
 
-    const QString backups = dir->filePath(QStringLiteral("backups"));
+    const QString backups = emulated->dir.filePath(QStringLiteral("backups"));
     const ToolRun run =
         runTool({QStringLiteral("write"), QStringLiteral("--page"), QStringLiteral(u"выходы"),
                  QStringLiteral("--port"), port, QStringLiteral("--backup-dir"), backups, in});
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.contains(QStringLiteral(u"«Выходы»")), qPrintable(run.err));
-    QCOMPARE(panel->requestCount(), 42 + 2);
-    const PanelMemory after = panel->memory();
+    QCOMPARE(emulated->panel.requestCount(), 42 + 2);
+    const PanelMemory after = emulated->panel.memory();
     PanelMemory wanted = before;
     for (int address = 320; address <= 327; ++address)
         wanted[address] = expected.SettingsImage[address];
-    quint8 sum = 0;
-    for (int address = 0; address <= LastSettingsAddress; ++address)
-        sum += wanted[address];
-    wanted[ChecksumAddress] = sum;
+    wanted[ChecksumAddress] = panelSum(wanted);
     QCOMPARE(after, wanted);
     QCOMPARE(QDir(backups).entryList({QStringLiteral("*.kls")}, QDir::Files).size(), 1);
 
@@ -157,7 +146,7 @@ void TestToolLink::writeOnePage()
         QCOMPARE(refused.status, 2);
         QVERIFY2(refused.err.contains(QStringLiteral(u"Шлейфы")), qPrintable(refused.err));
     }
-    QCOMPARE(panel->requestCount(), 42 + 2);
+    QCOMPARE(emulated->panel.requestCount(), 42 + 2);
 }
 
 void TestToolLink::failures_data()
@@ -189,10 +178,10 @@ void TestToolLink::failures()
     if (silentPanel) {
         PanelFaults faults;
         faults.noReply = true;
-        panel->setFaults(faults);
+        emulated->panel.setFaults(faults);
     }
-    const QString out = dir->filePath(QStringLiteral("out.kls"));
-    const QString bad = dir->filePath(QStringLiteral("bad.kls"));
+    const QString out = emulated->dir.filePath(QStringLiteral("out.kls"));
+    const QString bad = emulated->dir.filePath(QStringLiteral("bad.kls"));
     QFile::copy(QStringLiteral(":/samples/sample.kls"), bad);
     QFile badFile(bad);
     QVERIFY(badFile.open(QIODevice::ReadWrite));
@@ -201,7 +190,7 @@ void TestToolLink::failures()
     badFile.resize(0);
     badFile.write(text);
     badFile.close();
-    const QString sample = dir->filePath(QStringLiteral("sample.kls"));
+    const QString sample = emulated->dir.filePath(QStringLiteral("sample.kls"));
     QFile::copy(QStringLiteral(":/samples/sample.kls"), sample);
 
     QStringList resolved;
@@ -224,7 +213,7 @@ void TestToolLink::failures()
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(!QFile::exists(out));
     if (!silentPanel)
-        QCOMPARE(panel->requestCount(), 0);
+        QCOMPARE(emulated->panel.requestCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestToolLink)

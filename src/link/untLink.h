@@ -94,6 +94,12 @@ public:
     const TransferPlan &plan() const { return transferPlan; }
     bool replyTimeoutRunning() const { return tmrTimeOut.isActive(); }
 
+    // How long the panel is given for each reply: ReplyTimeoutMs unless set. The program and
+    // the tool keep it; a test that only needs a silent panel's time-out to run out sets a
+    // shorter one. Set between transfers.
+    void setReplyTimeout(int ms) { tmrTimeOut.setInterval(ms); }
+    int replyTimeout() const { return tmrTimeOut.interval(); }
+
     // Characters as they came off the line, in order; each is taken as the receiver says.
     void receiveChars(QByteArrayView chars);
 
