@@ -141,20 +141,18 @@ void userPasswords(const SharedData &data, const QByteArray &factoryPassword, Wa
         else if (!password.isEmpty())
             holders[password].append(user);
     }
-    Warnings shared;
-    for (const auto &[password, group] : holders)
-        if (group.size() > 1)
-            shared.append({PageId::Users,
-                           UserTitle(group.first()),
-                           QStringLiteral(u"Один и тот же пароль у пользователей %1. Задайте "
-                                          u"каждому свой пароль на приборе.")
-                               .arg(userNumbers(group)),
-                           {PageId::Users}});
-    // In the users' order, not the passwords'.
-    std::sort(shared.begin(), shared.end(), [](const auto &a, const auto &b) {
-        return a.item.size() != b.item.size() ? a.item.size() < b.item.size() : a.item < b.item;
-    });
-    warnings.append(shared);
+    // One warning a group, where its first user stands.
+    for (int user = 0; user < UserCount; ++user) {
+        const auto group = holders.find(users.PasswordSlots[size_t(user)]);
+        if (group == holders.end() || group->second.size() < 2 || group->second.first() != user)
+            continue;
+        warnings.append({PageId::Users,
+                         UserTitle(user),
+                         QStringLiteral(u"Один и тот же пароль у пользователей %1. Задайте "
+                                        u"каждому свой пароль на приборе.")
+                             .arg(userNumbers(group->second)),
+                         {PageId::Users}});
+    }
 }
 
 using Rule = void (*)(const SharedData &, const QByteArray &, Warnings &);
