@@ -2,6 +2,7 @@
 // warnings concern which write; and the factory password as a setting of the program.
 #include "settingsChecks.h"
 #include "shownChanges.h"
+#include "testImages.h"
 #include "untFunc.h"
 
 #include <QSettings>
@@ -10,31 +11,11 @@
 #include <functional>
 
 using namespace kliro;
+using namespace kliro::test;
 
 Q_DECLARE_METATYPE(kliro::PageId)
 
 namespace {
-
-// Settings the checks find nothing in: every loop "Пожарный 1" and bound to nothing, the relays
-// "И" with no loop, no "И" pair, no loop bound by "ИЛИ", no modem, and eight users with
-// passwords of their own.
-ImageBytes cleanImage()
-{
-    ImageBytes image{};
-    for (int loop = 0; loop < LoopCount; ++loop) {
-        image[LoopModesAddress + loop] = 0x81;
-        image[LoopOrSwitchAddress + loop] = LoopOrSwitchNone;
-    }
-    image[CommunicatorSpeedAddress] = 0x36;
-    image[CommunicatorNumberAddress] = 1;
-    // Seven digits each: no factory password of eight digits can match one.
-    for (int user = 0; user < UserCount; ++user)
-        for (int i = 0; i < PasswordSize; ++i)
-            image[PasswordsAddress + PasswordSize * user + i] =
-                i < PasswordSize - 1 ? quint8('1' + (user + i) % 9) : quint8(' ');
-    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
-    return image;
-}
 
 void setPassword(ImageBytes &image, int user, QByteArrayView password)
 {
@@ -218,7 +199,7 @@ void TestChecks::rules()
 {
     QFETCH(Change, change);
     QFETCH(QList<Expected>, expected);
-    ImageBytes image = cleanImage();
+    ImageBytes image = imageWithoutWarnings();
     change(image);
     const auto settings = DecodedSettings(image);
     const QList<SettingsWarning> warnings = SettingsWarnings(*settings, FactoryDefaultPassword());
@@ -261,7 +242,7 @@ void TestChecks::warningsConcernTheirWrites()
 {
     QFETCH(std::optional<PageId>, write);
     QFETCH(QStringList, items);
-    ImageBytes image = cleanImage();
+    ImageBytes image = imageWithoutWarnings();
     setPassword(image, 0, "00000000");
     image[CommunicatorFlagsAddress] = 0x80;
     image[RelayBindingModesAddress] = 0x01;
@@ -279,7 +260,7 @@ void TestChecks::warningsConcernTheirWrites()
 // The checks look at what the pages show, edits included, not at the image last decoded.
 void TestChecks::editsAreChecked()
 {
-    const auto settings = DecodedSettings(cleanImage());
+    const auto settings = DecodedSettings(imageWithoutWarnings());
     SharedData &data = *settings;
     QVERIFY(SettingsWarnings(data, FactoryDefaultPassword()).isEmpty());
 
@@ -346,7 +327,7 @@ void TestChecks::factoryPasswordSetting()
         QCOMPARE(slot, used);
 
     // The check looks for the setting's password, not the built-in one.
-    ImageBytes image = cleanImage();
+    ImageBytes image = imageWithoutWarnings();
     setPassword(image, 3, used);
     setPassword(image, 4, used == "00000000" ? "12345678" : "00000000");
     const auto settings = DecodedSettings(image);

@@ -50,15 +50,6 @@ quint8 sumOf(const PanelMemory &memory)
     return sum;
 }
 
-// The bits of a byte that "Записать" on `page` takes from the shown settings: the loops' mode
-// bits and the relays' binding bits share bytes 32..63, and nobody owns byte 151.
-quint8 bitsOwned(PageId page, int address)
-{
-    if (address >= 32 && address <= 63)
-        return page == PageId::Loops ? 0xC3 : page == PageId::Relays ? 0x3C : 0x00;
-    return address == 151 ? 0x00 : 0xFF;
-}
-
 // A panel whose bytes the pages show as they are: what a real panel holds.
 PanelMemory sampleMemory()
 {
@@ -160,7 +151,7 @@ void TestMirror::pageWriteChangesOnlyItsPage()
 
     const PanelMemory after = line.panel.memory();
     for (int address = 0; address <= LastSettingsAddress; ++address) {
-        const quint8 own = inRanges(ranges, address) ? bitsOwned(page, address) : 0;
+        const quint8 own = inRanges(ranges, address) ? bitsWrittenByPage(page, address) : 0;
         QCOMPARE(after[address],
                  quint8((encoded.SettingsImage[address] & own) | (before[address] & ~own)));
     }
