@@ -160,6 +160,20 @@ void TestChecks::rules_data()
                                                                  QStringLiteral(u"Пользователь 5:"),
                                                                  {PageId::Users},
                                                                  {QStringLiteral(u"5, 8")}}};
+    QTest::newRow("factory and shared, in the users' order")
+        << Change([](ImageBytes &image) {
+               setPassword(image, 2, "00000000");
+               setPassword(image, 1, "777");
+               setPassword(image, 6, "777");
+           })
+        << QList<Expected>{{PageId::Users,
+                            QStringLiteral(u"Пользователь 2:"),
+                            {PageId::Users},
+                            {QStringLiteral(u"2, 7")}},
+                           {PageId::Users,
+                            QStringLiteral(u"Пользователь 3:"),
+                            {PageId::Users},
+                            {QStringLiteral(u"заводской")}}};
     QTest::newRow("empty passwords are not shared") << Change([](ImageBytes &image) {
         setPassword(image, 0, "");
         setPassword(image, 3, "");

@@ -133,17 +133,20 @@ void userPasswords(const SharedData &data, const QByteArray &factoryPassword, Wa
     std::map<QByteArray, QList<int>> holders;
     for (int user = 0; user < UserCount; ++user) {
         const QByteArray &password = users.PasswordSlots[size_t(user)];
-        if (password == factoryPassword)
+        if (password != factoryPassword && !password.isEmpty())
+            holders[password].append(user);
+    }
+    // In the users' order; a group where its first user stands.
+    for (int user = 0; user < UserCount; ++user) {
+        const QByteArray &password = users.PasswordSlots[size_t(user)];
+        if (password == factoryPassword) {
             warnings.append({PageId::Users,
                              UserTitle(user),
                              QStringLiteral(u"Оставлен заводской пароль. Смените его на приборе."),
                              {PageId::Users}});
-        else if (!password.isEmpty())
-            holders[password].append(user);
-    }
-    // One warning a group, where its first user stands.
-    for (int user = 0; user < UserCount; ++user) {
-        const auto group = holders.find(users.PasswordSlots[size_t(user)]);
+            continue;
+        }
+        const auto group = holders.find(password);
         if (group == holders.end() || group->second.size() < 2 || group->second.first() != user)
             continue;
         warnings.append({PageId::Users,
