@@ -100,6 +100,16 @@ struct Line : EmulatedPanel
     QSignalSpy sent{&link, &DeviceLink::frameSent};
 };
 
+// The bits of a byte in a page's write ranges that "Записать" there takes from the shown
+// settings; the others go as the panel holds them. The loops' mode bits and the relays' binding
+// bits share bytes 32..63, and nobody owns byte 151.
+inline quint8 bitsWrittenByPage(PageId page, int address)
+{
+    if (address >= 32 && address <= 63)
+        return page == PageId::Loops ? 0xC3 : page == PageId::Relays ? 0x3C : 0x00;
+    return address == 151 ? 0x00 : 0xFF;
+}
+
 inline bool sameBytes(const ImageBytes &image, const PanelMemory &memory, int first, int last)
 {
     for (int address = first; address <= last; ++address)

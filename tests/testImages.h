@@ -11,6 +11,25 @@
 
 namespace kliro::test {
 
+// Settings the checks before a write find nothing in: every loop "Пожарный 1" and bound to
+// nothing, the relays "И" with no loop, no "И" pair, no loop bound by "ИЛИ", no modem, and
+// eight users with passwords of their own, none of them digits. The checksum holds.
+inline ImageBytes imageWithoutWarnings()
+{
+    ImageBytes image{};
+    for (int loop = 0; loop < LoopCount; ++loop) {
+        image[LoopModesAddress + loop] = 0x81;
+        image[LoopOrSwitchAddress + loop] = LoopOrSwitchNone;
+    }
+    image[CommunicatorSpeedAddress] = 0x36;
+    image[CommunicatorNumberAddress] = 1;
+    for (int user = 0; user < UserCount; ++user)
+        for (int i = 0; i < PasswordSize; ++i)
+            image[PasswordsAddress + PasswordSize * user + i] = quint8('a' + user);
+    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
+    return image;
+}
+
 // Every byte set from a seed; the checksum byte is as random as the rest.
 inline ImageBytes scrambledImage(quint32 seed)
 {

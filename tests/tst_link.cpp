@@ -174,9 +174,10 @@ void TestLink::writePage()
     QCOMPARE(line.started.last().at(1).toInt(), blocks.first());
     QCOMPARE(line.started.last().at(2).toInt(), gaugeMaximum);
 
-    // Only the page's ranges changed in the panel, as the image holds them; every other byte
-    // the blocks carried (for "БСПК" 184..187, the users' access levels) went back as it was,
-    // and byte 334 is the sum of what the panel now holds.
+    // Only the page's ranges changed in the panel, as the image holds them, and of the bytes
+    // two pages share only the page's bits; every other byte the blocks carried (for "БСПК"
+    // 184..187, the users' access levels) went back as it was, and byte 334 is the sum of what
+    // the panel now holds.
     const PanelMemory after = line.panel.memory();
     const QList<AddressRange> &ranges = CatalogEntry(page).writeRanges;
     quint8 checksum = 0;
@@ -185,8 +186,11 @@ void TestLink::writePage()
                                          [address](auto range) { return range.contains(address); });
         if (address == ChecksumAddress)
             QCOMPARE(after[address], checksum);
-        else
-            QCOMPARE(after[address], written ? line.data.SettingsImage[address] : before[address]);
+        else {
+            const quint8 own = written ? bitsWrittenByPage(page, address) : 0;
+            QCOMPARE(after[address],
+                     quint8((line.data.SettingsImage[address] & own) | (before[address] & ~own)));
+        }
         if (address <= LastSettingsAddress)
             checksum += after[address];
     }

@@ -91,6 +91,7 @@ private slots:
     void pageWriteChangesOnlyItsPage_data();
     void pageWriteChangesOnlyItsPage();
     void writeAllKeepsByte335();
+    void sharedBytesGoBitByBit();
     void knownPanelIsWrittenWithoutReading();
     void backupRestoresThePanel();
     void backupsKeepTheNewest();
@@ -137,9 +138,11 @@ void TestMirror::pageWriteChangesOnlyItsPage()
     QCOMPARE(line.readDone.size(), 0); // the pages were not replaced by what was read
 
     const PanelMemory after = line.panel.memory();
-    for (int address = 0; address <= LastSettingsAddress; ++address)
+    for (int address = 0; address <= LastSettingsAddress; ++address) {
+        const quint8 own = inRanges(ranges, address) ? bitsWrittenByPage(page, address) : 0;
         QCOMPARE(after[address],
-                 inRanges(ranges, address) ? encoded.SettingsImage[address] : before[address]);
+                 quint8((encoded.SettingsImage[address] & own) | (before[address] & ~own)));
+    }
     QCOMPARE(after[ChecksumAddress], panelSum(after));
     QCOMPARE(after[335], before[335]);
     if (page == PageId::Communicator) { // its last block carries the users' access levels
@@ -177,6 +180,78 @@ void TestMirror::writeAllKeepsByte335()
     QVERIFY(sameBytes(line.link.mirror().bytes(), before, 0, 31));
     QCOMPARE(after[ChecksumAddress], panelSum(after));
     QVERIFY(sameBytes(line.link.mirror().bytes(), after, 0, 335));
+    line.readBackWithoutMismatch();
+}
+
+// After "Загрузить" a file whose loops and relay bindings both differ from the panel's:
+// "Записать" on "Реле" changes the panel's relay bindings and leaves its loops as they were, so
+// the marks of "Шлейфы" still show the loops to write and those of "Реле" none; "Записать" on
+// "Шлейфы" then writes the loops and keeps the relays just written; "БСПК" never sends byte
+// 151; "Записать все" still sends whole bytes.
+void TestMirror::sharedBytesGoBitByBit()
+{
+    MirrorLine line;
+    const PanelMemory before = line.memory;
+    ImageBytes file = fileImage();
+    file[151] = quint8(before[151] ^ 0x5A);
+    file[ChecksumAddress] = ImageChecksum(file, 0, LastSettingsAddress);
+    line.load(file);
+    const auto imageOf = [](const PanelMemory &memory) {
+        ImageBytes image{};
+        std::copy(memory.begin(), memory.end(), image.begin());
+        return image;
+    };
+    const auto panelSettings = [&] { return DecodedSettings(imageOf(line.panel.memory())); };
+    // The modes as "Шлейфы" shows them; the norms are never written.
+    const auto modes = [](const SharedData &settings) {
+        QStringList texts;
+        for (const LoopCells &loop : settings.copies.loops.loops)
+            texts << loop.modeText;
+        return texts;
+    };
+    {
+        const auto panel = panelSettings();
+        QVERIFY(modes(line.data) != modes(*panel));
+        QVERIFY(line.data.bindings.RelayLoopBindings != panel->bindings.RelayLoopBindings);
+    }
+
+    QVERIFY(line.link.writePage(PageId::Relays));
+    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
+    QCOMPARE(line.errors, QStringList());
+    {
+        const auto panel = panelSettings();
+        QCOMPARE(modes(*panel), modes(*DecodedSettings(imageOf(before))));
+        QCOMPARE(panel->bindings.RelayLoopBindings, line.data.bindings.RelayLoopBindings);
+        QCOMPARE(panel->copies.relays.relays, line.data.copies.relays.relays);
+        for (int address = 32; address <= 63; ++address)
+            QCOMPARE(line.panel.memory()[address] & 0xC3, before[address] & 0xC3);
+        const ImageBytes mirror = line.link.mirror().bytes();
+        QVERIFY(PageWriteChanges(line.data, mirror, *panel, PageId::Relays).isEmpty());
+        QVERIFY(!PageWriteChanges(line.data, mirror, *panel, PageId::Loops).isEmpty());
+    }
+
+    QVERIFY(line.link.writePage(PageId::Loops));
+    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 2, TransferTimeoutMs);
+    QCOMPARE(line.errors, QStringList());
+    {
+        const auto panel = panelSettings();
+        QCOMPARE(modes(*panel), modes(line.data));
+        QCOMPARE(panel->bindings.RelayLoopBindings, line.data.bindings.RelayLoopBindings);
+        const ImageBytes mirror = line.link.mirror().bytes();
+        QVERIFY(PageWriteChanges(line.data, mirror, *panel, PageId::Loops).isEmpty());
+    }
+
+    QVERIFY(line.link.writePage(PageId::Communicator));
+    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 3, TransferTimeoutMs);
+    QCOMPARE(line.errors, QStringList());
+    QCOMPARE(line.panel.memory()[151], before[151]);
+    QCOMPARE(line.panel.memory()[150], line.data.SettingsImage[150]);
+
+    QVERIFY(line.link.writeAll());
+    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 4, TransferTimeoutMs);
+    QCOMPARE(line.errors, QStringList());
+    QCOMPARE(line.panel.memory()[151], file[151]);
+    QVERIFY(sameBytes(line.data.SettingsImage, line.panel.memory(), 32, 63));
     line.readBackWithoutMismatch();
 }
 

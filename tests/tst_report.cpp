@@ -1,6 +1,9 @@
 // The report of a configuration as a technician makes it: the real kliro-tool on real files,
 // the HTML read back through QTextDocument, the PDF through poppler's pdfinfo and pdftotext.
 #include "configReport.h"
+#include "settingsChecks.h"
+#include "shownChanges.h"
+#include "testImages.h"
 #include "toolProcess.h"
 #include "untSettingsFile.h"
 
@@ -139,6 +142,7 @@ private slots:
     void columnsCarryTheirCaptions();
     void provenanceIsEscaped();
     void reportLeavesTheSettingsAlone();
+    void warningsHaveASectionOfTheirOwn();
     void pdfHasHeadersAndPageNumbers();
     void failedWriteKeepsTarget_data();
     void failedWriteKeepsTarget();
@@ -187,12 +191,13 @@ void TestReport::reportHoldsEveryItem()
     QStringList captions;
     for (const ReportSection &section : sections)
         captions << section.caption;
-    QCOMPARE(captions, TabCaptions);
+    // The pages, then the checks' warnings.
+    QCOMPARE(captions, TabCaptions + QStringList{SettingsWarningsCaption()});
     QCOMPARE(shown.size(), TabCaptions.size() - 1); // every page but "Прошивка" has items
 
     QStringList passwordCells;
     for (const ReportSection &section : sections) {
-        if (section.caption == TabCaptions.first())
+        if (section.caption == TabCaptions.first() || section.caption == captions.last())
             continue;
         QList<QStringList> rows;
         for (const ReportTable &table : section.tables)
@@ -295,6 +300,35 @@ void TestReport::reportLeavesTheSettingsAlone()
     SharedData unsaved;
     QCOMPARE(MakeReportHeader(unsaved).fileName, NoReportFileText());
     QVERIFY(ReportHtml(unsaved, MakeReportHeader(unsaved)).contains(NoReportFileText()));
+}
+
+// After the pages, the checks' warnings with page, item and text; a sentence when there are none.
+void TestReport::warningsHaveASectionOfTheirOwn()
+{
+    ImageBytes image = test::imageWithoutWarnings();
+    const auto clean = DecodedSettings(image);
+    const QString heading = QStringLiteral(u"<h2>Противоречия в настройках</h2>");
+    const QString cleanHtml = ReportHtml(*clean, MakeReportHeader(*clean));
+    QVERIFY(cleanHtml.contains(heading + QStringLiteral(u"\n<p>Противоречий не найдено.</p>")));
+
+    image[CommunicatorFlagsAddress] = 0x80;        // a modem, no phone number
+    image[PasswordsAddress + 8 * 6] = quint8('f'); // users 6 and 7 share "ffffffff"
+    for (int i = 1; i < PasswordSize; ++i)
+        image[PasswordsAddress + 8 * 6 + i] = quint8('f');
+    const auto warned = DecodedSettings(image);
+    const QList<SettingsWarning> warnings = SettingsWarnings(*warned, FactoryDefaultPassword());
+    QCOMPARE(warnings.size(), 2);
+    const QString html = ReportHtml(*warned, MakeReportHeader(*warned));
+    const qsizetype section = html.indexOf(heading);
+    QVERIFY(section > html.indexOf(QStringLiteral(u"<h2>Пользователи</h2>")));
+    QVERIFY(!html.contains(u"ffffffff")); // the warning names users, never their password
+    for (const SettingsWarning &warning : warnings) {
+        const QString row = QStringLiteral("<tr><td>%1</td><td>%2</td>")
+                                .arg(CatalogEntry(warning.page).caption.toHtmlEscaped(),
+                                     warning.item.toHtmlEscaped());
+        QVERIFY2(html.indexOf(row, section) > section, qPrintable(row));
+        QVERIFY(html.indexOf(warning.text.toHtmlEscaped(), section) > section);
+    }
 }
 
 // A4 pages, each with the report's date and the file's name on top and its number below; a

@@ -1,5 +1,7 @@
 // kliro-tool as a technician runs it: real files, real process, exit statuses and messages.
 #include "communicatorCases.h"
+#include "settingsChecks.h"
+#include "shownChanges.h"
 #include "switchPairs.h"
 #include "testImages.h"
 #include "toolProcess.h"
@@ -61,6 +63,7 @@ private slots:
     void initTestCase();
     void checkAcceptsAndRejects_data();
     void checkAcceptsAndRejects();
+    void checkPrintsWarnings();
     void dumpHexIsTheImage();
     void dumpListsBytesTimeAndDescription();
     void resaveKeepsDescriptionAndAllButBit1();
@@ -122,12 +125,56 @@ void TestTool::checkAcceptsAndRejects()
     QCOMPARE(lines.size(), messages.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
         QVERIFY2(lines[i].startsWith(messages[i]), qPrintable(lines[i]));
-    QCOMPARE(run.out, QString());
+    if (status != 0) // an accepted file may have warnings to print
+        QCOMPARE(run.out, QString());
 
     const ToolRun missing =
         runTool({QStringLiteral("check"), dir.filePath(QStringLiteral("none.kls"))});
     QCOMPARE(missing.status, 1);
     QVERIFY(missing.err.startsWith(QStringLiteral(u"Не удалось открыть файл")));
+}
+
+// After the file's messages, the warnings the program would give before a write, one line
+// each: page, item, text. They change the exit status only with --strict.
+void TestTool::checkPrintsWarnings()
+{
+    ImageBytes image = imageWithoutWarnings();
+    const QString clean = dir.filePath(QStringLiteral("clean.kls"));
+    QVERIFY(writeSettingsFile(clean, image));
+    image[LoopModesAddress + 2] = 0x10;     // ШС03 off, bound to Реле 2
+    image[CommunicatorFlagsAddress] = 0x80; // a modem, no phone number
+    const QString warned = dir.filePath(QStringLiteral("warned.kls"));
+    QVERIFY(writeSettingsFile(warned, image));
+
+    const QString check = QStringLiteral("check");
+    const QString strict = QStringLiteral("--strict");
+    for (const QStringList &args : {QStringList{check, clean}, QStringList{check, strict, clean}}) {
+        const ToolRun run = runTool(args);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, QString());
+    }
+
+    const auto settings = DecodedSettings(image);
+    QStringList lines;
+    for (const SettingsWarning &warning : SettingsWarnings(*settings, FactoryDefaultPassword()))
+        lines << WarningLine(warning);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].startsWith(QStringLiteral(u"Шлейфы\tШС03:\tШлейф в режиме \"Выключен\"")));
+    QVERIFY(lines[1].startsWith(QStringLiteral(u"БСПК\tМодем:\tМодем \"Подключен\"")));
+    const ToolRun run = runTool({check, warned});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, lines.join(u'\n') + u'\n');
+    QCOMPARE(run.err, QString());
+    const ToolRun strictRun = runTool({check, strict, warned});
+    QCOMPARE(strictRun.status, 1);
+    QCOMPARE(strictRun.out, run.out);
+
+    // A rejected file has nothing to check: its messages, status 1, with --strict or not.
+    const ToolRun rejected = runTool({check, strict, bad});
+    QCOMPARE(rejected.status, 1);
+    QCOMPARE(rejected.out, QString());
+    QVERIFY(rejected.err.startsWith(QStringLiteral(u"Файл испорчен!")));
 }
 
 void TestTool::dumpHexIsTheImage()
@@ -357,6 +404,9 @@ void TestTool::usageErrors_data()
     QTest::newRow("unknown command") << QStringList{"frobnicate"};
     QTest::newRow("check without file") << QStringList{"check"};
     QTest::newRow("check with two files") << QStringList{"check", "a", "b"};
+    QTest::newRow("check with --strict only") << QStringList{"check", "--strict"};
+    QTest::newRow("check with --strict after the file") << QStringList{"check", "a", "--strict"};
+    QTest::newRow("check with an unknown option") << QStringList{"check", "--lax", "a"};
     QTest::newRow("dump with unknown option") << QStringList{"dump", "--bin", "a"};
     QTest::newRow("resave with one file") << QStringList{"resave", "a"};
     QTest::newRow("show without file") << QStringList{"show"};
@@ -374,7 +424,7 @@ void TestTool::usageErrors()
     QVERIFY(!run.err.isEmpty());
     const ToolRun help = runTool({QStringLiteral("--help")});
     QCOMPARE(help.status, 0);
-    QVERIFY(help.out.contains(QStringLiteral("kliro-tool check")));
+    QVERIFY(help.out.contains(QStringLiteral("kliro-tool check [--strict]")));
 }
 
 QTEST_GUILESS_MAIN(TestTool)

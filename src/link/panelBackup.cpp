@@ -15,8 +15,8 @@ namespace kliro {
 namespace {
 
 // The configurator's name: its data folder and its settings, also when kliro-tool asks.
-constexpr auto ProgramName = u"kliro-configurator";
-constexpr auto SettingsOrganisation = u"KLIRO";
+constexpr auto ProgramName = ProgramSettingsName;
+constexpr auto SettingsOrganisation = ProgramSettingsOrganisation;
 constexpr auto KeptKey = u"backups/keep";
 
 // "kliro-2024-03-01_14-05-09-123_COM3.kls", a counter after the time when one millisecond saw

@@ -61,6 +61,40 @@ ImageBytes PlannedWrite(const ImageBytes &panel, const ImageBytes &image,
     return planned;
 }
 
+const QList<SharedByteBits> &SharedBytesByPage()
+{
+    static const QList<SharedByteBits> bytes = {
+        // The loop bytes: switched on, bit 1 and the type for the loops; the four relay
+        // bindings in bits 2..5.
+        {RelayLoopBitsRange, PageId::Loops, 0xC3},
+        {RelayLoopBitsRange, PageId::Relays, 0x3C},
+        {{CommunicatorUnusedAddress, CommunicatorUnusedAddress}, PageId::Communicator, 0x00},
+    };
+    return bytes;
+}
+
+ImageBytes PlannedPageWrite(const ImageBytes &panel, const ImageBytes &image, PageId page)
+{
+    const QList<AddressRange> &ranges = CatalogEntry(page).writeRanges;
+    ImageBytes planned = PlannedWrite(panel, image, ranges);
+    for (const AddressRange &range : ranges)
+        for (int address = std::max(range.first, 0);
+             address <= range.last && address <= LastSettingsAddress; ++address) {
+            bool shared = false;
+            quint8 own = 0;
+            for (const SharedByteBits &bits : SharedBytesByPage())
+                if (bits.bytes.contains(address)) {
+                    shared = true;
+                    if (bits.page == page)
+                        own |= bits.bits;
+                }
+            if (shared)
+                planned[address] = quint8((image[address] & own) | (panel[address] & ~own));
+        }
+    planned[ChecksumAddress] = ImageChecksum(planned, 0, LastSettingsAddress);
+    return planned;
+}
+
 ImageBytes PlannedWriteAll(const ImageBytes &panel, const ImageBytes &image)
 {
     return PlannedWrite(panel, image, WriteAllRanges());
@@ -69,13 +103,12 @@ ImageBytes PlannedWriteAll(const ImageBytes &panel, const ImageBytes &image)
 QList<CellAt> PageWriteChanges(const SharedData &shown, const ImageBytes &panel,
                                const SharedData &panelSettings, PageId page)
 {
-    const QList<AddressRange> &ranges = CatalogEntry(page).writeRanges;
-    if (ranges.isEmpty())
+    if (CatalogEntry(page).writeRanges.isEmpty())
         return {};
     SharedData written = shown;
     written.errorSink = {};
     EncodePage(written, page);
-    const auto after = DecodedSettings(PlannedWrite(panel, written.SettingsImage, ranges));
+    const auto after = DecodedSettings(PlannedPageWrite(panel, written.SettingsImage, page));
     return DifferingCells(*after, panelSettings, page);
 }
 

@@ -59,6 +59,23 @@ QList<AddressRange> PageWriteRanges(const QList<AddressRange> &pageRanges);
 ImageBytes PlannedWrite(const ImageBytes &panel, const ImageBytes &image,
                         const QList<AddressRange> &ranges);
 
+// Bytes that more than one page's write carries, or that no page owns, bit by bit: a page's
+// write takes `bits` of these bytes from the shown settings when `page` is the page written,
+// and every other bit of them as the panel holds it. So "Записать" on "Реле" changes the
+// relays' bits of the loop bytes and never the loops' modes, and the reverse; byte 151, which
+// travels with "БСПК" and belongs to nobody, goes back as the panel holds it.
+struct SharedByteBits
+{
+    AddressRange bytes;
+    PageId page;
+    quint8 bits = 0;
+};
+const QList<SharedByteBits> &SharedBytesByPage();
+
+// The panel as "Записать" on `page` leaves it: PlannedWrite of the page's ranges, with the
+// shared bytes taken bit by bit as SharedBytesByPage says.
+ImageBytes PlannedPageWrite(const ImageBytes &panel, const ImageBytes &image, PageId page);
+
 // The panel as "Записать все" leaves it: `panel` with its ranges taken from `image`, byte 334
 // the checksum of the result's bytes 0..333 (the bytes no write sends, the norm currents and
 // the users, are the panel's, whatever a loaded file says), and byte 335, which no page and no
@@ -67,8 +84,8 @@ ImageBytes PlannedWriteAll(const ImageBytes &panel, const ImageBytes &image);
 
 // The cells of `page` that "Записать" there would change on a panel holding `panel`, whose
 // settings as the pages show them are `panelSettings`: the shown settings encoded and planned
-// as that write plans them, shown again and compared with the panel's. Cells no write sends
-// (the loops' norm currents) never count, however they differ.
+// as that write plans them (PlannedPageWrite), shown again and compared with the panel's. Cells no
+// write sends (the loops' norm currents) never count, however they differ.
 QList<CellAt> PageWriteChanges(const SharedData &shown, const ImageBytes &panel,
                                const SharedData &panelSettings, PageId page);
 

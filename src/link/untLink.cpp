@@ -175,10 +175,9 @@ bool DeviceLink::startPendingWrite()
         writeImage = PlannedWriteAll(panel, data.SettingsImage);
         startWrite(WriteAllRanges());
     } else {
-        const QList<AddressRange> &ranges = CatalogEntry(write.page).writeRanges;
         EncodePage(data, write.page);
-        writeImage = PlannedWrite(panel, data.SettingsImage, ranges);
-        startWrite(PageWriteRanges(ranges));
+        writeImage = PlannedPageWrite(panel, data.SettingsImage, write.page);
+        startWrite(PageWriteRanges(CatalogEntry(write.page).writeRanges));
     }
     return true;
 }

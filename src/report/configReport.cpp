@@ -1,6 +1,7 @@
 #include "configReport.h"
 
 #include "pageCatalog.h"
+#include "settingsChecks.h"
 #include "untSettingsFile.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -120,6 +121,23 @@ QString itemsTables(PageId id, const QList<ShownItem> &items)
     return html;
 }
 
+// The checks' warnings: where (page, item) and what is wrong; a sentence when there are none.
+QString warningsSection(const QList<SettingsWarning> &warnings)
+{
+    QString html = QStringLiteral("<h2>%1</h2>\n").arg(esc(SettingsWarningsCaption()));
+    if (warnings.isEmpty())
+        return html + QStringLiteral(u"<p>Противоречий не найдено.</p>\n");
+    html += tableStart();
+    html += QStringLiteral(u"<thead><tr bgcolor=\"#e8e8e8\"><th align=\"left\">Страница</th>"
+                           u"<th align=\"left\">Элемент</th><th align=\"left\">Что не так</th>"
+                           u"</tr></thead>\n");
+    for (const SettingsWarning &warning : warnings)
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td>%3</tr>\n")
+                    .arg(esc(CatalogEntry(warning.page).caption), esc(warning.item),
+                         valueCell(warning.text));
+    return html + QStringLiteral(u"</table>\n");
+}
+
 QString saveError(const QString &path, const QString &reason)
 {
     return QStringLiteral(u"Не удалось сохранить отчёт \"%1\": %2").arg(path, reason);
@@ -217,6 +235,7 @@ QString ReportHtml(const SharedData &data, const ReportHeader &header, bool pass
         else if (page.shownItems)
             html += itemsTables(page.id, page.shownItems(shown));
     }
+    html += warningsSection(SettingsWarnings(data, FactoryPassword(data.errorSink)));
     return html + QStringLiteral(u"</body>\n</html>\n");
 }
 

@@ -25,7 +25,9 @@ QString NoReportFileText(); // "настройки не сохранены в ф
 ReportHeader MakeReportHeader(const SharedData &data,
                               const QDateTime &made = QDateTime::currentDateTime());
 
-// The whole report as an HTML document (UTF-8 when saved). Passwords are masked unless
+// The whole report as an HTML document (UTF-8 when saved): every page, then the checks'
+// warnings in a section of their own (SettingsWarnings; a refused factory password setting is
+// reported to `data`'s sink). Passwords are masked unless
 // `passwordsShown`, whatever `data` itself shows; `data` is not changed.
 QString ReportHtml(const SharedData &data, const ReportHeader &header, bool passwordsShown = false);
 

@@ -14,6 +14,7 @@ namespace kliro {
 inline constexpr int CommunicatorFlagsAddress = 148;
 inline constexpr int CommunicatorSpeedAddress = 149;
 inline constexpr int CommunicatorNumberAddress = 150;
+inline constexpr int CommunicatorUnusedAddress = 151;
 inline constexpr int CommunicatorModemBit = 7;
 inline constexpr int CommunicatorCallTypeBit = 6;
 inline constexpr quint8 CommunicatorSpeedBase = 0x30;

@@ -17,6 +17,7 @@ enum class ErrorKind
     PortOpenFailed,   // the serial port could not be opened
     PortLost,         // the serial port went away during a transfer
     BackupFailed,     // the backup before a write could not be saved: nothing was written
+    SettingRefused,   // a setting of the program was refused: its default is used
 };
 
 using ErrorSink = std::function<void(ErrorKind, const QString &)>;

@@ -6,10 +6,16 @@ namespace kliro {
 
 SharedData::SharedData()
 {
-    resetToStartup();
+    startupState();
 }
 
 void SharedData::resetToStartup()
+{
+    startupState();
+    copies.users = UsersWorkingCopy(FactoryPassword(errorSink));
+}
+
+void SharedData::startupState()
 {
     dataPresent = false;
     SettingsImage.fill(0);

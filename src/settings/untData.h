@@ -52,7 +52,10 @@ public:
     SharedData();
 
     // The main window's creation step: image cleared and given its start-up defaults,
-    // binding tables cleared, no data present, the pages in their start-up state.
+    // binding tables cleared, no data present, the pages in their start-up state, the users'
+    // slots holding the factory password of the program's settings (a refused value is
+    // reported to the sink). A new SharedData starts the same with the built-in factory
+    // password and reads no settings.
     void resetToStartup();
 
     // Every error the core detects goes through here; the program shows it in a box, the
@@ -70,6 +73,9 @@ public:
     ProvenancePage provenance;
 
     WorkingCopies copies;
+
+private:
+    void startupState();
 };
 
 } // namespace kliro

@@ -140,6 +140,10 @@ template <typename Column, typename Copy, std::size_t Count> struct ColumnTable
 // What a cell that does not apply shows, disabled.
 QString NotApplicableText(); // "---"
 
+// Where the program keeps its own settings (QSettings): the organisation and the program's name.
+inline constexpr auto ProgramSettingsOrganisation = u"KLIRO";
+inline constexpr auto ProgramSettingsName = u"kliro-configurator";
+
 // Texts the core hands to the error sink.
 QString ChecksumMismatchText();                  // "Несоответствие чек-суммы"
 QString FileCorruptText();                       // "Файл испорчен!"

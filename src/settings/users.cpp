@@ -2,6 +2,9 @@
 
 #include "untFunc.h"
 
+#include <QRegularExpression>
+#include <QSettings>
+
 namespace kliro {
 
 namespace {
@@ -57,10 +60,38 @@ QByteArray FactoryDefaultPassword()
     return QByteArrayLiteral("00000000");
 }
 
-UsersWorkingCopy::UsersWorkingCopy()
+QString FactoryPasswordKey()
+{
+    return QStringLiteral("users/factoryPassword");
+}
+
+QString FactoryPasswordRefusedText(const QString &value)
+{
+    return QStringLiteral(u"Заводской пароль \"%1\" в настройках программы (%2) не принят: "
+                          u"нужны ровно восемь цифр. Используется пароль по умолчанию %3.")
+        .arg(value, FactoryPasswordKey(), QString::fromLatin1(FactoryDefaultPassword()));
+}
+
+QByteArray FactoryPassword(const ErrorSink &errors)
+{
+    const QSettings settings(QString::fromUtf16(ProgramSettingsOrganisation),
+                             QString::fromUtf16(ProgramSettingsName));
+    const QVariant stored = settings.value(FactoryPasswordKey());
+    if (!stored.isValid())
+        return FactoryDefaultPassword();
+    const QString value = stored.toString();
+    static const QRegularExpression eightDigits(QStringLiteral("^[0-9]{8}$"));
+    if (eightDigits.match(value).hasMatch())
+        return value.toLatin1();
+    if (errors)
+        errors(ErrorKind::SettingRefused, FactoryPasswordRefusedText(value));
+    return FactoryDefaultPassword();
+}
+
+UsersWorkingCopy::UsersWorkingCopy(const QByteArray &factoryPassword)
 {
     levelTexts.fill(QStringLiteral("1"));
-    PasswordSlots.fill(FactoryDefaultPassword());
+    PasswordSlots.fill(factoryPassword);
 }
 
 QString UsersWorkingCopy::passwordText(int user) const

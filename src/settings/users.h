@@ -2,6 +2,7 @@
 // shows them; nothing writes them back and no write sends their bytes.
 #pragma once
 
+#include "coreErrors.h"
 #include "untTables.h"
 
 #include <QByteArray>
@@ -29,14 +30,21 @@ QString MaskedPasswordText();             // "********"
 QString PasswordHint(bool shown);
 QString AccessLevelHint();
 
-// What the slots hold before anything is read: the panel's factory password for every user.
-QByteArray FactoryDefaultPassword();
+// The panel's factory password, the same for every user: eight digits, a setting of the
+// program ("users/factoryPassword") with FactoryDefaultPassword() when it is not set. A value
+// that is not eight digits is refused through `errors` and the default is used. The slots hold
+// it before anything is read, and the checks before a write look for users still on it.
+QByteArray FactoryDefaultPassword(); // "00000000"
+QByteArray FactoryPassword(const ErrorSink &errors);
+QString FactoryPasswordKey(); // "users/factoryPassword"
+QString FactoryPasswordRefusedText(const QString &value);
 
 // The users page between decodes: the slots of the passwords as last decoded (spaces
 // dropped), the levels' texts, and whether the passwords are shown or masked.
 struct UsersWorkingCopy
 {
-    UsersWorkingCopy(); // start-up: levels "1", every slot the factory password, masked
+    // Start-up: levels "1", every slot `factoryPassword`, masked.
+    explicit UsersWorkingCopy(const QByteArray &factoryPassword = FactoryDefaultPassword());
 
     std::array<QString, UserCount> levelTexts;
     std::array<QByteArray, UserCount> PasswordSlots;

@@ -1,4 +1,5 @@
 // kliro-tool check, dump, resave: settings files without the windows.
+#include "settingsChecks.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
 #include "untFunc.h"
@@ -24,10 +25,17 @@ QString hexByte(quint8 value)
 
 int runCheck(const QStringList &args)
 {
-    if (args.size() != 1 || args.first().startsWith(u'-'))
-        return usageError(QStringLiteral(u"использование: kliro-tool check ФАЙЛ"));
+    const bool strict = args.size() == 2 && args.first() == u"--strict";
+    if (!(args.size() == 1 || strict) || args.last().startsWith(u'-'))
+        return usageError(QStringLiteral(u"использование: kliro-tool check [--strict] ФАЙЛ"));
     SharedData data;
-    return loadLikeProgram(data, args.first()) ? ExitOk : ExitFailed;
+    if (!loadLikeProgram(data, args.last()))
+        return ExitFailed;
+    // After the file's own messages: what the checks before a write would say of it.
+    const QList<SettingsWarning> warnings = SettingsWarnings(data, FactoryPassword(data.errorSink));
+    for (const SettingsWarning &warning : warnings)
+        printOut(WarningLine(warning));
+    return strict && !warnings.isEmpty() ? ExitFailed : ExitOk;
 }
 
 int runDump(const QStringList &args)
