@@ -231,11 +231,15 @@ make_installer() {
     mkdir -p "$lists"
     (
         cd "$deploy"
-        find . -mindepth 1 -type d | sort | sed 's|^\./||; s|/|\\|g' |
-            sed 's|.*|CreateDirectory "$INSTDIR\\&"|'
-        find . -type f | sort | sed 's|^\./||; s|/|\\|g' | while IFS= read -r file; do
-            echo "SetOutPath \"\$INSTDIR\\$(dirname "$file" | sed 's|^\.$||')\""
-            echo "File \"$deploy/${file//\\//}\""
+        find . -type f | sort | sed 's|^\./||' | while IFS= read -r file; do
+            local folder
+            folder=$(dirname "$file")
+            if [ "$folder" = . ]; then
+                echo 'SetOutPath "$INSTDIR"'
+            else
+                echo "SetOutPath \"\$INSTDIR\\${folder//\//\\}\""
+            fi
+            echo "File \"$deploy/$file\""
         done
         echo 'SetOutPath "$INSTDIR"'
     ) >"$lists/files.nsh"

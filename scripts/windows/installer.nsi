@@ -41,6 +41,7 @@ VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductName" "${APPNAME}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Установка ${APPNAME}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "KLIRO"
 
 Function .onInit
     SetRegView 64

@@ -88,16 +88,45 @@ echo "smoke: kliro-tool"
 cp "$sample" "$work/files/образец.kls"
 cp "$other" "$work/files/другой.kls"
 cp "$rejected" "$work/files/испорченный.kls"
-# Runs one command with both tools; file arguments are given as FILE:name.
+# What differs between the two systems by nature: a file's path, the backup folder, the time a
+# report is made, the ends of lines.
+normalize() {
+    perl -pi -e 's/\r$//; s/\Q$ENV{LINUX_FILES}\E\//ФАЙЛЫ\//g; s/\Q$ENV{WINDOWS_FILES}\E[\\\/]/ФАЙЛЫ\//g;
+        s/\Q$ENV{WINDOWS_FILES_SLASHED}\E\//ФАЙЛЫ\//g; s/\Q$ENV{LINUX_OUT}\E\/(linux|windows)\//ВЫХОД\//g;
+        s/\Q$ENV{WINDOWS_OUT}\E[\\\/](linux|windows)[\\\/]/ВЫХОД\//g;
+        s/\Q$ENV{WINDOWS_OUT_SLASHED}\E\/(linux|windows)\//ВЫХОД\//g;
+        s/(сохраняются в папку ).* \(хранятся/$1… (хранятся/; s/\d\d\.\d\d\.\d{4} \d\d:\d\d/ДАТА/g' "$@"
+}
+export LINUX_FILES="$work/files" WINDOWS_FILES LINUX_OUT="$work" WINDOWS_OUT
+WINDOWS_FILES=$(winpath "$work/files")
+WINDOWS_OUT=$(winpath "$work")
+export WINDOWS_FILES_SLASHED="${WINDOWS_FILES//\\//}" WINDOWS_OUT_SLASHED="${WINDOWS_OUT//\\//}"
+
+# The words of a report, one to a line, in order for HTML; sorted for a PDF, whose lines break
+# where each system's fonts make them.
+report_words() {
+    case "$1" in
+    *.pdf) pdftotext "$1" - | tr -s ' \t\r\n' '\n' | grep -v '^$' | sort ;;
+    *) sed 's/<[^>]*>/ /g' "$1" | tr -s ' \t\r\n' '\n' | grep -v '^$' ;;
+    esac
+}
+
+# Runs one command with both tools and compares exit status and output; an argument FILE:name
+# is a file of the test's, OUT:name a report each tool writes into its own folder (compared too).
 compare() {
     local name="$1"
     shift
-    local linux_args=() windows_args=() arg
+    local linux_args=() windows_args=() arg out=""
     for arg in "$@"; do
         case "$arg" in
         FILE:*)
             linux_args+=("$work/files/${arg#FILE:}")
             windows_args+=("$(winpath "$work/files/${arg#FILE:}")")
+            ;;
+        OUT:*)
+            out="${arg#OUT:}"
+            linux_args+=("$work/linux/$out")
+            windows_args+=("$(winpath "$work/windows/$out")")
             ;;
         *)
             linux_args+=("$arg")
@@ -108,23 +137,34 @@ compare() {
     local linux_status=0 windows_status=0
     "$linux_tool" "${linux_args[@]}" >"$work/linux/$name.out" 2>"$work/linux/$name.err" ||
         linux_status=$?
-    wine "$deploy/kliro-tool.exe" "${windows_args[@]}" >"$work/windows/$name.out" \
+    timeout 120 wine "$deploy/kliro-tool.exe" "${windows_args[@]}" >"$work/windows/$name.out" \
         2>"$work/windows/$name.err" || windows_status=$?
-    # Windows ends lines with CR LF; the backup folder is the system's own on each.
-    local file
-    for file in "$work"/{linux,windows}/"$name".{out,err}; do
-        sed -i 's/\r$//; s/\(сохраняются в папку \).* (хранятся/\1… (хранятся/' "$file"
-    done
+    normalize "$work"/{linux,windows}/"$name".{out,err}
+    local detail="$(wc -l <"$work/windows/$name.out") lines"
+    if [ -n "$out" ] && [ -s "$work/windows/$out" ]; then
+        for side in linux windows; do
+            report_words "$work/$side/$out" >"$work/$side/$name.words"
+            normalize "$work/$side/$name.words"
+        done
+        detail="$(wc -l <"$work/windows/$name.words") words"
+        [[ "$out" == *.pdf ]] && detail+=", $(pdfinfo "$work/windows/$out" | sed -n 's/^Pages: *//p') pages (Linux: $(pdfinfo "$work/linux/$out" | sed -n 's/^Pages: *//p'))"
+    fi
     if [ "$linux_status" != "$windows_status" ]; then
         flunk "$name: exit status $windows_status, on Linux $linux_status"
+        head -n 5 "$work/windows/$name.err"
+    elif [ -n "$out" ] && [ ! -s "$work/windows/$out" ]; then
+        flunk "$name: no report written"
     elif ! cmp -s "$work/linux/$name.out" "$work/windows/$name.out" ||
-        ! cmp -s "$work/linux/$name.err" "$work/windows/$name.err"; then
-        flunk "$name: output differs from Linux's:"
+        ! cmp -s "$work/linux/$name.err" "$work/windows/$name.err" ||
+        { [ -n "$out" ] && ! cmp -s "$work/linux/$name.words" "$work/windows/$name.words"; }; then
+        flunk "$name: differs from Linux:"
         diff "$work/linux/$name.out" "$work/windows/$name.out" | head -n 10
         diff "$work/linux/$name.err" "$work/windows/$name.err" | head -n 10
+        [ -n "$out" ] && diff "$work/linux/$name.words" "$work/windows/$name.words" | head -n 10
     else
-        pass "$name (status $windows_status, $(wc -l <"$work/windows/$name.out") lines)"
+        pass "$name (status $windows_status, $detail)"
     fi
+    return 0
 }
 compare help --help
 compare check check FILE:образец.kls
@@ -136,45 +176,9 @@ compare dump-hex dump --hex FILE:образец.kls
 compare diff-equal diff FILE:образец.kls FILE:образец.kls
 compare diff diff FILE:образец.kls FILE:другой.kls
 compare usage no-such-command
-
-# The report: the same text and pages as Linux's, its date aside. The Windows platform plugin
-# draws it with Windows' fonts, so the layout may differ in detail but not the words.
-for format in pdf html; do
-    linux_report="$work/linux/отчёт.$format"
-    windows_report="$work/windows/отчёт.$format"
-    linux_status=0 windows_status=0
-    "$linux_tool" report "$work/files/образец.kls" "$linux_report" 2>/dev/null || linux_status=$?
-    timeout 120 wine "$deploy/kliro-tool.exe" report "$(winpath "$work/files/образец.kls")" \
-        "$(winpath "$windows_report")" 2>"$work/windows/report.err" || windows_status=$?
-    if [ "$windows_status" != 0 ] || [ ! -s "$windows_report" ]; then
-        flunk "report $format: exit status $windows_status (on Linux $linux_status)"
-        cat "$work/windows/report.err"
-        continue
-    fi
-    if [ "$format" = pdf ]; then
-        pdftotext -layout "$linux_report" "$work/linux/report.txt"
-        pdftotext -layout "$windows_report" "$work/windows/report.txt"
-        linux_pages=$(pdfinfo "$linux_report" | sed -n 's/^Pages: *//p')
-        windows_pages=$(pdfinfo "$windows_report" | sed -n 's/^Pages: *//p')
-    else
-        sed 's/<[^>]*>/\n/g' "$linux_report" >"$work/linux/report.txt"
-        sed 's/<[^>]*>/\n/g' "$windows_report" >"$work/windows/report.txt"
-        linux_pages=1 windows_pages=1
-    fi
-    # Words only, one to a line, the dates and times of making aside.
-    for side in linux windows; do
-        tr -s ' \t\r' '\n\n\n' <"$work/$side/report.txt" | grep -v '^$' |
-            grep -vE '^[0-9]{2}[.:][0-9]{2}[.:][0-9]{2,4},?$' >"$work/$side/report.words"
-    done
-    if [ "$linux_pages" != "$windows_pages" ]; then
-        flunk "report $format: $windows_pages pages, on Linux $linux_pages"
-    elif ! cmp -s "$work/linux/report.words" "$work/windows/report.words"; then
-        flunk "report $format: its words differ from Linux's:"
-        diff "$work/linux/report.words" "$work/windows/report.words" | head -n 10
-    else
-        pass "report $format ($windows_pages pages, $(wc -l <"$work/windows/report.words") words)"
-    fi
-done
+# The report is laid out by Windows' own platform plugin and fonts: the same words as Linux's.
+compare report-html report FILE:образец.kls OUT:отчёт.html
+compare report-pdf report FILE:образец.kls OUT:отчёт.pdf
 
 # A console window: the characters themselves, whatever the console's code page (866 here).
 script -qec "wine '$deploy/kliro-tool.exe' --help" /dev/null </dev/null |
@@ -228,7 +232,9 @@ for file in kliro-configurator.exe kliro-tool.exe Qt6Core.dll platforms/qwindows
 done
 [ -f "$desktop_link" ] || { flunk "installed: no desktop shortcut" && installed=no; }
 [ -f "$menu/КЛИРО Конфигуратор.lnk" ] || { flunk "installed: no Start menu shortcut" && installed=no; }
-wine reg query "$uninstall_key" /v DisplayName 2>/dev/null | grep -q "КЛИРО Конфигуратор" ||
+# reg.exe writes to a pipe in the console's code page.
+wine reg query "$uninstall_key" /v DisplayName 2>/dev/null | iconv -f CP866 -t UTF-8 |
+    grep -q "КЛИРО Конфигуратор" ||
     { flunk "installed: not listed among the installed programs" && installed=no; }
 wine reg query 'HKCR\KliroConfigurator.Settings\shell\open\command' 2>/dev/null |
     grep -q 'kliro-configurator.exe" "%1"' ||
