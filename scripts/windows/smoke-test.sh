@@ -67,8 +67,10 @@ cleanup() {
     kill "$openbox" "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
+# One server for the whole test: the registry key the test adds lives as long as it does.
+mkdir -p "$WINEPREFIX"
+wineserver -p
 wineboot -i >"$work/wineboot.log" 2>&1
-wineserver -p # one server for the whole test: the registry key lives as long as it does
 
 screenshot() {
     xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$screens/$1.png"
@@ -80,6 +82,14 @@ wait_window() {
         sleep 0.5
     done
     return 1
+}
+# Ends the program and waits until its windows are gone.
+close_program() {
+    wine taskkill /f /im "$1" >/dev/null 2>&1 || true
+    for _ in $(seq 60); do
+        xwininfo -root -tree 2>/dev/null | grep -qi "(\"$1\"" || return 0
+        sleep 0.5
+    done
 }
 winpath() { winepath -w "$1" 2>/dev/null; }
 
@@ -198,11 +208,11 @@ wine "$deploy/kliro-configurator.exe" >"$work/configurator.log" 2>&1 &
 if wait_window kliro-configurator.exe; then
     sleep 3 # the port dialog is drawn and the port list filled
     screenshot port-dialog
-    pass "kliro-configurator.exe shows its windows (screens/port-dialog.png: COM7 listed)"
+    pass "kliro-configurator.exe shows its windows (screens/port-dialog.png should list COM7)"
 else
     flunk "kliro-configurator.exe shows no window"
 fi
-wine taskkill /f /im kliro-configurator.exe >/dev/null 2>&1 || true
+close_program kliro-configurator.exe
 
 pages="$work/pages"
 if timeout 300 wine "$deploy/kliro-screenshots.exe" "$(winpath "$pages")" \
@@ -255,8 +265,7 @@ if wait_window kliro-configurator.exe; then
 else
     flunk "the installed program does not start from its shortcut"
 fi
-wine taskkill /f /im kliro-configurator.exe >/dev/null 2>&1 || true
-sleep 1
+close_program kliro-configurator.exe
 
 wine "$program_files/uninstall.exe" /S
 for _ in $(seq 120); do
