@@ -106,15 +106,14 @@ add_deb_src() {
     local lines="" file
     for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
         [ -f "$file" ] || continue
-        lines+=$(grep -E '^deb\s' "$file" | grep -E '/debian/?\s' | sed 's/^deb\s/deb-src /')$'\n'
+        lines+=$(grep -E '^deb\s' "$file" | grep -E '/debian/?\s' | sed 's/^deb\s/deb-src /' || true)$'\n'
     done
     local stanzas=""
     for file in /etc/apt/sources.list.d/*.sources; do
         [ -f "$file" ] || continue
         # Paragraphs of Types: deb whose address is a Debian archive, retyped as deb-src.
-        stanzas+=$(awk -v RS= -v ORS='\n\n' \
-            '/(^|\n)Types:[^\n]*\<deb\>/ && /(^|\n)URIs:[^\n]*\/debian\/?(\s|$)/ && !/deb-src/ {
-                 sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$file")$'\n'
+        stanzas+=$(perl -00 -ne 'if (/^Types:.*\bdeb\b/m && !/^Types:.*deb-src/m &&
+            m{^URIs:.*/debian/?\s*$}m) { s/^Types:.*$/Types: deb-src/m; print "$_\n" }' "$file")$'\n'
     done
     [ -n "${lines//$'\n'/}" ] && echo "$lines" | $sudo tee /etc/apt/sources.list.d/kliro-deb-src.list >/dev/null
     [ -n "${stanzas//$'\n'/}" ] && echo "$stanzas" | $sudo tee /etc/apt/sources.list.d/kliro-deb-src.sources >/dev/null
