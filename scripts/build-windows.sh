@@ -83,7 +83,7 @@ packages=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n dpkg-dev xz-utils nsis)
 # The test also builds the Linux tool to compare with, and reads PDFs with poppler.
 [ "$test" = yes ] && packages+=(wine64 wine xvfb xauth openbox x11-apps x11-utils netpbm locales
-    bsdutils poppler-utils g++ libqt6serialport6-dev qt6-5compat-dev)
+    bsdutils poppler-utils g++ qt6-serialport-dev qt6-5compat-dev)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
