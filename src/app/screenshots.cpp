@@ -1,5 +1,5 @@
-// kliro-screenshots DIR: pictures of every window in its states, drawn offscreen, for checking
-// the fixed layouts by eye. A developer's tool; the program does not need it.
+// kliro-screenshots DIR: pictures of every window in its states (drawn offscreen on Linux), for
+// checking the fixed layouts by eye. A developer's tool; the program does not need it.
 #include "application.h"
 #include "cellEditors.h"
 #include "untAbout.h"
@@ -21,7 +21,12 @@
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless another platform is chosen; on Windows its own, the one the program is
+    // deployed with, so the pictures show what the technician sees there.
+#ifndef Q_OS_WIN
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "использование: kliro-screenshots ПАПКА\n");

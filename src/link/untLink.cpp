@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QSerialPort>
+#include <QSignalBlocker>
 
 namespace kliro {
 
@@ -25,9 +26,14 @@ bool OpenPanelPort(QSerialPort &port)
     port.setFlowControl(QSerialPort::NoFlowControl);
     if (!port.open(QIODevice::ReadWrite))
         return false;
-    // A pseudo-terminal has no modem-control lines and refuses these; that is no failure.
-    port.setDataTerminalReady(false);
-    port.setRequestToSend(false);
+    // A pseudo-terminal has no modem-control lines, and some USB-serial drivers refuse them:
+    // that is no failure, however the system words it (Linux: an unsupported request; Windows:
+    // an unknown error). The refusal must not reach a handler that takes errors for a lost port.
+    {
+        const QSignalBlocker quiet(port);
+        port.setDataTerminalReady(false);
+        port.setRequestToSend(false);
+    }
     port.clearError();
     return true;
 }

@@ -7,7 +7,13 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace kliro::tool;
 
@@ -70,14 +76,38 @@ void printHelp()
     printOut(QStringLiteral(u"Код выхода: 0 — успех, 1 — ошибка, 2 — неверные аргументы."));
 }
 
+// A failure Qt cannot go on from (no platform plugin for the report's fonts, no display)
+// ends in a crash report, which on Windows waits on a box nobody at a command line expects. The
+// tool says what happened and ends with the failure status instead.
+QtMessageHandler qtMessageHandler = nullptr;
+
+void endOnFatal(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        qtMessageHandler(type, context, message);
+        return;
+    }
+    printErr(QStringLiteral(u"kliro-tool: Qt не может продолжить работу: %1").arg(message));
+    std::fflush(stderr);
+    std::_Exit(ExitFailed);
+}
+
 // The report lays out text, which needs fonts and so a GUI application; the other commands
-// stay without one. A command-line tool must work with no display: the offscreen platform
-// unless the caller chose another.
+// stay without one. A command-line tool must work with no display: on Linux the offscreen
+// platform unless the caller chose another. Windows always has its own platform, the one the
+// program is deployed with (offscreen is not, and draws without the system's fonts).
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    // No system box for a crash or a missing disk either: the tool's caller gets a status.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+#endif
+    qtMessageHandler = qInstallMessageHandler(endOnFatal);
     if (argc > 1 && qstrcmp(argv[1], "report") == 0) {
+#ifndef Q_OS_WIN
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
         return std::make_unique<QGuiApplication>(argc, argv);
     }
     return std::make_unique<QCoreApplication>(argc, argv);

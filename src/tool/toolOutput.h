@@ -1,4 +1,5 @@
-// Plain text on the terminal for kliro-tool, in the locale's encoding.
+// Plain text on the terminal for kliro-tool: in the locale's encoding; on Windows the console's
+// own characters, or UTF-8 into a file or a pipe.
 #pragma once
 
 #include "coreErrors.h"

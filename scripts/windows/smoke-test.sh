@@ -1,0 +1,291 @@
+#!/usr/bin/env bash
+# The Windows build under Wine, on a display of its own (Xvfb with openbox), as a Russian
+# Windows (code pages 1251 and 866):
+#   - kliro-tool.exe --help, check, show, dump, diff and report give what the Linux tool gives;
+#   - kliro-configurator.exe starts with the Windows platform plugin and lists the COM port of a
+#     registry key the test adds; kliro-screenshots.exe draws every window and page;
+#   - the installer installs silently, the installed program starts from its shortcut, and the
+#     uninstaller removes what was installed.
+# What Wine cannot show: the serial conversation itself (a Linux pseudo-terminal as a Wine COM
+# port does not carry it). That needs real Windows and a panel.
+#   scripts/windows/smoke-test.sh BUILD_DIR INSTALLER
+#   KLIRO_SCREENS  a folder to copy the screenshots into (they stay in BUILD_DIR/smoke/screens)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build_dir=$(cd "$1" && pwd)
+installer=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+deploy="$build_dir/deploy"
+work="$build_dir/smoke"
+screens="$work/screens"
+sample="$root/resources/samples/sample.kls"
+other="$root/fuzz/corpus/settingsfile/varied.kls"
+rejected="$root/fuzz/corpus/settingsfile/bad-line-15.kls"
+
+failures=0
+pass() { echo "  ok    $*"; }
+flunk() {
+    echo "  FAIL  $*"
+    failures=$((failures + 1))
+}
+
+rm -rf "$work"
+mkdir -p "$work/linux" "$work/windows" "$screens" "$work/files"
+
+# A Russian Windows: ru_RU.UTF-8 gives Wine code pages 1251 and 866 and the ',' of the locale.
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo sed -i 's/^# *\(ru_RU.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    $sudo locale-gen >/dev/null
+fi
+export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
+
+# The Linux tool to compare with, from the same sources.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$root" -B "$build_dir/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+    >"$work/linux-cmake.log"
+cmake --build "$build_dir/linux" --target kliro-tool >"$work/linux-build.log"
+linux_tool="$build_dir/linux/src/tool/kliro-tool"
+
+# A display and a window manager for the windows; a Wine of our own, without the Mono and Gecko
+# installers and without menu entries in the user's desktop.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+export DISPLAY=":$(cat "$work/display")"
+openbox >"$work/openbox.log" 2>&1 &
+openbox=$!
+export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    kill "$openbox" "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+# One server for the whole test: the registry key the test adds lives as long as it does.
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wineboot -i >"$work/wineboot.log" 2>&1
+
+screenshot() {
+    xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$screens/$1.png"
+}
+# Waits up to 60 s for a top-level window of the Windows program $1 (Wine names its class so).
+wait_window() {
+    for _ in $(seq 120); do
+        xwininfo -root -tree 2>/dev/null | grep -qi "(\"$1\"" && return 0
+        sleep 0.5
+    done
+    return 1
+}
+# Ends the program and waits until its windows are gone.
+close_program() {
+    wine taskkill /f /im "$1" >/dev/null 2>&1 || true
+    for _ in $(seq 60); do
+        xwininfo -root -tree 2>/dev/null | grep -qi "(\"$1\"" || return 0
+        sleep 0.5
+    done
+}
+winpath() { winepath -w "$1" 2>/dev/null; }
+
+# ---- kliro-tool.exe against kliro-tool, on files with a Cyrillic name
+echo "smoke: kliro-tool"
+cp "$sample" "$work/files/образец.kls"
+cp "$other" "$work/files/другой.kls"
+cp "$rejected" "$work/files/испорченный.kls"
+# What differs between the two systems by nature: a file's path, the backup folder, the time a
+# report is made, the ends of lines.
+normalize() {
+    perl -pi -e 's/\r$//; s/\Q$ENV{LINUX_FILES}\E\//ФАЙЛЫ\//g; s/\Q$ENV{WINDOWS_FILES}\E[\\\/]/ФАЙЛЫ\//g;
+        s/\Q$ENV{WINDOWS_FILES_SLASHED}\E\//ФАЙЛЫ\//g; s/\Q$ENV{LINUX_OUT}\E\/(linux|windows)\//ВЫХОД\//g;
+        s/\Q$ENV{WINDOWS_OUT}\E[\\\/](linux|windows)[\\\/]/ВЫХОД\//g;
+        s/\Q$ENV{WINDOWS_OUT_SLASHED}\E\/(linux|windows)\//ВЫХОД\//g;
+        s/(сохраняются в папку ).* \(хранятся/$1… (хранятся/; s/\d\d\.\d\d\.\d{4} \d\d:\d\d/ДАТА/g' "$@"
+}
+export LINUX_FILES="$work/files" WINDOWS_FILES LINUX_OUT="$work" WINDOWS_OUT
+WINDOWS_FILES=$(winpath "$work/files")
+WINDOWS_OUT=$(winpath "$work")
+export WINDOWS_FILES_SLASHED="${WINDOWS_FILES//\\//}" WINDOWS_OUT_SLASHED="${WINDOWS_OUT//\\//}"
+
+# The words of a report, one to a line, in order for HTML; sorted for a PDF, whose lines break
+# where each system's fonts make them.
+report_words() {
+    case "$1" in
+    *.pdf) pdftotext "$1" - | tr -s ' \t\r\n' '\n' | grep -v '^$' | sort ;;
+    *) sed 's/<[^>]*>/ /g' "$1" | tr -s ' \t\r\n' '\n' | grep -v '^$' ;;
+    esac
+}
+
+# Runs one command with both tools and compares exit status and output; an argument FILE:name
+# is a file of the test's, OUT:name a report each tool writes into its own folder (compared too).
+compare() {
+    local name="$1"
+    shift
+    local linux_args=() windows_args=() arg out=""
+    for arg in "$@"; do
+        case "$arg" in
+        FILE:*)
+            linux_args+=("$work/files/${arg#FILE:}")
+            windows_args+=("$(winpath "$work/files/${arg#FILE:}")")
+            ;;
+        OUT:*)
+            out="${arg#OUT:}"
+            linux_args+=("$work/linux/$out")
+            windows_args+=("$(winpath "$work/windows/$out")")
+            ;;
+        *)
+            linux_args+=("$arg")
+            windows_args+=("$arg")
+            ;;
+        esac
+    done
+    local linux_status=0 windows_status=0
+    "$linux_tool" "${linux_args[@]}" >"$work/linux/$name.out" 2>"$work/linux/$name.err" ||
+        linux_status=$?
+    timeout 120 wine "$deploy/kliro-tool.exe" "${windows_args[@]}" >"$work/windows/$name.out" \
+        2>"$work/windows/$name.err" || windows_status=$?
+    normalize "$work"/{linux,windows}/"$name".{out,err}
+    local detail="$(wc -l <"$work/windows/$name.out") lines"
+    if [ -n "$out" ] && [ -s "$work/windows/$out" ]; then
+        for side in linux windows; do
+            report_words "$work/$side/$out" >"$work/$side/$name.words"
+            normalize "$work/$side/$name.words"
+        done
+        detail="$(wc -l <"$work/windows/$name.words") words"
+        [[ "$out" == *.pdf ]] && detail+=", $(pdfinfo "$work/windows/$out" | sed -n 's/^Pages: *//p') pages (Linux: $(pdfinfo "$work/linux/$out" | sed -n 's/^Pages: *//p'))"
+    fi
+    if [ "$linux_status" != "$windows_status" ]; then
+        flunk "$name: exit status $windows_status, on Linux $linux_status"
+        head -n 5 "$work/windows/$name.err"
+    elif [ -n "$out" ] && [ ! -s "$work/windows/$out" ]; then
+        flunk "$name: no report written"
+    elif ! cmp -s "$work/linux/$name.out" "$work/windows/$name.out" ||
+        ! cmp -s "$work/linux/$name.err" "$work/windows/$name.err" ||
+        { [ -n "$out" ] && ! cmp -s "$work/linux/$name.words" "$work/windows/$name.words"; }; then
+        flunk "$name: differs from Linux:"
+        diff "$work/linux/$name.out" "$work/windows/$name.out" | head -n 10
+        diff "$work/linux/$name.err" "$work/windows/$name.err" | head -n 10
+        [ -n "$out" ] && diff "$work/linux/$name.words" "$work/windows/$name.words" | head -n 10
+    else
+        pass "$name (status $windows_status, $detail)"
+    fi
+    return 0
+}
+compare help --help
+compare check check FILE:образец.kls
+compare check-rejected check FILE:испорченный.kls
+compare show show FILE:образец.kls
+compare show-passwords show --passwords FILE:образец.kls
+compare dump dump FILE:образец.kls
+compare dump-hex dump --hex FILE:образец.kls
+compare diff-equal diff FILE:образец.kls FILE:образец.kls
+compare diff diff FILE:образец.kls FILE:другой.kls
+compare usage no-such-command
+# The report is laid out by Windows' own platform plugin and fonts: the same words as Linux's.
+compare report-html report FILE:образец.kls OUT:отчёт.html
+compare report-pdf report FILE:образец.kls OUT:отчёт.pdf
+
+# A console window: the characters themselves, whatever the console's code page (866 here).
+script -qec "wine '$deploy/kliro-tool.exe' --help" /dev/null </dev/null |
+    sed 's/\x1b\[[0-9;?]*[A-Za-z]//g; s/\r$//' >"$work/windows/console.out" || true
+if grep -qF "$(sed -n 3p "$work/linux/help.out")" "$work/windows/console.out"; then
+    pass "console: Russian text shown as such"
+else
+    flunk "console: Russian text garbled:"
+    head -n 4 "$work/windows/console.out"
+fi
+
+# ---- The program and its windows with the Windows platform plugin
+echo "smoke: windows"
+wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\KliroSmoke0' /t REG_SZ \
+    /d COM7 /f >/dev/null
+wine "$deploy/kliro-configurator.exe" >"$work/configurator.log" 2>&1 &
+if wait_window kliro-configurator.exe; then
+    sleep 3 # the port dialog is drawn and the port list filled
+    screenshot port-dialog
+    pass "kliro-configurator.exe shows its windows (screens/port-dialog.png should list COM7)"
+else
+    flunk "kliro-configurator.exe shows no window"
+fi
+close_program kliro-configurator.exe
+
+pages="$work/pages"
+if timeout 300 wine "$deploy/kliro-screenshots.exe" "$(winpath "$pages")" \
+    >"$work/screenshots.log" 2>&1 && ls "$pages"/3-main-page6.png >/dev/null 2>&1; then
+    cp "$pages"/*.png "$screens/"
+    pass "kliro-screenshots.exe drew $(find "$pages" -name '*.png' | wc -l) pictures (every page)"
+else
+    flunk "kliro-screenshots.exe failed:"
+    tail -n 5 "$work/screenshots.log"
+fi
+
+# ---- The installer
+echo "smoke: installer"
+program_files="$WINEPREFIX/drive_c/Program Files/KLIRO Configurator"
+desktop_link="$WINEPREFIX/drive_c/users/Public/Desktop/КЛИРО Конфигуратор.lnk"
+menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/КЛИРО Конфигуратор"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\KliroConfigurator'
+wine "$installer" /S
+for _ in $(seq 120); do
+    [ -f "$program_files/uninstall.exe" ] && break
+    sleep 0.5
+done
+installed=yes
+for file in kliro-configurator.exe kliro-tool.exe Qt6Core.dll platforms/qwindows.dll \
+    translations/qtbase_ru.qm help/index.html licenses/README.txt uninstall.exe; do
+    [ -f "$program_files/$file" ] || { flunk "installed: no $file" && installed=no; }
+done
+[ -f "$desktop_link" ] || { flunk "installed: no desktop shortcut" && installed=no; }
+[ -f "$menu/КЛИРО Конфигуратор.lnk" ] || { flunk "installed: no Start menu shortcut" && installed=no; }
+# reg.exe writes to a pipe in the console's code page.
+wine reg query "$uninstall_key" /v DisplayName 2>/dev/null | iconv -f CP866 -t UTF-8 |
+    grep -q "КЛИРО Конфигуратор" ||
+    { flunk "installed: not listed among the installed programs" && installed=no; }
+wine reg query 'HKCR\KliroConfigurator.Settings\shell\open\command' 2>/dev/null |
+    grep -q 'kliro-configurator.exe" "%1"' ||
+    { flunk "installed: .kls not associated" && installed=no; }
+[ "$installed" = yes ] && pass "installed silently: files, shortcuts, association, uninstall entry"
+
+if wine "$program_files/kliro-tool.exe" check "$(winpath "$work/files/образец.kls")" >/dev/null 2>&1; then
+    pass "the installed kliro-tool.exe checks a file"
+else
+    flunk "the installed kliro-tool.exe fails"
+fi
+
+wine start /unix "$desktop_link" >/dev/null 2>&1 || true
+if wait_window kliro-configurator.exe; then
+    sleep 3
+    screenshot installed-from-shortcut
+    pass "the installed program starts from its desktop shortcut"
+else
+    flunk "the installed program does not start from its shortcut"
+fi
+close_program kliro-configurator.exe
+
+wine "$program_files/uninstall.exe" /S
+for _ in $(seq 120); do
+    [ -e "$program_files" ] || break
+    sleep 0.5
+done
+if [ -e "$program_files" ] || [ -e "$desktop_link" ] || [ -e "$menu" ]; then
+    flunk "uninstalled: left behind $(find "$program_files" "$desktop_link" "$menu" 2>/dev/null | head -n 3)"
+elif wine reg query "$uninstall_key" >/dev/null 2>&1 || wine reg query 'HKCR\.kls' >/dev/null 2>&1; then
+    flunk "uninstalled: registry keys left behind"
+else
+    pass "uninstalled silently: files, shortcuts, association and entry gone"
+fi
+
+if [ -n "${KLIRO_SCREENS:-}" ]; then
+    mkdir -p "$KLIRO_SCREENS"
+    cp "$screens"/*.png "$KLIRO_SCREENS/"
+fi
+if [ "$failures" -gt 0 ]; then
+    echo "smoke: FAILED, $failures checks (details in $work)"
+    exit 1
+fi
+echo "smoke: ok (screenshots in $screens)"
