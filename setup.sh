@@ -14,7 +14,7 @@ run | test) shift ;;
     ;;
 esac
 
-packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev
+packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
     qt6-5compat-dev qt6-translations-l10n libgl-dev fonts-liberation2)
 # The test suite also builds with sanitizers and runs the fuzz targets (clang's libFuzzer),
 # checks the formatting, compiles the sources for Windows (MinGW-w64), makes and inspects the
@@ -23,18 +23,7 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libqt6serialport
 [ "$mode" = test ] && packages+=(clang-14 libfuzzer-14-dev libclang-rt-14-dev clang-format
     g++-mingw-w64-x86-64-posix dpkg-dev file desktop-file-utils poppler-utils)
 
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-        missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    echo "Устанавливаются пакеты: ${missing[*]}"
-    $sudo apt-get update
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+scripts/install-packages.sh "${packages[@]}"
 
 # The test run's gates: formatting first (a second), then the plain build with warnings as
 # errors. The program's own build keeps warnings as warnings, so a newer compiler's new warning

@@ -84,17 +84,7 @@ packages=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 # The test also builds the Linux tool to compare with, and reads PDFs with poppler.
 [ "$test" = yes ] && packages+=(wine64 wine xvfb xauth openbox x11-apps x11-utils netpbm locales
     bsdutils poppler-utils g++ qt6-serialport-dev qt6-5compat-dev)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-        missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    say "installing ${missing[*]}"
-    $sudo apt-get update
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-        "${missing[@]}"
-fi
+"$root/scripts/install-packages.sh" "${packages[@]}"
 
 
 # apt-get source needs a deb-src line for the archive the machine installs from: the same
