@@ -17,6 +17,7 @@
 #include "untPanelSim.h"
 #include "untSettingsFile.h"
 #include "untUsers.h"
+#include "windowTest.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -83,32 +84,18 @@ QByteArray usersBytes(const QByteArray &firstPassword = "1470    ")
 }
 
 // A started program with the port open and a file loaded: the pages are up.
-struct Shell
+struct Shell : test::WindowTest
 {
     QTemporaryDir dir;
-    SharedData data;
-    TfrmMain frmMain{data};
     BSPKPage *page = frmMain.pageAs<BSPKPage>(PageId::Communicator);
     TfrmNumberEditor *editor = frmMain.editors->frmNumberEditor.get();
 
-    Shell()
-    {
-        data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
-        frmMain.show();
-        frmMain.frmConnect->hide();
-        frmMain.portOpened();
-    }
+    Shell() { openWithoutLine(); }
 
     bool load(const ImageBytes &image)
     {
         const QString path = dir.filePath(QStringLiteral("settings.kls"));
-        return writeFile(path, image) && frmMain.files->dlgOpenCanClose(path);
-    }
-
-    void show(PageId id)
-    {
-        frmMain.showPage(id);
-        QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
+        return writeFile(path, image) && WindowTest::load(path);
     }
 
     DialogCell *cell(int tag) const { return page->phoneCell(tag); }
@@ -185,22 +172,9 @@ private slots:
     void writeSendsOnlyTheCommunicatorBlocks();
 };
 
-QtMessageHandler testLogHandler = nullptr;
-
 void TestBSPK::initTestCase()
 {
-    // Writes leave backups: in the test folders, never among the technician's own.
-    QStandardPaths::setTestModeEnabled(true);
-    // Settings some cases set by hand count as edits: no box may wait for an answer.
-    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
-    // The offscreen platform cannot raise a window or grab the keyboard for a popup; the
-    // pages are not concerned, so those notes stay out of the log.
-    testLogHandler = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-            if (!text.startsWith(u"This plugin does not support"))
-                testLogHandler(type, context, text);
-        });
-    InitApplication();
+    test::startWindowTests();
     setErrorHandlerForTests([](const QString &text) { shownErrors << text; });
 }
 
@@ -643,26 +617,15 @@ void TestBSPK::usersPageIgnoresEveryClick()
 // nothing of 184..255.
 void TestBSPK::writeSendsOnlyTheCommunicatorBlocks()
 {
-    QTemporaryDir dir;
-    sim::PanelSim panel;
-    QVERIFY(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel"))));
-    sim::PanelMemory memory{};
     const ImageBytes image = imageWith(
         communicatorBytes(0x05, 0x36, 12, 0x99, "123W9W8", QByteArray("7\0zz", 4)), usersBytes());
-    std::copy(image.begin(), image.begin() + ChecksumAddress + 1, memory.begin());
-    panel.setMemory(memory);
-
-    SharedData data;
-    data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
-    TfrmMain frmMain(data);
-    frmMain.show();
-    frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор"), panel.portPath());
-    QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
-    QVERIFY(frmMain.vcComPort->isOpen());
-    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(frmMain.findChild<QTabWidget *>("PageControl")->isVisible(),
-                             TransferTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(frmMain.isEnabled(), TransferTimeoutMs);
+    sim::PanelMemory memory = test::memoryOf(image);
+    test::PanelWindowTest shell(memory);
+    if (QTest::currentTestFailed())
+        return;
+    TfrmMain &frmMain = shell.frmMain;
+    sim::PanelSim &panel = shell.panel;
+    shell.readShown();
     frmMain.showPage(PageId::Communicator);
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
     BSPKPage *page = frmMain.pageAs<BSPKPage>(PageId::Communicator);

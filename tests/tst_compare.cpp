@@ -13,6 +13,7 @@
 #include "untPanelSim.h"
 #include "untProgress.h"
 #include "untSettingsFile.h"
+#include "windowTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,8 +33,6 @@ using namespace Qt::StringLiterals;
 using kliro::sim::PanelSim;
 
 namespace {
-
-constexpr int TransferTimeoutMs = 20000;
 
 // The sample configuration, decoded as after "Считать".
 void loadSample(SharedData &data)
@@ -229,25 +228,12 @@ namespace {
 
 // The main window connected to the sample panel behind a pseudo-terminal, with the sample
 // read.
-struct Shell
+struct Shell : test::PanelWindowTest
 {
     Shell()
     {
-        QVERIFY(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel"))));
-        panel.setMemory(PanelSim::sampleMemory());
-        data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
-        frmMain.link->setBackupFolder(dir.filePath(QStringLiteral("backups")));
-        frmMain.show();
-        frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор"), panel.portPath());
-        QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
-        QVERIFY(frmMain.vcComPort->isOpen());
         frmMain.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&frmMain));
-    }
-    void waitIdle()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible() && frmMain.isEnabled(),
-                                 TransferTimeoutMs);
     }
     // The rows of the comparison window, a page's heading then its differences.
     QStringList rows() const
@@ -276,11 +262,6 @@ struct Shell
         frmMain.findChild<QMenu *>("mnuCompare")->setActiveAction(action);
         QTest::keyClick(frmMain.findChild<QMenu *>("mnuCompare"), Qt::Key_Return);
     }
-
-    QTemporaryDir dir;
-    PanelSim panel;
-    SharedData data;
-    TfrmMain frmMain{data};
 };
 
 } // namespace

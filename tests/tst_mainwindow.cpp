@@ -14,6 +14,7 @@
 #include "untProgress.h"
 #include "untSettingsFile.h"
 #include "untTextEditor.h"
+#include "windowTest.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -93,7 +94,7 @@ void confirmName(QFileDialog *dialog, const QString &name)
 }
 
 // A started program: the shared data, the main window with its port dialog up.
-struct Shell
+struct Shell : test::WindowTest
 {
     enum Start
     {
@@ -102,22 +103,14 @@ struct Shell
     };
 
     PseudoTerminal pty;
-    SharedData data;
-    TfrmMain frmMain{data};
 
     explicit Shell(Start start = NotConnected)
     {
-        data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
-        frmMain.show();
         if (start == Connected)
             connect(pty);
     }
 
-    void connect(PseudoTerminal &port)
-    {
-        frmMain.frmConnect->insertPortEntry(port.device, port.device);
-        QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
-    }
+    void connect(PseudoTerminal &port) { connectTo(port.device, port.device); }
 
     // "Загрузить" or "Сохранить" with the name typed into the dialog.
     void load(const QString &name)

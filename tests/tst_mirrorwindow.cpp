@@ -15,6 +15,7 @@
 #include "untProgress.h"
 #include "untSettingsFile.h"
 #include "untShS.h"
+#include "windowTest.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -34,8 +35,6 @@ Q_DECLARE_METATYPE(kliro::EditsAnswer)
 
 namespace {
 
-constexpr int TransferTimeoutMs = 20000;
-
 void choose(ChoiceCell *cell, int code)
 {
     QTest::mouseClick(cell->label, Qt::LeftButton);
@@ -46,36 +45,8 @@ void choose(ChoiceCell *cell, int code)
 }
 
 // The sample panel behind a pseudo-terminal, the main window connected to it.
-struct Shell
+struct Shell : test::PanelWindowTest
 {
-    Shell()
-    {
-        QVERIFY(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel"))));
-        panel.setMemory(sim::PanelSim::sampleMemory());
-        data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
-        frmMain.link->setBackupFolder(dir.filePath(QStringLiteral("backups")));
-        frmMain.show();
-        frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор"), panel.portPath());
-        QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
-        QVERIFY(frmMain.vcComPort->isOpen());
-    }
-
-    void waitIdle()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible() && frmMain.isEnabled(),
-                                 TransferTimeoutMs);
-    }
-    void read()
-    {
-        QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
-        waitIdle();
-    }
-    void write(PageId page)
-    {
-        frmMain.showPage(page);
-        QTest::mouseClick(frmMain.findChild<QPushButton *>("btnWrite"), Qt::LeftButton);
-        waitIdle();
-    }
     PageWidget *page(PageId id) { return frmMain.page(id); }
     QString tabText(PageId id) const
     {
@@ -98,11 +69,6 @@ struct Shell
             file.write(SettingsFileText(image, QStringLiteral("12:00:00,  01.03.2026"), {}));
         return path;
     }
-
-    QTemporaryDir dir;
-    sim::PanelSim panel;
-    SharedData data;
-    TfrmMain frmMain{data};
 };
 
 } // namespace

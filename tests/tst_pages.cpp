@@ -20,6 +20,7 @@
 #include "untSettingsFile.h"
 #include "untShS.h"
 #include "untTextEditor.h"
+#include "windowTest.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -97,22 +98,9 @@ private:
     OutsPage *outs = nullptr;
 };
 
-QtMessageHandler testLogHandler = nullptr;
-
 void TestPages::initTestCase()
 {
-    // Writes leave backups: in the test folders, never among the technician's own.
-    QStandardPaths::setTestModeEnabled(true);
-    // Settings some cases set by hand count as edits: no box may wait for an answer.
-    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
-    // The offscreen platform cannot raise a popup or grab the keyboard for it; the pages are
-    // not concerned, so those notes stay out of the log.
-    testLogHandler = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-            if (!text.startsWith(u"This plugin does not support"))
-                testLogHandler(type, context, text);
-        });
-    InitApplication();
+    test::startWindowTests();
     setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
 }
 
@@ -434,25 +422,17 @@ void TestPages::mainWindowLoadsEditsAndSaves()
 void TestPages::mainWindowReadsEditsAndWritesEachPage()
 {
     constexpr int TransferTimeoutMs = 20000;
-    sim::PanelSim panel;
-    QVERIFY(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel"))));
-    sim::PanelMemory memory{};
     const ImageBytes image = sampleImage();
-    std::copy(image.begin(), image.begin() + ChecksumAddress + 1, memory.begin());
-    panel.setMemory(memory);
-
-    SharedData shared;
-    TfrmMain frmMain(shared);
-    frmMain.show();
-    frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор"), panel.portPath());
-    QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
-    QVERIFY(frmMain.vcComPort->isOpen());
+    sim::PanelMemory memory = test::memoryOf(image);
+    test::PanelWindowTest shell(memory);
+    if (QTest::currentTestFailed())
+        return;
+    SharedData &shared = shell.data;
+    TfrmMain &frmMain = shell.frmMain;
+    sim::PanelSim &panel = shell.panel;
     QLocale::setDefault(QLocale::c());
 
-    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(frmMain.findChild<QTabWidget *>("PageControl")->isVisible(),
-                             TransferTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(frmMain.isEnabled(), TransferTimeoutMs);
+    shell.readShown();
     checkSampleShown(frmMain.pageAs<ShSPage>(PageId::Loops),
                      frmMain.pageAs<OutsPage>(PageId::Outputs));
 

@@ -12,6 +12,7 @@
 #include "untPanelSim.h"
 #include "untRelay.h"
 #include "untSelectShS.h"
+#include "windowTest.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -57,23 +58,18 @@ bool bracketFollows(const RelayPage *page, int row)
 }
 
 // The main window connected to nothing, with the fixture decoded as after a load, on "Реле".
-struct Shell
+struct Shell : test::WindowTest
 {
-    SharedData data;
-    TfrmMain frmMain{data};
     RelayPage *page = nullptr;
     TfrmSelectShS *picker = nullptr;
 
     Shell()
     {
-        frmMain.show();
-        frmMain.frmConnect->hide();
-        frmMain.portOpened();
+        // The fixture carries no checksum of its own: nothing to report about it.
+        data.errorSink = nullptr;
+        openWithoutLine();
         frmMain.move(0, 0);
-        data.SettingsImage = relayImage();
-        DecodeAll(data);
-        data.dataPresent = true;
-        frmMain.showDecodedSettings();
+        showSettings(relayImage());
         frmMain.showPage(PageId::Relays);
         page = frmMain.pageAs<RelayPage>(PageId::Relays);
         picker = frmMain.editors->frmSelectShS.get();
@@ -105,20 +101,9 @@ private slots:
     void writeRelayPageToPanel();
 };
 
-QtMessageHandler testLogHandler = nullptr;
-
 void TestRelayPage::initTestCase()
 {
-    // Writes leave backups: in the test folders, never among the technician's own.
-    QStandardPaths::setTestModeEnabled(true);
-    // Settings some cases set by hand count as edits: no box may wait for an answer.
-    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
-    testLogHandler = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-            if (!text.startsWith(u"This plugin does not support"))
-                testLogHandler(type, context, text);
-        });
-    InitApplication();
+    test::startWindowTests();
     setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
 }
 
@@ -511,9 +496,6 @@ void TestRelayPage::exclusiveModeInTheWindow()
 // the same bytes or a pending edit of the loops page.
 void TestRelayPage::writeRelayPageToPanel()
 {
-    QTemporaryDir dir;
-    sim::PanelSim panel;
-    QVERIFY(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel"))));
     sim::PanelMemory memory{};
     for (int address = 0; address < int(memory.size()); ++address)
         memory[address] = quint8(address * 29 + 7);
@@ -522,21 +504,14 @@ void TestRelayPage::writeRelayPageToPanel()
               memory.begin() + LoopModesAddress);
     std::copy(fixture.begin() + 96, fixture.begin() + 104, memory.begin() + 96);
     memory[101] = 0x5A;
-    memory[ChecksumAddress] = 0;
-    for (int address = 0; address <= LastSettingsAddress; ++address)
-        memory[ChecksumAddress] += memory[address];
-    panel.setMemory(memory);
-
-    SharedData shared;
-    TfrmMain frmMain(shared);
-    frmMain.show();
-    frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор"), panel.portPath());
-    QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
-    QVERIFY(frmMain.vcComPort->isOpen());
-    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(frmMain.findChild<QTabWidget *>("PageControl")->isVisible(),
-                             TransferTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(frmMain.isEnabled(), TransferTimeoutMs);
+    memory[ChecksumAddress] = test::panelSum(memory);
+    test::PanelWindowTest shell(memory);
+    if (QTest::currentTestFailed())
+        return;
+    SharedData &shared = shell.data;
+    TfrmMain &frmMain = shell.frmMain;
+    sim::PanelSim &panel = shell.panel;
+    shell.readShown();
 
     frmMain.showPage(PageId::Relays);
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));

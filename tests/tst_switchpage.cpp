@@ -14,6 +14,7 @@
 #include "untPanelSim.h"
 #include "untSelectOK.h"
 #include "untSelectShS.h"
+#include "windowTest.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -66,22 +67,17 @@ QList<int> orLoopsOf(const ImageBytes &image, int k)
 }
 
 // The main window connected to nothing, with the fixture decoded as after a load, on "Ключи".
-struct Shell
+struct Shell : test::WindowTest
 {
-    SharedData data;
-    TfrmMain frmMain{data};
     OKPage *page = nullptr;
 
     Shell()
     {
-        frmMain.show();
-        frmMain.frmConnect->hide();
-        frmMain.portOpened();
+        // The fixture carries no checksum of its own: nothing to report about it.
+        data.errorSink = nullptr;
+        openWithoutLine();
         frmMain.move(0, 0);
-        data.SettingsImage = switchImage();
-        DecodeAll(data);
-        data.dataPresent = true;
-        frmMain.showDecodedSettings();
+        showSettings(switchImage());
         frmMain.showPage(PageId::Switches);
         page = frmMain.pageAs<OKPage>(PageId::Switches);
     }
@@ -148,16 +144,9 @@ private slots:
     void writeSwitchPageToPanel();
 };
 
-QtMessageHandler testLogHandler = nullptr;
-
 void TestSwitchPage::initTestCase()
 {
-    testLogHandler = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-            if (!text.startsWith(u"This plugin does not support"))
-                testLogHandler(type, context, text);
-        });
-    InitApplication();
+    test::startWindowTests();
     setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
 }
 
@@ -592,9 +581,6 @@ void TestSwitchPage::longListsHoldTheLayout()
 // order, and nothing else changes, not even another page's pending edit.
 void TestSwitchPage::writeSwitchPageToPanel()
 {
-    QTemporaryDir dir;
-    sim::PanelSim panel;
-    QVERIFY(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel"))));
     sim::PanelMemory memory{};
     for (int address = 0; address < int(memory.size()); ++address)
         memory[address] = quint8(address * 29 + 7);
@@ -602,21 +588,14 @@ void TestSwitchPage::writeSwitchPageToPanel()
     for (const AddressRange &range : CatalogEntry(PageId::Switches).writeRanges)
         std::copy(fixture.begin() + range.first, fixture.begin() + range.last + 1,
                   memory.begin() + range.first);
-    memory[ChecksumAddress] = 0;
-    for (int address = 0; address <= LastSettingsAddress; ++address)
-        memory[ChecksumAddress] += memory[address];
-    panel.setMemory(memory);
-
-    SharedData shared;
-    TfrmMain frmMain(shared);
-    frmMain.show();
-    frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор"), panel.portPath());
-    QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
-    QVERIFY(frmMain.vcComPort->isOpen());
-    QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(frmMain.findChild<QTabWidget *>("PageControl")->isVisible(),
-                             TransferTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(frmMain.isEnabled(), TransferTimeoutMs);
+    memory[ChecksumAddress] = test::panelSum(memory);
+    test::PanelWindowTest shell(memory);
+    if (QTest::currentTestFailed())
+        return;
+    SharedData &shared = shell.data;
+    TfrmMain &frmMain = shell.frmMain;
+    sim::PanelSim &panel = shell.panel;
+    shell.readShown();
 
     frmMain.showPage(PageId::Switches);
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));

@@ -1,0 +1,154 @@
+// What a window test starts from: the program's set-up, a main window with its settings, and
+// the emulated panel on a pseudo-terminal connected through the port dialog; the commands a
+// technician gives (read, write, write all) with the wait until the window is idle again.
+// Tests keep their own checks; only the scaffolding lives here.
+#pragma once
+
+#include "application.h"
+#include "emulatedPanel.h"
+#include "fileCommands.h"
+#include "pageCatalog.h"
+#include "untConnect.h"
+#include "untData.h"
+#include "untError.h"
+#include "untLink.h"
+#include "untMain.h"
+#include "untProgress.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTest>
+
+namespace kliro::test {
+
+// How long a whole transfer to the emulated panel may take on a busy machine.
+constexpr int WindowTransferTimeoutMs = 20000;
+
+inline QtMessageHandler windowTestLogHandler = nullptr;
+
+// The start every window test shares, called from initTestCase:
+// - the backups a write leaves go to the test folders, never among the technician's own;
+// - settings a case sets by hand count as edits, and no question about them waits for an answer;
+// - the offscreen platform's notes that it cannot raise a popup or grab the keyboard stay out
+//   of the log (no page is concerned);
+// - the program's own set-up: translations, style, icon.
+inline void startWindowTests()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
+    windowTestLogHandler = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (!text.startsWith(u"This plugin does not support"))
+                windowTestLogHandler(type, context, text);
+        });
+    InitApplication();
+}
+
+// A started program: its settings and its main window, shown, with the port dialog up.
+struct WindowTest
+{
+    WindowTest()
+    {
+        data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
+        frmMain.show();
+    }
+
+    // As if a port had opened with nothing behind it: the state pages need when no panel is
+    // concerned.
+    void openWithoutLine()
+    {
+        frmMain.frmConnect->hide();
+        frmMain.portOpened();
+    }
+    // "ОК" in the port dialog on the port at `path`, listed as `entry`.
+    void connectTo(const QString &path, const QString &entry = QStringLiteral(u"Эмулятор"))
+    {
+        frmMain.frmConnect->insertPortEntry(entry, path);
+        QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
+    }
+    // `image` decoded and shown as after a load, with no file behind it.
+    void showSettings(const ImageBytes &image)
+    {
+        data.SettingsImage = image;
+        DecodeAll(data);
+        data.dataPresent = true;
+        frmMain.showDecodedSettings();
+    }
+    // "Загрузить" of the file at `path`, past the dialog: false when the file was refused.
+    bool load(const QString &path) { return frmMain.files->dlgOpenCanClose(path); }
+    // The page on screen.
+    void show(PageId id)
+    {
+        frmMain.showPage(id);
+        QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
+    }
+
+    QPushButton *button(const char *name) const
+    {
+        return frmMain.findChild<QPushButton *>(QLatin1String(name));
+    }
+    QTabWidget *pageControl() const
+    {
+        return frmMain.findChild<QTabWidget *>(QStringLiteral("PageControl"));
+    }
+    // The transfer over and the window enabled again.
+    void waitIdle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible() && frmMain.isEnabled(),
+                                 WindowTransferTimeoutMs);
+    }
+    // "Считать" and the wait for its end, whatever the end.
+    void read()
+    {
+        QTest::mouseClick(button("btnRead"), Qt::LeftButton);
+        waitIdle();
+    }
+    // "Считать" that must show the settings.
+    void readShown()
+    {
+        QTest::mouseClick(button("btnRead"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(pageControl()->isVisible(), WindowTransferTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(frmMain.isEnabled(), WindowTransferTimeoutMs);
+    }
+    // "Записать" on `page`.
+    void write(PageId page)
+    {
+        frmMain.showPage(page);
+        QTest::mouseClick(button("btnWrite"), Qt::LeftButton);
+        waitIdle();
+    }
+    void writeAll()
+    {
+        QTest::mouseClick(button("btnWriteAll"), Qt::LeftButton);
+        waitIdle();
+    }
+
+    SharedData data;
+    TfrmMain frmMain{data};
+};
+
+// The emulated panel on a pseudo-terminal holding `memory`, and a program connected to it
+// through the port dialog; the backups of its writes go to the panel's folder.
+struct PanelWindowTest : EmulatedPanel, WindowTest
+{
+    explicit PanelWindowTest(const PanelMemory &memory = PanelSim::sampleMemory())
+    {
+        panel.setMemory(memory);
+        frmMain.link->setBackupFolder(dir.filePath(QStringLiteral("backups")));
+        connectTo(panel.portPath());
+        QVERIFY(frmMain.vcComPort->isOpen());
+    }
+};
+
+// The panel's memory holding `image` (its checksum included).
+inline PanelMemory memoryOf(const ImageBytes &image)
+{
+    PanelMemory memory{};
+    std::copy(image.begin(), image.begin() + ChecksumAddress + 1, memory.begin());
+    return memory;
+}
+
+} // namespace kliro::test
