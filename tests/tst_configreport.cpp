@@ -478,4 +478,4 @@ void TestReport::argumentsAndRejectedFiles()
 }
 
 QTEST_MAIN(TestReport)
-#include "tst_report.moc"
+#include "tst_configreport.moc"

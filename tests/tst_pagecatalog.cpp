@@ -166,4 +166,4 @@ void TestCatalog::decodeEncodeIsAFixedPoint()
 }
 
 QTEST_GUILESS_MAIN(TestCatalog)
-#include "tst_catalog.moc"
+#include "tst_pagecatalog.moc"

@@ -352,4 +352,4 @@ void TestChecks::factoryPasswordSetting()
 }
 
 QTEST_GUILESS_MAIN(TestChecks)
-#include "tst_checks.moc"
+#include "tst_settingschecks.moc"

@@ -656,4 +656,4 @@ void TestSwitchPage::writeSwitchPageToPanel()
 }
 
 QTEST_MAIN(TestSwitchPage)
-#include "tst_switchpage.moc"
+#include "tst_okpage.moc"

@@ -472,4 +472,4 @@ void TestMirror::closedOrLostPortForgetsThePanel()
 }
 
 QTEST_GUILESS_MAIN(TestMirror)
-#include "tst_mirror.moc"
+#include "tst_panelmirror.moc"

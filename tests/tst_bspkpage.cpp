@@ -682,4 +682,4 @@ void TestBSPK::writeSendsOnlyTheCommunicatorBlocks()
 }
 
 QTEST_MAIN(TestBSPK)
-#include "tst_bspk.moc"
+#include "tst_bspkpage.moc"
