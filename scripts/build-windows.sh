@@ -82,7 +82,7 @@ fi
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n dpkg-dev xz-utils nsis)
 # The test also builds the Linux tool to compare with, and reads PDFs with poppler.
-[ "$test" = yes ] && packages+=(wine64 wine xvfb xauth openbox x11-apps x11-utils netpbm locales
+[ "$test" = yes ] && packages+=(wine64 wine xvfb xauth openbox x11-apps x11-utils xdotool imagemagick netpbm locales
     bsdutils poppler-utils g++ qt6-serialport-dev qt6-5compat-dev)
 "$root/scripts/install-packages.sh" "${packages[@]}"
 

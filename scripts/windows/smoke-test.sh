@@ -39,6 +39,10 @@ if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
     $sudo locale-gen >/dev/null
 fi
 export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
+# A runtime folder of the test's own: without one, Qt on Linux warns on standard error at every
+# start, and the two tools' messages would differ by that line.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
 # The Linux tool to compare with, from the same sources.
 launcher=()
@@ -72,13 +76,33 @@ mkdir -p "$WINEPREFIX"
 wineserver -p
 wineboot -i >"$work/wineboot.log" 2>&1
 
+# ImageMagick's import, which puts each window's own contents together: a grab of the root
+# window's pixels (xwd -root) shows the port dialog, a window Wine leaves to itself and not to
+# the window manager, as a black rectangle, though it is there and takes clicks and keys.
 screenshot() {
-    xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$screens/$1.png"
+    import -window root "$screens/$1.png"
 }
 # Waits up to 60 s for a top-level window of the Windows program $1 (Wine names its class so).
 wait_window() {
     for _ in $(seq 120); do
         xwininfo -root -tree 2>/dev/null | grep -qi "(\"$1\"" && return 0
+        sleep 0.5
+    done
+    return 1
+}
+# Waits up to 60 s until the window of the Windows program $1 sized $2 (WxH) is drawn: Wine
+# maps a window before Qt paints it, and an unpainted window is black through and through.
+# Prints the window's id.
+wait_painted() {
+    local id colour
+    for _ in $(seq 120); do
+        id=$(xwininfo -root -tree 2>/dev/null | grep -i "(\"$1\"" | grep " $2+" |
+            awk '{ print $1; exit }')
+        if [ -n "$id" ]; then
+            colour=$(xwd -id "$id" -silent | xwdtopnm 2>/dev/null | ppmhist -noheader |
+                awk '{ print $1 + $2 + $3; exit }')
+            [ "${colour:-0}" != 0 ] && echo "$id" && return 0
+        fi
         sleep 0.5
     done
     return 1
@@ -112,13 +136,20 @@ WINDOWS_FILES=$(winpath "$work/files")
 WINDOWS_OUT=$(winpath "$work")
 export WINDOWS_FILES_SLASHED="${WINDOWS_FILES//\\//}" WINDOWS_OUT_SLASHED="${WINDOWS_OUT//\\//}"
 
-# The words of a report, one to a line, in order for HTML; sorted for a PDF, whose lines break
-# where each system's fonts make them.
+# The words of a report, one to a line, in order for HTML. A PDF's text as pdftotext finds it:
+# where its lines break and where it sees a space between two glyphs depend on each system's
+# fonts ("Выходы" may come out as "Вы ходы"), so report_glyphs below counts its characters.
 report_words() {
     case "$1" in
-    *.pdf) pdftotext "$1" - | tr -s ' \t\r\n' '\n' | grep -v '^$' | sort ;;
+    *.pdf) pdftotext "$1" - ;;
     *) sed 's/<[^>]*>/ /g' "$1" | tr -s ' \t\r\n' '\n' | grep -v '^$' ;;
     esac
+}
+# Each character of a PDF's text but white space, with the times it occurs (after normalize, so
+# that the files' paths and the dates no longer differ).
+report_glyphs() {
+    grep -o . "$1" | grep -v '[[:space:]]' | sort | uniq -c >"$1.glyphs"
+    mv "$1.glyphs" "$1"
 }
 
 # Runs one command with both tools and compares exit status and output; an argument FILE:name
@@ -155,8 +186,10 @@ compare() {
         for side in linux windows; do
             report_words "$work/$side/$out" >"$work/$side/$name.words"
             normalize "$work/$side/$name.words"
+            [[ "$out" == *.pdf ]] && report_glyphs "$work/$side/$name.words"
         done
         detail="$(wc -l <"$work/windows/$name.words") words"
+        [[ "$out" == *.pdf ]] && detail="$(awk '{ n += $1 } END { print n }' "$work/windows/$name.words") characters"
         [[ "$out" == *.pdf ]] && detail+=", $(pdfinfo "$work/windows/$out" | sed -n 's/^Pages: *//p') pages (Linux: $(pdfinfo "$work/linux/$out" | sed -n 's/^Pages: *//p'))"
     fi
     if [ "$linux_status" != "$windows_status" ]; then
@@ -168,9 +201,12 @@ compare() {
         ! cmp -s "$work/linux/$name.err" "$work/windows/$name.err" ||
         { [ -n "$out" ] && ! cmp -s "$work/linux/$name.words" "$work/windows/$name.words"; }; then
         flunk "$name: differs from Linux:"
-        diff "$work/linux/$name.out" "$work/windows/$name.out" | head -n 10
-        diff "$work/linux/$name.err" "$work/windows/$name.err" | head -n 10
-        [ -n "$out" ] && diff "$work/linux/$name.words" "$work/windows/$name.words" | head -n 10
+        # Shown, not judged: a difference must not end the test before the other cases run.
+        diff "$work/linux/$name.out" "$work/windows/$name.out" | head -n 10 || true
+        diff "$work/linux/$name.err" "$work/windows/$name.err" | head -n 10 || true
+        if [ -n "$out" ]; then
+            diff "$work/linux/$name.words" "$work/windows/$name.words" | head -n 10 || true
+        fi
     else
         pass "$name (status $windows_status, $detail)"
     fi
@@ -205,12 +241,17 @@ echo "smoke: windows"
 wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\KliroSmoke0' /t REG_SZ \
     /d COM7 /f >/dev/null
 wine "$deploy/kliro-configurator.exe" >"$work/configurator.log" 2>&1 &
-if wait_window kliro-configurator.exe; then
-    sleep 3 # the port dialog is drawn and the port list filled
+disown # ended by taskkill below, without the shell's word on it
+# The port dialog (210x112) over the main window, then its list opened by keyboard.
+if wait_window kliro-configurator.exe && wait_painted kliro-configurator.exe 210x112 >/dev/null; then
     screenshot port-dialog
-    pass "kliro-configurator.exe shows its windows (screens/port-dialog.png should list COM7)"
+    xdotool key alt+Down
+    sleep 2
+    screenshot port-list
+    pass "kliro-configurator.exe shows its port dialog (screens/port-list.png should list COM7)"
 else
-    flunk "kliro-configurator.exe shows no window"
+    flunk "kliro-configurator.exe shows no port dialog"
+    screenshot port-dialog
 fi
 close_program kliro-configurator.exe
 
