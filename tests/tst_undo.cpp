@@ -6,11 +6,14 @@
 #include "editHistory.h"
 #include "fileCommands.h"
 #include "pickerGestures.h"
+#include "untBSPK.h"
 #include "untCompare.h"
 #include "untConnect.h"
 #include "untError.h"
+#include "untInsertion.h"
 #include "untLink.h"
 #include "untMain.h"
+#include "untNumberEditor.h"
 #include "untOK.h"
 #include "untOuts.h"
 #include "untPanelSim.h"
@@ -20,10 +23,13 @@
 #include "untSelectShS.h"
 #include "untSettingsFile.h"
 #include "untShS.h"
+#include "untTextEditor.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QTabBar>
@@ -130,6 +136,7 @@ class TestUndo : public QObject
 private slots:
     void initTestCase();
     void undoAndRedoByKeysAcrossPages();
+    void editorsStepsByKeys();
     void newHistoryAfterReadAndLoad();
     void takeBackFromThePanel();
     void takeFromAFileInTheComparison();
@@ -215,6 +222,53 @@ void TestUndo::undoAndRedoByKeysAcrossPages()
     // The button does what the keys do.
     QTest::mouseClick(shell.button("btnUndo"), Qt::LeftButton);
     QCOMPARE(shell.data.copies.outputs.outputs[0].code, OutputConnected);
+}
+
+// The number editor's and the description editor's "ОК" by the keyboard are steps too; an editor
+// closed without a change makes none.
+void TestUndo::editorsStepsByKeys()
+{
+    Shell shell;
+    TfrmMain &window = shell.frmMain;
+    window.showPage(PageId::Communicator);
+    auto *bspk = window.pageAs<BSPKPage>(PageId::Communicator);
+    TfrmNumberEditor *numbers = window.editors->frmNumberEditor.get();
+    DialogCell *line = bspk->cellPhone[1][1];
+    line->setFocus();
+    QTest::keyClick(line, Qt::Key_Space);
+    QVERIFY(numbers->isVisible());
+    numbers->edtPhones->selectAll();
+    QTest::keyClicks(numbers->edtPhones, u"55"_qs);
+    QTest::keyClick(numbers->edtPhones, Qt::Key_Return);
+    QVERIFY(!numbers->isVisible());
+    QCOMPARE(line->text(), u"55"_qs);
+    QVERIFY(shell.undoHint().startsWith(u"Отменить: Выход на линию — телефон 2"_qs));
+
+    // Opened and confirmed as it was: no step.
+    QTest::keyClick(line, Qt::Key_Space);
+    QVERIFY(numbers->isVisible());
+    QTest::keyClick(numbers->edtPhones, Qt::Key_Return);
+    QCOMPARE(window.history->stack->count(), 1);
+
+    window.showPage(PageId::Provenance);
+    auto *insertion = window.pageAs<InsertionPage>(PageId::Provenance);
+    TfrmTextEditor *texts = window.editors->frmTextEditor.get();
+    insertion->memInsertionDescription->setFocus();
+    QTest::keyClick(insertion->memInsertionDescription, Qt::Key_Return);
+    QVERIFY(texts->isVisible());
+    QTest::keyClicks(texts->memText, u"Shop 5"_qs);
+    QTest::keyClick(texts->memText, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(!texts->isVisible());
+    QVERIFY(shell.data.provenance.description.contains(u"Shop 5"_qs));
+    QVERIFY(shell.undoHint().startsWith(u"Отменить: Описание"_qs));
+
+    shell.activate();
+    shell.undoKeys();
+    QVERIFY(!shell.data.provenance.description.contains(u"Shop 5"_qs));
+    QVERIFY(!insertion->memInsertionDescription->toPlainText().contains(u"Shop 5"_qs));
+    shell.undoKeys();
+    QCOMPARE(window.currentPage(), PageId::Communicator);
+    QCOMPARE(line->text(), u"9"_qs);
 }
 
 // A read and a load each start a new history: nothing of the settings they replaced can be
@@ -359,8 +413,11 @@ void TestUndo::takeFromAFileInTheComparison()
     list->topLevelItem(0)->child(0)->setSelected(true);
     QVERIFY(!compare.btnTake->isEnabled());
 
-    shell.activate();
-    shell.undoKeys();
+    // Ctrl+Z in the comparison window itself.
+    QApplication::setActiveWindow(&compare);
+    compare.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&compare));
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(rows(compare), loop + modem + user);
     QVERIFY(shell.data.copies.communicator.phonesEnabled);
     shell.undoKeys();

@@ -5,7 +5,9 @@
 #include "untError.h"
 #include "untFunc.h"
 
+#include <QAction>
 #include <QUndoStack>
+#include <QWidget>
 
 namespace kliro {
 
@@ -96,6 +98,17 @@ void EditHistory::attach(PageWidget *widget, PageId page)
             [this, page](const CellAt &cell) { takeCellFromPanel(page, cell); });
     connect(widget, &PageWidget::pageTakeBackRequested, this,
             [this, page] { takePageFromPanel(page); });
+}
+
+void EditHistory::addKeysTo(QWidget *window)
+{
+    auto *undoKeys = new QAction(window);
+    undoKeys->setShortcut(Qt::CTRL | Qt::Key_Z);
+    connect(undoKeys, &QAction::triggered, this, &EditHistory::undo);
+    auto *redoKeys = new QAction(window);
+    redoKeys->setShortcuts({Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::SHIFT | Qt::Key_Z});
+    connect(redoKeys, &QAction::triggered, this, &EditHistory::redo);
+    window->addActions({undoKeys, redoKeys});
 }
 
 void EditHistory::restart()

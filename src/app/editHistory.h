@@ -12,6 +12,7 @@
 #include <memory>
 
 class QUndoStack;
+class QWidget;
 
 namespace kliro {
 
@@ -33,6 +34,10 @@ public:
 
     // The page's edits become steps, and its menu's requests take values back from the panel.
     void attach(PageWidget *widget, PageId page);
+
+    // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z in another window of the program (the comparison), where
+    // values are taken too.
+    void addKeysTo(QWidget *window);
 
     // The hints of the two buttons: "Отменить: ШС09 — режим работы", or what they do when there
     // is nothing to undo or redo.

@@ -90,6 +90,7 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     connect(link, &DeviceLink::readCompleted, history, &EditHistory::restart);
     connect(PageControl, &PageTabs::pageTakeBackRequested, history,
             &EditHistory::takePageFromPanel);
+    history->addKeysTo(frmCompare.get());
     connect(frmCompare.get(), &TfrmCompare::takeRequested, this,
             [this](const QList<ShownDifference> &differences) {
                 history->takeDifferences(differences, *frmCompare->otherSettings(),
