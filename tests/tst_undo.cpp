@@ -10,6 +10,7 @@
 #include "untCompare.h"
 #include "untConnect.h"
 #include "untError.h"
+#include "untFunc.h"
 #include "untInsertion.h"
 #include "untLink.h"
 #include "untMain.h"
@@ -140,6 +141,7 @@ private slots:
     void newHistoryAfterReadAndLoad();
     void takeBackFromThePanel();
     void takeFromAFileInTheComparison();
+    void refusedTakeSaysWhat();
 };
 
 void TestUndo::initTestCase()
@@ -422,6 +424,47 @@ void TestUndo::takeFromAFileInTheComparison()
     QVERIFY(shell.data.copies.communicator.phonesEnabled);
     shell.undoKeys();
     QCOMPARE(rows(compare), loop + output + modem + user);
+}
+
+// A value the pages' rules refuse is named in one message, and nothing else changes.
+void TestUndo::refusedTakeSaysWhat()
+{
+    Shell shell;
+    TfrmMain &window = shell.frmMain;
+    SharedData edited = shell.data;
+    edited.errorSink = {};
+    edited.copies.outputs.chooseConnection(1, OutputDisconnected);
+    EncodeAll(edited);
+    // ОК05 bound by "И" to loop 6 twice: one loop, which the pair's picker would not confirm.
+    ImageBytes &image = edited.SettingsImage;
+    const int pair = SwitchSettingsAddress + 2 * 4;
+    image[pair] = quint8((image[pair] & 0x80) | 0x60 | 5);
+    image[pair + 1] = quint8((image[pair + 1] & 0xE0) | 5);
+    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
+    const QString file = shell.dir.filePath(QStringLiteral("one-loop-pair.kls"));
+    QString reason;
+    QVERIFY2(WriteFileWhole(file, SettingsFileText(image, FormatNow(), {}), &reason),
+             qPrintable(reason));
+    QVERIFY(window.files->dlgCompareCanClose(file));
+    TfrmCompare &compare = *window.frmCompare;
+    QCOMPARE(compare.differences().size(), 2);
+
+    QStringList errors;
+    setErrorHandlerForTests([&errors](const QString &text) { errors << text; });
+    QTreeWidget *list = compare.tvDifferences;
+    list->clearSelection();
+    for (int page = 0; page < list->topLevelItemCount(); ++page)
+        list->topLevelItem(page)->setSelected(true);
+    QTest::mouseClick(compare.btnTake, Qt::LeftButton);
+    setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
+
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith(u"Не взято значение из файла"_qs), qPrintable(errors[0]));
+    QVERIFY2(errors[0].contains(u"ОК05 — ШС по \"И\""_qs), qPrintable(errors[0]));
+    QCOMPARE(shell.data.copies.outputs.outputs[1].code, OutputDisconnected); // the rest is taken
+    QCOMPARE(shell.data.copies.switches.switches[4].andLoopsText, u"нет"_qs);
+    QVERIFY(BoundNumbers(shell.data.bindings.SwitchAndLoopBindings[4]).isEmpty());
+    QCOMPARE(window.history->stack->count(), 1);
 }
 
 QTEST_MAIN(TestUndo)

@@ -250,8 +250,8 @@ void EditHistory::take(const QList<ShownDifference> &differences, const SharedDa
         QStringList names;
         for (const ShownDifference &difference : left)
             names << DifferenceName(difference);
-        ShowError(QStringLiteral(u"Не взято значение %1: правила страницы его не допускают.\n"
-                                 u"Измените мешающую настройку и повторите.\n%2")
+        ShowError(QStringLiteral(u"Не взято значение %1: правила страницы его не допускают.\n%2\n"
+                                 u"Измените мешающую настройку вручную и повторите.")
                       .arg(sourceWords, names.join(u'\n')));
     }
 }
