@@ -415,7 +415,18 @@ void TestUndo::takeFromAFileInTheComparison()
     list->topLevelItem(0)->child(0)->setSelected(true);
     QVERIFY(!compare.btnTake->isEnabled());
 
-    // Ctrl+Z in the comparison window itself.
+    // Ctrl+Z in the comparison window itself; not while a picker holds the main window.
+    window.showPage(PageId::Relays);
+    TfrmSelectShS *picker = window.editors->frmSelectShS.get();
+    QTest::mouseClick(window.pageAs<RelayPage>(PageId::Relays)->lblBindingList[6], Qt::LeftButton);
+    QVERIFY(picker->isVisible() && !window.isEnabled());
+    QApplication::setActiveWindow(&compare);
+    compare.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&compare));
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(rows(compare), user);
+    QTest::keyClick(picker->clbShSs, Qt::Key_Escape);
+    QVERIFY(!picker->isVisible() && window.isEnabled());
     QApplication::setActiveWindow(&compare);
     compare.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&compare));
