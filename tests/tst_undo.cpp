@@ -271,6 +271,16 @@ void TestUndo::editorsStepsByKeys()
     shell.undoKeys();
     QCOMPARE(window.currentPage(), PageId::Communicator);
     QCOMPARE(line->text(), u"9"_qs);
+
+    // Whether passwords show is the button's: a redo leaves it as it is.
+    window.showPage(PageId::Users);
+    QTest::mouseClick(shell.button("btnShowHide"), Qt::LeftButton);
+    QVERIFY(shell.data.copies.users.passwordsShown);
+    shell.activate();
+    QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(line->text(), u"55"_qs);
+    QVERIFY(shell.data.copies.users.passwordsShown);
+    QCOMPARE(shell.button("btnShowHide")->text(), u"Скрыть"_qs);
 }
 
 // A read and a load each start a new history: nothing of the settings they replaced can be
