@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -33,6 +35,48 @@ bool onUsersPage(const CommandState &state)
 {
     return state.page == PageId::Users;
 }
+bool undoable(const CommandState &state)
+{
+    return state.canUndo;
+}
+bool redoable(const CommandState &state)
+{
+    return state.canRedo;
+}
+
+// A curved arrow, to the left for undo and mirrored for redo: drawn, since no font the program
+// can count on has one.
+QIcon arrowIcon(bool forward)
+{
+    constexpr int Size = 16;
+    QPixmap pixmap(Size, Size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (forward)
+        painter.setTransform(QTransform(-1, 0, 0, 1, Size, 0));
+    QPainterPath arc;
+    arc.moveTo(4, 7);
+    arc.cubicTo(7, 3, 14, 4, 13, 10);
+    arc.cubicTo(12.5, 12, 11, 13, 9, 13.5);
+    painter.setPen(QPen(QColor(0, 0, 128), 1.8, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPath(arc);
+    QPainterPath head;
+    head.moveTo(1.5, 4);
+    head.lineTo(7, 5.5);
+    head.lineTo(3, 10);
+    head.closeSubpath();
+    painter.fillPath(head, QColor(0, 0, 128));
+    painter.end();
+    return QIcon(pixmap);
+}
+
+enum class Arrow
+{
+    None,
+    Back,
+    Forward,
+};
 
 struct CommandEntry
 {
@@ -44,6 +88,8 @@ struct CommandEntry
     QKeyCombination keys; // a tool's keys, working wherever the focus is in the window
     Rule enabled;
     Rule shown = always;
+    QKeyCombination moreKeys = {}; // a second way to the tool
+    Arrow arrow = Arrow::None;     // a tool shown by its icon
 };
 
 constexpr int ToolRow = -1;
@@ -91,6 +137,18 @@ const std::array<CommandEntry, CommandCount> &Commands()
          712,
          {},
          withData},
+        {Command::Undo,
+         "btnUndo",
+         u"Отменить",
+         u"Отменить: правок нет",
+         ToolRow,
+         Qt::CTRL | Qt::Key_Z,
+         undoable,
+         always,
+         {},
+         Arrow::Back},
+        {Command::Redo, "btnRedo", u"Повторить", u"Повторить: отмененных правок нет", ToolRow,
+         Qt::CTRL | Qt::Key_Y, redoable, always, Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Arrow::Forward},
         {Command::Compare, "btnCompare", u"Сравнить…",
          u"Сравнить показанные настройки с прибором или файлом", ToolRow, Qt::CTRL | Qt::Key_D,
          always},
@@ -119,14 +177,19 @@ CommandBar::CommandBar(QWidget *window) : QObject(window)
         if (entry.left == ToolRow) {
             auto *tool = new QToolButton(tools);
             tool->setText(caption);
-            const QKeySequence keys(entry.keys);
-            tool->setToolTip(
-                QStringLiteral(u"%1 (%2)").arg(hint, keys.toString(QKeySequence::NativeText)));
             tool->setFocusPolicy(Qt::StrongFocus);
             tool->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            if (entry.arrow != Arrow::None) {
+                tool->setIcon(arrowIcon(entry.arrow == Arrow::Forward));
+                tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
+                tool->setAccessibleName(caption);
+            }
             layout->addWidget(tool);
             auto *action = new QAction(window);
-            action->setShortcut(keys);
+            QList<QKeySequence> keys{QKeySequence(entry.keys)};
+            if (entry.moreKeys != QKeyCombination())
+                keys << QKeySequence(entry.moreKeys);
+            action->setShortcuts(keys);
             connect(action, &QAction::triggered, this,
                     [this, command = entry.command] { emit triggered(command); });
             window->addAction(action);
@@ -144,6 +207,8 @@ CommandBar::CommandBar(QWidget *window) : QObject(window)
         connect(button, &QAbstractButton::clicked, this,
                 [this, command = entry.command] { emit triggered(command); });
         buttons[size_t(entry.command)] = button;
+        if (entry.left == ToolRow)
+            setHint(entry.command, hint);
     }
     bvl2 = new Bevel(Bevel::Shape::LeftLine, QRect(385, 535, 9, 22), window);
     bvl2->setObjectName(QStringLiteral("bvl2"));
@@ -158,6 +223,15 @@ void CommandBar::apply(const CommandState &state)
         button->setVisible(entry.shown(state));
     }
     bvl2->setVisible(!button(Command::ShowHide)->isHidden());
+}
+
+void CommandBar::setHint(Command command, const QString &hint)
+{
+    const CommandEntry &entry = Commands()[size_t(command)];
+    QStringList keys{QKeySequence(entry.keys).toString(QKeySequence::NativeText)};
+    if (entry.moreKeys != QKeyCombination())
+        keys << QKeySequence(entry.moreKeys).toString(QKeySequence::NativeText);
+    button(command)->setToolTip(QStringLiteral(u"%1 (%2)").arg(hint, keys.join(u", ")));
 }
 
 } // namespace kliro

@@ -26,6 +26,8 @@ enum class Command
     Save,
     Write,
     WriteAll,
+    Undo,
+    Redo,
     Compare,
     Report,
 };
@@ -37,6 +39,8 @@ struct CommandState
     bool connected = false;   // a port is open
     bool dataPresent = false; // settings were read or loaded
     PageId page = PageId::Provenance;
+    bool canUndo = false; // the history of edits has a step to undo
+    bool canRedo = false;
 };
 
 class CommandBar : public QObject
@@ -54,6 +58,9 @@ public:
 
     // Every button enabled and shown as its rule says for `state`.
     void apply(const CommandState &state);
+    // A tool's hint, which may change with the state (the step undo would take back); the
+    // tool's keys follow it.
+    void setHint(Command command, const QString &hint);
 
 signals:
     // A button was pressed, or a tool's keys.

@@ -4,6 +4,8 @@
 #include "pageWidgets.h"
 #include "untChanges.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -23,6 +25,47 @@ PageTabs::PageTabs(SharedData &data, QWidget *parent) : QTabWidget(parent), data
         addTab(tab, page.caption);
         tabs[size_t(page.id)] = tab;
     }
+    tabBar()->installEventFilter(this);
+}
+
+bool PageTabs::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != tabBar())
+        return QTabWidget::eventFilter(watched, event);
+    // By the mouse, the tab under it; by the Menu key or Shift+F10, the current one.
+    if (event->type() == QEvent::ContextMenu) {
+        const auto *menu = static_cast<QContextMenuEvent *>(event);
+        const bool mouse = menu->reason() == QContextMenuEvent::Mouse;
+        const int index = mouse ? tabBar()->tabAt(menu->pos()) : currentIndex();
+        if (index >= 0)
+            showTabMenu(index, mouse
+                                   ? menu->globalPos()
+                                   : tabBar()->mapToGlobal(tabBar()->tabRect(index).bottomLeft()));
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) ||
+            (key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier)) {
+            showTabMenu(currentIndex(),
+                        tabBar()->mapToGlobal(tabBar()->tabRect(currentIndex()).bottomLeft()));
+            return true;
+        }
+    }
+    return QTabWidget::eventFilter(watched, event);
+}
+
+void PageTabs::showTabMenu(int index, const QPoint &place)
+{
+    if (!MenuToFill(mnuTab, this, QStringLiteral("mnuTab")))
+        return;
+    const auto id = PageId(index);
+    QAction *takePage = mnuTab->addAction(QStringLiteral(u"Вернуть страницу как в приборе"), this,
+                                          [this, id] { emit pageTakeBackRequested(id); });
+    takePage->setObjectName(QStringLiteral("actTakePage"));
+    takePage->setEnabled(!marks[size_t(id)].isEmpty());
+    mnuTab->popup(place);
+    mnuTab->setActiveAction(takePage);
 }
 
 PageWidget *PageTabs::page(PageId id)

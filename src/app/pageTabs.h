@@ -9,6 +9,8 @@
 #include <QTabWidget>
 #include <array>
 
+class QMenu;
+
 namespace kliro {
 
 class PageWidget;
@@ -39,12 +41,21 @@ public:
 signals:
     // A page's widget was made, not yet rendered.
     void pageMade(kliro::PageWidget *page);
+    // "Вернуть страницу как в приборе" in a tab's menu.
+    void pageTakeBackRequested(kliro::PageId page);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     SharedData &data;
     std::array<QWidget *, PageCount> tabs{};
     std::array<PageWidget *, PageCount> pages_{};
     std::array<QList<CellAt>, PageCount> marks;
+
+    // A tab's menu, at `place` on the screen.
+    void showTabMenu(int index, const QPoint &place);
+    QMenu *mnuTab = nullptr;
 };
 
 } // namespace kliro

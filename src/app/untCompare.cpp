@@ -1,11 +1,15 @@
 #include "untCompare.h"
 
+#include "pageWidget.h"
+#include "takeBack.h"
 #include "untError.h"
+#include "untFunc.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -28,14 +32,8 @@ constexpr int DifferenceRole = Qt::UserRole;
 
 QString differencesCount(qsizetype count)
 {
-    // Russian plural: 1 различие, 2..4 различия, 5..20 различий, 21 различие, ...
-    const qsizetype tens = count % 100;
-    const qsizetype ones = count % 10;
-    const char16_t *word = (tens >= 11 && tens <= 14) ? u"различий"
-                           : ones == 1                ? u"различие"
-                           : (ones >= 2 && ones <= 4) ? u"различия"
-                                                      : u"различий";
-    return QStringLiteral(u"%1 %2").arg(count).arg(QString::fromUtf16(word));
+    return CountedNoun(count, QStringLiteral(u"различие"), QStringLiteral(u"различия"),
+                       QStringLiteral(u"различий"));
 }
 
 } // namespace
@@ -60,22 +58,28 @@ TfrmCompare::TfrmCompare(QWidget *mainWindow, const SharedData &shown)
     tvDifferences->setAlternatingRowColors(true);
     tvDifferences->header()->setStretchLastSection(true);
     tvDifferences->header()->setSectionResizeMode(QHeaderView::Interactive);
+    // Several rows are taken at once: Shift and Ctrl with the arrows or the mouse.
+    tvDifferences->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tvDifferences->setContextMenuPolicy(Qt::CustomContextMenu);
 
     btnGoTo = new QPushButton(QStringLiteral(u"Перейти к странице"), this);
     btnGoTo->setToolTip(
         QStringLiteral(u"Показать страницу выбранного различия в главном окне (Enter)"));
+    btnTake = new QPushButton(this);
+    btnTake->setObjectName(QStringLiteral("btnTake"));
     btnRefresh = new QPushButton(QStringLiteral(u"Обновить"), this);
     btnRefresh->setToolTip(QStringLiteral(u"Сравнить еще раз после правок (F5)"));
     btnClose = new QPushButton(QStringLiteral(u"Закрыть"), this);
     btnClose->setToolTip(QStringLiteral(u"Закрыть окно сравнения (Esc)"));
     // Enter in the list goes to the page; no button takes Enter for itself.
-    for (QPushButton *button : {btnGoTo, btnRefresh, btnClose}) {
+    for (QPushButton *button : {btnGoTo, btnTake, btnRefresh, btnClose}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnGoTo);
+    buttons->addWidget(btnTake);
     buttons->addWidget(btnRefresh);
     buttons->addStretch();
     buttons->addWidget(btnClose);
@@ -87,7 +91,12 @@ TfrmCompare::TfrmCompare(QWidget *mainWindow, const SharedData &shown)
     connect(tvDifferences, &QTreeWidget::itemActivated, this, &TfrmCompare::goToCurrent);
     connect(tvDifferences, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *row) { btnGoTo->setEnabled(differenceOf(row) != nullptr); });
+    connect(tvDifferences, &QTreeWidget::itemSelectionChanged, this,
+            &TfrmCompare::selectionChanged);
+    connect(tvDifferences, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { showRowMenu(tvDifferences->viewport()->mapToGlobal(at)); });
     connect(btnGoTo, &QPushButton::clicked, this, &TfrmCompare::goToCurrent);
+    connect(btnTake, &QPushButton::clicked, this, &TfrmCompare::takeSelected);
     connect(btnRefresh, &QPushButton::clicked, this, &TfrmCompare::compareAgain);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
 }
@@ -99,6 +108,13 @@ void TfrmCompare::keyPressEvent(QKeyEvent *event)
     // F5 wherever the focus is in the window, as "Обновить" does.
     if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
         compareAgain();
+        return;
+    }
+    // Shift+F10 as the Menu key, for the selected rows.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QTreeWidgetItem *row = tvDifferences->currentItem();
+        const QRect rect = row ? tvDifferences->visualItemRect(row) : QRect();
+        showRowMenu(tvDifferences->viewport()->mapToGlobal(rect.bottomLeft()));
         return;
     }
     QDialog::keyPressEvent(event);
@@ -182,6 +198,7 @@ void TfrmCompare::fillList()
     if (QTreeWidgetItem *first = tvDifferences->topLevelItem(0))
         tvDifferences->setCurrentItem(first->child(0) ? first->child(0) : first);
     btnGoTo->setEnabled(!found.isEmpty());
+    selectionChanged();
 }
 
 const ShownDifference *TfrmCompare::differenceOf(const QTreeWidgetItem *row) const
@@ -190,6 +207,90 @@ const ShownDifference *TfrmCompare::differenceOf(const QTreeWidgetItem *row) con
     if (!index.isValid() || index.toInt() >= found.size())
         return nullptr;
     return &found[index.toInt()];
+}
+
+QString TfrmCompare::otherWords() const
+{
+    return withPanel ? QStringLiteral(u"прибора") : QStringLiteral(u"из файла");
+}
+
+QString TfrmCompare::takeText() const
+{
+    return withPanel ? QStringLiteral(u"Взять значение из прибора")
+                     : QStringLiteral(u"Взять значение из файла");
+}
+
+QList<ShownDifference> TfrmCompare::selectedDifferences() const
+{
+    QList<int> indexes;
+    const auto add = [&](const QTreeWidgetItem *row) {
+        const QVariant index = row->data(ItemColumn, DifferenceRole);
+        if (index.isValid() && index.toInt() < found.size() && !indexes.contains(index.toInt()))
+            indexes.append(index.toInt());
+    };
+    for (const QTreeWidgetItem *row : tvDifferences->selectedItems()) {
+        if (row->parent())
+            add(row);
+        for (int child = 0; child < row->childCount(); ++child)
+            add(row->child(child));
+    }
+    std::sort(indexes.begin(), indexes.end());
+    QList<ShownDifference> differences;
+    for (const int index : indexes)
+        differences.append(found[index]);
+    return differences;
+}
+
+namespace {
+
+bool anyTakable(const QList<ShownDifference> &differences)
+{
+    for (const ShownDifference &difference : differences)
+        for (const int cell : difference.cells)
+            if (TakableCell(difference.page, cell))
+                return true;
+    return false;
+}
+
+} // namespace
+
+void TfrmCompare::selectionChanged()
+{
+    btnTake->setText(takeText());
+    const QList<ShownDifference> selected = selectedDifferences();
+    btnTake->setEnabled(anyTakable(selected));
+    btnTake->setToolTip(
+        selected.size() > 1
+            ? QStringLiteral(u"Взять значения выбранных строк (%1) на страницы; отменяется "
+                             u"кнопкой «Отменить» (Ctrl+Z)")
+                  .arg(selected.size())
+            : QStringLiteral(u"Взять значение выбранной строки на страницу; отменяется кнопкой "
+                             u"«Отменить» (Ctrl+Z)"));
+}
+
+void TfrmCompare::takeSelected()
+{
+    const QList<ShownDifference> selected = selectedDifferences();
+    if (anyTakable(selected))
+        emit takeRequested(selected);
+}
+
+void TfrmCompare::showRowMenu(const QPoint &place)
+{
+    if (!MenuToFill(mnuRow, this, QStringLiteral("mnuRow")))
+        return;
+    const QList<ShownDifference> selected = selectedDifferences();
+    QAction *take = mnuRow->addAction(
+        selected.size() > 1 ? QStringLiteral(u"%1 (%2)").arg(takeText()).arg(selected.size())
+                            : takeText(),
+        this, &TfrmCompare::takeSelected);
+    take->setObjectName(QStringLiteral("actTake"));
+    take->setEnabled(anyTakable(selected));
+    QAction *goTo =
+        mnuRow->addAction(QStringLiteral(u"Перейти к странице"), this, &TfrmCompare::goToCurrent);
+    goTo->setEnabled(differenceOf(tvDifferences->currentItem()) != nullptr);
+    mnuRow->popup(place);
+    mnuRow->setActiveAction(take);
 }
 
 void TfrmCompare::goToCurrent()

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -38,10 +39,17 @@ public:
     void setComparesWithPanel(bool panel) { withPanel = panel; }
 
     const QList<ShownDifference> &differences() const { return found; }
+    // The other side's settings; none before the first comparison.
+    const SharedData *otherSettings() const { return other.get(); }
+    // The differences of the selected rows (a page's row: all of its own), in the list's order.
+    QList<ShownDifference> selectedDifferences() const;
+    // "прибора" or "из файла": where "Взять значение" takes values from.
+    QString otherWords() const;
 
     QLabel *lblSummary;
     QTreeWidget *tvDifferences;
     QPushButton *btnGoTo;
+    QPushButton *btnTake;
     QPushButton *btnRefresh;
     QPushButton *btnClose;
 
@@ -51,11 +59,18 @@ protected:
 signals:
     // A row was chosen: its page (and the item on it) should be shown.
     void pageRequested(PageId page, int item);
+    // "Взять значение из файла/прибора": the selected rows' values are to be taken from the
+    // other side into the shown settings.
+    void takeRequested(const QList<kliro::ShownDifference> &differences);
 
 private:
     void fillList();
     void goToCurrent();
     const ShownDifference *differenceOf(const QTreeWidgetItem *row) const;
+    void selectionChanged();
+    void takeSelected();
+    void showRowMenu(const QPoint &place);
+    QString takeText() const;
 
     const SharedData &shown;
     std::unique_ptr<SharedData> other;
@@ -63,6 +78,7 @@ private:
     QString source;
     bool withPanel = false;
     QList<ShownDifference> found;
+    QMenu *mnuRow = nullptr;
 };
 
 } // namespace kliro

@@ -2,6 +2,7 @@
 
 #include "cellEditors.h"
 #include "compareCommands.h"
+#include "editHistory.h"
 #include "fileCommands.h"
 #include "pageWidget.h"
 #include "shapes.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QSerialPort>
 #include <QTime>
+#include <QUndoStack>
 
 namespace kliro {
 
@@ -77,6 +79,23 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
         compare->refresh();
     });
     connect(files, &FileCommands::done, this, &TfrmMain::showStatus);
+    history = new EditHistory(data, this);
+    history->panelSettings = [this] {
+        return link->mirror().isKnown() ? DecodedSettings(link->mirror().bytes()) : nullptr;
+    };
+    connect(history, &EditHistory::applied, this, &TfrmMain::historyApplied);
+    connect(history, &EditHistory::done, this, &TfrmMain::showStatus);
+    connect(history->stack, &QUndoStack::indexChanged, this, &TfrmMain::PageControlChange);
+    connect(files, &FileCommands::settingsLoaded, history, &EditHistory::restart);
+    connect(link, &DeviceLink::readCompleted, history, &EditHistory::restart);
+    connect(PageControl, &PageTabs::pageTakeBackRequested, history,
+            &EditHistory::takePageFromPanel);
+    history->addKeysTo(frmCompare.get());
+    connect(frmCompare.get(), &TfrmCompare::takeRequested, this,
+            [this](const QList<ShownDifference> &differences) {
+                history->takeDifferences(differences, *frmCompare->otherSettings(),
+                                         frmCompare->otherWords());
+            });
     // No page is made yet: the port dialog needs none, and each is made when first shown.
     connect(PageControl, &PageTabs::pageMade, this, &TfrmMain::pageMade);
 }
@@ -153,6 +172,7 @@ TfrmMain::~TfrmMain()
 void TfrmMain::pageMade(PageWidget *page)
 {
     editors->attach(page);
+    history->attach(page, PageId(PageControl->indexOf(page->parentWidget())));
     // An open comparison follows the pages: every edit.
     connect(page, &PageWidget::modified, compare, &CompareCommands::refresh);
     connect(page, &PageWidget::modified, changes, &ShownChanges::refreshMarks);
@@ -177,6 +197,14 @@ void TfrmMain::chainButtonsAfterPages()
         setTabOrder(previous, button);
         previous = button;
     }
+}
+
+void TfrmMain::historyApplied(PageId shownPage)
+{
+    showPage(shownPage);
+    PageControl->refreshPages();
+    changes->refreshMarks();
+    compare->refresh();
 }
 
 void TfrmMain::showDecodedSettings()
@@ -271,7 +299,13 @@ void TfrmMain::PageControlChange()
     // Connected once the port has opened: the message asking for it is gone.
     commands->apply({.connected = lblConnectMsg->isHidden(),
                      .dataPresent = data.dataPresent,
-                     .page = currentPage()});
+                     .page = currentPage(),
+                     .canUndo = history && history->stack->canUndo(),
+                     .canRedo = history && history->stack->canRedo()});
+    if (history) {
+        commands->setHint(Command::Undo, history->undoHint());
+        commands->setHint(Command::Redo, history->redoHint());
+    }
 }
 
 void TfrmMain::run(Command command)
@@ -293,6 +327,10 @@ void TfrmMain::run(Command command)
         return btnWriteClick();
     case Command::WriteAll:
         return btnWriteAllClick();
+    case Command::Undo:
+        return history->undo();
+    case Command::Redo:
+        return history->redo();
     case Command::Compare:
         return compare->showMenu();
     case Command::Report:

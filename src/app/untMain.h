@@ -24,6 +24,7 @@ class Bevel;
 class CellEditors;
 class CompareCommands;
 class DeviceLink;
+class EditHistory;
 class FileCommands;
 class PageWidget;
 class ShownChanges;
@@ -65,6 +66,8 @@ public:
     std::unique_ptr<TfrmCompare> frmCompare;
     // "Загрузить", "Сохранить", the report and the comparison with a file.
     FileCommands *files = nullptr;
+    // Undo and redo of the edits, and the values taken back.
+    EditHistory *history = nullptr;
 
     // After DecodeAll of a completed read or an accepted load: pages refreshed, the page
     // container shown the first time, the buttons set for the shown page.
@@ -99,6 +102,9 @@ private:
     void run(Command command);
     // A page's widget is made: wired to the editors, the comparison and the marks.
     void pageMade(PageWidget *page);
+    // A step of the history was undone, redone or made by taking values: its page is shown and
+    // every page, the marks and an open comparison follow the shown settings.
+    void historyApplied(PageId page);
     // Tab goes from the tabs into the shown page's cells, and only then to the buttons.
     void chainButtonsAfterPages();
 

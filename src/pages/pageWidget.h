@@ -8,6 +8,9 @@
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
+
+class QMenu;
 
 namespace kliro {
 
@@ -31,6 +34,10 @@ struct EditRequest
     int limit = 0;     // the number editor's most characters
     QPoint place{};    // the top left corner on the screen (pickers, number editor)
 };
+
+// The menu `menu` of `owner`, made on first use and emptied for new entries; none while it is
+// open, since one key may reach the window twice (as a key and as a context menu event).
+QMenu *MenuToFill(QMenu *&menu, QWidget *owner, const QString &name);
 
 class PageWidget : public QWidget
 {
@@ -59,13 +66,31 @@ public:
     void markCells(const QList<CellAt> &cells);
     const QList<CellAt> &markedCells() const { return marked; }
 
+    // The page's menu (right click, the Menu key or Shift+F10): "Вернуть значение прибора" for
+    // a marked cell, "Вернуть страницу как в приборе" for a page with marks. Made when first
+    // shown.
+    QMenu *menu() const { return mnuCell; }
+
 signals:
     // The technician changed something in the working copy.
     void modified();
     // A cell is to be edited in the editor the request names.
     void editRequested(const kliro::EditRequest &request);
+    // The menu's entries: a marked cell's value, or every marked cell of the page, is to be
+    // taken back from the panel.
+    void takeBackRequested(const kliro::CellAt &cell);
+    void pageTakeBackRequested();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The menu for `widget` (a cell, or none), at `place` on the screen.
+    void showMenu(QWidget *widget, const QPoint &place);
+    std::optional<CellAt> markedCellOf(const QWidget *widget) const;
+
+    QMenu *mnuCell = nullptr;
     QList<CellAt> marked;
     QList<QPointer<QWidget>> markedWidgets;
 };

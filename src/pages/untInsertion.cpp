@@ -108,10 +108,11 @@ void InsertionPage::descriptionClicked()
 
 void InsertionPage::editAccepted(CellEditor editor, int, const QString &text, bool)
 {
-    if (editor != CellEditor::TextEditor)
+    if (editor != CellEditor::TextEditor || text == data.provenance.description)
         return;
     data.provenance.description = text;
     refresh();
+    emit modified();
 }
 
 bool InsertionPage::eventFilter(QObject *watched, QEvent *event)

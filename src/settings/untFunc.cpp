@@ -78,4 +78,15 @@ QString FormatNow(const QDateTime &when)
         .arg(d.year());
 }
 
+QString CountedNoun(qsizetype count, const QString &one, const QString &few, const QString &many)
+{
+    const qsizetype tens = count % 100;
+    const qsizetype ones = count % 10;
+    const QString &noun = (tens >= 11 && tens <= 14) ? many
+                          : ones == 1                ? one
+                          : (ones >= 2 && ones <= 4) ? few
+                                                     : many;
+    return QStringLiteral(u"%1 %2").arg(count).arg(noun);
+}
+
 } // namespace kliro

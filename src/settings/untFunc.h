@@ -63,6 +63,10 @@ QByteArray HexText(unsigned value, int digits = 2);
 QString PanelCharactersText(QByteArrayView bytes);
 
 // Local time as "hh:mm:ss,  dd.MM.yyyy".
+// `count` and its noun in the Russian plural the count asks for: `one` (1, 21, ...), `few`
+// (2..4, 22..24, ...) or `many` (5..20, 25..30, ...): "1 различие", "3 различия".
+QString CountedNoun(qsizetype count, const QString &one, const QString &few, const QString &many);
+
 QString FormatNow();
 QString FormatNow(const QDateTime &when);
 
