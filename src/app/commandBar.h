@@ -28,13 +28,14 @@ enum class Command
     WriteAll,
     Compare,
     Report,
+    ChangePort,
 };
-inline constexpr int CommandCount = int(Command::Report) + 1;
+inline constexpr int CommandCount = int(Command::ChangePort) + 1;
 
 // What the rules look at.
 struct CommandState
 {
-    bool connected = false;   // a port is open
+    bool connected = false;   // past the port dialog: a port is open, or work is without one
     bool dataPresent = false; // settings were read or loaded
     PageId page = PageId::Provenance;
 };
@@ -56,7 +57,8 @@ public:
     void apply(const CommandState &state);
 
 signals:
-    // A button was pressed, or a tool's keys.
+    // A button was pressed, or its keys (for a button on the bottom row, only while it is
+    // enabled and shown).
     void triggered(kliro::Command command);
 
 private:
