@@ -1145,6 +1145,8 @@ void TestMainWindow::helpOpensAndMinimises()
 {
     Shell shell(Shell::Connected);
     TfrmMain &m = shell.frmMain;
+    // A system with a viewer (whether this one has one is its own business).
+    m.openHelpUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     QTest::mouseClick(m.findChild<QPushButton *>("btnHelp"), Qt::LeftButton);
     QCOMPARE(shownErrors, QStringList());
     QCOMPARE(openedUrls, QList<QUrl>{QUrl::fromLocalFile(HelpFilePath())});

@@ -166,6 +166,8 @@ private slots:
     void keysWorkAnywhereInTheWindow();
     void comparisonListsPagesInTabOrderInSentences();
     void helpInTheProgramsOwnWindow();
+    void helpViewerOfTheSystem_data();
+    void helpViewerOfTheSystem();
 
 private:
     QTemporaryDir dir;
@@ -751,6 +753,58 @@ void TestOffline::helpInTheProgramsOwnWindow()
     QTest::mouseClick(shell.find("btnHelp"), Qt::LeftButton);
     QVERIFY(m.frmHelp->isVisible());
     m.frmHelp->close();
+}
+
+void TestOffline::helpViewerOfTheSystem_data()
+{
+    QTest::addColumn<QByteArray>("browser"); // $BROWSER
+    QTest::addColumn<QString>("program");    // the one program on the path
+    QTest::addColumn<QByteArray>("script");  // what it is
+    QTest::addColumn<bool>("viewer");
+    QTest::newRow("nothing") << QByteArray() << QString() << QByteArray() << false;
+    QTest::newRow("$BROWSER") << QByteArray("lynx") << QString() << QByteArray() << true;
+    QTest::newRow("x-www-browser")
+        << QByteArray() << u"x-www-browser"_qs << QByteArray("#!/bin/sh\nexit 0\n") << true;
+    QTest::newRow("a desktop default")
+        << QByteArray() << u"xdg-mime"_qs
+        << QByteArray("#!/bin/sh\n[ \"$*\" = 'query default text/html' ] && echo firefox.desktop\n")
+        << true;
+    QTest::newRow("no desktop default")
+        << QByteArray() << u"xdg-mime"_qs << QByteArray("#!/bin/sh\necho\n") << false;
+    QTest::newRow("xdg-mime fails") << QByteArray() << u"xdg-mime"_qs
+                                    << QByteArray("#!/bin/sh\necho x.desktop; exit 4\n") << false;
+}
+
+// Where xdg-open would start and fail unseen, the help goes to the program's own window.
+void TestOffline::helpViewerOfTheSystem()
+{
+    QFETCH(QByteArray, browser);
+    QFETCH(QString, program);
+    QFETCH(QByteArray, script);
+    QFETCH(bool, viewer);
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    if (!program.isEmpty()) {
+        QFile file(bin.filePath(program));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(script);
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browserBefore = qgetenv("BROWSER");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    if (browser.isEmpty())
+        qunsetenv("BROWSER");
+    else
+        qputenv("BROWSER", browser);
+    const bool found = SystemHasHtmlViewer();
+    qputenv("PATH", path);
+    if (browserBefore.isEmpty())
+        qunsetenv("BROWSER");
+    else
+        qputenv("BROWSER", browserBefore);
+    QCOMPARE(found, viewer);
 }
 
 QTEST_MAIN(TestOffline)

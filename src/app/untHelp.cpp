@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -78,6 +80,31 @@ void TfrmHelp::showPage(const QString &path)
     txtHelp->setFocus();
 }
 
+bool SystemHasHtmlViewer()
+{
+#if defined(Q_OS_LINUX)
+    if (!qEnvironmentVariableIsEmpty("BROWSER") ||
+        !QStandardPaths::findExecutable(QStringLiteral("x-www-browser")).isEmpty())
+        return true;
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return false;
+    // A fixed program with fixed arguments; its answer is only looked at, never run.
+    QProcess query;
+    query.start(xdgMime,
+                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return false;
+    }
+    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
+           !query.readAllStandardOutput().trimmed().isEmpty();
+#else
+    return true;
+#endif
+}
+
 HelpShown OpenHelp(TfrmHelp &window, const std::function<bool(const QUrl &)> &openUrl)
 {
     const QString path = HelpFilePath();
@@ -87,7 +114,7 @@ HelpShown OpenHelp(TfrmHelp &window, const std::function<bool(const QUrl &)> &op
         return HelpShown::Missing;
     }
     const QUrl url = QUrl::fromLocalFile(path);
-    if (openUrl ? openUrl(url) : QDesktopServices::openUrl(url))
+    if (openUrl ? openUrl(url) : SystemHasHtmlViewer() && QDesktopServices::openUrl(url))
         return HelpShown::InViewer;
     // No viewer is set up on this system: the same pages in a window of the program.
     window.showPage(path);

@@ -49,8 +49,14 @@ enum class HelpShown
     InOwnWindow, // the system has no viewer: `window` shows it
 };
 
-// Opens the help's contents: in the system's viewer (`openUrl`, QDesktopServices::openUrl
-// unless given), or, where that finds none, in `window`.
+// Whether the system has a viewer set up for HTML pages. On Linux, xdg-open (through which Qt
+// opens a page) starts and then fails unseen where no browser is set: $BROWSER, the Debian
+// alternative x-www-browser or a desktop default for text/html says there is one. Elsewhere
+// the system says so itself when asked to open the page.
+bool SystemHasHtmlViewer();
+
+// Opens the help's contents: in the system's viewer (`openUrl`; unless given,
+// QDesktopServices::openUrl where SystemHasHtmlViewer), or, where there is none, in `window`.
 HelpShown OpenHelp(TfrmHelp &window, const std::function<bool(const QUrl &)> &openUrl = {});
 
 } // namespace kliro
