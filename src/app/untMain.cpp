@@ -237,7 +237,8 @@ void TfrmMain::cbxComChosen(const QString &device)
     frmConnect->hide();
     portOpened();
     showStatus(QStringLiteral(u"Подключено"),
-               QStringLiteral(u"Открыт порт %1").arg(vcComPort->portName()));
+               QStringLiteral(u"Открыт порт %1; другой порт — «Сменить порт…» (Ctrl+Shift+P)")
+                   .arg(vcComPort->portName()));
     updateTitle();
     if (auto then = std::exchange(waitingForPort, {}))
         then();
