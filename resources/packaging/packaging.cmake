@@ -1,7 +1,7 @@
 # The Debian package: `cmake --build build --target package` makes
 # build/kliro-configurator_<version>_<arch>.deb with the three programs, the help, the desktop
-# entry with the type of .kls files, the icon and the note on serial port access. Only the programs are installed: no test,
-# benchmark, fuzz target or static library.
+# entry with the type of .kls files, the icon and the note on serial port access. Only the
+# programs are installed: no test, benchmark, fuzz target or static library.
 include(GNUInstallDirs)
 set(KLIRO_PACKAGING ON) # tests/ checks the package where there is one
 

@@ -255,7 +255,8 @@ void TfrmConnect::choose(Purpose purpose)
 {
     why = purpose;
     listAfresh();
-    btnExit->setText(QStringLiteral(u"Отмена"));
+    btnExit->setText(purpose == Purpose::Start ? QStringLiteral(u"Выход")
+                                               : QStringLiteral(u"Отмена"));
     // A transfer waits for a port: working without one is what it came from.
     btnOffline->setVisible(purpose != Purpose::Transfer);
     lblConnect->setText(purpose == Purpose::Transfer ? QStringLiteral(u"Порт для связи с прибором:")
