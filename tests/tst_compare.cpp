@@ -289,8 +289,8 @@ void TestCompare::windowComparesWithAFile()
     QTRY_VERIFY(compare.isVisible());
     QCOMPARE(
         shell.rows(),
-        (QStringList{u"Шлейфы — 1 различие"_qs, u"ШС09:|Задержки - вход/выход:|30/60|0/60"_qs,
-                     u"Выходы — 1 различие"_qs, u"Свет (С):|Подключение:|Подключен|Отключен"_qs}));
+        (QStringList{u"Выходы — 1 различие"_qs, u"Свет (С):|Подключение:|Подключен|Отключен"_qs,
+                     u"Шлейфы — 1 различие"_qs, u"ШС09:|Задержки - вход/выход:|30/60|0/60"_qs}));
     QCOMPARE(compare.tvDifferences->headerItem()->text(3), u"В файле"_qs);
     QVERIFY(compare.lblSummary->text().contains(QDir::toNativeSeparators(edited)));
     // The pages keep what they showed.
@@ -300,7 +300,7 @@ void TestCompare::windowComparesWithAFile()
     // Enter on a row shows its page in the main window.
     QCOMPARE(window.currentPage(), PageId::Provenance);
     QTreeWidget *list = compare.tvDifferences;
-    list->setCurrentItem(list->topLevelItem(1)->child(0));
+    list->setCurrentItem(list->topLevelItem(0)->child(0));
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(window.currentPage(), PageId::Outputs);
 

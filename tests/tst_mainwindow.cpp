@@ -574,12 +574,17 @@ void TestMainWindow::portListOrderAndFirstSelected()
     QCOMPARE(dialog.cbxCom->currentData().toString(), u"/dev/pts/9"_qs);
     QCOMPARE(dialog.cbxCom->itemData(1).toString(), u"COM1"_qs);
 
-    QCOMPARE(dialog.size(), QSize(210, 112));
-    QCOMPARE(dialog.cbxCom->geometry().topLeft(), QPoint(22, 40));
-    QCOMPARE(dialog.cbxCom->width(), 166);
-    QCOMPARE(dialog.btnOK->geometry(), QRect(22, 72, 75, 25));
-    QCOMPARE(dialog.btnExit->geometry(), QRect(112, 72, 75, 25));
+    // Wider than the system's 210 x 112: the ports' descriptions, "Обновить" and "Без прибора".
+    QCOMPARE(dialog.size(), QSize(340, 112));
+    QCOMPARE(dialog.cbxCom->geometry().topLeft(), QPoint(16, 40));
+    QCOMPARE(dialog.cbxCom->width(), 232);
+    QCOMPARE(dialog.btnRefresh->geometry(), QRect(254, 39, 70, 23));
+    QCOMPARE(dialog.btnOK->geometry(), QRect(16, 74, 96, 25));
+    QCOMPARE(dialog.btnOffline->geometry(), QRect(122, 74, 96, 25));
+    QCOMPARE(dialog.btnExit->geometry(), QRect(228, 74, 96, 25));
     QCOMPARE(dialog.btnOK->text(), u"ОК"_qs);
+    QCOMPARE(dialog.btnRefresh->text(), u"Обновить"_qs);
+    QCOMPARE(dialog.btnOffline->text(), u"Без прибора"_qs);
     QCOMPARE(dialog.btnExit->text(), u"Выход"_qs);
     QCOMPARE(dialog.lblConnect->text(), u"Подключение к порту:"_qs);
     QVERIFY(dialog.windowFlags() & Qt::FramelessWindowHint);
@@ -1032,7 +1037,9 @@ void TestMainWindow::loadAndSaveAreConfirmed()
     writeFile(path("site.kls"), validFile(u"щит"_qs, u"03:03:03,  03.03.2026"_qs));
     Shell shell(Shell::Connected);
     TfrmMain &m = shell.frmMain;
-    QCOMPARE(m.findChild<QLabel *>("lblStatus")->text(), QString());
+    // The port's opening is the first thing said there.
+    QVERIFY2(m.findChild<QLabel *>("lblStatus")->text().startsWith(u"Подключено в "_qs),
+             qPrintable(m.findChild<QLabel *>("lblStatus")->text()));
     shell.load(path("site.kls"));
     QVERIFY2(m.findChild<QLabel *>("lblStatus")->text().startsWith(u"Загружено в "_qs),
              qPrintable(m.findChild<QLabel *>("lblStatus")->text()));
@@ -1131,6 +1138,8 @@ void TestMainWindow::helpOpensAndMinimises()
 {
     Shell shell(Shell::Connected);
     TfrmMain &m = shell.frmMain;
+    // A system with a viewer (whether this one has one is its own business).
+    m.openHelpUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     QTest::mouseClick(m.findChild<QPushButton *>("btnHelp"), Qt::LeftButton);
     QCOMPARE(shownErrors, QStringList());
     QCOMPARE(openedUrls, QList<QUrl>{QUrl::fromLocalFile(HelpFilePath())});

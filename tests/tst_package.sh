@@ -15,7 +15,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate file; do
+for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate file update-mime-database; do
     command -v "$tool" >/dev/null || {
         echo "FAIL: $tool not found (./setup.sh test installs it)" >&2
         exit 1
@@ -58,6 +58,7 @@ expected=$tmp/expected.txt
         echo "./usr/share/kliro-configurator/help/$(basename "$page")"
     done
     echo ./usr/share/applications/kliro-configurator.desktop
+    echo ./usr/share/mime/packages/kliro-configurator.xml
     echo ./usr/share/icons/hicolor/256x256/apps/kliro-configurator.png
     echo ./usr/share/doc/kliro-configurator/README.Debian
 } | sort >"$expected"
@@ -102,7 +103,20 @@ dpkg-deb -x "$deb" "$root"
 desktop=$root/usr/share/applications/kliro-configurator.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 entry() { sed -n "s/^$1=//p" "$desktop"; }
-[ "$(entry Exec)" = kliro-configurator ] || fail "Exec=$(entry Exec)"
+# A file manager hands the entry the .kls file opened.
+[ "$(entry Exec)" = "kliro-configurator %f" ] || fail "Exec=$(entry Exec)"
+[ "$(entry MimeType)" = "application/x-kliro-settings;" ] || fail "MimeType=$(entry MimeType)"
+# The type the entry names is the one the package's MIME file gives *.kls, as the desktop's
+# database sees it once built from that file.
+mime=$tmp/mime
+mkdir -p "$mime/packages"
+cp "$root/usr/share/mime/packages/kliro-configurator.xml" "$mime/packages/"
+update-mime-database "$mime" >"$tmp/mime.log" 2>&1 || {
+    cat "$tmp/mime.log" >&2
+    fail "update-mime-database"
+}
+globs=$(cat "$mime/globs2" 2>/dev/null || true)
+grep -qE '^[0-9]+:application/x-kliro-settings:\*\.kls$' <<<"$globs" || fail "globs2: $globs"
 [ "$(entry Name)" = "KLIRO Configurator" ] || fail "Name=$(entry Name)"
 [ "$(entry 'Name\[ru\]')" = "КЛИРО Конфигуратор" ] || fail "Name[ru]=$(entry 'Name\[ru\]')"
 [ "$(entry Terminal)" = false ] || fail "Terminal=$(entry Terminal)"

@@ -374,12 +374,12 @@ void TestUndo::takeFromAFileInTheComparison()
     const QStringList modem{u"БСПК — 1 различие"_qs, u"Модем:|Подключен|Не подключен"_qs};
     const QStringList user{u"Пользователи — 1 различие"_qs,
                            u"Пользователь 1:|********|********"_qs};
-    QCOMPARE(rows(compare), loop + output + modem + user);
+    QCOMPARE(rows(compare), output + loop + modem + user); // in tab order
     QCOMPARE(compare.btnTake->text(), u"Взять значение из файла"_qs);
 
     // One row, by Shift+F10 and the menu.
     QTreeWidget *list = compare.tvDifferences;
-    list->setCurrentItem(list->topLevelItem(1)->child(0));
+    list->setCurrentItem(list->topLevelItem(0)->child(0));
     QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
     auto *menu = compare.findChild<QMenu *>("mnuRow");
     QVERIFY(menu && menu->isVisible());
@@ -424,7 +424,7 @@ void TestUndo::takeFromAFileInTheComparison()
     QCOMPARE(rows(compare), loop + modem + user);
     QVERIFY(shell.data.copies.communicator.phonesEnabled);
     shell.undoKeys();
-    QCOMPARE(rows(compare), loop + output + modem + user);
+    QCOMPARE(rows(compare), output + loop + modem + user);
 }
 
 // A value the pages' rules refuse is named in one message, and nothing else changes.

@@ -1,7 +1,7 @@
 # The Debian package: `cmake --build build --target package` makes
 # build/kliro-configurator_<version>_<arch>.deb with the three programs, the help, the desktop
-# entry, the icon and the note on serial port access. Only the programs are installed: no test,
-# benchmark, fuzz target or static library.
+# entry with the type of .kls files, the icon and the note on serial port access. Only the
+# programs are installed: no test, benchmark, fuzz target or static library.
 include(GNUInstallDirs)
 set(KLIRO_PACKAGING ON) # tests/ checks the package where there is one
 
@@ -15,6 +15,10 @@ install(TARGETS kliro-configurator kliro-tool kliro-panel-sim
 install(DIRECTORY ${kliro_resources}/help/ DESTINATION ${kliro_share}/help)
 install(FILES ${kliro_packaging}/kliro-configurator.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The type of .kls files, which the desktop entry opens; dpkg's triggers of shared-mime-info
+# and desktop-file-utils bring the databases up to date.
+install(FILES ${kliro_packaging}/kliro-configurator.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 # resources/images/icon.png is 256 x 256.
 install(FILES ${kliro_resources}/images/icon.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps

@@ -85,7 +85,7 @@ struct CommandEntry
     const char16_t *caption;
     const char16_t *hint;
     int left;             // on the bottom row; a tool (in the tab row) where negative
-    QKeyCombination keys; // a tool's keys, working wherever the focus is in the window
+    QKeyCombination keys; // working wherever the focus is in the window; none: no keys
     Rule enabled;
     Rule shown = always;
     QKeyCombination moreKeys = {}; // a second way to the tool
@@ -98,7 +98,7 @@ constexpr int ToolRow = -1;
 const std::array<CommandEntry, CommandCount> &Commands()
 {
     static const std::array<CommandEntry, CommandCount> commands = {{
-        {Command::Help, "btnHelp", u"Справка", u"Вызов справки", 5, {}, connected},
+        {Command::Help, "btnHelp", u"Справка", u"Вызов справки", 5, Qt::Key_F1, connected},
         {Command::About, "btnAbout", u"О программе", u"Информация о программе", 85, {}, connected},
         {Command::ShowHide,
          "btnShowHide",
@@ -108,21 +108,12 @@ const std::array<CommandEntry, CommandCount> &Commands()
          {},
          always,
          onUsersPage},
-        {Command::Read,
-         "btnRead",
-         u"Считать",
-         u"Считать настройки из устройства",
-         392,
-         {},
+        {Command::Read, "btnRead", u"Считать", u"Считать настройки из устройства", 392, Qt::Key_F5,
          connected},
-        {Command::Load,
-         "btnLoad",
-         u"Загрузить",
-         u"Загрузить настройки из файла",
-         472,
-         {},
-         connected},
-        {Command::Save, "btnSave", u"Сохранить", u"Сохранить настройки в файл", 552, {}, withData},
+        {Command::Load, "btnLoad", u"Загрузить", u"Загрузить настройки из файла", 472,
+         Qt::CTRL | Qt::Key_O, connected},
+        {Command::Save, "btnSave", u"Сохранить", u"Сохранить настройки в файл", 552,
+         Qt::CTRL | Qt::Key_S, withData},
         {Command::Write,
          "btnWrite",
          u"Записать",
@@ -155,6 +146,9 @@ const std::array<CommandEntry, CommandCount> &Commands()
         {Command::Report, "btnReport", u"Отчёт…",
          u"Сохранить отчёт о настройках для печати (PDF или HTML)", ToolRow, Qt::CTRL | Qt::Key_P,
          always},
+        {Command::ChangePort, "btnChangePort", u"Сменить порт…",
+         u"Выбрать другой порт или работать без прибора", ToolRow, Qt::CTRL | Qt::SHIFT | Qt::Key_P,
+         connected},
     }};
     return commands;
 }
@@ -185,14 +179,6 @@ CommandBar::CommandBar(QWidget *window) : QObject(window)
                 tool->setAccessibleName(caption);
             }
             layout->addWidget(tool);
-            auto *action = new QAction(window);
-            QList<QKeySequence> keys{QKeySequence(entry.keys)};
-            if (entry.moreKeys != QKeyCombination())
-                keys << QKeySequence(entry.moreKeys);
-            action->setShortcuts(keys);
-            connect(action, &QAction::triggered, this,
-                    [this, command = entry.command] { emit triggered(command); });
-            window->addAction(action);
             button = tool;
         } else {
             auto *push = new QPushButton(caption, window);
@@ -209,6 +195,23 @@ CommandBar::CommandBar(QWidget *window) : QObject(window)
         buttons[size_t(entry.command)] = button;
         if (entry.left == ToolRow)
             setHint(entry.command, hint);
+        if (entry.keys.key() != Qt::Key_unknown) {
+            auto *action = new QAction(window);
+            action->setObjectName(QStringLiteral("act") + QLatin1StringView(entry.name).mid(3));
+            QList<QKeySequence> keys{QKeySequence(entry.keys)};
+            if (entry.moreKeys != QKeyCombination())
+                keys << QKeySequence(entry.moreKeys);
+            action->setShortcuts(keys);
+            // The keys do what the button does, when the button could be pressed; a tool
+            // checks for itself (its row shows only with the pages).
+            connect(action, &QAction::triggered, this,
+                    [this, command = entry.command, tool = entry.left == ToolRow] {
+                        QAbstractButton *pressed = this->button(command);
+                        if (pressed->isEnabled() && (tool || !pressed->isHidden()))
+                            emit triggered(command);
+                    });
+            window->addAction(action);
+        }
     }
     bvl2 = new Bevel(Bevel::Shape::LeftLine, QRect(385, 535, 9, 22), window);
     bvl2->setObjectName(QStringLiteral("bvl2"));

@@ -30,13 +30,14 @@ enum class Command
     Redo,
     Compare,
     Report,
+    ChangePort,
 };
-inline constexpr int CommandCount = int(Command::Report) + 1;
+inline constexpr int CommandCount = int(Command::ChangePort) + 1;
 
 // What the rules look at.
 struct CommandState
 {
-    bool connected = false;   // a port is open
+    bool connected = false;   // past the port dialog: a port is open, or work is without one
     bool dataPresent = false; // settings were read or loaded
     PageId page = PageId::Provenance;
     bool canUndo = false; // the history of edits has a step to undo
@@ -63,7 +64,8 @@ public:
     void setHint(Command command, const QString &hint);
 
 signals:
-    // A button was pressed, or a tool's keys.
+    // A button was pressed, or its keys (for a button on the bottom row, only while it is
+    // enabled and shown).
     void triggered(kliro::Command command);
 
 private:

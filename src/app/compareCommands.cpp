@@ -54,17 +54,20 @@ void CompareCommands::compareWithPanel()
         return;
     // A known panel is compared at once; one not read since the port opened is read first,
     // into the mirror only: the pages keep what they show.
-    if (link.mirror().isKnown())
-        showPanelComparison();
-    else
-        link.readToCompare();
+    ensurePort([this] {
+        if (link.mirror().isKnown())
+            showPanelComparison();
+        else
+            link.readToCompare();
+    });
 }
 
 void CompareCommands::showPanelComparison()
 {
     frmCompare.setComparesWithPanel(true);
     frmCompare.compareWith(DecodedSettings(link.mirror().bytes()), QStringLiteral(u"В приборе"),
-                           QStringLiteral(u"настроек прибора (%1)").arg(port.portName()));
+                           {QStringLiteral(u"с настройками прибора (%1)").arg(port.portName()),
+                            QStringLiteral(u"от настроек прибора (%1)").arg(port.portName())});
     emit done(
         QStringLiteral(u"Сравнено"),
         QStringLiteral(u"Показанные настройки сравнены с прибором (%1)").arg(port.portName()));

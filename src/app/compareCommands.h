@@ -6,6 +6,7 @@
 #include "pageCatalog.h"
 
 #include <QObject>
+#include <functional>
 
 class QAbstractButton;
 class QMenu;
@@ -32,6 +33,11 @@ public:
     void compareWithPanel();
     // An open comparison compared again with the pages as they are now.
     void refresh();
+
+    // Runs what needs the panel on a port: without one, the window asks for it first.
+    std::function<void(std::function<void()>)> ensurePort = [](std::function<void()> then) {
+        then();
+    };
 
 signals:
     // "С файлом…": the file commands choose the file.

@@ -77,26 +77,46 @@ void FileCommands::load()
 
 void FileCommands::save()
 {
+    offerLastFile(dlgSave);
     dlgSave->open();
 }
 
 void FileCommands::saveAndWait()
 {
+    offerLastFile(dlgSave);
     dlgSave->exec();
 }
 
-bool FileCommands::dlgOpenCanClose(const QString &fileName)
+void FileCommands::offerLastFile(QFileDialog *dialog) const
+{
+    if (lastFile.isEmpty())
+        return;
+    const QFileInfo file(lastFile);
+    dialog->setDirectory(file.absolutePath());
+    dialog->selectFile(file.fileName());
+}
+
+bool FileCommands::loadFile(const QString &path)
 {
     const ErrorBatch messages;
-    if (LoadSettingsFile(data, fileName)) {
+    const bool loaded = LoadSettingsFile(data, path);
+    if (loaded) {
+        lastFile = QFileInfo(path).absoluteFilePath();
         emit settingsLoaded();
         changes.settingsFiled();
+        emit fileNamed(lastFile);
         emit done(QStringLiteral(u"Загружено"),
                   QStringLiteral(u"Настройки загружены из файла %1").arg(data.provenance.fileName));
     }
     // The communicator page applies its modem choice here, after every load.
     ApplyModemChoice(data.copies.communicator);
     emit loadEnded();
+    return loaded;
+}
+
+bool FileCommands::dlgOpenCanClose(const QString &fileName)
+{
+    loadFile(fileName);
     return true;
 }
 
@@ -107,7 +127,9 @@ bool FileCommands::dlgSaveCanClose(const QString &fileName)
         return false;
     const ErrorBatch messages;
     if (const auto saved = SaveSettingsFile(data, fileName)) {
+        lastFile = QFileInfo(*saved).absoluteFilePath();
         changes.settingsFiled();
+        emit fileNamed(lastFile);
         emit done(
             QStringLiteral(u"Сохранено"),
             QStringLiteral(u"Настройки сохранены в файл %1").arg(QDir::toNativeSeparators(*saved)));
@@ -138,7 +160,8 @@ bool FileCommands::dlgCompareCanClose(const QString &fileName)
     const QString shownName = QDir::toNativeSeparators(fileName);
     frmCompare.setComparesWithPanel(false);
     frmCompare.compareWith(std::move(other), QStringLiteral(u"В файле"),
-                           QStringLiteral(u"файла %1").arg(shownName));
+                           {QStringLiteral(u"с файлом %1").arg(shownName),
+                            QStringLiteral(u"от файла %1").arg(shownName)});
     emit done(QStringLiteral(u"Сравнено"),
               QStringLiteral(u"Показанные настройки сравнены с файлом %1").arg(shownName));
     return true;

@@ -36,7 +36,10 @@ public:
 
     // "Загрузить", once the edits may go.
     void load();
-    // "Сохранить".
+    // The file at `path` loaded with every check of "Загрузить" (a file named on the command
+    // line); false, after telling why, when it was refused.
+    bool loadFile(const QString &path);
+    // "Сохранить": offered under the name and in the folder of the file last loaded or saved.
     void save();
     // The save dialog, waited for: what the question before losing edits offers.
     void saveAndWait();
@@ -58,10 +61,14 @@ signals:
     void loadEnded();
     // What was just done, for the window's status line.
     void done(const QString &what, const QString &detail);
+    // The shown settings were loaded from or saved to the file at `path`.
+    void fileNamed(const QString &path);
 
 private:
     using CanClose = bool (FileCommands::*)(const QString &);
     // The dialog in `made`, made with its name and its work on the first call.
+    // The file last loaded or saved, chosen in `dialog`, in its folder.
+    void offerLastFile(QFileDialog *dialog) const;
     SettingsFileDialog *dialog(SettingsFileDialog *&made, const char *name,
                                QFileDialog::AcceptMode mode, CanClose canClose);
 
@@ -74,6 +81,8 @@ private:
     // Made on first use: a file dialog is costly to build, and most sessions never need them.
     SettingsFileDialog *dlgCompare = nullptr;
     SettingsFileDialog *dlgReport = nullptr;
+    // The file last loaded or saved, where the next save is offered.
+    QString lastFile;
 };
 
 } // namespace kliro

@@ -3,6 +3,9 @@
 //                  the program can be tried with no panel attached.
 //   --port DEVICE  DEVICE listed first in the port dialog, also one the system does not list
 //                  (the pseudo-terminal kliro-panel-sim prints).
+//   FILE.kls       started without a panel, with the file loaded as "Загрузить" loads it (how
+//                  a file manager opens a settings file); the port is chosen when a transfer
+//                  needs it.
 #include "application.h"
 #include "quitWhenShown.h"
 #include "untConnect.h"
@@ -44,6 +47,11 @@ int main(int argc, char *argv[])
         frmMain.frmConnect->insertPortEntry(*device, *device);
 
     frmMain.show();
+    const QString file = kliro::SettingsFileNamedOnCommandLine(app.arguments());
+    if (!file.isEmpty()) {
+        frmMain.startWithFile(file);
+        return app.exec();
+    }
     frmMain.frmConnect->raise();
     frmMain.frmConnect->activateWindow();
     // Only for measuring the start-up (bench/benchStartup): quits once both windows are drawn.

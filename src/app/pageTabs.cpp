@@ -100,7 +100,7 @@ void PageTabs::refreshPages()
         page->refresh();
 }
 
-void PageTabs::markPage(PageId id, const QList<CellAt> &cells)
+void PageTabs::markPage(PageId id, const QList<CellAt> &cells, const QString &hint)
 {
     marks[size_t(id)] = cells;
     if (PageWidget *page = madePage(id))
@@ -108,7 +108,7 @@ void PageTabs::markPage(PageId id, const QList<CellAt> &cells)
     const QString &caption = CatalogEntry(id).caption;
     const int index = indexOf(tab(id));
     setTabText(index, cells.isEmpty() ? caption : ShownChanges::markedCaption(caption));
-    setTabToolTip(index, cells.isEmpty() ? QString() : ShownChanges::markedHint());
+    setTabToolTip(index, cells.isEmpty() ? QString() : hint);
 }
 
 } // namespace kliro

@@ -35,8 +35,9 @@ public:
 
     // Renders every page made from its working copy.
     void refreshPages();
-    // Marks these cells of page `id` as differing from the panel, and says so on its tab.
-    void markPage(PageId id, const QList<CellAt> &cells);
+    // Marks these cells of page `id` as differing from the panel (or the file), and says so on
+    // its tab, with `hint` there.
+    void markPage(PageId id, const QList<CellAt> &cells, const QString &hint);
 
 signals:
     // A page's widget was made, not yet rendered.

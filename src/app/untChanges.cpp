@@ -51,9 +51,12 @@ QString ShownChanges::markedCaption(const QString &caption)
     return caption + QStringLiteral(" *");
 }
 
-QString ShownChanges::markedHint()
+QString ShownChanges::markedHint(Reference reference)
 {
-    return QStringLiteral(u"Отмеченные значения отличаются от записанных в приборе");
+    return reference == Reference::Panel
+               ? QStringLiteral(u"Отмеченные значения отличаются от записанных в приборе")
+               : QStringLiteral(u"Отмеченные значения отличаются от загруженного или "
+                                u"сохраненного файла");
 }
 
 void ShownChanges::mirrorChanged()
@@ -72,6 +75,7 @@ void ShownChanges::mirrorChanged()
 void ShownChanges::settingsRead()
 {
     keptDescription = data.provenance.description;
+    fileSettings.reset();
     refreshMarks();
 }
 
@@ -81,19 +85,38 @@ void ShownChanges::settingsFiled()
     for (const PageEntry &entry : PageCatalog())
         texts[size_t(entry.id)] = pageTexts(data, entry.id);
     filedTexts = texts;
+    filedDescription = data.provenance.description;
     keptDescription = data.provenance.description;
+    // After a load the image is the file's; after a save it was encoded from the pages.
+    fileSettings = DecodedSettings(data.SettingsImage);
     refreshMarks();
+}
+
+bool ShownChanges::differsFromFile() const
+{
+    if (!filedTexts)
+        return true;
+    for (const PageEntry &entry : PageCatalog())
+        if ((*filedTexts)[size_t(entry.id)] != pageTexts(data, entry.id))
+            return true;
+    return data.provenance.description != filedDescription;
 }
 
 void ShownChanges::refreshMarks()
 {
     const QList<PageId> compared = ComparedPages();
+    const Reference reference = panelSettings ? Reference::Panel : Reference::File;
     for (const PageEntry &entry : PageCatalog()) {
         QList<CellAt> cells;
-        if (panelSettings && data.dataPresent && compared.contains(entry.id))
-            cells = PageWriteChanges(data, link.mirror().bytes(), *panelSettings, entry.id);
-        emit pageMarked(entry.id, cells);
+        if (data.dataPresent && compared.contains(entry.id)) {
+            if (panelSettings)
+                cells = PageWriteChanges(data, link.mirror().bytes(), *panelSettings, entry.id);
+            else if (fileSettings)
+                cells = DifferingCells(data, *fileSettings, entry.id);
+        }
+        emit pageMarked(entry.id, cells, markedHint(reference));
     }
+    emit marksRefreshed();
 }
 
 QStringList ShownChanges::editsAtRisk() const

@@ -1,6 +1,7 @@
-// What the shown settings hold that the panel does not: the marks on changed cells, the tabs
-// that say so, and the question asked before edits that are neither written to the panel nor
-// saved to a file would be lost. Generic over the page catalogue: a page takes part through
+// What the shown settings hold that the panel does not (or, while the panel is not known, the
+// file last loaded or saved): the marks on changed cells, the tabs that say so, and the
+// question asked before edits that are neither written to the panel nor saved to a file would
+// be lost. Generic over the page catalogue: a page takes part through
 // its items in words and its PageWidget::shownCell. The window hears of the marks and of the
 // wish to save through signals.
 #pragma once
@@ -45,13 +46,26 @@ public:
     // The shown settings have just been loaded from a file or saved to one.
     void settingsFiled();
 
-    // The tab caption of a page with cells that differ from the panel, and its hint.
+    // The shown settings differ from those of the file last loaded or saved (or none was).
+    bool differsFromFile() const;
+
+    // What the marks compare with.
+    enum class Reference
+    {
+        Panel, // what the panel is known to hold
+        File,  // the panel is not known: the file last loaded or saved
+    };
+
+    // The tab caption of a page with cells that differ, and its hint.
     static QString markedCaption(const QString &caption);
-    static QString markedHint();
+    static QString markedHint(Reference reference = Reference::Panel);
 
 signals:
-    // The cells of `page` that differ from the panel, all of them; none: the page has no marks.
-    void pageMarked(kliro::PageId page, const QList<kliro::CellAt> &cells);
+    // The cells of `page` that differ from the panel (or the file), all of them; none: the
+    // page has no marks. `hint` says what they differ from.
+    void pageMarked(kliro::PageId page, const QList<kliro::CellAt> &cells, const QString &hint);
+    // The marks were made anew: the shown settings or what they are compared with changed.
+    void marksRefreshed();
     // The technician chose to save the edits: the save dialog is to run, and to have ended
     // when the signal returns.
     void saveRequested();
@@ -74,7 +88,11 @@ private:
     // The pages' texts and the description as last loaded or saved; the description also as
     // last read.
     std::optional<std::array<QStringList, PageCount>> filedTexts;
+    QString filedDescription;
     QString keptDescription;
+    // The file last loaded or saved as the pages would show it, for the marks while the panel
+    // is not known; none after a read (the pages then show the panel's settings).
+    std::shared_ptr<const SharedData> fileSettings;
 };
 
 } // namespace kliro

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kliro {
 
@@ -103,6 +104,18 @@ TfrmCompare::TfrmCompare(QWidget *mainWindow, const SharedData &shown)
 
 TfrmCompare::~TfrmCompare() = default;
 
+bool TfrmCompare::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QDialog::event(event);
+}
+
 void TfrmCompare::keyPressEvent(QKeyEvent *event)
 {
     // F5 wherever the focus is in the window, as "Обновить" does.
@@ -121,7 +134,7 @@ void TfrmCompare::keyPressEvent(QKeyEvent *event)
 }
 
 void TfrmCompare::compareWith(std::unique_ptr<SharedData> settings, const QString &heading,
-                              const QString &sourceText)
+                              const Source &sourceText)
 {
     other = std::move(settings);
     otherHeading = heading;
@@ -145,6 +158,11 @@ void TfrmCompare::compareAgain()
         return;
     // Passwords as the users page shows them.
     found = ShownDifferences(shown, *other, shown.copies.users.passwordsShown);
+    // The pages as the tabs show them, left to right; on each page its items top to bottom.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const ShownDifference &a, const ShownDifference &b) {
+                         return int(a.page) < int(b.page);
+                     });
     fillList();
 }
 
@@ -190,11 +208,11 @@ void TfrmCompare::fillList()
 
     if (found.isEmpty())
         lblSummary->setText(
-            QStringLiteral(u"Показанные настройки совпадают с %1: различий нет.").arg(source));
+            QStringLiteral(u"Показанные настройки совпадают %1: различий нет.").arg(source.with));
     else
-        lblSummary->setText(QStringLiteral(u"Показанные настройки отличаются от %1: %2. Enter "
+        lblSummary->setText(QStringLiteral(u"Показанные настройки отличаются %1: %2. Enter "
                                            u"или двойной щелчок по строке показывает ее страницу.")
-                                .arg(source, differencesCount(found.size())));
+                                .arg(source.from, differencesCount(found.size())));
     if (QTreeWidgetItem *first = tvDifferences->topLevelItem(0))
         tvDifferences->setCurrentItem(first->child(0) ? first->child(0) : first);
     btnGoTo->setEnabled(!found.isEmpty());

@@ -25,10 +25,17 @@ public:
     TfrmCompare(QWidget *mainWindow, const SharedData &shown);
     ~TfrmCompare() override;
 
+    // The other side in words, in the two forms the summary's sentences need.
+    struct Source
+    {
+        QString with; // "совпадают …": "с файлом X", "с настройками прибора (ttyS0)"
+        QString from; // "отличаются …": "от файла X", "от настроек прибора (ttyS0)"
+    };
+
     // Compares the shown settings with `other` and shows the window. `otherHeading` heads the
     // other side's column ("В приборе", "В файле"); `source` names it in words.
     void compareWith(std::unique_ptr<SharedData> other, const QString &otherHeading,
-                     const QString &source);
+                     const Source &source);
     // Replaces the other side and compares again, where the window shows it (the panel's
     // contents after a read or a write); the heading and source stay.
     void replaceOther(std::unique_ptr<SharedData> other);
@@ -54,6 +61,8 @@ public:
     QPushButton *btnClose;
 
 protected:
+    // F5 is this window's "Обновить", not the main window's "Считать".
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 signals:
@@ -75,7 +84,7 @@ private:
     const SharedData &shown;
     std::unique_ptr<SharedData> other;
     QString otherHeading;
-    QString source;
+    Source source;
     bool withPanel = false;
     QList<ShownDifference> found;
     QMenu *mnuRow = nullptr;

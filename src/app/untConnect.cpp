@@ -6,6 +6,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSerialPort>
@@ -28,10 +30,23 @@ std::future<QList<PortEntry>> &earlyListing()
     return listing;
 }
 
+#ifdef Q_OS_WIN
+// What the system says of each port's device, by port name: a USB adapter's maker and product.
+QHash<QString, QString> PortDescriptions()
+{
+    QHash<QString, QString> texts;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        texts.insert(info.portName(),
+                     PortEntryText(info.portName(), info.manufacturer(), info.description()));
+    return texts;
+}
+#endif
+
 QList<PortEntry> ListSystemPorts()
 {
     QList<PortEntry> ports;
 #ifdef Q_OS_WIN
+    const QHash<QString, QString> described = PortDescriptions();
     // Read directly: the value names ("\Device\Serial0") hold backslashes, which QSettings
     // takes for key separators, and QSettings sorts the values, losing the registry order.
     HKEY key = nullptr;
@@ -52,12 +67,13 @@ QList<PortEntry> ListSystemPorts()
             continue;
         const QString port = QString::fromWCharArray(value, int(valueBytes / sizeof(wchar_t)))
                                  .section(QChar(0), 0, 0);
-        ports.append({port, port});
+        ports.append({described.value(port, port), port});
     }
     RegCloseKey(key);
 #else
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        ports.append({info.portName(), info.portName()});
+        ports.append({PortEntryText(info.portName(), info.manufacturer(), info.description()),
+                      info.portName()});
 #endif
     return ports;
 }
@@ -75,6 +91,21 @@ QList<PortEntry> SystemPortList()
     return listing.valid() ? listing.get() : ListSystemPorts();
 }
 
+QString PortEntryText(const QString &name, const QString &manufacturer, const QString &description)
+{
+    // A description that already names the maker ("FTDI FT232R") is not given it twice.
+    QStringList words;
+    const QString maker = manufacturer.simplified();
+    const QString product = description.simplified();
+    if (!maker.isEmpty() && !product.contains(maker, Qt::CaseInsensitive))
+        words << maker;
+    if (!product.isEmpty())
+        words << product;
+    if (words.isEmpty())
+        return name;
+    return QStringLiteral(u"%1 — %2").arg(name, words.join(u' '));
+}
+
 QStringList PortsNamedOnCommandLine(const QStringList &arguments)
 {
     QStringList devices;
@@ -89,6 +120,21 @@ QStringList PortsNamedOnCommandLine(const QStringList &arguments)
     return devices;
 }
 
+QString SettingsFileNamedOnCommandLine(const QStringList &arguments)
+{
+    bool options = true;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (options && argument == u"--")
+            options = false;
+        else if (options && argument == u"--port")
+            ++i; // its device
+        else if (!options || !argument.startsWith(u'-'))
+            return argument;
+    }
+    return {};
+}
+
 bool OpenComPort(QSerialPort &port, const QString &device)
 {
     if (device.isEmpty())
@@ -100,40 +146,76 @@ bool OpenComPort(QSerialPort &port, const QString &device)
 }
 
 TfrmConnect::TfrmConnect(QWidget *mainWindow, const QList<PortEntry> &ports)
-    : SecondaryWindow(mainWindow, QSize(210, 112))
+    : SecondaryWindow(mainWindow, QSize(340, 112))
 {
     lblConnect = new QLabel(QStringLiteral(u"Подключение к порту:"), this);
-    lblConnect->setGeometry(0, 16, 210, 16);
+    lblConnect->setGeometry(0, 16, 340, 16);
     lblConnect->setAlignment(Qt::AlignCenter);
     lblConnect->setFont(PixelFont(13, true));
 
     QFont bold = StandardFont();
     bold.setBold(true);
     cbxCom = new QComboBox(this);
+    cbxCom->setObjectName(QStringLiteral("cbxCom"));
     cbxCom->setFont(bold);
     cbxCom->setEditable(false);
-    cbxCom->setGeometry(22, 40, 166, 21);
+    cbxCom->setGeometry(16, 40, 232, 21);
     fillList(ports);
 
+    btnRefresh = new QPushButton(QStringLiteral(u"Обновить"), this);
+    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
+    btnRefresh->setGeometry(254, 39, 70, 23);
+    btnRefresh->setToolTip(QStringLiteral(u"Составить список портов заново: после того как "
+                                          u"переходник вставлен или вынут (F5)"));
+    btnRefresh->setAutoDefault(false);
+
     btnOK = new QPushButton(QStringLiteral(u"ОК"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setFont(bold);
-    btnOK->setGeometry(22, 72, 75, 25);
+    btnOK->setGeometry(16, 74, 96, 25);
     btnOK->setDefault(true);
+    btnOffline = new QPushButton(QStringLiteral(u"Без прибора"), this);
+    btnOffline->setObjectName(QStringLiteral("btnOffline"));
+    btnOffline->setFont(bold);
+    btnOffline->setGeometry(122, 74, 96, 25);
+    btnOffline->setToolTip(QStringLiteral(
+        u"Работать с файлами настроек без прибора; порт будет предложен при «Считать» или "
+        u"«Записать»"));
+    btnOffline->setAutoDefault(false);
     btnExit = new QPushButton(QStringLiteral(u"Выход"), this);
+    btnExit->setObjectName(QStringLiteral("btnExit"));
     btnExit->setFont(bold);
-    btnExit->setGeometry(112, 72, 75, 25);
+    btnExit->setGeometry(228, 74, 96, 25);
     btnExit->setAutoDefault(false);
 
+    connect(btnRefresh, &QPushButton::clicked, this, &TfrmConnect::btnRefreshClick);
     connect(btnOK, &QPushButton::clicked, this, &TfrmConnect::btnOKClick);
+    connect(btnOffline, &QPushButton::clicked, this, [this] {
+        hide();
+        emit offlineChosen();
+    });
     connect(btnExit, &QPushButton::clicked, this, &TfrmConnect::btnExitClick);
+}
+
+void TfrmConnect::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        btnRefreshClick();
+        return;
+    }
+    SecondaryWindow::keyPressEvent(event);
 }
 
 void TfrmConnect::fillList(const QList<PortEntry> &ports)
 {
     cbxCom->clear();
-    for (const PortEntry &port : ports)
+    for (const PortEntry &port : ports) {
         cbxCom->addItem(port.text, port.device);
+        cbxCom->setItemData(cbxCom->count() - 1, port.text, Qt::ToolTipRole);
+    }
     cbxCom->setCurrentIndex(cbxCom->count() > 0 ? 0 : -1);
+    // The open list may be wider than the fixed box, so a long entry is read whole there.
+    cbxCom->view()->setMinimumWidth(cbxCom->view()->sizeHintForColumn(0) + 8);
 }
 
 void TfrmConnect::insertPortEntry(const QString &text, const QString &device)
@@ -142,7 +224,6 @@ void TfrmConnect::insertPortEntry(const QString &text, const QString &device)
     cbxCom->insertItem(0, text, device);
     cbxCom->setItemData(0, text, Qt::ToolTipRole);
     cbxCom->setCurrentIndex(0);
-    // The open list may be wider than the fixed box, so a long entry is read whole there.
     cbxCom->view()->setMinimumWidth(cbxCom->view()->sizeHintForColumn(0) + 8);
 }
 
@@ -151,28 +232,46 @@ void TfrmConnect::btnOKClick()
     emit portChosen(cbxCom->currentData().toString());
 }
 
-void TfrmConnect::chooseAgain()
+void TfrmConnect::listAfresh()
 {
     const QString previous = cbxCom->currentData().toString();
     const QList<PortEntry> extras = std::exchange(extraEntries, {});
     fillList(portList());
     for (const PortEntry &entry : extras)
         insertPortEntry(entry.text, entry.device);
-    // The port that was lost stays chosen if it is listed again.
+    // The port chosen before stays chosen if it is listed again.
     const int at = cbxCom->findData(previous);
     if (at >= 0)
         cbxCom->setCurrentIndex(at);
-    again = true;
-    btnExit->setText(QStringLiteral(u"Отмена"));
+}
+
+void TfrmConnect::btnRefreshClick()
+{
+    listAfresh();
+    cbxCom->setFocus();
+}
+
+void TfrmConnect::choose(Purpose purpose)
+{
+    why = purpose;
+    listAfresh();
+    btnExit->setText(purpose == Purpose::Start ? QStringLiteral(u"Выход")
+                                               : QStringLiteral(u"Отмена"));
+    // A transfer waits for a port: working without one is what it came from.
+    btnOffline->setVisible(purpose != Purpose::Transfer);
+    lblConnect->setText(purpose == Purpose::Transfer ? QStringLiteral(u"Порт для связи с прибором:")
+                                                     : QStringLiteral(u"Подключение к порту:"));
     show();
     raise();
     activateWindow();
+    cbxCom->setFocus();
 }
 
 void TfrmConnect::btnExitClick()
 {
-    if (again) {
+    if (why != Purpose::Start) {
         hide();
+        emit choiceCancelled();
         return;
     }
     QCoreApplication::exit(0);
@@ -180,8 +279,10 @@ void TfrmConnect::btnExitClick()
 
 void TfrmConnect::reject()
 {
-    if (again)
+    if (why != Purpose::Start) {
         hide();
+        emit choiceCancelled();
+    }
 }
 
 } // namespace kliro

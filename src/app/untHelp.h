@@ -1,8 +1,14 @@
 // The program's help: HTML pages of our own shipped with the program, shown by the system's
-// web viewer.
+// web viewer, or in a window of the program where the system has none.
 #pragma once
 
+#include <QDialog>
 #include <QString>
+#include <QUrl>
+#include <functional>
+
+class QPushButton;
+class QTextBrowser;
 
 namespace kliro {
 
@@ -14,8 +20,43 @@ QString HelpFilePath(const QString &programDir);
 // The help's contents page of this program.
 QString HelpFilePath();
 
-// Opens the help's contents in the system's viewer; reports and returns false when the help
-// is missing or cannot be shown.
-bool OpenHelp();
+// The help's pages in a window of the program: links between the pages followed there, links
+// to the web handed to the system.
+class TfrmHelp : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmHelp(QWidget *mainWindow);
+
+    // Shows the page at `path` and brings the window up.
+    void showPage(const QString &path);
+
+    QTextBrowser *txtHelp;
+    QPushButton *btnBack;
+    QPushButton *btnContents;
+    QPushButton *btnClose;
+
+private:
+    QUrl contents;
+};
+
+// Where the help went.
+enum class HelpShown
+{
+    Missing,     // the help is not there: said so
+    InViewer,    // the system's viewer has it
+    InOwnWindow, // the system has no viewer: `window` shows it
+};
+
+// Whether the system has a viewer set up for HTML pages. On Linux, xdg-open (through which Qt
+// opens a page) starts and then fails unseen where no browser is set: $BROWSER, the Debian
+// alternative x-www-browser or a desktop default for text/html says there is one. Elsewhere
+// the system says so itself when asked to open the page.
+bool SystemHasHtmlViewer();
+
+// Opens the help's contents: in the system's viewer (`openUrl`; unless given,
+// QDesktopServices::openUrl where SystemHasHtmlViewer), or, where there is none, in `window`.
+HelpShown OpenHelp(TfrmHelp &window, const std::function<bool(const QUrl &)> &openUrl = {});
 
 } // namespace kliro

@@ -17,8 +17,10 @@
 #include "untProgress.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSerialPort>
 #include <QTime>
@@ -79,6 +81,18 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
         compare->refresh();
     });
     connect(files, &FileCommands::done, this, &TfrmMain::showStatus);
+    connectHistory();
+    connectTitle();
+    compare->ensurePort = [this](std::function<void()> then) { ensurePort(std::move(then)); };
+    addPageKeys();
+    // No page is made yet: the port dialog needs none, and each is made when first shown.
+    connect(PageControl, &PageTabs::pageMade, this, &TfrmMain::pageMade);
+}
+
+// Undo and redo of the edits: a read or a load starts a new history; the pages' tabs and the
+// comparison window take values back through it.
+void TfrmMain::connectHistory()
+{
     history = new EditHistory(data, this);
     history->panelSettings = [this] {
         return link->mirror().isKnown() ? DecodedSettings(link->mirror().bytes()) : nullptr;
@@ -96,8 +110,35 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
                 history->takeDifferences(differences, *frmCompare->otherSettings(),
                                          frmCompare->otherWords());
             });
-    // No page is made yet: the port dialog needs none, and each is made when first shown.
-    connect(PageControl, &PageTabs::pageMade, this, &TfrmMain::pageMade);
+}
+
+// The title names what is shown (a file, or the panel's settings) and marks unsaved edits.
+void TfrmMain::connectTitle()
+{
+    connect(files, &FileCommands::fileNamed, this, [this](const QString &path) {
+        shownName = QFileInfo(path).fileName();
+        shownFromFile = true;
+        updateTitle();
+    });
+    connect(link, &DeviceLink::readCompleted, this, [this] {
+        shownName = QStringLiteral(u"Настройки прибора");
+        shownFromFile = false;
+        updateTitle();
+    });
+    connect(changes, &ShownChanges::marksRefreshed, this, &TfrmMain::updateTitle);
+}
+
+void TfrmMain::addPageKeys()
+{
+    // Ctrl+Tab and Ctrl+Shift+Tab wherever the focus is in the window, not only on the tabs.
+    for (const auto &[keys, step] :
+         {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+          std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1}}) {
+        auto *action = new QAction(this);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, [this, step = step] { showNextPage(step); });
+        addAction(action);
+    }
 }
 
 void TfrmMain::createControls()
@@ -225,12 +266,98 @@ void TfrmMain::showDecodedSettings()
 
 void TfrmMain::cbxComChosen(const QString &device)
 {
+    if (link->busy())
+        return;
+    const QString previous = vcComPort->portName();
+    const bool wasOpen = vcComPort->isOpen();
     if (!OpenComPort(*vcComPort, device)) {
+        // A port that does not open takes nothing away: the one in use before stays in use
+        // (the panel behind it is read again before a write, as after any reopening).
+        vcComPort->setPortName(previous);
+        if (wasOpen)
+            OpenPanelPort(*vcComPort);
         ShowError(PortOpenFailedText());
         return;
     }
     frmConnect->hide();
     portOpened();
+    showStatus(QStringLiteral(u"Подключено"),
+               QStringLiteral(u"Открыт порт %1; другой порт — «Сменить порт…» (Ctrl+Shift+P)")
+                   .arg(vcComPort->portName()));
+    updateTitle();
+    if (auto then = std::exchange(waitingForPort, {}))
+        then();
+    else
+        commands->button(Command::Read)->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmMain::offlineChosen()
+{
+    waitingForPort = {};
+    // Closing forgets what the panel held: the marks show what differs from the file.
+    if (vcComPort->isOpen())
+        vcComPort->close();
+    vcComPort->setPortName(QString());
+    portOpened();
+    showStatus(QStringLiteral(u"Без прибора"),
+               QStringLiteral(u"Работа без прибора: порт закрыт; «Считать» и «Записать» "
+                              u"сначала предложат выбрать порт"));
+    updateTitle();
+    commands->button(data.dataPresent ? Command::Save : Command::Load)
+        ->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmMain::ensurePort(std::function<void()> then)
+{
+    if (link->busy())
+        return;
+    if (!vcComPort->portName().isEmpty()) {
+        then();
+        return;
+    }
+    waitingForPort = std::move(then);
+    frmConnect->choose(TfrmConnect::Purpose::Transfer);
+}
+
+void TfrmMain::changePort()
+{
+    if (link->busy() || frmConnect->isVisible())
+        return;
+    waitingForPort = {};
+    frmConnect->choose(TfrmConnect::Purpose::Change);
+}
+
+void TfrmMain::startWithFile(const QString &path)
+{
+    frmConnect->hide();
+    offlineChosen();
+    // The file was not chosen in a dialog here: the box names it, and says what to do next.
+    const ErrorBatch messages;
+    if (!files->loadFile(path))
+        ShowError(QStringLiteral(u"Файл %1 не загружен. Загрузите другой файл («Загрузить») "
+                                 u"или считайте настройки из прибора («Считать»).")
+                      .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+}
+
+void TfrmMain::updateTitle()
+{
+    // Before the port dialog has been answered the window is not in use: the title alone.
+    if (!lblConnectMsg->isHidden()) {
+        setWindowTitle(ApplicationTitle());
+        return;
+    }
+    const QString port =
+        vcComPort->portName().isEmpty() ? QStringLiteral(u"без прибора") : vcComPort->portName();
+    if (shownName.isEmpty() || !data.dataPresent) {
+        setWindowModified(false);
+        setWindowTitle(QStringLiteral(u"%1 (%2)").arg(ApplicationTitle(), port));
+        return;
+    }
+    // "*": a file's settings with edits not saved in it; the panel's with edits neither
+    // written nor saved.
+    setWindowTitle(QStringLiteral(u"%1[*] — %2 (%3)").arg(shownName, ApplicationTitle(), port));
+    setWindowModified(shownFromFile ? changes->differsFromFile()
+                                    : !changes->editsAtRisk().isEmpty());
 }
 
 void TfrmMain::FormCreate()
@@ -239,6 +366,8 @@ void TfrmMain::FormCreate()
     data.resetToStartup();
     frmConnect = std::make_unique<TfrmConnect>(this);
     connect(frmConnect.get(), &TfrmConnect::portChosen, this, &TfrmMain::cbxComChosen);
+    connect(frmConnect.get(), &TfrmConnect::offlineChosen, this, &TfrmMain::offlineChosen);
+    connect(frmConnect.get(), &TfrmConnect::choiceCancelled, this, [this] { waitingForPort = {}; });
     frmConnect->show();
 }
 
@@ -335,12 +464,25 @@ void TfrmMain::run(Command command)
         return compare->showMenu();
     case Command::Report:
         return files->report();
+    case Command::ChangePort:
+        return changePort();
     }
+}
+
+void TfrmMain::showNextPage(int step)
+{
+    if (!PageControl->isVisible() || !isEnabled())
+        return;
+    const int count = PageControl->count();
+    PageControl->setCurrentIndex((PageControl->currentIndex() + step + count) % count);
 }
 
 void TfrmMain::btnHelpClick()
 {
-    if (OpenHelp())
+    if (!frmHelp)
+        frmHelp = new TfrmHelp(this);
+    // The system's viewer takes the screen; the program's own window stays beside the pages.
+    if (OpenHelp(*frmHelp, openHelpUrl) == HelpShown::InViewer)
         showMinimized();
 }
 
@@ -363,21 +505,28 @@ void TfrmMain::btnShowHideClick()
 
 void TfrmMain::btnReadClick()
 {
-    if (changes->mayLoseEdits(ShownChanges::Loss::Read))
-        link->read();
+    ensurePort([this] {
+        if (changes->mayLoseEdits(ShownChanges::Loss::Read))
+            link->read();
+    });
 }
 
 void TfrmMain::btnWriteClick()
 {
-    writing = QStringLiteral(u"Страница «%1» записана в прибор (%2)")
-                  .arg(CatalogEntry(currentPage()).caption, vcComPort->portName());
-    link->writePage(currentPage());
+    ensurePort([this, page = currentPage()] {
+        writing = QStringLiteral(u"Страница «%1» записана в прибор (%2)")
+                      .arg(CatalogEntry(page).caption, vcComPort->portName());
+        link->writePage(page);
+    });
 }
 
 void TfrmMain::btnWriteAllClick()
 {
-    writing = QStringLiteral(u"Все настройки записаны в прибор (%1)").arg(vcComPort->portName());
-    link->writeAll();
+    ensurePort([this] {
+        writing =
+            QStringLiteral(u"Все настройки записаны в прибор (%1)").arg(vcComPort->portName());
+        link->writeAll();
+    });
 }
 
 void TfrmMain::showStatus(const QString &done, const QString &detail)

@@ -13,10 +13,12 @@
 #include <QList>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QLabel;
 class QSerialPort;
+class QUrl;
 
 namespace kliro {
 
@@ -31,6 +33,7 @@ class ShownChanges;
 class TfrmAbout;
 class TfrmCompare;
 class TfrmConnect;
+class TfrmHelp;
 class TfrmProgress;
 
 class TfrmMain : public QWidget
@@ -68,14 +71,35 @@ public:
     FileCommands *files = nullptr;
     // Undo and redo of the edits, and the values taken back.
     EditHistory *history = nullptr;
+    // The help in a window of the program, where the system has no viewer; made when needed.
+    TfrmHelp *frmHelp = nullptr;
+    // How "Справка" hands the help to the system's viewer: QDesktopServices::openUrl unless
+    // set; false when the system has none.
+    std::function<bool(const QUrl &)> openHelpUrl;
 
     // After DecodeAll of a completed read or an accepted load: pages refreshed, the page
     // container shown the first time, the buttons set for the shown page.
     void showDecodedSettings();
-    // "ОК" in the port dialog: opens the port, or says why not and leaves the dialog up.
+    // "ОК" in the port dialog: opens the port, or says why not and leaves the dialog up (and
+    // the port in use before, if any, in use). Opened, it goes on with what waited for a port.
     void cbxComChosen(const QString &device);
-    // The port has opened: connected, no data yet.
+    // "Без прибора" in the port dialog: the window works with files; the port is closed.
+    void offlineChosen();
+    // The port has opened, or the technician chose to work without one: the window is in use,
+    // no data yet.
     void portOpened();
+    // Runs `then` (a transfer) on the port in use; without one, the port dialog comes first
+    // and `then` runs once a port has opened ("Отмена" drops it). Nothing while a transfer
+    // runs.
+    void ensurePort(std::function<void()> then);
+    // "Сменить порт…": the port dialog, ports listed afresh; nothing while a transfer runs.
+    void changePort();
+    // Started with a settings file named on the command line: no port dialog, the file loaded
+    // as "Загрузить" loads it (a bad one is told and leaves the window empty).
+    void startWithFile(const QString &path);
+    // The window's title: the shown settings' file (with "*" while edits are not in it) and
+    // the port, or "без прибора".
+    void updateTitle();
     // Takes the main window into or out of the stay-on-top layer.
     void setStayOnTop(bool onTop);
     // Tells the technician, without a box, what was just done and when.
@@ -89,12 +113,17 @@ public slots:
     void btnReadClick();
     void btnWriteClick();
     void btnWriteAllClick();
+    // Ctrl+Tab and Ctrl+Shift+Tab: the next or the previous page, round the end.
+    void showNextPage(int step);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void createControls();
+    void connectHistory();
+    void connectTitle();
+    void addPageKeys();
     void connectLink();
     void FormCreate();
     void FormClose();
@@ -124,6 +153,11 @@ private:
 
     QString writing;            // what the write under way sends, for its confirmation
     bool settingsShown = false; // since the first read or load: pages are made as shown
+    // What runs once the port dialog has opened a port.
+    std::function<void()> waitingForPort;
+    // What the shown settings are named by in the title: a file's name, or the panel's.
+    QString shownName;
+    bool shownFromFile = false;
 };
 
 } // namespace kliro

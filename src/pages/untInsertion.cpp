@@ -112,6 +112,7 @@ void InsertionPage::editAccepted(CellEditor editor, int, const QString &text, bo
         return;
     data.provenance.description = text;
     refresh();
+    // The title's "*" and the question before edits are lost count the description too.
     emit modified();
 }
 
