@@ -31,6 +31,7 @@ class TfrmAbout;
 class TfrmCompare;
 class TfrmConnect;
 class TfrmProgress;
+class TransferCommands;
 
 class TfrmMain : public QWidget
 {
@@ -116,7 +117,8 @@ private:
     // The marks of what differs from the panel and the question before edits are lost.
     ShownChanges *changes = nullptr;
 
-    QString writing;            // what the write under way sends, for its confirmation
+    // "Считать", "Записать", "Записать все" and the ends of transfers.
+    TransferCommands *transfers = nullptr;
     bool settingsShown = false; // since the first read or load: pages are made as shown
 };
 
