@@ -17,6 +17,7 @@
 #include "untPanelSim.h"
 #include "untSettingsFile.h"
 #include "untUsers.h"
+#include "writeWarnings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -189,6 +190,7 @@ QtMessageHandler testLogHandler = nullptr;
 
 void TestBSPK::initTestCase()
 {
+    kliro::test::writeInSpiteOfWarnings();
     // Writes leave backups: in the test folders, never among the technician's own.
     QStandardPaths::setTestModeEnabled(true);
     // Settings some cases set by hand count as edits: no box may wait for an answer.

@@ -14,6 +14,7 @@
 #include "untProgress.h"
 #include "untSettingsFile.h"
 #include "untTextEditor.h"
+#include "writeWarnings.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -215,6 +216,7 @@ private slots:
 
 void TestMainWindow::initTestCase()
 {
+    kliro::test::writeInSpiteOfWarnings();
     // Writes leave backups: in the test folders, never among the technician's own.
     QStandardPaths::setTestModeEnabled(true);
     // Settings some cases set by hand count as edits: no box may wait for an answer.

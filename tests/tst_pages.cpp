@@ -20,6 +20,7 @@
 #include "untSettingsFile.h"
 #include "untShS.h"
 #include "untTextEditor.h"
+#include "writeWarnings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -101,6 +102,7 @@ QtMessageHandler testLogHandler = nullptr;
 
 void TestPages::initTestCase()
 {
+    kliro::test::writeInSpiteOfWarnings();
     // Writes leave backups: in the test folders, never among the technician's own.
     QStandardPaths::setTestModeEnabled(true);
     // Settings some cases set by hand count as edits: no box may wait for an answer.

@@ -12,6 +12,7 @@
 #include "untPanelSim.h"
 #include "untRelay.h"
 #include "untSelectShS.h"
+#include "writeWarnings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -109,6 +110,7 @@ QtMessageHandler testLogHandler = nullptr;
 
 void TestRelayPage::initTestCase()
 {
+    kliro::test::writeInSpiteOfWarnings();
     // Writes leave backups: in the test folders, never among the technician's own.
     QStandardPaths::setTestModeEnabled(true);
     // Settings some cases set by hand count as edits: no box may wait for an answer.

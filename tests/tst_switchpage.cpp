@@ -14,6 +14,7 @@
 #include "untPanelSim.h"
 #include "untSelectOK.h"
 #include "untSelectShS.h"
+#include "writeWarnings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -152,6 +153,7 @@ QtMessageHandler testLogHandler = nullptr;
 
 void TestSwitchPage::initTestCase()
 {
+    kliro::test::writeInSpiteOfWarnings();
     testLogHandler = qInstallMessageHandler(
         [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
             if (!text.startsWith(u"This plugin does not support"))

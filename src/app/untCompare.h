@@ -35,7 +35,15 @@ public:
     void compareAgain();
 
     bool comparesWithPanel() const { return withPanel; }
-    void setComparesWithPanel(bool panel) { withPanel = panel; }
+    // A fact about the other side that no difference shows, listed first ("Прибор записан не
+    // полностью: …"); empty for none.
+    void setOtherNote(const QString &note);
+    void setComparesWithPanel(bool panel)
+    {
+        withPanel = panel;
+        if (!panel)
+            otherNote.clear();
+    }
 
     const QList<ShownDifference> &differences() const { return found; }
 
@@ -62,6 +70,7 @@ private:
     QString otherHeading;
     QString source;
     bool withPanel = false;
+    QString otherNote;
     QList<ShownDifference> found;
 };
 

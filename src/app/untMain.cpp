@@ -72,8 +72,11 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     // The save the question before losing edits offers runs before the question returns.
     connect(changes, &ShownChanges::saveRequested, files, &FileCommands::saveAndWait);
     connect(compare, &CompareCommands::withFileChosen, files, &FileCommands::compareWithFile);
-    transfers = new TransferCommands(*this, *link, *vcComPort, *changes);
+    transfers = new TransferCommands(*this, data, *link, *vcComPort, *changes);
     connect(transfers, &TransferCommands::done, this, &TfrmMain::showStatus);
+    files->panelNote = [this] {
+        return link->mirror().partlyWritten() ? PartlyWrittenText() : QString();
+    };
     connect(files, &FileCommands::settingsLoaded, this, &TfrmMain::showDecodedSettings);
     connect(files, &FileCommands::loadEnded, this, [this] {
         PageControl->refreshPages();

@@ -158,11 +158,13 @@ int runRead(const QStringList &args)
     return session.checksumMismatch ? ExitFailed : ExitOk;
 }
 
-std::unique_ptr<SharedData> readPanelSettings(const QString &portName)
+std::unique_ptr<SharedData> readPanelSettings(const QString &portName, bool *partlyWritten)
 {
     Session session(portName);
     if (!session.run(session.link.read(), &DeviceLink::readCompleted))
         return nullptr;
+    if (partlyWritten)
+        *partlyWritten = session.link.mirror().partlyWritten();
     auto settings = std::make_unique<SharedData>(session.data);
     settings->errorSink = printError;
     return settings;
