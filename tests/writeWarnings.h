@@ -8,12 +8,15 @@
 
 namespace kliro::test {
 
+inline int answerWriteAnyway(const Choice &choice)
+{
+    const qsizetype anyway = choice.answers.indexOf(WriteWarningsAnswers().first());
+    return anyway >= 0 ? int(anyway) : choice.escapeAnswer;
+}
+
 inline void writeInSpiteOfWarnings()
 {
-    setChoiceHandlerForTests([](const Choice &choice) {
-        const qsizetype anyway = choice.answers.indexOf(WriteWarningsAnswers().first());
-        return anyway >= 0 ? int(anyway) : choice.escapeAnswer;
-    });
+    setChoiceHandlerForTests(answerWriteAnyway);
 }
 
 } // namespace kliro::test
