@@ -7,6 +7,7 @@
 #include "choiceBox.h"
 #include "communicator.h"
 #include "emulatedPanel.h"
+#include "fileCommands.h"
 #include "panelLine.h"
 #include "panelMirror.h"
 #include "settingsChecks.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -413,6 +415,15 @@ void TestStoppedWrite::restoreWritesTheBackupBack()
     shell.waitIdle();
     QCOMPARE(shell.writeRequests(), before + 12);
     QVERIFY(shell.label("lblPanelState")->isVisible());
+
+    // The report made now says so first.
+    const QString report = shell.dir.filePath(QStringLiteral("report.html"));
+    QVERIFY(shell.frmMain.files->dlgReportCanClose(report));
+    QFile html(report);
+    QVERIFY(html.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(html.readAll());
+    QVERIFY(text.contains(PartlyWrittenText()));
+    QVERIFY(text.indexOf(PartlyWrittenText()) < text.indexOf(QStringLiteral("<h2>")));
 }
 
 // A panel that does not answer a read: the box names the port asked and says the panel was not

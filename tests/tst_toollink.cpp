@@ -21,6 +21,7 @@ private slots:
     void readReportsAChecksumMismatch();
     void writeSendsTheFile();
     void writeOnePage();
+    void diffSaysThePanelIsPartlyWritten();
     void failures_data();
     void failures();
 
@@ -105,6 +106,35 @@ void TestToolLink::writeSendsTheFile()
     QVERIFY(backup);
     for (int address = 0; address <= ChecksumAddress; ++address)
         QCOMPARE(backup->image[address], before[address]);
+}
+
+// A panel whose sum is wrong differs from any file, even one with all its settings: the first
+// line says so and diff exits 1; the same panel adding up is the same as the file.
+void TestToolLink::diffSaysThePanelIsPartlyWritten()
+{
+    PanelMemory memory = emulated->panel.memory();
+    ImageBytes image{};
+    std::copy(memory.begin(), memory.end(), image.begin());
+    const QString file = emulated->dir.filePath(QStringLiteral("same.kls"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(SettingsFileText(image, FormatNow(), {}));
+    out.close();
+
+    ++memory[ChecksumAddress];
+    emulated->panel.setMemory(memory);
+    const QString partly =
+        QStringLiteral(u"Прибор записан не полностью: контрольная сумма неверна");
+    ToolRun run = runTool({QStringLiteral("diff"), QStringLiteral("--port"), port, file});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out.split(u'\n').first(), partly);
+    QCOMPARE(run.out.trimmed(), partly);
+
+    --memory[ChecksumAddress];
+    emulated->panel.setMemory(memory);
+    run = runTool({QStringLiteral("diff"), file, QStringLiteral("--port"), port});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QString());
 }
 
 // "--page" writes one page by its tab caption: its blocks and the checksum's, nothing else.
