@@ -293,7 +293,7 @@ void TestStoppedWrite::stoppedWrite()
         QVERIFY(warning->isVisible());
         QCOMPARE(warning->text(), PartlyWrittenText());
         QVERIFY(warning->geometry().bottom() < shell.frmMain.height());
-        QVERIFY2(shell.label("lblStatus")->text().startsWith(QStringLiteral(u"Запись прервана в ")),
+        QVERIFY2(shell.label("lblStatus")->text().startsWith(QStringLiteral(u"Прервано в ")),
                  qPrintable(shell.label("lblStatus")->text()));
 
         // The comparison with the panel reads it (the mirror is in doubt) and lists its state

@@ -215,7 +215,7 @@ void TransferCommands::showReadStop(const TransferStop &stop)
     if (*stop.kind == ErrorKind::NoReply || *stop.kind == ErrorKind::PortLost)
         lines << QStringLiteral(u"Опрошен порт %1. Настройки в приборе не изменены.")
                      .arg(port.portName());
-    emit done(QStringLiteral(u"Обмен не выполнен"), lines.join(u' '));
+    emit done(QStringLiteral(u"Не выполнено"), lines.join(u' '));
     ShowError(lines.join(u'\n'));
 }
 
@@ -223,17 +223,22 @@ void TransferCommands::showWriteStop(const TransferStop &stop)
 {
     QStringList facts;
     facts << (stop.kind ? stop.text : QStringLiteral(u"Запись прервана командой «Отмена»."));
-    facts << QStringLiteral(u"Записано %1 из %2 %3: прибор записан частично.")
-                 .arg(stop.blocksWritten)
-                 .arg(stop.blocksPlanned)
-                 .arg(blocksText(stop.blocksPlanned));
+    const QString written = QStringLiteral(u"Записано %1 из %2 %3")
+                                .arg(stop.blocksWritten)
+                                .arg(stop.blocksPlanned)
+                                .arg(blocksText(stop.blocksPlanned));
+    // Blocks that carried what the panel held already leave its sum whole: said as it is.
     if (link.mirror().partlyWritten())
-        facts << PartlyWrittenText() + u'.';
+        facts << written + QStringLiteral(u": прибор записан частично.")
+              << PartlyWrittenText() + u'.';
+    else
+        facts << written + QStringLiteral(u": прибор записан частично, но его контрольная сумма "
+                                          u"верна.");
     facts << QStringLiteral(u"Порт: %1.").arg(port.portName());
     if (restorable)
         facts << QStringLiteral(u"Резервная копия прибора перед записью: %1.")
                      .arg(QDir::toNativeSeparators(restorable->path));
-    emit done(QStringLiteral(u"Запись прервана"), facts.mid(0, 2).join(u' '));
+    emit done(QStringLiteral(u"Прервано"), facts.mid(0, 2).join(u' '));
 
     QStringList steps{QStringLiteral(u"«Повторить запись» — записать то же еще раз (прибор будет "
                                      u"сначала считан).")};
