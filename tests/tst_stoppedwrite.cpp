@@ -150,6 +150,7 @@ private slots:
     void stoppedWrite();
     void restoreWritesTheBackupBack();
     void readOfASilentPanelNamesThePort();
+    void readThatFindsTheSumWrongWarns();
     void warningsBeforeAWrite_data();
     void warningsBeforeAWrite();
 
@@ -441,6 +442,27 @@ void TestStoppedWrite::readOfASilentPanelNamesThePort()
                                  .arg(shell.frmMain.vcComPort->portName()));
     QCOMPARE(asked.size(), 0);
     QVERIFY(shell.label("lblPanelState")->isHidden());
+}
+
+// A read whose sum does not match: the system's message, and the warning in the window until a
+// read finds the panel whole.
+void TestStoppedWrite::readThatFindsTheSumWrongWarns()
+{
+    Shell shell;
+    PanelMemory memory = shell.original;
+    ++memory[ChecksumAddress];
+    shell.panel.setMemory(memory);
+    shell.read();
+    QCOMPARE(errors, QStringList{ChecksumMismatchText()});
+    QVERIFY(shell.label("lblPanelState")->isVisible());
+    QCOMPARE(shell.frmMain.height(), 562 + shell.label("lblPanelState")->height() + 4);
+
+    errors.clear();
+    shell.panel.setMemory(shell.original);
+    shell.read();
+    QCOMPARE(errors, QStringList());
+    QVERIFY(shell.label("lblPanelState")->isHidden());
+    QCOMPARE(shell.frmMain.height(), 562);
 }
 
 void TestStoppedWrite::warningsBeforeAWrite_data()

@@ -26,13 +26,6 @@ namespace {
 constexpr int WindowHeight = 562;
 constexpr int PanelStateHeight = 26;
 
-QString blocksText(int count)
-{
-    // Russian plural: 1 блока, 2 блоков, ... 21 блока ("записано 1 из 21 блока").
-    return (count % 10 == 1 && count % 100 != 11) ? QStringLiteral(u"блока")
-                                                  : QStringLiteral(u"блоков");
-}
-
 } // namespace
 
 QStringList WriteStopAnswers()
@@ -223,10 +216,7 @@ void TransferCommands::showWriteStop(const TransferStop &stop)
 {
     QStringList facts;
     facts << (stop.kind ? stop.text : QStringLiteral(u"Запись прервана командой «Отмена»."));
-    const QString written = QStringLiteral(u"Записано %1 из %2 %3")
-                                .arg(stop.blocksWritten)
-                                .arg(stop.blocksPlanned)
-                                .arg(blocksText(stop.blocksPlanned));
+    const QString written = WrittenBlocksText(stop.blocksWritten, stop.blocksPlanned);
     // Blocks that carried what the panel held already leave its sum whole: said as it is.
     if (link.mirror().partlyWritten())
         facts << written + QStringLiteral(u": прибор записан частично.")

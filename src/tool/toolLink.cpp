@@ -44,6 +44,16 @@ public:
             if (kind == ErrorKind::ChecksumMismatch)
                 checksumMismatch = true;
         };
+        // A write that stopped half-way: how far it came, and what the panel is left holding.
+        QObject::connect(&link, &DeviceLink::transferStopped, [this](const TransferStop &stop) {
+            if (!stop.writing)
+                return;
+            endProgressLine();
+            printErr(WrittenBlocksText(stop.blocksWritten, stop.blocksPlanned) +
+                     QStringLiteral(u": прибор записан частично."));
+            if (link.mirror().partlyWritten())
+                printErr(PartlyWrittenText());
+        });
         QObject::connect(&link, &DeviceLink::backupSaved, [this](const QString &path) {
             endProgressLine();
             printErr(QStringLiteral(u"Резервная копия настроек прибора: %1")
