@@ -512,6 +512,13 @@ void TestStoppedWrite::warningsBeforeAWrite()
     }
     shell.waitIdle();
     QCOMPARE(errors, QStringList());
+
+    // The comparison's summary lists them too.
+    shell.compareWithPanel();
+    const QString summary = shell.frmMain.frmCompare->lblSummary->text();
+    QVERIFY2(summary.contains(SettingsWarningsCaption()), qPrintable(summary));
+    for (const SettingsWarning &warning : expected)
+        QVERIFY2(summary.contains(warning.text), qPrintable(summary));
 }
 
 QTEST_MAIN(TestStoppedWrite)
