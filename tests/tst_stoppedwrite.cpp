@@ -146,6 +146,7 @@ class TestStoppedWrite : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void stoppedWrite_data();
     void stoppedWrite();
     void restoreWritesTheBackupBack();
@@ -185,6 +186,12 @@ void TestStoppedWrite::init()
     errors.clear();
     questions.clear();
     yes = true;
+    answer = answerWriteAnyway;
+}
+
+void TestStoppedWrite::cleanup()
+{
+    // A case's answers may hold its own locals: none outlives it.
     answer = answerWriteAnyway;
 }
 
