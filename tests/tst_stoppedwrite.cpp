@@ -259,8 +259,8 @@ void TestStoppedWrite::stoppedWrite()
                         stop == Stop::CancelAfterLastBlock;
     QSignalSpy completed(shell.frmMain.link, &DeviceLink::writeCompleted);
     bool whileAsked = false; // the transfer went on while the question was up
+    int sent = 0;            // write requests so far
     if (cancel) {
-        int sent = 0;
         connect(shell.frmMain.link, &DeviceLink::frameSent, this, [&](const QByteArray &frame) {
             if (frame.front() == WriteRequestMark && sent++ == block)
                 QTimer::singleShot(0, shell.frmMain.frmProgress->btnCancel, [&] {

@@ -3,7 +3,6 @@
 #include "choiceBox.h"
 #include "panelMirror.h"
 #include "settingsChecks.h"
-#include "style.h"
 #include "untChanges.h"
 #include "untConnect.h"
 #include "untError.h"
