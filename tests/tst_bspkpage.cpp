@@ -18,6 +18,7 @@
 #include "untSettingsFile.h"
 #include "untUsers.h"
 #include "windowTest.h"
+#include "writeWarnings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -174,6 +175,7 @@ private slots:
 
 void TestBSPK::initTestCase()
 {
+    kliro::test::writeInSpiteOfWarnings();
     test::startWindowTests();
     setErrorHandlerForTests([](const QString &text) { shownErrors << text; });
 }

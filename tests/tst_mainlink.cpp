@@ -36,6 +36,14 @@ QList<int> writeAddresses(const PanelSim &panel)
     return list;
 }
 
+// The one box of a read that lost its line: the system's message first, then the port that was
+// asked and that the panel was not changed.
+QString readLostText(const QString &portName)
+{
+    return PortLostText() +
+           QStringLiteral(u"\nОпрошен порт %1. Настройки в приборе не изменены.").arg(portName);
+}
+
 } // namespace
 
 class TestMainLink : public QObject
@@ -153,7 +161,7 @@ void TestMainLink::lostLineIsReportedAndTheWindowComesBack()
 
     QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible(), TransferTimeoutMs);
-    QCOMPARE(errors, QStringList{PortLostText()});
+    QTRY_COMPARE(errors, QStringList{readLostText(frmMain.vcComPort->portName())});
     QCOMPARE(data.SettingsImage, before);
     QVERIFY(!frmMain.findChild<QTabWidget *>("PageControl")->isVisible());
     QVERIFY(frmMain.isEnabled());
@@ -194,7 +202,7 @@ void TestMainLink::lostPortIsChosenAgainUnderItsNewName()
     first->setFaults(faults);
     QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible(), TransferTimeoutMs);
-    QCOMPARE(errors, QStringList{PortLostText()});
+    QTRY_COMPARE(errors, QStringList{readLostText(frmMain.vcComPort->portName())});
 
     // Plugged in again: the system names it anew, and the old name is gone for good.
     first.reset();

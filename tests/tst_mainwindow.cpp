@@ -15,6 +15,7 @@
 #include "untSettingsFile.h"
 #include "untTextEditor.h"
 #include "windowTest.h"
+#include "writeWarnings.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -208,6 +209,7 @@ private slots:
 
 void TestMainWindow::initTestCase()
 {
+    kliro::test::writeInSpiteOfWarnings();
     // Writes leave backups: in the test folders, never among the technician's own.
     QStandardPaths::setTestModeEnabled(true);
     // Settings some cases set by hand count as edits: no box may wait for an answer.

@@ -15,6 +15,7 @@
 #include "untSelectOK.h"
 #include "untSelectShS.h"
 #include "windowTest.h"
+#include "writeWarnings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -146,6 +147,7 @@ private slots:
 
 void TestSwitchPage::initTestCase()
 {
+    kliro::test::writeInSpiteOfWarnings();
     test::startWindowTests();
     setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
 }

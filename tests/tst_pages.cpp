@@ -21,6 +21,7 @@
 #include "untShS.h"
 #include "untTextEditor.h"
 #include "windowTest.h"
+#include "writeWarnings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -100,6 +101,7 @@ private:
 
 void TestPages::initTestCase()
 {
+    kliro::test::writeInSpiteOfWarnings();
     test::startWindowTests();
     setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
 }

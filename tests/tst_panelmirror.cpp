@@ -100,6 +100,11 @@ private slots:
     void interruptedWriteLeavesAMirrorThatMatches_data();
     void interruptedWriteLeavesAMirrorThatMatches();
     void closedOrLostPortForgetsThePanel();
+    void partlyWrittenUntilACompleteTransfer_data();
+    void partlyWrittenUntilACompleteTransfer();
+    void blockInDoubtDecides_data();
+    void blockInDoubtDecides();
+    void writeBackupRestoresByteForByte();
 };
 
 void TestMirror::pageWriteChangesOnlyItsPage_data()
@@ -469,6 +474,135 @@ void TestMirror::closedOrLostPortForgetsThePanel()
     QCOMPARE(line.kinds.last(), ErrorKind::PortLost);
     QCOMPARE(line.addresses(ReadRequestMark), range(0, 328) + range(0, 24));
     QCOMPARE(line.link.mirror().state(), PanelMirror::State::Unknown);
+}
+
+void TestMirror::partlyWrittenUntilACompleteTransfer_data()
+{
+    QTest::addColumn<PanelFaults>("faults");
+    QTest::addColumn<bool>("clearByRead"); // else by a complete "Записать все"
+    PanelFaults lost;
+    lost.hangUpAtRequest = 42 + 42 + 11; // the read, the read before the write, 11 blocks
+    PanelFaults silent;
+    silent.faultFrom = 42 + 11;
+    silent.noReply = true;
+    QTest::newRow("line lost, then a write") << lost << false;
+    QTest::newRow("silent panel, then a write") << silent << false;
+    QTest::newRow("silent panel, then a read") << silent << true;
+}
+
+// A write that stops half-way leaves the panel not adding up, and the mirror says so; so it
+// stays through a lost line (the panel forgotten) until a complete write or a read of a panel
+// that adds up says anew. The stop reports how many blocks the panel confirmed.
+void TestMirror::partlyWrittenUntilACompleteTransfer()
+{
+    QFETCH(PanelFaults, faults);
+    QFETCH(bool, clearByRead);
+    MirrorLine line(faults);
+    line.link.setReplyTimeout(ShortReplyTimeoutMs);
+    QSignalSpy stops(&line.link, &DeviceLink::transferStopped);
+    line.readPanel();
+    if (faults.hangUpAtRequest >= 0)
+        line.port.close(); // the line lost forgets the panel: the write reads it first again
+    line.load(fileImage());
+    QVERIFY(!line.link.mirror().partlyWritten());
+
+    QVERIFY(line.link.writeAll());
+    QTRY_COMPARE_WITH_TIMEOUT(stops.size(), 1, TransferTimeoutMs);
+    const auto stop = stops.first().first().value<TransferStop>();
+    QVERIFY(stop.writing);
+    QCOMPARE(stop.blocksWritten, 11);
+    QCOMPARE(stop.blocksPlanned, 29);
+    QVERIFY(stop.kind == line.kinds.last());
+    QVERIFY(line.link.mirror().partlyWritten());
+    if (faults.hangUpAtRequest >= 0) {
+        QTRY_COMPARE(line.link.mirror().state(), PanelMirror::State::Unknown);
+        QVERIFY(line.link.mirror().partlyWritten());
+        line.panel.setFaults({});
+        QVERIFY(line.panel.reconnect());
+    }
+    // What the panel truly holds now: half the file, and a sum that is wrong.
+    const PanelMemory panel = line.panel.memory();
+    QVERIFY(panelSum(panel) != panel[ChecksumAddress]);
+
+    line.panel.setFaults({});
+    line.errors.clear();
+    if (clearByRead) {
+        // A read finds the sum wrong, and the mirror stays so.
+        line.readWhole();
+        QCOMPARE(line.kinds.last(), ErrorKind::ChecksumMismatch);
+        QVERIFY(line.link.mirror().partlyWritten());
+        line.panel.setMemory(line.memory);
+        line.readWhole();
+    } else {
+        line.writeAllWhole();
+    }
+    QVERIFY(!line.link.mirror().partlyWritten());
+    line.readBackWithoutMismatch();
+}
+
+void TestMirror::blockInDoubtDecides_data()
+{
+    QTest::addColumn<int>("changedAt"); // the one byte the write changes
+    QTest::addColumn<bool>("partly");
+    // Only the sum's block, at 328, changes the panel, and its own echo never came: landed or
+    // not, bytes 0..333 and byte 334 agree with each other.
+    QTest::newRow("in doubt: the sum's block, which keeps the sum whole either way")
+        << 330 << false;
+    // A block before the sum's changed the panel and was confirmed: the sum's block in doubt
+    // decides whether the panel adds up.
+    QTest::newRow("in doubt: the sum's block after a change") << 100 << true;
+}
+
+// The block that was out when a write stopped counts both ways: the panel is called partly
+// written when either of the two panels it may now be does not add up.
+void TestMirror::blockInDoubtDecides()
+{
+    QFETCH(int, changedAt);
+    QFETCH(bool, partly);
+    PanelMirror mirror;
+    ImageBytes known{};
+    for (int address = 0; address <= LastSettingsAddress; ++address)
+        known[address] = quint8(address);
+    known[ChecksumAddress] = ImageChecksum(known, 0, LastSettingsAddress);
+    mirror.setRead(known);
+    QVERIFY(!mirror.partlyWritten());
+
+    ImageBytes sent = known;
+    sent[changedAt] ^= 0x55;
+    sent[ChecksumAddress] = ImageChecksum(sent, 0, LastSettingsAddress);
+    const int changedBlock = changedAt - changedAt % BlockSize;
+    if (changedBlock != ChecksumBlockAddress)
+        mirror.confirmBlock(sent, changedBlock);
+    mirror.unconfirm(sent, ChecksumBlockAddress, false);
+    QCOMPARE(mirror.partlyWritten(), partly);
+    QCOMPARE(mirror.state(), PanelMirror::State::Unconfirmed);
+
+    // An echo that came wrong leaves the block's contents unknown: never whole.
+    mirror.setRead(known);
+    mirror.unconfirm(known, 32, true);
+    QVERIFY(mirror.partlyWritten());
+    mirror.forget();
+    QVERIFY(mirror.partlyWritten());
+}
+
+// "Восстановить копию" as the link does it: the given panel image written whole, the pages'
+// settings untouched, and the panel as the image was, byte for byte where a write reaches.
+void TestMirror::writeBackupRestoresByteForByte()
+{
+    MirrorLine line;
+    line.readPanel();
+    const ImageBytes shown = line.data.SettingsImage;
+    ImageBytes backup{};
+    const PanelMemory other = sampleMemory();
+    std::copy(other.begin(), other.end(), backup.begin());
+    QVERIFY(line.link.writeBackup(backup));
+    QTRY_COMPARE_WITH_TIMEOUT(line.writeDone.size(), 1, TransferTimeoutMs);
+    QCOMPARE(line.data.SettingsImage, shown);
+    const PanelMemory panel = line.panel.memory();
+    for (const AddressRange &range : WriteAllRanges())
+        QVERIFY(sameBytes(backup, panel, range.first, range.last));
+    QCOMPARE(panelSum(panel), panel[ChecksumAddress]);
+    QVERIFY(!line.link.mirror().partlyWritten());
 }
 
 QTEST_GUILESS_MAIN(TestMirror)

@@ -4,12 +4,15 @@
 #include "untPanelSim.h"
 #include "untProgress.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace kliro;
 using kliro::sim::PanelFaults;
@@ -64,6 +67,8 @@ private slots:
     void cancelStopsTheTransfer();
     void rejectedEchoEndsTheWrite();
     void minimisingDoesNotCancel();
+    void questionBeforeStoppingAWrite_data();
+    void questionBeforeStoppingAWrite();
 };
 
 void TestProgress::gaugeRules_data()
@@ -228,6 +233,79 @@ void TestProgress::minimisingDoesNotCancel()
     QVERIFY(rig.link.busy());
     QVERIFY(!rig.mainWindow.isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, TransferTimeoutMs);
+    QCOMPARE(rig.kinds, QList<ErrorKind>());
+}
+
+void TestProgress::questionBeforeStoppingAWrite_data()
+{
+    QTest::addColumn<int>("key"); // pressed in the question; none: left open
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("left open: the write ends, and the question with it") << 0 << false;
+    QTest::newRow("Enter: Продолжить") << int(Qt::Key_Return) << false;
+    QTest::newRow("Esc: Продолжить") << int(Qt::Key_Escape) << false;
+    QTest::newRow("Прервать") << int(Qt::Key_Space) << true;
+}
+
+// "Отмена" during a write asks first, in a real box: the blocks go on while it is up, Enter and
+// Esc go on, "Прервать" stops the write; a write that ends while the question is up takes the
+// question away with it, and nothing is stopped.
+void TestProgress::questionBeforeStoppingAWrite()
+{
+    QFETCH(int, key);
+    QFETCH(bool, stops);
+    PanelFaults slow;
+    slow.replyDelayMs = 15;
+    Rig rig(slow);
+    QSignalSpy read(&rig.link, &DeviceLink::readCompleted);
+    QVERIFY(rig.link.read());
+    QTRY_COMPARE_WITH_TIMEOUT(read.size(), 1, TransferTimeoutMs);
+    QSignalSpy written(&rig.link, &DeviceLink::writeCompleted);
+    QSignalSpy stopped(&rig.link, &DeviceLink::transferStopped);
+    QVERIFY(rig.link.writeAll());
+
+    QString asked;
+    int blocksWhileAsked = 0;
+    QSignalSpy sent(&rig.link, &DeviceLink::frameSent);
+    QTimer::singleShot(100, &rig.frmProgress, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked = box->text();
+        const qsizetype before = sent.size();
+        QTest::qWait(100);
+        blocksWhileAsked = int(sent.size() - before);
+        if (!box->isVisible() || key == 0)
+            return;
+        if (key == Qt::Key_Space) {
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == StopWriteAnswers().first())
+                    button->click();
+        } else {
+            QTest::keyClick(box, Qt::Key(key));
+        }
+    });
+    // Should the box stay up for good, the test fails instead of hanging.
+    bool leftUp = false;
+    QTimer::singleShot(TransferTimeoutMs, &rig.frmProgress, [&leftUp] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            leftUp = true;
+            box->close();
+        }
+    });
+    QTest::mouseClick(rig.frmProgress.btnCancel, Qt::LeftButton); // returns with the question
+
+    QCOMPARE(asked, StopWriteQuestion());
+    QVERIFY(blocksWhileAsked > 0);
+    QVERIFY(!leftUp);
+    if (stops) {
+        QCOMPARE(stopped.size(), 1);
+        QCOMPARE(written.size(), 0);
+        QVERIFY(!rig.link.busy());
+        QVERIFY(!rig.frmProgress.isVisible());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, TransferTimeoutMs);
+        QCOMPARE(stopped.size(), 0);
+    }
     QCOMPARE(rig.kinds, QList<ErrorKind>());
 }
 

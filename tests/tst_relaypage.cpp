@@ -13,6 +13,7 @@
 #include "untRelay.h"
 #include "untSelectShS.h"
 #include "windowTest.h"
+#include "writeWarnings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -103,6 +104,7 @@ private slots:
 
 void TestRelayPage::initTestCase()
 {
+    kliro::test::writeInSpiteOfWarnings();
     test::startWindowTests();
     setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
 }

@@ -21,6 +21,8 @@ private slots:
     void readReportsAChecksumMismatch();
     void writeSendsTheFile();
     void writeOnePage();
+    void diffSaysThePanelIsPartlyWritten();
+    void writeThatStopsSaysHowFarItCame();
     void failures_data();
     void failures();
 
@@ -105,6 +107,63 @@ void TestToolLink::writeSendsTheFile()
     QVERIFY(backup);
     for (int address = 0; address <= ChecksumAddress; ++address)
         QCOMPARE(backup->image[address], before[address]);
+}
+
+// A panel whose sum is wrong differs from any file, even one with all its settings: the first
+// line says so and diff exits 1; the same panel adding up is the same as the file.
+void TestToolLink::diffSaysThePanelIsPartlyWritten()
+{
+    PanelMemory memory = emulated->panel.memory();
+    ImageBytes image{};
+    std::copy(memory.begin(), memory.end(), image.begin());
+    const QString file = emulated->dir.filePath(QStringLiteral("same.kls"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(SettingsFileText(image, FormatNow(), {}));
+    out.close();
+
+    ++memory[ChecksumAddress];
+    emulated->panel.setMemory(memory);
+    const QString partly =
+        QStringLiteral(u"Прибор записан не полностью: контрольная сумма неверна");
+    ToolRun run = runTool({QStringLiteral("diff"), QStringLiteral("--port"), port, file});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out.split(u'\n').first(), partly);
+    QCOMPARE(run.out.trimmed(), partly);
+
+    --memory[ChecksumAddress];
+    emulated->panel.setMemory(memory);
+    run = runTool({QStringLiteral("diff"), file, QStringLiteral("--port"), port});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QString());
+}
+
+// The panel goes silent after five blocks of "Записать все": the tool says how far the write
+// came and that the panel is left half-written, and exits 1.
+void TestToolLink::writeThatStopsSaysHowFarItCame()
+{
+    const QString sample = emulated->dir.filePath(QStringLiteral("sample.kls"));
+    QVERIFY(QFile::copy(QStringLiteral(":/samples/sample.kls"), sample));
+    PanelMemory memory{};
+    for (int address = 0; address < int(memory.size()); ++address)
+        memory[address] = quint8(address * 7 + 3);
+    memory[ChecksumAddress] = panelSum(memory);
+    emulated->panel.setMemory(memory);
+    PanelFaults silent;
+    silent.faultFrom = 42 + 5;
+    silent.noReply = true;
+    emulated->panel.setFaults(silent);
+    const ToolRun run = runTool({QStringLiteral("write"), QStringLiteral("--port"), port,
+                                 QStringLiteral("--backup-dir"),
+                                 emulated->dir.filePath(QStringLiteral("backups")), sample});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(QStringLiteral(u"Устройство не ответило на запрос!")),
+             qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral(u"Записано 5 из 29 блоков: прибор записан частично.")),
+             qPrintable(run.err));
+    QVERIFY2(
+        run.err.contains(QStringLiteral(u"Прибор записан не полностью: контрольная сумма неверна")),
+        qPrintable(run.err));
 }
 
 // "--page" writes one page by its tab caption: its blocks and the checksum's, nothing else.

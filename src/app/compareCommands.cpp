@@ -34,8 +34,10 @@ CompareCommands::CompareCommands(QAbstractButton *button, const SharedData &data
     connect(&link, &DeviceLink::readCompleted, this, &CompareCommands::refresh);
     // And a comparison with the panel follows what the panel holds: after a read or a write.
     connect(&link, &DeviceLink::mirrorChanged, this, [this] {
-        if (frmCompare.isVisible() && frmCompare.comparesWithPanel() &&
-            this->link.mirror().isKnown())
+        if (!frmCompare.isVisible() || !frmCompare.comparesWithPanel())
+            return;
+        frmCompare.setOtherNote(panelNote());
+        if (this->link.mirror().isKnown())
             frmCompare.replaceOther(DecodedSettings(this->link.mirror().bytes()));
     });
 }
@@ -65,12 +67,18 @@ void CompareCommands::compareWithPanel()
 void CompareCommands::showPanelComparison()
 {
     frmCompare.setComparesWithPanel(true);
+    frmCompare.setOtherNote(panelNote());
     frmCompare.compareWith(DecodedSettings(link.mirror().bytes()), QStringLiteral(u"В приборе"),
                            {QStringLiteral(u"с настройками прибора (%1)").arg(port.portName()),
                             QStringLiteral(u"от настроек прибора (%1)").arg(port.portName())});
     emit done(
         QStringLiteral(u"Сравнено"),
         QStringLiteral(u"Показанные настройки сравнены с прибором (%1)").arg(port.portName()));
+}
+
+QString CompareCommands::panelNote() const
+{
+    return link.mirror().partlyWritten() ? PartlyWrittenText() : QString();
 }
 
 void CompareCommands::refresh()

@@ -47,6 +47,8 @@ signals:
 
 private:
     void showPanelComparison();
+    // The panel's state as the comparison lists it first: PartlyWrittenText() or nothing.
+    QString panelNote() const;
 
     QAbstractButton *button;
     const SharedData &data;

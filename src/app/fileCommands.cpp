@@ -197,7 +197,9 @@ bool FileCommands::dlgReportCanClose(const QString &fileName)
     if (!mayReplace(path))
         return false;
     // Passwords as the users page shows them.
-    const ReportHeader header = MakeReportHeader(data);
+    ReportHeader header = MakeReportHeader(data);
+    if (panelNote)
+        header.panelNote = panelNote();
     const QString html = ReportHtml(data, header, data.copies.users.passwordsShown);
     QString error;
     if (!WriteReport(html, header, path, &error)) {

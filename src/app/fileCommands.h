@@ -34,6 +34,9 @@ public:
     // dlgCompare, dlgReport).
     FileCommands(QWidget *window, SharedData &data, ShownChanges &changes, TfrmCompare &compare);
 
+    // What the report says first about the panel (its state, where it matters); none unset.
+    std::function<QString()> panelNote;
+
     // "Загрузить", once the edits may go.
     void load();
     // The file at `path` loaded with every check of "Загрузить" (a file named on the command

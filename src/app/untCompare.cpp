@@ -1,9 +1,11 @@
 #include "untCompare.h"
 
 #include "pageWidget.h"
+#include "settingsChecks.h"
 #include "takeBack.h"
 #include "untError.h"
 #include "untFunc.h"
+#include "users.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -152,6 +154,15 @@ void TfrmCompare::replaceOther(std::unique_ptr<SharedData> settings)
     compareAgain();
 }
 
+void TfrmCompare::setOtherNote(const QString &note)
+{
+    if (otherNote == note)
+        return;
+    otherNote = note;
+    if (other)
+        fillList();
+}
+
 void TfrmCompare::compareAgain()
 {
     if (!other)
@@ -171,6 +182,14 @@ void TfrmCompare::fillList()
     tvDifferences->clear();
     tvDifferences->setHeaderLabels({QStringLiteral(u"Элемент"), QStringLiteral(u"Столбец"),
                                     QStringLiteral(u"На странице"), otherHeading});
+    if (!otherNote.isEmpty()) {
+        auto *noteRow = new QTreeWidgetItem(tvDifferences, {otherNote});
+        noteRow->setFirstColumnSpanned(true);
+        QFont bold = noteRow->font(ItemColumn);
+        bold.setBold(true);
+        noteRow->setFont(ItemColumn, bold);
+        noteRow->setForeground(ItemColumn, QColor(0xC0, 0x00, 0x00));
+    }
     QTreeWidgetItem *pageRow = nullptr;
     std::optional<PageId> page;
     int onPage = 0;
@@ -206,15 +225,33 @@ void TfrmCompare::fillList()
     for (int column = 0; column < tvDifferences->columnCount(); ++column)
         tvDifferences->resizeColumnToContents(column);
 
+    QString summary;
+    if (!otherNote.isEmpty())
+        summary = otherNote + QStringLiteral(".\n");
     if (found.isEmpty())
-        lblSummary->setText(
-            QStringLiteral(u"Показанные настройки совпадают %1: различий нет.").arg(source.with));
+        summary +=
+            QStringLiteral(u"Показанные настройки совпадают %1: различий нет.").arg(source.with);
     else
-        lblSummary->setText(QStringLiteral(u"Показанные настройки отличаются %1: %2. Enter "
-                                           u"или двойной щелчок по строке показывает ее страницу.")
-                                .arg(source.from, differencesCount(found.size())));
-    if (QTreeWidgetItem *first = tvDifferences->topLevelItem(0))
+        summary += QStringLiteral(u"Показанные настройки отличаются %1: %2. Enter или двойной "
+                                  u"щелчок по строке показывает ее страницу.")
+                       .arg(source.from, differencesCount(found.size()));
+    // What the checks find in the shown settings, whatever they are compared with.
+    const QList<SettingsWarning> warnings = SettingsWarnings(shown, FactoryPassword({}));
+    if (!warnings.isEmpty()) {
+        summary += QStringLiteral(u"\n%1:").arg(SettingsWarningsCaption());
+        for (const SettingsWarning &warning : warnings)
+            summary += QStringLiteral(u"\n• «%1», %2 %3")
+                           .arg(CatalogEntry(warning.page).caption, warning.item, warning.text);
+    }
+    lblSummary->setText(summary);
+    // The first difference is current; a note above it is no difference.
+    for (int i = 0; i < tvDifferences->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *first = tvDifferences->topLevelItem(i);
+        if (!differenceOf(first))
+            continue;
         tvDifferences->setCurrentItem(first->child(0) ? first->child(0) : first);
+        break;
+    }
     btnGoTo->setEnabled(!found.isEmpty());
     selectionChanged();
 }

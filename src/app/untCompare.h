@@ -43,7 +43,15 @@ public:
     void compareAgain();
 
     bool comparesWithPanel() const { return withPanel; }
-    void setComparesWithPanel(bool panel) { withPanel = panel; }
+    // A fact about the other side that no difference shows, listed first ("Прибор записан не
+    // полностью: …"); empty for none.
+    void setOtherNote(const QString &note);
+    void setComparesWithPanel(bool panel)
+    {
+        withPanel = panel;
+        if (!panel)
+            otherNote.clear();
+    }
 
     const QList<ShownDifference> &differences() const { return found; }
     // The other side's settings; none before the first comparison.
@@ -86,6 +94,7 @@ private:
     QString otherHeading;
     Source source;
     bool withPanel = false;
+    QString otherNote;
     QList<ShownDifference> found;
     QMenu *mnuRow = nullptr;
 };

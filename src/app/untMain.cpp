@@ -7,6 +7,7 @@
 #include "pageWidget.h"
 #include "shapes.h"
 #include "style.h"
+#include "transferCommands.h"
 #include "untAbout.h"
 #include "untChanges.h"
 #include "untCompare.h"
@@ -75,6 +76,11 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     // The save the question before losing edits offers runs before the question returns.
     connect(changes, &ShownChanges::saveRequested, files, &FileCommands::saveAndWait);
     connect(compare, &CompareCommands::withFileChosen, files, &FileCommands::compareWithFile);
+    transfers = new TransferCommands(*this, data, *link, *vcComPort, *changes);
+    connect(transfers, &TransferCommands::done, this, &TfrmMain::showStatus);
+    files->panelNote = [this] {
+        return link->mirror().partlyWritten() ? PartlyWrittenText() : QString();
+    };
     connect(files, &FileCommands::settingsLoaded, this, &TfrmMain::showDecodedSettings);
     connect(files, &FileCommands::loadEnded, this, [this] {
         PageControl->refreshPages();
@@ -180,22 +186,6 @@ void TfrmMain::createControls()
 void TfrmMain::connectLink()
 {
     connect(link, &DeviceLink::readCompleted, this, &TfrmMain::showDecodedSettings);
-    connect(link, &DeviceLink::beep, this, &QApplication::beep);
-    connect(link, &DeviceLink::readCompleted, this, [this] {
-        showStatus(QStringLiteral(u"Считано"),
-                   QStringLiteral(u"Настройки считаны из прибора (%1)").arg(vcComPort->portName()));
-    });
-    // The backup made before a write is named in the confirmation's hint.
-    connect(link, &DeviceLink::backupSaved, this, [this](const QString &path) {
-        writing += QStringLiteral(u"; прежние настройки прибора сохранены в %1")
-                       .arg(QDir::toNativeSeparators(path));
-    });
-    connect(link, &DeviceLink::writeCompleted, this,
-            [this] { showStatus(QStringLiteral(u"Записано"), writing); });
-    // The port is gone and will not open under its old name: the technician picks it again.
-    connect(
-        link, &DeviceLink::portUnavailable, this, [this] { frmConnect->chooseAgain(); },
-        Qt::QueuedConnection);
 }
 
 TfrmMain::~TfrmMain()
@@ -505,28 +495,17 @@ void TfrmMain::btnShowHideClick()
 
 void TfrmMain::btnReadClick()
 {
-    ensurePort([this] {
-        if (changes->mayLoseEdits(ShownChanges::Loss::Read))
-            link->read();
-    });
+    ensurePort([this] { transfers->read(); });
 }
 
 void TfrmMain::btnWriteClick()
 {
-    ensurePort([this, page = currentPage()] {
-        writing = QStringLiteral(u"Страница «%1» записана в прибор (%2)")
-                      .arg(CatalogEntry(page).caption, vcComPort->portName());
-        link->writePage(page);
-    });
+    ensurePort([this, page = currentPage()] { transfers->writePage(page); });
 }
 
 void TfrmMain::btnWriteAllClick()
 {
-    ensurePort([this] {
-        writing =
-            QStringLiteral(u"Все настройки записаны в прибор (%1)").arg(vcComPort->portName());
-        link->writeAll();
-    });
+    ensurePort([this] { transfers->writeAll(); });
 }
 
 void TfrmMain::showStatus(const QString &done, const QString &detail)

@@ -35,6 +35,7 @@ class TfrmCompare;
 class TfrmConnect;
 class TfrmHelp;
 class TfrmProgress;
+class TransferCommands;
 
 class TfrmMain : public QWidget
 {
@@ -151,7 +152,8 @@ private:
     // The marks of what differs from the panel and the question before edits are lost.
     ShownChanges *changes = nullptr;
 
-    QString writing;            // what the write under way sends, for its confirmation
+    // "Считать", "Записать", "Записать все" and the ends of transfers.
+    TransferCommands *transfers = nullptr;
     bool settingsShown = false; // since the first read or load: pages are made as shown
     // What runs once the port dialog has opened a port.
     std::function<void()> waitingForPort;

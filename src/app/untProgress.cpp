@@ -1,5 +1,6 @@
 #include "untProgress.h"
 
+#include "choiceBox.h"
 #include "pageWidget.h"
 #include "shapes.h"
 #include "untLink.h"
@@ -65,6 +66,16 @@ void Gauge::paintEvent(QPaintEvent *)
     painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("%1%").arg(percentDone()));
 }
 
+QString StopWriteQuestion()
+{
+    return QStringLiteral(u"Прервать запись? Прибор останется записанным частично.");
+}
+
+QStringList StopWriteAnswers()
+{
+    return {QStringLiteral(u"Прервать"), QStringLiteral(u"Продолжить")};
+}
+
 TfrmProgress::TfrmProgress(QWidget *mainWindow, DeviceLink &link)
     : SecondaryWindow(mainWindow, QSize(345, 117), Layer::Normal), link(link)
 {
@@ -93,7 +104,12 @@ TfrmProgress::TfrmProgress(QWidget *mainWindow, DeviceLink &link)
 
     connect(&link, &DeviceLink::transferStarted, this, &TfrmProgress::start);
     connect(&link, &DeviceLink::progressPosition, gugProgress, &Gauge::setPosition);
-    connect(&link, &DeviceLink::transferEnded, this, &QWidget::hide);
+    connect(&link, &DeviceLink::transferEnded, this, [this] {
+        // A question about a transfer that has ended has nothing left to ask.
+        if (stopQuestion)
+            stopQuestion->reject();
+        hide();
+    });
 }
 
 void TfrmProgress::start(const QString &caption, int minimum, int maximum)
@@ -139,7 +155,24 @@ void TfrmProgress::hideEvent(QHideEvent *event)
 
 void TfrmProgress::btnCancelClick()
 {
-    hide();
+    // Stopping a read leaves the panel as it was; stopping a write leaves it half-written.
+    if (!link.state().writing) {
+        hide();
+        return;
+    }
+    if (asking)
+        return;
+    asking = true;
+    // The blocks keep going out while the technician thinks: the question is modal, the line
+    // is not. "Продолжить" is what Enter and Esc answer.
+    const int answer =
+        AskChoice({QMessageBox::Warning, StopWriteQuestion(), StopWriteAnswers(), 1, 1},
+                  [this](QMessageBox *box) { stopQuestion = box; });
+    stopQuestion = nullptr;
+    asking = false;
+    // Confirmed after the last block: the write is complete and there is nothing to stop.
+    if (answer == 0 && link.state().writing)
+        hide();
 }
 
 void TfrmProgress::reject()

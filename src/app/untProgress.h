@@ -4,9 +4,11 @@
 
 #include "secondaryWindow.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
+class QMessageBox;
 class QPushButton;
 
 namespace kliro {
@@ -40,6 +42,10 @@ private:
     int curValue = 0;
 };
 
+// The question "Отмена" asks during a write, and its answers: "Прервать", "Продолжить".
+QString StopWriteQuestion(); // "Прервать запись? Прибор останется записанным частично."
+QStringList StopWriteAnswers();
+
 class TfrmProgress : public SecondaryWindow
 {
     Q_OBJECT
@@ -54,6 +60,8 @@ public:
     QPushButton *btnCancel;
 
 public slots:
+    // "Отмена": a read stops at once; a write asks first (StopWriteQuestion) and goes on while
+    // the question is up.
     void btnCancelClick();
     void reject() override; // Esc
 
@@ -71,6 +79,9 @@ private:
     void start(const QString &caption, int minimum, int maximum);
 
     DeviceLink &link;
+    // The question before a write is stopped, while it is up: it goes when the transfer ends.
+    QPointer<QMessageBox> stopQuestion;
+    bool asking = false;
     int planStart = 0;
     int planEnd = 100;
 };

@@ -7,10 +7,21 @@
 
 namespace kliro {
 
+QString PartlyWrittenText()
+{
+    return QStringLiteral(u"Прибор записан не полностью: контрольная сумма неверна");
+}
+
+bool ChecksumHolds(const ImageBytes &bytes)
+{
+    return ImageChecksum(bytes, 0, LastSettingsAddress) == bytes[ChecksumAddress];
+}
+
 void PanelMirror::setRead(const ImageBytes &read)
 {
     std::copy(read.begin(), read.begin() + PanelMemorySize, memory.begin());
     current = State::Known;
+    inconsistent = !ChecksumHolds(memory);
 }
 
 void PanelMirror::confirmBlock(const ImageBytes &sent, int address)
@@ -19,12 +30,21 @@ void PanelMirror::confirmBlock(const ImageBytes &sent, int address)
         return;
     const int end = std::min(address + BlockSize, PanelMemorySize);
     std::copy(sent.begin() + address, sent.begin() + end, memory.begin() + address);
+    inconsistent = !ChecksumHolds(memory);
 }
 
-void PanelMirror::unconfirm()
+void PanelMirror::unconfirm(const ImageBytes &sent, int address, bool contentUnknown)
 {
+    // Forgotten in the middle of a write (the line lost), the bytes are still the panel as last
+    // known, and what it was left holding is still worth saying.
     if (current == State::Known)
         current = State::Unconfirmed;
+    if (address < 0 || address >= PanelMemorySize)
+        return;
+    ImageBytes landed = memory;
+    const int end = std::min(address + BlockSize, PanelMemorySize);
+    std::copy(sent.begin() + address, sent.begin() + end, landed.begin() + address);
+    inconsistent = contentUnknown || !ChecksumHolds(memory) || !ChecksumHolds(landed);
 }
 
 void PanelMirror::forget()

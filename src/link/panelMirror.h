@@ -11,6 +11,13 @@
 
 namespace kliro {
 
+// The lasting warning about a panel that does not add up, wherever it is shown: the main window,
+// the comparison with the panel, kliro-tool diff, the report.
+QString PartlyWrittenText(); // "Прибор записан не полностью: контрольная сумма неверна"
+
+// Bytes 0..333 of `bytes` sum to its byte 334.
+bool ChecksumHolds(const ImageBytes &bytes);
+
 // The block that carries bytes 328..335: the last settings, the checksum (334) and byte 335.
 inline constexpr int ChecksumBlockAddress = 328;
 
@@ -26,6 +33,12 @@ public:
     };
 
     State state() const { return current; }
+    // The panel does not add up: as last known, its bytes 0..333 do not sum to its byte 334
+    // (a write that stopped half-way, or a read that found the sum wrong), or a write stopped
+    // with a block in doubt that leaves it so, landed or not. Kept when the panel is forgotten
+    // (a line lost in the middle of a write leaves the panel as it was left): only a complete
+    // read or write says anew.
+    bool partlyWritten() const { return inconsistent; }
     bool isKnown() const { return current == State::Known; }
     bool hasBytes() const { return current != State::Unknown; }
     // Bytes 0..335 as the panel holds them; meaningless while the state is Unknown.
@@ -35,13 +48,16 @@ public:
     void setRead(const ImageBytes &read);
     // The panel's echo confirmed the block at `address` as `sent` holds it.
     void confirmBlock(const ImageBytes &sent, int address);
-    // A write ended before its last echo: the block in flight may or may not have landed.
-    void unconfirm();
+    // A write ended before its last echo: the block at `address` of `sent` may or may not have
+    // landed; where its echo differed (`contentUnknown`), what the panel holds there is anyone's
+    // guess.
+    void unconfirm(const ImageBytes &sent, int address, bool contentUnknown);
     void forget();
 
 private:
     ImageBytes memory{};
     State current = State::Unknown;
+    bool inconsistent = false;
 };
 
 // The addresses of the blocks that move the ranges, in order (a range from `first` in steps of

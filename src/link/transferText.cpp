@@ -20,6 +20,16 @@ QString TransferCaption(TransferKind kind)
     return QStringLiteral(u"Запись данных в прибор");
 }
 
+QString WrittenBlocksText(int written, int planned)
+{
+    // The genitive after "из": 1, 21, 31 ... блока; every other count блоков.
+    const bool one = planned % 10 == 1 && planned % 100 != 11;
+    return QStringLiteral(u"Записано %1 из %2 %3")
+        .arg(written)
+        .arg(planned)
+        .arg(one ? QStringLiteral(u"блока") : QStringLiteral(u"блоков"));
+}
+
 QString ReadDescription()
 {
     return QStringLiteral(u"Считано с прибора");

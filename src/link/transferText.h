@@ -18,6 +18,9 @@ enum class TransferKind
 // "Чтение прибора для сравнения"
 QString TransferCaption(TransferKind kind);
 
+// How far a write that stopped had come: "Записано 11 из 29 блоков" ("из 21 блока").
+QString WrittenBlocksText(int written, int planned);
+
 // The provenance description of settings read from the panel: "Считано с прибора".
 QString ReadDescription();
 

@@ -121,7 +121,7 @@ bool DeviceLink::writePage(PageId page)
 {
     if (CatalogEntry(page).writeRanges.isEmpty() || !lineReady())
         return false;
-    return beginWrite({false, page});
+    return beginWrite({.all = false, .page = page, .backup = std::nullopt});
 }
 
 bool DeviceLink::writeAll()
@@ -129,6 +129,13 @@ bool DeviceLink::writeAll()
     if (!lineReady())
         return false;
     return beginWrite({});
+}
+
+bool DeviceLink::writeBackup(const ImageBytes &panel)
+{
+    if (!lineReady())
+        return false;
+    return beginWrite({.backup = panel});
 }
 
 bool DeviceLink::beginWrite(PendingWrite write)
@@ -174,7 +181,10 @@ bool DeviceLink::startPendingWrite()
     emit backupSaved(*backup);
 
     const ImageBytes &panel = panelMirror.bytes();
-    if (write.all) {
+    if (write.backup) {
+        writeImage = PlannedWriteAll(panel, *write.backup);
+        startWrite(WriteAllRanges());
+    } else if (write.all) {
         EncodeAll(data);
         data.SettingsImage[ChecksumAddress] =
             ImageChecksum(data.SettingsImage, 0, LastSettingsAddress);
@@ -194,6 +204,9 @@ void DeviceLink::startWrite(const QList<AddressRange> &ranges)
     link.writing = true;
     link.reading = false;
 
+    blocksPlanned = int(BlockAddresses(ranges).size());
+    blocksConfirmed = 0;
+
     TransferPlan &plan = transferPlan;
     plan.current = 1;
     plan.count = quint8(ranges.size());
@@ -211,7 +224,19 @@ void DeviceLink::cancel()
     // Nothing waits for the outstanding reply any more: its time-out would report a failure
     // the technician has already put an end to. A late reply finds no transfer and is ignored.
     tmrTimeOut.stop();
+    if (!busy()) {
+        endTransfer();
+        return;
+    }
+    const TransferStop stop = stopOf(std::nullopt, {});
     endTransfer();
+    emit transferStopped(stop);
+}
+
+TransferStop DeviceLink::stopOf(std::optional<ErrorKind> kind, const QString &text) const
+{
+    const bool writing = linkState.writing;
+    return {kind, text, writing, writing ? blocksConfirmed : 0, writing ? blocksPlanned : 0};
 }
 
 void DeviceLink::shutdown()
@@ -220,12 +245,12 @@ void DeviceLink::shutdown()
     tmrTimeOut.stop();
 }
 
-void DeviceLink::clearTransfer()
+void DeviceLink::clearTransfer(bool echoDiffered)
 {
-    // A write that ends here had a block out whose echo never came: the panel may hold it or
-    // not, so the next write reads the panel first.
+    // A write that ends here had a block out whose echo never came (or came wrong): the panel
+    // may hold it or not, so the next write reads the panel first.
     if (linkState.writing)
-        panelMirror.unconfirm();
+        panelMirror.unconfirm(writeImage, transferPlan.start[transferPlan.current], echoDiffered);
     linkState.reading = false;
     linkState.writing = false;
     pendingWrite.reset();
@@ -384,6 +409,7 @@ void DeviceLink::writeAdvance()
     TransferPlan &plan = transferPlan;
     qint32 &start = plan.start[plan.current];
     panelMirror.confirmBlock(writeImage, start);
+    ++blocksConfirmed;
     start += BlockSize;
     emit progressPosition(start);
     if (start < plan.end[plan.current]) {
@@ -410,11 +436,14 @@ void DeviceLink::failTransfer(ErrorKind kind, const QString &text)
 {
     // Flags first: receive events that run while the message is up must not act on a reply.
     const bool wasWriting = linkState.writing;
-    clearTransfer();
-    data.reportError(kind, text);
+    const TransferStop stop = stopOf(kind, text);
+    clearTransfer(kind == ErrorKind::WriteMismatch);
+    if (stopsReported)
+        data.reportError(kind, text);
     emit transferEnded();
     if (wasWriting)
         emit mirrorChanged();
+    emit transferStopped(stop);
 }
 
 void DeviceLink::onPortError()

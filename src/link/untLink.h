@@ -44,6 +44,16 @@ struct TransferPlan
     quint8 count = 0;
 };
 
+// How a transfer ended before its end: why, and how far a write had come.
+struct TransferStop
+{
+    std::optional<ErrorKind> kind; // none: cancelled
+    QString text;                  // the link's message; empty when cancelled
+    bool writing = false;  // blocks were going out (not a read, nor the read before a write)
+    int blocksWritten = 0; // of a write: the blocks the panel confirmed...
+    int blocksPlanned = 0; // ...of all it was to get
+};
+
 // Opens a serial port for the panel: 57600 8N1, no flow control, DTR and RTS off. A line that
 // refuses the modem-control lines (a pseudo-terminal) is still a good line.
 bool OpenPanelPort(QSerialPort &port);
@@ -69,6 +79,9 @@ public:
     bool read();
     bool writePage(PageId page);
     bool writeAll();
+    // "Записать все" of `panel` (a backup made before a write) instead of the shown settings:
+    // the panel as it was, byte for byte where a write reaches. The pages stay as they are.
+    bool writeBackup(const ImageBytes &panel);
     // Reads the panel into the mirror only, for a comparison: the pages and the image stay as
     // they are; panelReadToCompare() reports the end.
     bool readToCompare();
@@ -88,6 +101,10 @@ public:
 
     // The program is closing: no transfer step runs again and no late reply is heard.
     void shutdown();
+
+    // A transfer that stops early always says so with transferStopped; it also reports its
+    // message to the settings' sink unless the one who started it shows the stop itself.
+    void setStopsReported(bool reported) { stopsReported = reported; }
 
     bool busy() const { return linkState.reading || linkState.writing; }
     const LinkState &state() const { return linkState; }
@@ -118,6 +135,8 @@ signals:
     void readCompleted();      // image decoded, provenance set
     void panelReadToCompare(); // the mirror holds the whole panel; nothing else changed
     void writeCompleted();     // every block confirmed
+    // A transfer ended before its end: a failure, or "Отмена". After transferEnded.
+    void transferStopped(const kliro::TransferStop &stop);
     void beep();
 
     void frameSent(const QByteArray &frame);
@@ -137,6 +156,7 @@ private:
     {
         bool all = true;
         PageId page = PageId::Provenance;
+        std::optional<ImageBytes> backup; // written instead of the shown settings
     };
 
     void SendFrame(const QByteArray &frame);
@@ -155,7 +175,8 @@ private:
     void onPortError();
     void closeLostPort();
     void showTransfer(TransferKind kind);
-    void clearTransfer();
+    void clearTransfer(bool echoDiffered = false);
+    TransferStop stopOf(std::optional<ErrorKind> kind, const QString &text) const;
     void forgetPanel();
     QString portName() const;
 
@@ -173,6 +194,11 @@ private:
     int backupsKept = 0;
     bool sending = false;
     bool closePending = false;
+    bool stopsReported = true;
+    int blocksPlanned = 0;
+    int blocksConfirmed = 0;
 };
 
 } // namespace kliro
+
+Q_DECLARE_METATYPE(kliro::TransferStop)

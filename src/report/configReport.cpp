@@ -228,6 +228,9 @@ QString ReportHtml(const SharedData &data, const ReportHeader &header, bool pass
     html += QStringLiteral("<h1>%1</h1>\n").arg(esc(title));
     html += QStringLiteral(u"<p>Файл: %1<br>\nОтчёт составлен: %2</p>\n")
                 .arg(esc(header.fileName), esc(dateText(header.made)));
+    if (!header.panelNote.isEmpty())
+        html +=
+            QStringLiteral("<p class=\"panel-note\"><b>%1</b></p>\n").arg(esc(header.panelNote));
     for (const PageEntry &page : PageCatalog()) {
         html += QStringLiteral("<h2>%1</h2>\n").arg(esc(page.caption));
         if (page.id == PageId::Provenance)

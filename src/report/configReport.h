@@ -16,6 +16,9 @@ struct ReportHeader
 {
     QString fileName; // the settings' file as the "Прошивка" page shows it, or NoReportFileText()
     QDateTime made; // when the report was made
+    // What the report must say first about the panel the settings are for ("Прибор записан не
+    // полностью: …"); empty for nothing.
+    QString panelNote = {};
 };
 
 // The header's file name for settings that came from no file (read from the panel, unsaved).

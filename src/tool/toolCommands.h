@@ -27,7 +27,9 @@ int runDiff(const QStringList &args);
 int runReport(const QStringList &args);
 
 // The panel's settings on `portName` after a whole "Считать", decoded as the pages show them;
-// none when the read failed (its messages are on standard error).
-std::unique_ptr<SharedData> readPanelSettings(const QString &portName);
+// none when the read failed (its messages are on standard error). `partlyWritten`, where given,
+// tells whether the panel's own sum did not match what it holds.
+std::unique_ptr<SharedData> readPanelSettings(const QString &portName,
+                                              bool *partlyWritten = nullptr);
 
 } // namespace kliro::tool

@@ -1,5 +1,6 @@
 // kliro-tool diff: two configurations side by side in the pages' own terms, one line per
 // difference, with diff's exit statuses so scripts can ask "are these the same?".
+#include "panelMirror.h"
 #include "shownChanges.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
@@ -40,10 +41,10 @@ bool parseSources(const QStringList &args, QList<Source> &sources, bool &passwor
     return sources.size() == 2;
 }
 
-std::unique_ptr<SharedData> loadSource(const Source &source)
+std::unique_ptr<SharedData> loadSource(const Source &source, bool &partlyWritten)
 {
     if (!source.port.isEmpty())
-        return readPanelSettings(source.port);
+        return readPanelSettings(source.port, &partlyWritten);
     auto settings = std::make_unique<SharedData>();
     settings->errorSink = printError;
     if (!LoadSettingsFile(*settings, source.file))
@@ -60,16 +61,20 @@ int runDiff(const QStringList &args)
     if (!parseSources(args, sources, passwords))
         return usageError(QStringLiteral(
             u"использование: kliro-tool diff [--passwords] ФАЙЛ|--port ПОРТ ФАЙЛ|--port ПОРТ"));
-    const auto first = loadSource(sources[0]);
+    bool partlyWritten = false;
+    const auto first = loadSource(sources[0], partlyWritten);
     if (!first)
         return ExitTrouble;
-    const auto second = loadSource(sources[1]);
+    const auto second = loadSource(sources[1], partlyWritten);
     if (!second)
         return ExitTrouble;
+    // A panel that does not add up differs from anything, whatever its settings say: first.
+    if (partlyWritten)
+        printOut(PartlyWrittenText());
     const QList<ShownDifference> differences = ShownDifferences(*first, *second, passwords);
     for (const ShownDifference &difference : differences)
         printOut(DifferenceLine(difference));
-    return differences.isEmpty() ? ExitSame : ExitDifferent;
+    return differences.isEmpty() && !partlyWritten ? ExitSame : ExitDifferent;
 }
 
 } // namespace kliro::tool

@@ -44,6 +44,16 @@ public:
             if (kind == ErrorKind::ChecksumMismatch)
                 checksumMismatch = true;
         };
+        // A write that stopped half-way: how far it came, and what the panel is left holding.
+        QObject::connect(&link, &DeviceLink::transferStopped, [this](const TransferStop &stop) {
+            if (!stop.writing)
+                return;
+            endProgressLine();
+            printErr(WrittenBlocksText(stop.blocksWritten, stop.blocksPlanned) +
+                     QStringLiteral(u": прибор записан частично."));
+            if (link.mirror().partlyWritten())
+                printErr(PartlyWrittenText());
+        });
         QObject::connect(&link, &DeviceLink::backupSaved, [this](const QString &path) {
             endProgressLine();
             printErr(QStringLiteral(u"Резервная копия настроек прибора: %1")
@@ -158,11 +168,13 @@ int runRead(const QStringList &args)
     return session.checksumMismatch ? ExitFailed : ExitOk;
 }
 
-std::unique_ptr<SharedData> readPanelSettings(const QString &portName)
+std::unique_ptr<SharedData> readPanelSettings(const QString &portName, bool *partlyWritten)
 {
     Session session(portName);
     if (!session.run(session.link.read(), &DeviceLink::readCompleted))
         return nullptr;
+    if (partlyWritten)
+        *partlyWritten = session.link.mirror().partlyWritten();
     auto settings = std::make_unique<SharedData>(session.data);
     settings->errorSink = printError;
     return settings;

@@ -1,0 +1,269 @@
+#include "transferCommands.h"
+
+#include "choiceBox.h"
+#include "panelMirror.h"
+#include "settingsChecks.h"
+#include "untChanges.h"
+#include "untConnect.h"
+#include "untError.h"
+#include "untLink.h"
+#include "untMain.h"
+#include "users.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QSerialPort>
+
+namespace kliro {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The window's height without the warning, and the warning's band below the bottom row.
+constexpr int WindowHeight = 562;
+constexpr int PanelStateHeight = 26;
+
+} // namespace
+
+QStringList WriteStopAnswers()
+{
+    return {QStringLiteral(u"Повторить запись"), QStringLiteral(u"Восстановить копию"),
+            QStringLiteral(u"Закрыть")};
+}
+
+QStringList WriteWarningsAnswers()
+{
+    return {QStringLiteral(u"Записать всё равно"), QStringLiteral(u"Отмена")};
+}
+
+TransferCommands::TransferCommands(TfrmMain &window, SharedData &data, DeviceLink &link,
+                                   QSerialPort &port, ShownChanges &changes)
+    : QObject(&window), window(window), data(data), link(link), port(port), changes(changes)
+{
+    lblPanelState = new QLabel(PartlyWrittenText(), &window);
+    lblPanelState->setObjectName(u"lblPanelState"_s);
+    lblPanelState->setTextFormat(Qt::PlainText);
+    lblPanelState->setAlignment(Qt::AlignCenter);
+    lblPanelState->setGeometry(5, WindowHeight, 781, PanelStateHeight - 4);
+    lblPanelState->setAutoFillBackground(true);
+    QPalette palette = lblPanelState->palette();
+    palette.setColor(QPalette::Window, QColor(0xFF, 0xE0, 0xE0));
+    palette.setColor(QPalette::WindowText, QColor(0xC0, 0x00, 0x00));
+    lblPanelState->setPalette(palette);
+    QFont bold = lblPanelState->font();
+    bold.setBold(true);
+    lblPanelState->setFont(bold);
+    lblPanelState->setToolTip(
+        QStringLiteral(u"Последняя запись в прибор не завершена или прибор хранит настройки с "
+                       u"неверной суммой. Повторите запись («Записать все») или считайте прибор."));
+    lblPanelState->hide();
+
+    // The window shows each stop in one box of its own.
+    link.setStopsReported(false);
+    connect(&link, &DeviceLink::transferStopped, this, [this](const TransferStop &stop) {
+        // After the progress window has gone and the link has finished its step.
+        QMetaObject::invokeMethod(
+            this, [this, stop] { stopped(stop); }, Qt::QueuedConnection);
+    });
+    connect(&link, &DeviceLink::mirrorChanged, this, &TransferCommands::showPanelState);
+    connect(&link, &DeviceLink::beep, this, &QApplication::beep);
+    connect(&link, &DeviceLink::readCompleted, this, [this] {
+        emit done(QStringLiteral(u"Считано"),
+                  QStringLiteral(u"Настройки считаны из прибора (%1)").arg(this->port.portName()));
+    });
+    connect(&link, &DeviceLink::backupSaved, this, &TransferCommands::backupSaved);
+    connect(&link, &DeviceLink::writeCompleted, this, [this] {
+        // The panel is whole again: nothing is left to restore.
+        restorable.reset();
+        emit done(QStringLiteral(u"Записано"), writing);
+    });
+    // The port is gone and will not open under its old name: the technician picks it again.
+    connect(
+        &link, &DeviceLink::portUnavailable, this,
+        [this] { this->window.frmConnect->chooseAgain(); }, Qt::QueuedConnection);
+}
+
+void TransferCommands::read()
+{
+    if (changes.mayLoseEdits(ShownChanges::Loss::Read))
+        link.read();
+}
+
+void TransferCommands::writePage(PageId page)
+{
+    if (warningsAllowWrite(page))
+        start({WriteKind::Page, page});
+}
+
+void TransferCommands::writeAll()
+{
+    if (warningsAllowWrite(std::nullopt))
+        start({WriteKind::All});
+}
+
+void TransferCommands::repeatWrite()
+{
+    if (lastWrite)
+        start(*lastWrite);
+}
+
+void TransferCommands::restoreBackup()
+{
+    if (!restorable)
+        return;
+    const QString question =
+        QStringLiteral(u"Записать в прибор (%1) резервную копию, сделанную перед прерванной "
+                       u"записью?\n%2\n\nВсе настройки, которые записывает «Записать все», станут "
+                       u"в приборе такими, какими были до той записи. Показанные настройки не "
+                       u"изменятся.")
+            .arg(port.portName(), QDir::toNativeSeparators(restorable->path));
+    if (AskYesNo(question))
+        start({WriteKind::Backup});
+}
+
+QString TransferCommands::writeTitle(const Write &write) const
+{
+    switch (write.kind) {
+    case WriteKind::Page:
+        return QStringLiteral(u"Страница «%1» записана в прибор (%2)")
+            .arg(CatalogEntry(write.page).caption, port.portName());
+    case WriteKind::All:
+        return QStringLiteral(u"Все настройки записаны в прибор (%1)").arg(port.portName());
+    case WriteKind::Backup:
+        return QStringLiteral(u"Резервная копия %1 записана в прибор (%2)")
+            .arg(restorable ? QDir::toNativeSeparators(restorable->path) : QString(),
+                 port.portName());
+    }
+    return {};
+}
+
+bool TransferCommands::start(const Write &write)
+{
+    lastWrite = write;
+    writing = writeTitle(write);
+    thisBackup.reset();
+    switch (write.kind) {
+    case WriteKind::Page:
+        return link.writePage(write.page);
+    case WriteKind::All:
+        return link.writeAll();
+    case WriteKind::Backup:
+        return restorable && link.writeBackup(restorable->panel);
+    }
+    return false;
+}
+
+bool TransferCommands::warningsAllowWrite(std::optional<PageId> page)
+{
+    const QList<SettingsWarning> warnings =
+        WarningsForWrite(SettingsWarnings(data, FactoryPassword(data.errorSink)), page);
+    if (warnings.isEmpty())
+        return true;
+    QStringList lines;
+    for (const SettingsWarning &warning : warnings)
+        lines << QStringLiteral(u"• «%1», %2 %3")
+                     .arg(CatalogEntry(warning.page).caption, warning.item, warning.text);
+    const QString text = QStringLiteral(u"%1 (%2):\n\n%3\n\nЗаписать в прибор всё равно?")
+                             .arg(SettingsWarningsCaption())
+                             .arg(warnings.size())
+                             .arg(lines.join(u'\n'));
+    // A warning never forbids the write; it is the technician who decides.
+    return AskChoice({QMessageBox::Warning, text, WriteWarningsAnswers(), 1, 1}) == 0;
+}
+
+void TransferCommands::backupSaved(const QString &path)
+{
+    writing += QStringLiteral(u"; прежние настройки прибора сохранены в %1")
+                   .arg(QDir::toNativeSeparators(path));
+    thisBackup = Backup{link.mirror().bytes(), path};
+    // A panel half-written already is no state to go back to: the backup before the write that
+    // left it so stays the one to restore. A restore keeps it too.
+    if (!link.mirror().partlyWritten() && lastWrite && lastWrite->kind != WriteKind::Backup)
+        restorable = thisBackup;
+    else if (!restorable)
+        restorable = thisBackup;
+}
+
+void TransferCommands::stopped(const TransferStop &stop)
+{
+    if (stop.writing)
+        showWriteStop(stop);
+    else
+        showReadStop(stop);
+}
+
+void TransferCommands::showReadStop(const TransferStop &stop)
+{
+    if (!stop.kind) {
+        emit done(QStringLiteral(u"Отменено"),
+                  QStringLiteral(u"Обмен с прибором (%1) отменен; прибор не изменен")
+                      .arg(port.portName()));
+        return;
+    }
+    QStringList lines{stop.text};
+    // Nothing went out to the panel: a read, or the read a write starts with.
+    if (*stop.kind == ErrorKind::NoReply || *stop.kind == ErrorKind::PortLost)
+        lines << QStringLiteral(u"Опрошен порт %1. Настройки в приборе не изменены.")
+                     .arg(port.portName());
+    emit done(QStringLiteral(u"Не выполнено"), lines.join(u' '));
+    ShowError(lines.join(u'\n'));
+}
+
+void TransferCommands::showWriteStop(const TransferStop &stop)
+{
+    QStringList facts;
+    facts << (stop.kind ? stop.text : QStringLiteral(u"Запись прервана командой «Отмена»."));
+    const QString written = WrittenBlocksText(stop.blocksWritten, stop.blocksPlanned);
+    // Blocks that carried what the panel held already leave its sum whole: said as it is.
+    if (link.mirror().partlyWritten())
+        facts << written + QStringLiteral(u": прибор записан частично.")
+              << PartlyWrittenText() + u'.';
+    else
+        facts << written + QStringLiteral(u": прибор записан частично, но его контрольная сумма "
+                                          u"верна.");
+    facts << QStringLiteral(u"Порт: %1.").arg(port.portName());
+    if (restorable)
+        facts << QStringLiteral(u"Резервная копия прибора перед записью: %1.")
+                     .arg(QDir::toNativeSeparators(restorable->path));
+    emit done(QStringLiteral(u"Прервано"), facts.mid(0, 2).join(u' '));
+
+    QStringList steps{QStringLiteral(u"«Повторить запись» — записать то же еще раз (прибор будет "
+                                     u"сначала считан).")};
+    QList<WriteStopAnswer> offered{WriteStopAnswer::Repeat};
+    if (restorable) {
+        steps << QStringLiteral(
+            u"«Восстановить копию» — вернуть прибору настройки из резервной копии.");
+        offered << WriteStopAnswer::Restore;
+    }
+    steps << QStringLiteral(u"«Закрыть» (Esc) — оставить всё как есть.");
+    offered << WriteStopAnswer::Close;
+    QStringList answers;
+    for (const WriteStopAnswer answer : offered)
+        answers << WriteStopAnswers()[int(answer)];
+
+    QApplication::beep();
+    const int chosen = AskChoice({QMessageBox::Critical,
+                                  facts.join(u'\n') + QStringLiteral("\n\n") + steps.join(u'\n'),
+                                  answers, 0, int(offered.size() - 1)});
+    switch (offered.value(chosen, WriteStopAnswer::Close)) {
+    case WriteStopAnswer::Repeat:
+        return repeatWrite();
+    case WriteStopAnswer::Restore:
+        return restoreBackup();
+    case WriteStopAnswer::Close:
+        return;
+    }
+}
+
+void TransferCommands::showPanelState()
+{
+    const bool partly = link.mirror().partlyWritten();
+    if (lblPanelState->isHidden() != partly)
+        return;
+    lblPanelState->setVisible(partly);
+    window.setFixedSize(window.width(), WindowHeight + (partly ? PanelStateHeight : 0));
+}
+
+} // namespace kliro

@@ -1,0 +1,107 @@
+// The main window's transfer commands: "Считать", "Записать" and "Записать все", and what the
+// window does at the ends the link reports: the status line, the backup named in the
+// confirmation, the port dialog brought back for a port that is gone, one box for a transfer
+// that stopped (with "Повторить запись" and "Восстановить копию" after a write), and the
+// lasting warning while the panel does not add up.
+#pragma once
+
+#include "pageCatalog.h"
+#include "untData.h"
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class QLabel;
+class QSerialPort;
+
+namespace kliro {
+
+class DeviceLink;
+class ShownChanges;
+class TfrmMain;
+struct TransferStop;
+
+// The answers of the box after a write that stopped: "Повторить запись", "Восстановить копию",
+// "Закрыть" (Esc: things stay as they are).
+enum class WriteStopAnswer
+{
+    Repeat,
+    Restore,
+    Close,
+};
+QStringList WriteStopAnswers();
+// The answers of the box before a write that the checks warn about: "Записать всё равно",
+// "Отмена".
+QStringList WriteWarningsAnswers();
+
+class TransferCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    TransferCommands(TfrmMain &window, SharedData &data, DeviceLink &link, QSerialPort &port,
+                     ShownChanges &changes);
+
+    // "Считать": after the question before unsaved edits would be lost.
+    void read();
+    // "Записать" on `page` and "Записать все", each after the box that lists the checks'
+    // warnings about what it sends, where there are any.
+    void writePage(PageId page);
+    void writeAll();
+    // "Повторить запись": the write that stopped, again (the panel is read first, so it is
+    // planned against what the panel was left holding).
+    void repeatWrite();
+    // "Восстановить копию": the backup made before the write that left the panel half-written,
+    // written back whole, after its own question.
+    void restoreBackup();
+
+    // The lasting warning over the bottom row; shown while the panel does not add up.
+    QLabel *lblPanelState;
+
+signals:
+    // What was just done, for the window's status line.
+    void done(const QString &what, const QString &detail);
+
+private:
+    enum class WriteKind
+    {
+        Page,
+        All,
+        Backup,
+    };
+    struct Write
+    {
+        WriteKind kind = WriteKind::All;
+        PageId page = PageId::Provenance;
+    };
+    // A backup before a write: the panel's bytes and the file that holds them.
+    struct Backup
+    {
+        ImageBytes panel{};
+        QString path;
+    };
+
+    bool start(const Write &write);
+    bool warningsAllowWrite(std::optional<PageId> page);
+    void stopped(const TransferStop &stop);
+    void showWriteStop(const TransferStop &stop);
+    void showReadStop(const TransferStop &stop);
+    void backupSaved(const QString &path);
+    void showPanelState();
+    QString writeTitle(const Write &write) const;
+
+    TfrmMain &window;
+    SharedData &data;
+    DeviceLink &link;
+    QSerialPort &port;
+    ShownChanges &changes;
+    QString writing; // what the write under way sends, for its confirmation
+    std::optional<Write> lastWrite;
+    // The backup of the write under way, and the one "Восстановить копию" writes: made before
+    // the write that found the panel whole and left it half-written.
+    std::optional<Backup> thisBackup;
+    std::optional<Backup> restorable;
+};
+
+} // namespace kliro
