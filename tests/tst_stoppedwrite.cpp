@@ -19,6 +19,7 @@
 #include "untMain.h"
 #include "untProgress.h"
 #include "users.h"
+#include "windowTest.h"
 #include "writeWarnings.h"
 
 #include <QAction>
@@ -61,42 +62,16 @@ ImageBytes shownImage()
     return image;
 }
 
-struct Shell
+struct Shell : PanelWindowTest
 {
-    Shell()
+    Shell() : PanelWindowTest(distinctMemory())
     {
-        QVERIFY(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel"))));
-        panel.setMemory(original);
-        data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
-        frmMain.link->setBackupFolder(dir.filePath(QStringLiteral("backups")));
         frmMain.link->setReplyTimeout(ShortReplyTimeoutMs);
-        frmMain.show();
-        frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор"), panel.portPath());
-        QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
-        QVERIFY(frmMain.vcComPort->isOpen());
     }
 
-    QPushButton *button(const char *name) const { return frmMain.findChild<QPushButton *>(name); }
     QLabel *label(const char *name) const { return frmMain.findChild<QLabel *>(name); }
-    void waitIdle()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible() && frmMain.isEnabled(),
-                                 TransferTimeoutMs);
-        QCoreApplication::processEvents(); // the box after a stop comes through the event queue
-    }
-    void read()
-    {
-        QTest::mouseClick(button("btnRead"), Qt::LeftButton);
-        waitIdle();
-    }
     // The settings of another panel shown, as after "Загрузить".
-    void showOthers()
-    {
-        data.SettingsImage = shownImage();
-        DecodeAll(data);
-        data.dataPresent = true;
-        frmMain.showDecodedSettings();
-    }
+    void showOthers() { showSettings(shownImage()); }
     void startWrite(Written written)
     {
         if (written == Written::Page) {
@@ -127,11 +102,7 @@ struct Shell
         return count;
     }
 
-    QTemporaryDir dir;
-    sim::PanelSim panel;
     const PanelMemory original = distinctMemory();
-    SharedData data;
-    TfrmMain frmMain{data};
 };
 
 } // namespace

@@ -99,6 +99,7 @@ struct WindowTest
     {
         QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible() && frmMain.isEnabled(),
                                  WindowTransferTimeoutMs);
+        QCoreApplication::processEvents(); // the box after a stop comes through the event queue
     }
     // "Считать" and the wait for its end, whatever the end.
     void read()
