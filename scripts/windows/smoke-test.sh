@@ -82,21 +82,22 @@ wineboot -i >"$work/wineboot.log" 2>&1
 screenshot() {
     import -window root "$screens/$1.png"
 }
-# Waits up to 60 s for a top-level window of the Windows program $1 (Wine names its class so).
+# Waits up to 3 minutes for a top-level window of the Windows program $1 (Wine names its class
+# so); Wine starts slowly on a machine busy with other builds.
 wait_window() {
-    for _ in $(seq 120); do
+    for _ in $(seq 360); do
         xwininfo -root -tree 2>/dev/null | grep -qi "(\"$1\"" && return 0
         sleep 0.5
     done
     return 1
 }
-# Waits up to 60 s until the window of the Windows program $1 sized $2 (WxH) is drawn: Wine
+# Waits up to 3 minutes until the window of the Windows program $1 named $2 is drawn: Wine
 # maps a window before Qt paints it, and an unpainted window is black through and through.
 # Prints the window's id.
 wait_painted() {
     local id colour
-    for _ in $(seq 120); do
-        id=$(xwininfo -root -tree 2>/dev/null | grep -i "(\"$1\"" | grep " $2+" |
+    for _ in $(seq 360); do
+        id=$(xwininfo -root -tree 2>/dev/null | grep -i "(\"$1\"" | grep -F " \"$2\": " |
             awk '{ print $1; exit }')
         if [ -n "$id" ]; then
             colour=$(xwd -id "$id" -silent | xwdtopnm 2>/dev/null | ppmhist -noheader |
@@ -242,8 +243,9 @@ wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\KliroSmoke0' /t RE
     /d COM7 /f >/dev/null
 wine "$deploy/kliro-configurator.exe" >"$work/configurator.log" 2>&1 &
 disown # ended by taskkill below, without the shell's word on it
-# The port dialog (210x112) over the main window, then its list opened by keyboard.
-if wait_window kliro-configurator.exe && wait_painted kliro-configurator.exe 210x112 >/dev/null; then
+# The port dialog (the window Wine names after the program) over the main window, then its
+# list opened by keyboard.
+if wait_window kliro-configurator.exe && wait_painted kliro-configurator.exe kliro-configurator >/dev/null; then
     screenshot port-dialog
     xdotool key alt+Down
     sleep 2
@@ -299,8 +301,7 @@ else
 fi
 
 wine start /unix "$desktop_link" >/dev/null 2>&1 || true
-if wait_window kliro-configurator.exe; then
-    sleep 3
+if wait_window kliro-configurator.exe && wait_painted kliro-configurator.exe kliro-configurator >/dev/null; then
     screenshot installed-from-shortcut
     pass "the installed program starts from its desktop shortcut"
 else
