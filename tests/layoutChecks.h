@@ -91,10 +91,6 @@ inline QString markedTextFault(QLabel *cell)
         return QStringLiteral("\"%1\" takes no focus").arg(cell->text());
     const QImage after = host->grab(area).toImage();
     SetCellMark(cell, false);
-    if (qEnvironmentVariableIsSet("KLIRO_DUMP_MARKS")) {
-        before.save(QStringLiteral("/tmp/mark-before-%1.png").arg(cell->text().trimmed()));
-        after.save(QStringLiteral("/tmp/mark-after-%1.png").arg(cell->text().trimmed()));
-    }
 
     const auto lightness = [](QRgb pixel) { return qGray(pixel); };
     const auto colourless = [](QRgb pixel) {

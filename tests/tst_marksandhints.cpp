@@ -11,6 +11,7 @@
 #include "pageTabs.h"
 #include "pageWidget.h"
 #include "sampleProgram.h"
+#include "style.h"
 #include "untConnect.h"
 #include "untError.h"
 #include "untMain.h"
@@ -81,6 +82,11 @@ void TestMarksAndHints::everyCellReadsWholeMarkedAndFocused()
         p.frmMain.showPage(entry.id);
         PageWidget *page = p.frmMain.page(entry.id);
         for (QLabel *cell : cellsOf(page)) {
+            // Whole inside the focus frame's room (a trailing space may go under the frame).
+            const QString shown = cell->text().trimmed();
+            QVERIFY2(cell->fontMetrics().horizontalAdvance(shown) <=
+                         cell->width() - 2 * FocusFrameRoom,
+                     qPrintable(entry.caption + u": "_qs + shown));
             const QString fault = test::markedTextFault(cell);
             QVERIFY2(fault.isEmpty(), qPrintable(entry.caption + u": "_qs + fault));
             ++checked;
