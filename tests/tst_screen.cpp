@@ -76,8 +76,8 @@ QList<WId> stacking()
     return windows;
 }
 
-// The window's id on the X server now: QWidget::winId() keeps the first one, while the window
-// is made anew when it joins or leaves the stay-on-top layer.
+// The window's id on the X server as it is now (QWidget::winId() keeps the first one a widget
+// had, should its window on the screen be made anew).
 WId xid(QWidget *window)
 {
     return window->windowHandle()->winId();

@@ -291,16 +291,11 @@ void TfrmMain::setStayOnTop(bool onTop)
 {
     if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == onTop)
         return;
-    const Qt::WindowFlags flags = onTop ? windowFlags() | Qt::WindowStaysOnTopHint
-                                        : windowFlags() & ~Qt::WindowStaysOnTopHint;
-    // Told to the window on the screen as it is: made anew, it would leave the window manager
-    // with pop-ups (the progress window) tied to a window that is gone.
-    if (QWindow *window = windowHandle()) {
-        overrideWindowFlags(flags);
-        window->setFlags(flags);
-        return;
-    }
-    setWindowFlags(flags);
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    // Changing the flags takes the window off the screen; put it back as it was.
+    if (shown)
+        show();
 }
 
 void TfrmMain::PageControlChange()

@@ -196,8 +196,8 @@ void TfrmNumberEditor::sayFieldFull()
     // A digit the full field does not take is not dropped without a word.
     if (!isVisible())
         return;
-    QToolTip::showText(edtPhones->mapToGlobal(QPoint(0, edtPhones->height())), digitsLeftText(),
-                       edtPhones);
+    // Under the editor: "ОК" and "Отмена" stay in sight.
+    QToolTip::showText(mapToGlobal(QPoint(0, height() + 2)), digitsLeftText(), edtPhones);
 }
 
 void TfrmNumberEditor::btnOKClick()
