@@ -18,10 +18,12 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-d
     qt6-5compat-dev qt6-translations-l10n libgl-dev fonts-liberation2)
 # The test suite also builds with sanitizers and runs the fuzz targets (clang's libFuzzer),
 # checks the formatting, compiles the sources for Windows (MinGW-w64), makes and inspects the
-# Debian package (dpkg-shlibdeps, file, desktop-file-validate, update-mime-database) and reads
-# the report's PDF with poppler's pdfinfo and pdftotext.
+# Debian package (dpkg-shlibdeps, file, desktop-file-validate, update-mime-database), reads the
+# report's PDF with poppler's pdfinfo and pdftotext, and shows the windows on a real X screen under
+# a window manager (Xvfb, openbox, xdotool, xprop).
 [ "$mode" = test ] && packages+=(clang-14 libfuzzer-14-dev libclang-rt-14-dev clang-format
-    g++-mingw-w64-x86-64-posix dpkg-dev file desktop-file-utils shared-mime-info poppler-utils)
+    g++-mingw-w64-x86-64-posix dpkg-dev file desktop-file-utils shared-mime-info poppler-utils
+    xvfb openbox xdotool x11-utils)
 
 scripts/install-packages.sh "${packages[@]}"
 

@@ -2,13 +2,16 @@
 // text cut off, nothing outside the window, no two controls on top of each other.
 #pragma once
 
+#include "cellMark.h"
 #include "shapes.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
 
 namespace kliro::test {
 
@@ -64,6 +67,60 @@ inline QStringList layoutFaults(QWidget *window)
                               .arg(controls[i]->property("text").toString(),
                                    controls[j]->property("text").toString());
     return faults;
+}
+
+// The text of `cell` as the technician reads it, unmarked and without the focus, against the
+// same cell marked as differing from the panel and holding the focus: every pixel of the text's
+// ink keeps its dark, colourless look, and nothing dark (the focus frame, the mark's corner)
+// comes within a pixel of the text. An empty text when the marks hide nothing. The cell is left
+// unmarked; the focus stays on it. Its window must be the active one.
+inline QString markedTextFault(QLabel *cell)
+{
+    QWidget *host = cell->parentWidget();
+    const int around = 10;
+    const QRect area = cell->geometry().adjusted(-around, -around, around, around);
+    const QRect text(QPoint(around, around), cell->size());
+    SetCellMark(cell, false);
+    cell->clearFocus();
+    const QImage before = host->grab(area).toImage();
+    // The cell's own text, apart from its neighbours (a bracket may come close).
+    const QImage own = cell->grab().toImage();
+    SetCellMark(cell, true);
+    cell->setFocus(Qt::TabFocusReason);
+    if (!cell->hasFocus())
+        return QStringLiteral("\"%1\" takes no focus").arg(cell->text());
+    const QImage after = host->grab(area).toImage();
+    SetCellMark(cell, false);
+
+    const auto lightness = [](QRgb pixel) { return qGray(pixel); };
+    const auto colourless = [](QRgb pixel) {
+        return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) -
+                   std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)}) <
+               60;
+    };
+    const qreal ratio = before.devicePixelRatio();
+    const QRect pixels(text.topLeft() * ratio, text.size() * ratio);
+    QRect ink;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+            if (lightness(own.pixel(x, y)) < 110)
+                ink |= QRect(pixels.left() + x, pixels.top() + y, 1, 1);
+    if (ink.isEmpty())
+        return {};
+    const QRect clear = ink.adjusted(-1, -1, 1, 1) & before.rect();
+    for (int y = clear.top(); y <= clear.bottom(); ++y)
+        for (int x = clear.left(); x <= clear.right(); ++x) {
+            const QRgb was = before.pixel(x, y);
+            const QRgb is = after.pixel(x, y);
+            const bool inkHidden = lightness(was) < 110 && (lightness(is) > 150 || !colourless(is));
+            const bool drawnOver = lightness(was) > 170 && lightness(is) < 150;
+            if (inkHidden || drawnOver)
+                return QStringLiteral("\"%1\": %2 at %3,%4 of its text")
+                    .arg(cell->text(), inkHidden ? u"ink hidden"_qs : u"drawn over"_qs)
+                    .arg(x - pixels.left())
+                    .arg(y - pixels.top());
+        }
+    return {};
 }
 
 } // namespace kliro::test

@@ -105,7 +105,9 @@ struct Shell : test::WindowTest
     void open(int tag)
     {
         QTest::mouseClick(cell(tag), Qt::LeftButton);
-        QVERIFY(QTest::qWaitForWindowActive(editor));
+        // The editor's own window, not its main window: a pop-up tied to the main window counts
+        // as active with it.
+        QTRY_COMPARE(QApplication::activeWindow(), editor);
         QVERIFY(!frmMain.isEnabled());
     }
     void type(const QString &keys) { QTest::keyClicks(editor->edtPhones, keys); }
@@ -375,7 +377,7 @@ void TestBSPK::phoneEditByKeyboard()
     DialogCell *cell = shell.cell(21);
     cell->setFocus(Qt::TabFocusReason);
     QTest::keyClick(cell, Qt::Key_Space);
-    QVERIFY(QTest::qWaitForWindowActive(shell.editor));
+    QTRY_COMPARE(QApplication::activeWindow(), shell.editor);
     QCOMPARE(shell.editor->lblCaption->text(), QStringLiteral(u"Телефон 2 - Линия"));
     shell.type(QStringLiteral("99"));
     shell.key(Qt::Key_Escape);
@@ -384,7 +386,7 @@ void TestBSPK::phoneEditByKeyboard()
 
     QCOMPARE(shell.frmMain.focusWidget(), cell); // back on the cell
     QTest::keyClick(cell, Qt::Key_Return);
-    QVERIFY(QTest::qWaitForWindowActive(shell.editor));
+    QTRY_COMPARE(QApplication::activeWindow(), shell.editor);
     QCOMPARE(shell.editor->edtPhones->text(), QStringLiteral("0"));
     shell.key(Qt::Key_End);
     shell.type(QStringLiteral("1"));
@@ -395,7 +397,7 @@ void TestBSPK::phoneEditByKeyboard()
     // Tab inside the editor moves between its controls and never leaves it.
     QCOMPARE(shell.frmMain.focusWidget(), cell);
     QTest::keyClick(cell, Qt::Key_Enter);
-    QVERIFY(QTest::qWaitForWindowActive(shell.editor));
+    QTRY_COMPARE(QApplication::activeWindow(), shell.editor);
     shell.key(Qt::Key_Tab);
     QVERIFY(shell.editor->isVisible());
     QVERIFY(shell.editor->focusWidget() == shell.editor->btnOK ||

@@ -283,8 +283,9 @@ void TestMainWindow::layoutOfTheMainWindow()
 {
     Shell shell;
     TfrmMain &m = shell.frmMain;
+    // Full size on a screen with room; never larger (a smaller screen: tst_screen).
     QCOMPARE(m.size(), QSize(791, 562));
-    QCOMPARE(m.minimumSize(), m.maximumSize());
+    QCOMPARE(m.maximumSize(), QSize(791, 562));
     QCOMPARE(m.windowTitle(), QStringLiteral(u"КЛИРО Конфигуратор"));
     QVERIFY(!(m.windowFlags() & Qt::WindowMaximizeButtonHint));
 

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTreeWidget>
 
@@ -432,8 +433,13 @@ void TestStoppedWrite::readThatFindsTheSumWrongWarns()
     shell.panel.setMemory(memory);
     shell.read();
     QCOMPARE(errors, QStringList{ChecksumMismatchText()});
-    QVERIFY(shell.label("lblPanelState")->isVisible());
-    QCOMPARE(shell.frmMain.height(), 562 + shell.label("lblPanelState")->height() + 4);
+    // The band sits whole between the page area and the command row; the window keeps its size.
+    QLabel *band = shell.label("lblPanelState");
+    QVERIFY(band->isVisible());
+    QCOMPARE(shell.frmMain.height(), 562);
+    const QWidget *pageArea = shell.frmMain.findChild<QScrollArea *>();
+    QVERIFY(pageArea && band->geometry().top() >= pageArea->geometry().bottom());
+    QVERIFY(band->geometry().bottom() < shell.button("btnRead")->geometry().top());
 
     errors.clear();
     shell.panel.setMemory(shell.original);

@@ -8,12 +8,42 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kliro {
+
+namespace {
+
+// Each tab as wide as its caption with the mark of changes: the " *" of a page that differs
+// from the panel moves no tab.
+class MarkedTabBar : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize hint = QTabBar::tabSizeHint(index);
+        const QString caption = tabData(index).toString();
+        // Measured as the tab bar measures its captions.
+        const QFontMetrics metrics = fontMetrics();
+        const auto width = [&](const QString &text) {
+            return metrics.size(Qt::TextShowMnemonic, text).width();
+        };
+        hint.rwidth() +=
+            std::max(0, width(ShownChanges::markedCaption(caption)) - width(tabText(index)));
+        return hint;
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+};
+
+} // namespace
 
 PageTabs::PageTabs(SharedData &data, QWidget *parent) : QTabWidget(parent), data(data)
 {
     setObjectName(QStringLiteral("PageControl"));
+    setTabBar(new MarkedTabBar(this));
     tabBar()->setUsesScrollButtons(false);
     tabBar()->setElideMode(Qt::ElideNone);
     tabBar()->setAttribute(Qt::WA_Hover);
@@ -22,7 +52,7 @@ PageTabs::PageTabs(SharedData &data, QWidget *parent) : QTabWidget(parent), data
         tab->setObjectName(PageTabName(page.id));
         auto *layout = new QVBoxLayout(tab);
         layout->setContentsMargins(0, 0, 0, 0);
-        addTab(tab, page.caption);
+        tabBar()->setTabData(addTab(tab, page.caption), page.caption);
         tabs[size_t(page.id)] = tab;
     }
     tabBar()->installEventFilter(this);

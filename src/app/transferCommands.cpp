@@ -21,9 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The window's height without the warning, and the warning's band below the bottom row.
-constexpr int WindowHeight = 562;
-constexpr int PanelStateHeight = 26;
+// The warning's band, placed by the window above its command row.
+constexpr int PanelStateHeight = 22;
 
 } // namespace
 
@@ -46,7 +45,7 @@ TransferCommands::TransferCommands(TfrmMain &window, SharedData &data, DeviceLin
     lblPanelState->setObjectName(u"lblPanelState"_s);
     lblPanelState->setTextFormat(Qt::PlainText);
     lblPanelState->setAlignment(Qt::AlignCenter);
-    lblPanelState->setGeometry(5, WindowHeight, 781, PanelStateHeight - 4);
+    lblPanelState->resize(781, PanelStateHeight);
     lblPanelState->setAutoFillBackground(true);
     QPalette palette = lblPanelState->palette();
     palette.setColor(QPalette::Window, QColor(0xFF, 0xE0, 0xE0));
@@ -263,7 +262,7 @@ void TransferCommands::showPanelState()
     if (lblPanelState->isHidden() != partly)
         return;
     lblPanelState->setVisible(partly);
-    window.setFixedSize(window.width(), WindowHeight + (partly ? PanelStateHeight : 0));
+    emit panelStateChanged();
 }
 
 } // namespace kliro

@@ -62,6 +62,8 @@ public:
 signals:
     // What was just done, for the window's status line.
     void done(const QString &what, const QString &detail);
+    // lblPanelState came or went: the window makes room for it above its command row.
+    void panelStateChanged();
 
 private:
     enum class WriteKind

@@ -5,6 +5,7 @@
 #include "editHistory.h"
 #include "fileCommands.h"
 #include "pageWidget.h"
+#include "secondaryWindow.h"
 #include "shapes.h"
 #include "style.h"
 #include "transferCommands.h"
@@ -23,15 +24,32 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSerialPort>
+#include <QStyle>
 #include <QTime>
 #include <QUndoStack>
+#include <QWindow>
+#include <algorithm>
 
 namespace kliro {
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The pages' layout and the command row under it, at full size.
+constexpr QSize DesignSize(791, 562);
+constexpr int CommandRowTop = 532;
+// The command row's right-hand part, from "Показать" on, keeps to the right edge of a narrower
+// window; the status line between the two parts gives up what it must.
+constexpr int RightCommandsLeft = 305;
+constexpr int StatusLeft = 165;
+constexpr int StatusWidth = 135;
+// Narrow enough for a 1366 x 768 screen at twice the size, wide enough for the whole row.
+constexpr QSize SmallestSize(StatusLeft + DesignSize.width() - RightCommandsLeft, 160);
+constexpr char DesignPlace[] = "kliroDesignPlace";
 
 QLabel *messageLabel(const char *name, const QString &text, int top, QWidget *parent)
 {
@@ -53,9 +71,10 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     setWindowTitle(ApplicationTitle());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(791, 562);
+    setMinimumSize(SmallestSize);
+    setMaximumSize(DesignSize);
+    resize(DesignSize);
     setFont(StandardFont());
-    CentreOnScreen(this);
     createControls();
 
     vcComPort = new QSerialPort(this);
@@ -78,6 +97,7 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     connect(compare, &CompareCommands::withFileChosen, files, &FileCommands::compareWithFile);
     transfers = new TransferCommands(*this, data, *link, *vcComPort, *changes);
     connect(transfers, &TransferCommands::done, this, &TfrmMain::showStatus);
+    connect(transfers, &TransferCommands::panelStateChanged, this, &TfrmMain::placeCommandRow);
     files->panelNote = [this] {
         return link->mirror().partlyWritten() ? PartlyWrittenText() : QString();
     };
@@ -93,6 +113,8 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     addPageKeys();
     // No page is made yet: the port dialog needs none, and each is made when first shown.
     connect(PageControl, &PageTabs::pageMade, this, &TfrmMain::pageMade);
+    fitToScreen();
+    CentreOnScreen(this);
 }
 
 // Undo and redo of the edits: a read or a load starts a new history; the pages' tabs and the
@@ -149,25 +171,37 @@ void TfrmMain::addPageKeys()
 
 void TfrmMain::createControls()
 {
-    lblConnectMsg = messageLabel("lblConnectMsg",
-                                 QStringLiteral(u"НЕОБХОДИМО ПОДКЛЮЧИТЬСЯ К COM-ПОРТУ"), 80, this);
+    // Everything above the command row lies on one canvas of its full size; on a small screen
+    // it scrolls under a command row that stays.
+    pageArea = new QScrollArea(this);
+    pageArea->setObjectName(u"pageArea"_s);
+    pageArea->setFrameShape(QFrame::NoFrame);
+    pageArea->setFocusPolicy(Qt::NoFocus);
+    pageArea->setGeometry(0, 0, DesignSize.width(), CommandRowTop);
+    auto *canvas = new QWidget;
+    canvas->setObjectName(u"pageCanvas"_s);
+    canvas->setFixedSize(DesignSize.width(), CommandRowTop);
+    pageArea->setWidget(canvas);
+
+    lblConnectMsg = messageLabel(
+        "lblConnectMsg", QStringLiteral(u"НЕОБХОДИМО ПОДКЛЮЧИТЬСЯ К COM-ПОРТУ"), 80, canvas);
     lblFirstMessage1 = messageLabel(
-        "lblFirstMessage1", QStringLiteral(u"НЕОБХОДИМО СЧИТАТЬ НАСТРОЙКИ С ПРИБОРА"), 40, this);
+        "lblFirstMessage1", QStringLiteral(u"НЕОБХОДИМО СЧИТАТЬ НАСТРОЙКИ С ПРИБОРА"), 40, canvas);
     lblFirstMessage1->hide();
     lblFirstMessage2 = messageLabel(
-        "lblFirstMessage2", QStringLiteral(u"ИЛИ ЗАГРУЗИТЬ ИХ ИЗ ВНЕШНЕГО ФАЙЛА"), 80, this);
+        "lblFirstMessage2", QStringLiteral(u"ИЛИ ЗАГРУЗИТЬ ИХ ИЗ ВНЕШНЕГО ФАЙЛА"), 80, canvas);
     lblFirstMessage2->hide();
 
-    imgLogo = new QLabel(this);
+    imgLogo = new QLabel(canvas);
     imgLogo->setObjectName(u"imgLogo"_s);
     imgLogo->setGeometry(0, 120, 792, 401);
     imgLogo->setAlignment(Qt::AlignCenter);
     imgLogo->hide(); // its picture is decoded when the port opens: see portOpened
 
-    bvlBottomLine = new Bevel(Bevel::Shape::BottomLine, QRect(5, 512, 781, 17), this);
+    bvlBottomLine = new Bevel(Bevel::Shape::BottomLine, QRect(5, 512, 781, 17), canvas);
     bvlBottomLine->setObjectName(u"bvlBottomLine"_s);
 
-    PageControl = new PageTabs(data, this);
+    PageControl = new PageTabs(data, canvas);
     PageControl->setGeometry(5, 2, 782, 530);
     PageControl->hide();
 
@@ -372,6 +406,7 @@ void TfrmMain::createWindows()
     connect(frmProgress.get(), &TfrmProgress::hidden, this, [this] { setStayOnTop(true); });
     frmAbout = std::make_unique<TfrmAbout>(this);
     frmCompare = std::make_unique<TfrmCompare>(this, data);
+    FitOnScreen(frmCompare.get(), screen());
     connect(frmCompare.get(), &TfrmCompare::pageRequested, this, [this](PageId page) {
         showPage(page);
         activateWindow();
@@ -425,6 +460,8 @@ void TfrmMain::PageControlChange()
         commands->setHint(Command::Undo, history->undoHint());
         commands->setHint(Command::Redo, history->redoHint());
     }
+    // "Показать" comes and goes: the status line takes the room it leaves.
+    placeCommandRow();
 }
 
 void TfrmMain::run(Command command)
@@ -511,8 +548,109 @@ void TfrmMain::btnWriteAllClick()
 void TfrmMain::showStatus(const QString &done, const QString &detail)
 {
     const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
-    lblStatus->setText(QStringLiteral(u"%1 в %2").arg(done, time));
+    statusText = QStringLiteral(u"%1 в %2").arg(done, time);
+    showStatusText();
     lblStatus->setToolTip(QStringLiteral(u"%1 в %2").arg(detail, time));
+}
+
+void TfrmMain::showStatusText()
+{
+    // On a narrow window the line is shortened; its hint holds the whole of it.
+    shownStatus =
+        lblStatus->fontMetrics().elidedText(statusText, Qt::ElideRight, lblStatus->width());
+    lblStatus->setText(shownStatus);
+}
+
+void TfrmMain::fitToScreen()
+{
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    // The window manager's frame is known once the window is shown; before that a title bar
+    // and thin borders are allowed for.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull()) {
+        const int border = 4;
+        const int titleBar =
+            std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), fontMetrics().height() + 10);
+        frame = QMargins(border, titleBar + border, border, border);
+    }
+    usedFrame = frame;
+    const QRect free = screen->availableGeometry();
+    const QSize room = free.size().shrunkBy(frame);
+    // A page area that scrolls one way gives up the scroll bar's breadth the other way: the
+    // window takes it back where the screen has room.
+    QSize wanted = DesignSize;
+    const int bar = pageArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, pageArea);
+    if (room.height() < wanted.height())
+        wanted.rwidth() += bar;
+    if (room.width() < wanted.width())
+        wanted.rheight() += bar;
+    setMaximumSize(wanted);
+    const QSize fitted = wanted.boundedTo(room).expandedTo(minimumSize());
+    // Placed by its client area: before the window manager has framed the window, a place
+    // given for the frame would put the frame's title bar above the screen.
+    const QRect inside = free.marginsRemoved(frame);
+    const QPoint at(std::clamp(geometry().x(), inside.left(),
+                               std::max(inside.left(), inside.right() + 1 - fitted.width())),
+                    std::clamp(geometry().y(), inside.top(),
+                               std::max(inside.top(), inside.bottom() + 1 - fitted.height())));
+    setGeometry(QRect(at, fitted));
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        fitToScreen();
+}
+
+void TfrmMain::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // The window manager has framed the window: fitted again with the frame it really has.
+    if (isVisible() && windowHandle() && !windowHandle()->frameMargins().isNull() &&
+        windowHandle()->frameMargins() != usedFrame)
+        fitToScreen();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeCommandRow();
+}
+
+void TfrmMain::placeCommandRow()
+{
+    // The warning of a half-written panel, while shown, takes a band of the page area just
+    // above the command row: the pages scroll for it, the window keeps its size.
+    QLabel *panelState = transfers ? transfers->lblPanelState : nullptr;
+    const int band = panelState && !panelState->isHidden() ? panelState->height() + 4 : 0;
+    const int pageHeight = height() - (DesignSize.height() - CommandRowTop) - band;
+    pageArea->resize(width(), pageHeight);
+    if (band)
+        panelState->setGeometry(5, pageHeight + 2, width() - 10, panelState->height());
+    const QPoint shift(width() - DesignSize.width(), height() - DesignSize.height());
+    int rightCommandsLeft = DesignSize.width();
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child == pageArea || child == panelState || child->isWindow())
+            continue;
+        // Each control's place in the full-size layout, noted when it is first moved.
+        if (!child->property(DesignPlace).isValid())
+            child->setProperty(DesignPlace, child->pos());
+        const QPoint design = child->property(DesignPlace).toPoint();
+        if (child == lblStatus)
+            continue;
+        const bool right = design.x() >= RightCommandsLeft;
+        child->move(design + QPoint(right ? shift.x() : 0, shift.y()));
+        if (right && !child->isHidden())
+            rightCommandsLeft = std::min(rightCommandsLeft, child->x());
+    }
+    lblStatus->move(StatusLeft, lblStatus->property(DesignPlace).toPoint().y() + shift.y());
+    lblStatus->resize(std::clamp(rightCommandsLeft - 5 - StatusLeft, 0, StatusWidth),
+                      lblStatus->height());
+    if (lblStatus->text() == shownStatus) // not a text put there some other way
+        showStatusText();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

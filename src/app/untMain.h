@@ -17,6 +17,7 @@
 #include <memory>
 
 class QLabel;
+class QScrollArea;
 class QSerialPort;
 class QUrl;
 
@@ -119,6 +120,10 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The window fits the screen it is on: the page area scrolls, the command row stays.
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void createControls();
@@ -137,7 +142,16 @@ private:
     void historyApplied(PageId page);
     // Tab goes from the tabs into the shown page's cells, and only then to the buttons.
     void chainButtonsAfterPages();
+    // As large as the pages' layout, but no larger than the free area of the window's screen,
+    // frame included; whole on that screen.
+    void fitToScreen();
+    // The page area takes what the command row leaves; the command row keeps to the bottom,
+    // and on a narrow window its right-hand buttons to the right edge.
+    void placeCommandRow();
+    void showStatusText();
 
+    // The pages' layout at its full size, scrolled when the window is smaller.
+    QScrollArea *pageArea;
     QLabel *lblConnectMsg;
     QLabel *lblFirstMessage1;
     QLabel *lblFirstMessage2;
@@ -154,6 +168,9 @@ private:
 
     // "Считать", "Записать", "Записать все" and the ends of transfers.
     TransferCommands *transfers = nullptr;
+    QString statusText;         // the status line whole; shortened only when the row is narrow
+    QString shownStatus;        // what of it the line shows
+    QMargins usedFrame;         // the window manager's frame the window was last fitted with
     bool settingsShown = false; // since the first read or load: pages are made as shown
     // What runs once the port dialog has opened a port.
     std::function<void()> waitingForPort;

@@ -54,6 +54,7 @@ ChoiceCell::ChoiceCell(const ChoiceList &choices, const CellPlace &place, int ro
     // Tab reaches the cell; Space or Enter opens it.
     label->setFocusPolicy(Qt::StrongFocus);
     label->installEventFilter(this);
+    ShowFocusFrame(label);
 
     list->addItems(choices.choices);
     list->setMaxVisibleItems(8);

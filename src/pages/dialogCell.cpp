@@ -17,6 +17,7 @@ DialogCell::DialogCell(int tag, const QString &hint, QWidget *page)
     setToolTip(hint);
     setProperty("tag", tag);
     setFocusPolicy(Qt::StrongFocus);
+    ShowFocusFrame(this);
 }
 
 void DialogCell::render(const QString &text, bool enabled, bool fitText, int widthLimit)
@@ -35,7 +36,7 @@ void DialogCell::render(const QString &text, bool enabled, bool fitText, int wid
     // are no digits) is read whole in the hint. The focus frame may cover trailing spaces: a
     // list's "31, 32 " stays whole in its frame.
     const QFontMetrics metrics = fontMetrics();
-    const int room = width() - 2 * frameWidth();
+    const int room = width() - 2 * FocusFrameRoom;
     QStringView visible(text);
     while (visible.endsWith(u' '))
         visible.chop(1);

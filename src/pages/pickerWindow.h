@@ -61,8 +61,13 @@ protected:
             entry->setCheckState(check.checked ? Qt::Checked : Qt::Unchecked);
             entry->setFlags(check.enabled ? entry->flags() | Qt::ItemIsEnabled
                                           : entry->flags() & ~Qt::ItemIsEnabled);
+            // A greyed item says in its hint what holds it.
+            entry->setToolTip(heldItemHint(item));
         }
     }
+
+    // Why `item` is greyed, in words; empty for an item the technician may change.
+    virtual QString heldItemHint(int item) const = 0;
 
     // On every showing: the checks loaded from the row, rendered, the keyboard on the list.
     virtual void FormShow() = 0;

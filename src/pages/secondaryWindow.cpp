@@ -7,6 +7,7 @@
 #include <QHideEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 namespace kliro {
 
@@ -22,6 +23,10 @@ SecondaryWindow::SecondaryWindow(QWidget *mainWindow, const QSize &clientSize, L
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(StandardFont());
     setFixedSize(clientSize);
+    // It blocks the main window it pops up over, and that one only.
+    setWindowModality(Qt::WindowModal);
+    if (owner)
+        owner->installEventFilter(this);
     bevel = new Bevel(Bevel::Shape::RaisedFrame, QRect(QPoint(0, 0), clientSize), this);
 }
 
@@ -30,7 +35,8 @@ void SecondaryWindow::showEvent(QShowEvent *event)
     // The window system's own show and hide events come with restoring and minimising.
     if (!event->spontaneous()) {
         if (placement == Placement::Centred)
-            CentreOnScreen(this);
+            CentreOnScreen(this, owner ? owner->screen() : nullptr);
+        tieToOwner();
         if (owner) {
             // Disabling the main window takes the focus off its widgets: remember where it was.
             ownerFocus = owner->focusWidget();
@@ -55,6 +61,40 @@ void SecondaryWindow::hideEvent(QHideEvent *event)
     QDialog::hideEvent(event);
 }
 
+void SecondaryWindow::tieToOwner()
+{
+    if (!owner)
+        return;
+    // The window manager reads the tie when this window appears: the main window's window on
+    // the screen must exist by then, even where the main window is not shown yet (the port
+    // dialog at start-up).
+    QWidget *ownerWindow = owner->window();
+    ownerWindow->winId();
+    if (windowHandle())
+        windowHandle()->setTransientParent(ownerWindow->windowHandle());
+}
+
+bool SecondaryWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The main window's window on the screen was made anew: the tie goes to the new one.
+    if (watched == owner && event->type() == QEvent::WinIdChange && isVisible())
+        tieToOwner();
+    // A click on the greyed main window makes it the active one; the keyboard belongs to the
+    // pop-up, so it goes back there.
+    if (watched == owner && event->type() == QEvent::WindowActivate && isVisible() &&
+        !isMinimized())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible() && owner && owner->isActiveWindow()) {
+                    raise();
+                    activateWindow();
+                }
+            },
+            Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
+}
+
 void SecondaryWindow::changeEvent(QEvent *event)
 {
     // These windows have no minimise button; a window manager that minimises them anyway
@@ -76,6 +116,24 @@ QPoint KeptOnScreen(const QPoint &place, const QSize &size)
     const QRect free = screen->availableGeometry();
     return {qBound(free.left(), place.x(), qMax(free.left(), free.right() + 1 - size.width())),
             qBound(free.top(), place.y(), qMax(free.top(), free.bottom() + 1 - size.height()))};
+}
+
+} // namespace kliro
+
+namespace kliro {
+
+void FitOnScreen(QWidget *window, const QScreen *screen)
+{
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // A frame not known yet is taken as a title bar and thin borders.
+    QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame = QMargins(4, window->fontMetrics().height() + 14, 4, 4);
+    const QSize room = screen->availableGeometry().size().shrunkBy(frame);
+    window->resize(window->size().boundedTo(room).expandedTo(window->minimumSize()));
 }
 
 } // namespace kliro

@@ -1,10 +1,11 @@
 #include "style.h"
 
-#include <QFrame>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 namespace kliro {
 
@@ -41,18 +42,31 @@ void SetTextColour(QWidget *widget, const QColor &colour)
     widget->setPalette(palette);
 }
 
-void ShowFocusFrame(QFrame *label)
+void ShowFocusFrame(QLabel *label)
 {
-    label->setFrameStyle(label->hasFocus() ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+    const bool framed = label->hasFocus();
+    label->setFrameStyle(framed ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+    label->setLineWidth(FocusFrameLine);
+    label->setMargin(framed ? FocusFrameRoom - FocusFrameLine : FocusFrameRoom);
+    // A framed label would indent its text by half a letter: the text would move right under
+    // the frame and lose its last digit.
+    label->setIndent(0);
 }
 
-void CentreOnScreen(QWidget *window)
+void CentreOnScreen(QWidget *window, const QScreen *screen)
 {
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect place(QPoint(0, 0), window->size());
-        place.moveCenter(screen->availableGeometry().center());
-        window->move(place.topLeft());
-    }
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect free = screen->availableGeometry();
+    QRect place(QPoint(0, 0), window->size());
+    place.moveCenter(free.center());
+    // A window larger than the free area shows its top left corner, where its title and first
+    // controls are.
+    place.moveLeft(std::max(place.left(), free.left()));
+    place.moveTop(std::max(place.top(), free.top()));
+    window->move(place.topLeft());
 }
 
 } // namespace kliro

@@ -5,7 +5,8 @@
 #include <QColor>
 #include <QFont>
 
-class QFrame;
+class QLabel;
+class QScreen;
 class QWidget;
 
 namespace kliro {
@@ -28,10 +29,16 @@ QFont PixelFont(int pixels, bool bold = false);
 // The text colour of a label while it is enabled; disabled, it is grey.
 void SetTextColour(QWidget *widget, const QColor &colour);
 
-// A cell label with the keyboard focus is framed; without it, it has no frame.
-void ShowFocusFrame(QFrame *label);
+// A cell label with the keyboard focus is framed; without it, it has no frame but keeps the
+// frame's room, so the text neither moves nor meets the frame when the focus comes.
+void ShowFocusFrame(QLabel *label);
+// The room the focus frame takes at each side of a cell label's text: its line and a clear
+// pixel between the line and the text.
+inline constexpr int FocusFrameLine = 1;
+inline constexpr int FocusFrameRoom = FocusFrameLine + 1;
 
-// Puts a top-level window in the middle of the primary screen's free area.
-void CentreOnScreen(QWidget *window);
+// Puts a top-level window in the middle of the free area of `screen` (the primary screen
+// where none is given), whole on it where it fits.
+void CentreOnScreen(QWidget *window, const QScreen *screen = nullptr);
 
 } // namespace kliro

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 
 namespace kliro {
@@ -69,9 +71,21 @@ void TfrmNumberEditor::edit(int tag, const QString &text, int limit, const QPoin
     edtPhones->setMaxLength(std::max<int>(lengthLimit, int(text.size())));
     edtPhones->setText(text);
     edtPhonesChange();
+    freshEdit = true;
     show();
     raise();
     activateWindow();
+}
+
+bool TfrmNumberEditor::event(QEvent *event)
+{
+    // The keyboard reaches the editor when its window becomes the active one, which may come
+    // after a focus change has taken the selection off the old value: it is selected again.
+    if (event->type() == QEvent::WindowActivate && freshEdit) {
+        edtPhones->setFocus(Qt::ActiveWindowFocusReason);
+        edtPhones->selectAll();
+    }
+    return SecondaryWindow::event(event);
 }
 
 void TfrmNumberEditor::showEvent(QShowEvent *event)
@@ -118,12 +132,17 @@ void TfrmNumberEditor::FormShow()
     edtPhones->show();
     edtPhones->setFocus();
     edtPhones->selectAll();
+    // A field with no digit left says so as it opens.
+    // A field with no digit left says so as it opens, once the key that opened it is up.
+    if (lengthLimit == 0)
+        QTimer::singleShot(400, this, &TfrmNumberEditor::sayFieldFull);
     admittedKeys = QStringLiteral("0123456789") + Backspace + Tab + Enter;
 }
 
 bool TfrmNumberEditor::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == edtPhones && event->type() == QEvent::KeyPress) {
+        freshEdit = false;
         const auto *key = static_cast<QKeyEvent *>(event);
         // Shortcuts (Ctrl+V, Ctrl+A) type nothing; what a paste brings is checked by the
         // validator.
@@ -131,6 +150,14 @@ bool TfrmNumberEditor::eventFilter(QObject *watched, QEvent *event)
         const QString typed = key->text();
         if (!shortcut && typed.size() == 1 && !edtPhonesKeyPress(typed.front()))
             return true;
+        const bool digit = typed.size() == 1 && typed.front().isDigit();
+        refusedDigit = !shortcut && digit && !edtPhones->hasSelectedText() &&
+                       edtPhones->text().size() >= edtPhones->maxLength();
+    }
+    // Said as the key comes up: a hint shown while it is down goes with its release.
+    if (watched == edtPhones && event->type() == QEvent::KeyRelease && refusedDigit) {
+        refusedDigit = false;
+        sayFieldFull();
     }
     return SecondaryWindow::eventFilter(watched, event);
 }
@@ -150,6 +177,27 @@ bool TfrmNumberEditor::acceptable(const QString &text) const
 void TfrmNumberEditor::edtPhonesChange()
 {
     btnOK->setEnabled(acceptable(edtPhones->text()));
+    edtPhones->setToolTip(digitsLeftText());
+}
+
+QString TfrmNumberEditor::digitsLeftText() const
+{
+    const qsizetype left = lengthLimit - edtPhones->text().size();
+    if (lengthLimit == 0)
+        return QStringLiteral(u"Поле заполнено: другие поля телефона заняли все цифры, "
+                              u"осталось цифр: 0");
+    if (left <= 0)
+        return QStringLiteral(u"Поле заполнено: осталось цифр: 0 из %1").arg(lengthLimit);
+    return QStringLiteral(u"Осталось цифр: %1 из %2").arg(left).arg(lengthLimit);
+}
+
+void TfrmNumberEditor::sayFieldFull()
+{
+    // A digit the full field does not take is not dropped without a word.
+    if (!isVisible())
+        return;
+    // Under the editor: "ОК" and "Отмена" stay in sight.
+    QToolTip::showText(mapToGlobal(QPoint(0, height() + 2)), digitsLeftText(), edtPhones);
 }
 
 void TfrmNumberEditor::btnOKClick()

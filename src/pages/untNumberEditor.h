@@ -45,6 +45,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void FormShow();
@@ -53,12 +54,19 @@ private:
     // limit.
     bool acceptable(const QString &text) const;
     void edtPhonesChange();
+    // How many digits the field still takes, in words; when none, said at once beside the box.
+    QString digitsLeftText() const;
+    void sayFieldFull();
 
     int Tag = 0;
     int lengthLimit = 0;
     QString original;
     QPoint place;
     QString admittedKeys;
+    // Opened and not typed in yet: the first key replaces the old value, however the window
+    // system hands the keyboard over.
+    bool freshEdit = false;
+    bool refusedDigit = false; // a digit the full field did not take, its key still down
 };
 
 } // namespace kliro

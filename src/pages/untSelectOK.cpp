@@ -63,4 +63,9 @@ bool TfrmSelectOK::storeChecks()
                        data.copies.switchBindingLabel(pickerTag()));
 }
 
+QString TfrmSelectOK::heldItemHint(int item) const
+{
+    return HeldItemHint(shown, pickerTag(), item);
+}
+
 } // namespace kliro

@@ -29,6 +29,7 @@ protected:
     void FormShow() override;
     void itemToggled(int item, bool checked) override;
     bool storeChecks() override;
+    QString heldItemHint(int item) const override;
 
 private:
     SharedData &data;

@@ -75,4 +75,9 @@ bool TfrmSelectShS::storeChecks()
                        data.copies.loopBindingLabel(row));
 }
 
+QString TfrmSelectShS::heldItemHint(int item) const
+{
+    return HeldItemHint(shown, data.SettingsImage, row, item);
+}
+
 } // namespace kliro

@@ -174,4 +174,28 @@ void RenderLoopBinding(const ImageBytes &image, BindingTables &bindings, LoopPic
         storeFlags(*flags, checks);
 }
 
+QString HeldItemHint(const LoopChecks &checks, const ImageBytes &image, LoopPickerRow row, int item)
+{
+    if (item < 0 || item >= LoopCount || checks.items[size_t(item)].enabled)
+        return {};
+    const QString loop = QStringLiteral(u"ШС%1").arg(item + 1, 2, 10, QLatin1Char('0'));
+    switch (row.mode) {
+    case LoopPickerMode::Exclusive: {
+        const int owner = LoopOrSwitch(image, item);
+        if (owner < SwitchCount)
+            return QStringLiteral(u"%1 привязан к ОК%2")
+                .arg(loop)
+                .arg(owner + 1, 2, 10, QLatin1Char('0'));
+        return QStringLiteral(u"%1 привязан к несуществующему ОК (код %2) и не меняется")
+            .arg(loop)
+            .arg(owner);
+    }
+    case LoopPickerMode::Pair:
+        return QStringLiteral(u"%1: по \"И\" уже выбраны два ШС; снимите один из них").arg(loop);
+    case LoopPickerMode::Free:
+        break;
+    }
+    return {};
+}
+
 } // namespace kliro

@@ -67,6 +67,11 @@ bool ToggleCheck(LoopChecks &checks, PickerTag::LoopPickerMode mode, int item, b
 bool StoreChecks(ImageBytes &image, BindingTables &bindings, LoopPickerRow row,
                  const LoopChecks &checks, QString &label);
 
+// Why item `item` is greyed, in words for its hint: "ШС05 привязан к ОК03" (a loop of another
+// switch output by "ИЛИ"), or the pair of "И" already chosen. Empty for an enabled item.
+QString HeldItemHint(const LoopChecks &checks, const ImageBytes &image, LoopPickerRow row,
+                     int item);
+
 // What the decoders do to show a row: LoadChecks, then StoreChecks, without a window. The row
 // stays as it was (a flag row comes back as 0s and 1s); its label gets its text.
 void RenderLoopBinding(const ImageBytes &image, BindingTables &bindings, LoopPickerRow row,

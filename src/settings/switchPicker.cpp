@@ -63,4 +63,14 @@ void RenderSwitchBinding(BindingTables &bindings, int row, QString &label)
     StoreChecks(bindings, row, checks, label);
 }
 
+QString HeldItemHint(const SwitchChecks &checks, int row, int item)
+{
+    if (item < 0 || item >= SwitchCount || checks.items[size_t(item)].enabled)
+        return {};
+    const QString number = QStringLiteral(u"ОК%1").arg(item + 1, 2, 10, QLatin1Char('0'));
+    if (item == row)
+        return QStringLiteral(u"%1 — этот же ОК: его привязка к себе не меняется").arg(number);
+    return {};
+}
+
 } // namespace kliro

@@ -44,6 +44,10 @@ bool ToggleCheck(SwitchChecks &checks, int item, bool checked);
 // label that shows the row. Returns whether the row or the label changed.
 bool StoreChecks(BindingTables &bindings, int row, const SwitchChecks &checks, QString &label);
 
+// Why item `item` is greyed, in words for its hint (the row's own switch output). Empty for an
+// enabled item.
+QString HeldItemHint(const SwitchChecks &checks, int row, int item);
+
 // What the decoder does to show a row: LoadChecks, then StoreChecks, without a window.
 void RenderSwitchBinding(BindingTables &bindings, int row, QString &label);
 
