@@ -18,7 +18,6 @@
 #include "untSettingsFile.h"
 #include "untUsers.h"
 #include "windowTest.h"
-#include "writeWarnings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -177,7 +176,6 @@ private slots:
 
 void TestBSPK::initTestCase()
 {
-    kliro::test::writeInSpiteOfWarnings();
     test::startWindowTests();
     setErrorHandlerForTests([](const QString &text) { shownErrors << text; });
 }

@@ -15,7 +15,6 @@
 #include "untSelectOK.h"
 #include "untSelectShS.h"
 #include "windowTest.h"
-#include "writeWarnings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -147,7 +146,6 @@ private slots:
 
 void TestSwitchPage::initTestCase()
 {
-    kliro::test::writeInSpiteOfWarnings();
     test::startWindowTests();
     setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
 }

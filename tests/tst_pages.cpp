@@ -21,7 +21,6 @@
 #include "untShS.h"
 #include "untTextEditor.h"
 #include "windowTest.h"
-#include "writeWarnings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -101,7 +100,6 @@ private:
 
 void TestPages::initTestCase()
 {
-    kliro::test::writeInSpiteOfWarnings();
     test::startWindowTests();
     setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
 }

@@ -13,7 +13,6 @@
 #include "untRelay.h"
 #include "untSelectShS.h"
 #include "windowTest.h"
-#include "writeWarnings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -104,7 +103,6 @@ private slots:
 
 void TestRelayPage::initTestCase()
 {
-    kliro::test::writeInSpiteOfWarnings();
     test::startWindowTests();
     setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
 }

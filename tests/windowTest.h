@@ -14,6 +14,7 @@
 #include "untLink.h"
 #include "untMain.h"
 #include "untProgress.h"
+#include "writeWarnings.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -34,9 +35,12 @@ inline QtMessageHandler windowTestLogHandler = nullptr;
 // - settings a case sets by hand count as edits, and no question about them waits for an answer;
 // - the offscreen platform's notes that it cannot raise a popup or grab the keyboard stay out
 //   of the log (no page is concerned);
+// - the box that lists the checks' warnings before a write is answered "Записать всё равно"
+//   (the sample panel has contradictions; a test of that box sets its own answer after);
 // - the program's own set-up: translations, style, icon.
 inline void startWindowTests()
 {
+    writeInSpiteOfWarnings();
     QStandardPaths::setTestModeEnabled(true);
     setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
     windowTestLogHandler = qInstallMessageHandler(
