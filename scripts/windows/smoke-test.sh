@@ -82,11 +82,19 @@ wineboot -i >"$work/wineboot.log" 2>&1
 screenshot() {
     import -window root "$screens/$1.png"
 }
+# Whether the Windows program $1 has a window (Wine names its class so). The list is read whole
+# first: a grep -q that stops at the first match would end xwininfo by SIGPIPE, which pipefail
+# takes for a failure of the whole pipeline.
+windows_listed() {
+    local tree
+    tree=$(xwininfo -root -tree 2>/dev/null) || true
+    grep -qi "(\"$1\"" <<<"$tree"
+}
 # Waits up to 3 minutes for a top-level window of the Windows program $1 (Wine names its class
 # so); Wine starts slowly on a machine busy with other builds.
 wait_window() {
     for _ in $(seq 360); do
-        xwininfo -root -tree 2>/dev/null | grep -qi "(\"$1\"" && return 0
+        windows_listed "$1" && return 0
         sleep 0.5
     done
     return 1
@@ -98,10 +106,10 @@ wait_painted() {
     local id colour
     for _ in $(seq 120); do
         id=$(xwininfo -root -tree 2>/dev/null | grep -i "(\"$1\"" | grep -F " \"$2\": " |
-            awk '{ print $1; exit }')
+            awk 'NR == 1 { print $1 }')
         if [ -n "$id" ]; then
             colour=$(xwd -id "$id" -silent | xwdtopnm 2>/dev/null | ppmhist -noheader |
-                awk '{ print $1 + $2 + $3; exit }')
+                awk 'NR == 1 { print $1 + $2 + $3 }')
             [ "${colour:-0}" != 0 ] && echo "$id" && return 0
         fi
         sleep 0.5
@@ -112,7 +120,7 @@ wait_painted() {
 close_program() {
     wine taskkill /f /im "$1" >/dev/null 2>&1 || true
     for _ in $(seq 60); do
-        xwininfo -root -tree 2>/dev/null | grep -qi "(\"$1\"" || return 0
+        windows_listed "$1" || return 0
         sleep 0.5
     done
 }
