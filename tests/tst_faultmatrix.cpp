@@ -62,7 +62,8 @@ void TestFaultMatrix::writeThroughNoiseInsideFrames()
 
     line.writeAllWhole();
     QCOMPARE(line.errors, QStringList());
-    QCOMPARE(line.panel.requestCount(), 42 + 29); // the panel is read first, through it too
+    // The panel is read first, through it too, and the 29 blocks written are read back.
+    QCOMPARE(line.panel.requestCount(), 42 + 29 + 29);
     QCOMPARE(line.panel.memory()[140], quint8(0x5A));
 }
 

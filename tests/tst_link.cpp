@@ -120,6 +120,9 @@ void TestLink::writeAll()
     line.writeAllWhole();
 
     QCOMPARE(line.addresses(WriteRequestMark), range(32, 176) + range(256, 328));
+    // The panel is read first; then every block written is read back, in the same order.
+    QCOMPARE(line.addresses(ReadRequestMark), range(0, 328) + range(32, 176) + range(256, 328));
+    QCOMPARE(line.panel.requests().at(42 + 29).front(), ReadRequestMark);
     QCOMPARE(image[ChecksumAddress], ImageChecksum(image, 0, LastSettingsAddress));
 
     const PanelMemory after = line.panel.memory();
@@ -130,7 +133,8 @@ void TestLink::writeAll()
         QCOMPARE(after[address], before[address]);
     // The last block carries, at 334, the sum of the panel as the write leaves it.
     const quint8 checksum = panelSum(after);
-    const QByteArray last = line.panel.requests().last();
+    const QByteArray last = line.panel.requests().at(42 + 28);
+    QCOMPARE(last.front(), WriteRequestMark);
     QCOMPARE(last.mid(5 + 2 * 6, 2).toUInt(nullptr, 16), uint(checksum));
     QCOMPARE(after[ChecksumAddress], checksum);
 
@@ -170,9 +174,16 @@ void TestLink::writePage()
     line.writePageWhole(page);
 
     QCOMPARE(line.addresses(WriteRequestMark), blocks);
-    QCOMPARE(line.started.last().at(0).toString(), TransferCaption(TransferKind::Write));
-    QCOMPARE(line.started.last().at(1).toInt(), blocks.first());
-    QCOMPARE(line.started.last().at(2).toInt(), gaugeMaximum);
+    // The write, then its check over the same blocks and the same gauge.
+    QCOMPARE(line.addresses(ReadRequestMark), range(0, 328) + blocks);
+    QCOMPARE(line.started.size(), 3); // the read before the write first
+    for (const auto &[started, kind] :
+         {std::pair{line.started.at(1), TransferKind::Write},
+          std::pair{line.started.at(2), TransferKind::Verify}}) {
+        QCOMPARE(started.at(0).toString(), TransferCaption(kind));
+        QCOMPARE(started.at(1).toInt(), blocks.first());
+        QCOMPARE(started.at(2).toInt(), gaugeMaximum);
+    }
 
     // Only the page's ranges changed in the panel, as the image holds them, and of the bytes
     // two pages share only the page's bits; every other byte the blocks carried (for "БСПК"

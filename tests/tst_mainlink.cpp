@@ -128,7 +128,7 @@ void TestMainLink::readThenWriteAPage()
     QCOMPARE(errors, QStringList());
     // Done, and said so in the bottom row without a box.
     QVERIFY2(
-        frmMain.findChild<QLabel *>("lblStatus")->text().startsWith(QStringLiteral(u"Записано в ")),
+        frmMain.findChild<QLabel *>("lblStatus")->text().startsWith(QStringLiteral(u"Записано и проверено в ")),
         qPrintable(frmMain.findChild<QLabel *>("lblStatus")->text()));
     QVERIFY(
         frmMain.findChild<QLabel *>("lblStatus")->toolTip().contains(QStringLiteral(u"«Реле»")));

@@ -133,12 +133,15 @@ void TestMirror::pageWriteChangesOnlyItsPage()
     QCOMPARE(line.errors, QStringList());
 
     // Read first, and the progress window said so; then the page's blocks and the sum's.
-    QCOMPARE(line.addresses(ReadRequestMark), range(0, 328));
-    QCOMPARE(line.addresses(WriteRequestMark), BlockAddresses(ranges) + QList<int>{328});
+    // Then the blocks written are read back.
+    const QList<int> written = BlockAddresses(ranges) + QList<int>{328};
+    QCOMPARE(line.addresses(ReadRequestMark), range(0, 328) + written);
+    QCOMPARE(line.addresses(WriteRequestMark), written);
     QCOMPARE(line.panel.requests().at(41).front(), ReadRequestMark);
-    QCOMPARE(line.started.size(), 2);
+    QCOMPARE(line.started.size(), 3);
     QCOMPARE(line.started.at(0).at(0).toString(), TransferCaption(TransferKind::ReadBeforeWrite));
     QCOMPARE(line.started.at(1).at(0).toString(), TransferCaption(TransferKind::Write));
+    QCOMPARE(line.started.at(2).at(0).toString(), TransferCaption(TransferKind::Verify));
     QCOMPARE(line.ended.size(), 1);
     QCOMPARE(line.readDone.size(), 0); // the pages were not replaced by what was read
 
@@ -174,7 +177,7 @@ void TestMirror::writeAllKeepsByte335()
 
     line.writeAllWhole();
     QCOMPARE(line.errors, QStringList());
-    QCOMPARE(line.addresses(ReadRequestMark), range(0, 328));
+    QCOMPARE(line.addresses(ReadRequestMark), range(0, 328) + range(32, 176) + range(256, 328));
     QCOMPARE(line.addresses(WriteRequestMark), range(32, 176) + range(256, 328));
 
     const PanelMemory after = line.panel.memory();
@@ -270,9 +273,10 @@ void TestMirror::knownPanelIsWrittenWithoutReading()
     const int requests = line.panel.requestCount();
 
     line.writePageWhole(PageId::Loops);
-    QCOMPARE(line.panel.requestCount(), requests + 9);
+    QCOMPARE(line.panel.requestCount(), requests + 9 + 9); // written, then read back
     QCOMPARE(line.addresses(WriteRequestMark), range(32, 88) + QList<int>{328});
-    QCOMPARE(line.started.last().at(0).toString(), TransferCaption(TransferKind::Write));
+    QCOMPARE(line.started.size(), 3); // the read, the write and its check
+    QCOMPARE(line.started.at(1).at(0).toString(), TransferCaption(TransferKind::Write));
     QCOMPARE(line.backupsSaved.size(), 1);
 
     // The second write of the run backs up the panel as the first one left it.
@@ -450,7 +454,7 @@ void TestMirror::interruptedWriteLeavesAMirrorThatMatches()
     line.errors.clear();
     line.writePageWhole(PageId::Outputs);
     QCOMPARE(line.errors, QStringList());
-    QCOMPARE(line.panel.requestCount(), requests + 42 + 2);
+    QCOMPARE(line.panel.requestCount(), requests + 42 + 2 + 2);
     QVERIFY(line.link.mirror().isKnown());
     line.readBackWithoutMismatch();
 }

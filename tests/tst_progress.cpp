@@ -122,9 +122,10 @@ void TestProgress::gaugeLimitsNeverCross()
         limits << qMakePair(rig.frmProgress.gugProgress->minimum(),
                             rig.frmProgress.gugProgress->maximum());
     });
-    QVERIFY(rig.link.writePage(PageId::Outputs)); // the panel read first: 0..334, then 320..333
+    // The panel read first: 0..334, then 320..333 written and read back.
+    QVERIFY(rig.link.writePage(PageId::Outputs));
     QTRY_VERIFY_WITH_TIMEOUT(!rig.frmProgress.isVisible(), TransferTimeoutMs);
-    QCOMPARE(limits, (QList<QPair<int, int>>{{0, 334}, {320, 333}}));
+    QCOMPARE(limits, (QList<QPair<int, int>>{{0, 334}, {320, 333}, {320, 333}}));
     QVERIFY(rig.link.writePage(PageId::Switches)); // "Ключи": 104..319 and the checksum's block
     QCOMPARE(rig.frmProgress.gugProgress->minimum(), 104);
     QCOMPARE(rig.frmProgress.gugProgress->maximum(), 333);
@@ -163,10 +164,16 @@ void TestProgress::relayWriteGauge()
     QList<int> positions;
     connect(&rig.link, &DeviceLink::progressPosition, &rig.frmProgress,
             [&] { positions << rig.frmProgress.gugProgress->position(); });
+    QStringList captions;
+    connect(&rig.link, &DeviceLink::transferStarted, &rig.frmProgress,
+            [&] { captions << rig.frmProgress.lblProgressCaption->text(); });
     QVERIFY(rig.link.writePage(PageId::Relays));
     QCOMPARE(rig.frmProgress.lblProgressCaption->text(), QStringLiteral(u"Запись данных в прибор"));
     QTRY_VERIFY_WITH_TIMEOUT(!rig.frmProgress.isVisible(), TransferTimeoutMs);
-    QCOMPARE(positions, (QList<int>{40, 48, 56, 64, 104, 333}));
+    // The write's gauge, then the same again for reading the blocks back.
+    QCOMPARE(positions, (QList<int>{40, 48, 56, 64, 104, 333, 40, 48, 56, 64, 104, 333}));
+    QCOMPARE(captions, (QStringList{QStringLiteral(u"Запись данных в прибор"),
+                                    QStringLiteral(u"Проверка записи")}));
     QCOMPARE(rig.frmProgress.gugProgress->percentDone(), 100);
 }
 

@@ -1,6 +1,7 @@
 #include "transferCommands.h"
 
 #include "choiceBox.h"
+#include "fingerprint.h"
 #include "panelMirror.h"
 #include "settingsChecks.h"
 #include "untChanges.h"
@@ -70,13 +71,16 @@ TransferCommands::TransferCommands(TfrmMain &window, SharedData &data, DeviceLin
     connect(&link, &DeviceLink::beep, this, &QApplication::beep);
     connect(&link, &DeviceLink::readCompleted, this, [this] {
         emit done(QStringLiteral(u"Считано"),
-                  QStringLiteral(u"Настройки считаны из прибора (%1)").arg(this->port.portName()));
+                  QStringLiteral(u"Настройки считаны из прибора (%1); отпечаток настроек %2")
+                      .arg(this->port.portName(), ImageFingerprint(this->link.mirror().bytes())));
     });
     connect(&link, &DeviceLink::backupSaved, this, &TransferCommands::backupSaved);
     connect(&link, &DeviceLink::writeCompleted, this, [this] {
         // The panel is whole again: nothing is left to restore.
         restorable.reset();
-        emit done(QStringLiteral(u"Записано"), writing);
+        emit done(QStringLiteral(u"Записано и проверено"),
+                  QStringLiteral(u"%1; прочитано обратно и совпало; отпечаток настроек в приборе %2")
+                      .arg(writing, ImageFingerprint(this->link.mirror().bytes())));
     });
     // The port is gone and will not open under its old name: the technician picks it again.
     connect(
@@ -187,7 +191,9 @@ void TransferCommands::backupSaved(const QString &path)
 
 void TransferCommands::stopped(const TransferStop &stop)
 {
-    if (stop.writing)
+    if (stop.verification)
+        showVerifyStop(stop);
+    else if (stop.writing)
         showWriteStop(stop);
     else
         showReadStop(stop);
@@ -254,6 +260,27 @@ void TransferCommands::showWriteStop(const TransferStop &stop)
     case WriteStopAnswer::Close:
         return;
     }
+}
+
+void TransferCommands::showVerifyStop(const TransferStop &stop)
+{
+    // Every block went out and was confirmed; what the panel kept is in doubt or known wrong.
+    const QString text = stop.kind ? stop.text : VerifyIncompleteText({});
+    emit done(QStringLiteral(u"Не проверено"), text);
+    QStringList facts{text, QStringLiteral(u"Порт: %1.").arg(port.portName())};
+    if (thisBackup)
+        facts << QStringLiteral(u"Резервная копия прибора перед записью: %1.")
+                     .arg(QDir::toNativeSeparators(thisBackup->path));
+    QApplication::beep();
+    const QStringList answers{WriteStopAnswers()[int(WriteStopAnswer::Repeat)],
+                              WriteStopAnswers()[int(WriteStopAnswer::Close)]};
+    const QString steps =
+        QStringLiteral(u"«Повторить запись» — записать то же еще раз и проверить снова.\n"
+                       u"«Закрыть» (Esc) — оставить всё как есть; «Сравнить…» покажет, чем прибор "
+                       u"отличается от показанных настроек.");
+    if (AskChoice({QMessageBox::Critical, facts.join(u'\n') + QStringLiteral("\n\n") + steps,
+                   answers, 0, 1}) == 0)
+        repeatWrite();
 }
 
 void TransferCommands::showPanelState()

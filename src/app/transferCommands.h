@@ -89,6 +89,7 @@ private:
     void stopped(const TransferStop &stop);
     void showWriteStop(const TransferStop &stop);
     void showReadStop(const TransferStop &stop);
+    void showVerifyStop(const TransferStop &stop);
     void backupSaved(const QString &path);
     void showPanelState();
     QString writeTitle(const Write &write) const;

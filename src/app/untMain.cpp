@@ -4,6 +4,7 @@
 #include "compareCommands.h"
 #include "editHistory.h"
 #include "fileCommands.h"
+#include "fingerprint.h"
 #include "pageWidget.h"
 #include "secondaryWindow.h"
 #include "shapes.h"
@@ -43,10 +44,11 @@ namespace {
 constexpr QSize DesignSize(791, 562);
 constexpr int CommandRowTop = 532;
 // The command row's right-hand part, from "Показать" on, keeps to the right edge of a narrower
-// window; the status line between the two parts gives up what it must.
+// window; the status line between the two parts takes the room the shown commands leave.
 constexpr int RightCommandsLeft = 305;
 constexpr int StatusLeft = 165;
 constexpr int StatusWidth = 135;
+constexpr int StatusWidest = 400;
 // Narrow enough for a 1366 x 768 screen at twice the size, wide enough for the whole row.
 constexpr QSize SmallestSize(StatusLeft + DesignSize.width() - RightCommandsLeft, 160);
 constexpr char DesignPlace[] = "kliroDesignPlace";
@@ -97,6 +99,12 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     connect(compare, &CompareCommands::withFileChosen, files, &FileCommands::compareWithFile);
     transfers = new TransferCommands(*this, data, *link, *vcComPort, *changes);
     connect(transfers, &TransferCommands::done, this, &TfrmMain::showStatus);
+    connect(link, &DeviceLink::mirrorChanged, this, [this] {
+        const PanelMirror &mirror = link->mirror();
+        lblFingerprint->setText(mirror.isKnown()
+                                    ? QStringLiteral(u"В приборе: ") + ImageFingerprint(mirror.bytes())
+                                    : QString());
+    });
     connect(transfers, &TransferCommands::panelStateChanged, this, &TfrmMain::placeCommandRow);
     files->panelNote = [this] {
         return link->mirror().partlyWritten() ? PartlyWrittenText() : QString();
@@ -210,8 +218,16 @@ void TfrmMain::createControls()
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(u"lblStatus"_s);
     lblStatus->setTextFormat(Qt::PlainText);
-    lblStatus->setGeometry(165, 538, 135, 16);
+    lblStatus->setGeometry(StatusLeft, 533, StatusWidth, 14);
     SetTextColour(lblStatus, Colors::navy);
+    lblFingerprint = new QLabel(this);
+    lblFingerprint->setObjectName(u"lblFingerprint"_s);
+    lblFingerprint->setTextFormat(Qt::PlainText);
+    lblFingerprint->setGeometry(StatusLeft, 547, StatusWidth, 14);
+    lblFingerprint->setToolTip(
+        QStringLiteral(u"Отпечаток настроек прибора: короткий код того, что записывает «Записать "
+                       u"все». Одинаковый отпечаток — одинаковые настройки."));
+    SetTextColour(lblFingerprint, Colors::navy);
 
     // The tools show only with the pages, when there are settings to compare or print.
     PageControl->setCornerWidget(commands->toolRow(), Qt::TopRightCorner);
@@ -639,16 +655,18 @@ void TfrmMain::placeCommandRow()
         if (!child->property(DesignPlace).isValid())
             child->setProperty(DesignPlace, child->pos());
         const QPoint design = child->property(DesignPlace).toPoint();
-        if (child == lblStatus)
+        if (child == lblStatus || child == lblFingerprint)
             continue;
         const bool right = design.x() >= RightCommandsLeft;
         child->move(design + QPoint(right ? shift.x() : 0, shift.y()));
         if (right && !child->isHidden())
             rightCommandsLeft = std::min(rightCommandsLeft, child->x());
     }
-    lblStatus->move(StatusLeft, lblStatus->property(DesignPlace).toPoint().y() + shift.y());
-    lblStatus->resize(std::clamp(rightCommandsLeft - 5 - StatusLeft, 0, StatusWidth),
-                      lblStatus->height());
+    for (QLabel *line : {lblStatus, lblFingerprint}) {
+        line->move(StatusLeft, line->property(DesignPlace).toPoint().y() + shift.y());
+        line->resize(std::clamp(rightCommandsLeft - 5 - StatusLeft, 0, StatusWidest),
+                     line->height());
+    }
     if (lblStatus->text() == shownStatus) // not a text put there some other way
         showStatusText();
 }

@@ -161,6 +161,8 @@ private:
     CommandBar *commands;
     // The bottom row's note of the last thing done, with its time; the whole of it in the hint.
     QLabel *lblStatus;
+    // Under it, the fingerprint of what the panel is known to hold ("В приборе: 3F2A-91C0").
+    QLabel *lblFingerprint;
     // "Сравнить…": the comparison with the panel, kept up to date.
     CompareCommands *compare = nullptr;
     // The marks of what differs from the panel and the question before edits are lost.

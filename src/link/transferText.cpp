@@ -1,5 +1,6 @@
 #include "transferText.h"
 
+#include <QStringList>
 #include <QtGlobal>
 #include <algorithm>
 
@@ -14,6 +15,8 @@ QString TransferCaption(TransferKind kind)
         return QStringLiteral(u"Чтение прибора перед записью");
     case TransferKind::ReadToCompare:
         return QStringLiteral(u"Чтение прибора для сравнения");
+    case TransferKind::Verify:
+        return QStringLiteral(u"Проверка записи");
     case TransferKind::Write:
         break;
     }
@@ -28,6 +31,48 @@ QString WrittenBlocksText(int written, int planned)
         .arg(written)
         .arg(planned)
         .arg(one ? QStringLiteral(u"блока") : QStringLiteral(u"блоков"));
+}
+
+QString VerifyMismatchText(const ImageBytes &panel, const ImageBytes &sent,
+                           const QList<int> &blocks)
+{
+    // The first few bytes name the fault well enough; the rest is counted.
+    constexpr int ShownBytes = 3;
+    QStringList shown;
+    int differing = 0;
+    for (const int block : blocks) {
+        for (int address = block; address < block + 8 && address < int(sent.size()); ++address) {
+            if (panel[address] == sent[address])
+                continue;
+            if (++differing > ShownBytes)
+                continue;
+            const QString where = address == block
+                                      ? QStringLiteral(u"блок %1").arg(block)
+                                      : QStringLiteral(u"блок %1, адрес %2").arg(block).arg(address);
+            const auto hex = [](quint8 value) {
+                return QStringLiteral("0x") +
+                       QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+            };
+            shown << QStringLiteral(u"%1 — в приборе %2, записано %3")
+                         .arg(where, hex(panel[address]), hex(sent[address]));
+        }
+    }
+    if (shown.isEmpty())
+        return {};
+    QString text = QStringLiteral(u"Проверка записи: ") + shown.join(QStringLiteral("; "));
+    if (differing > ShownBytes)
+        text += QStringLiteral(u" и ещё %1 байт").arg(differing - ShownBytes);
+    return text + QStringLiteral(u". Прибор хранит не то, что было записано: повторите запись "
+                                 u"или проверьте прибор.");
+}
+
+QString VerifyIncompleteText(const QString &cause)
+{
+    const QString written =
+        QStringLiteral(u"Все блоки записаны и подтверждены прибором, но проверка записи (чтение "
+                       u"обратно) не выполнена");
+    return cause.isEmpty() ? written + QStringLiteral(u": отменена.")
+                           : written + QStringLiteral(u": ") + cause;
 }
 
 QString ReadDescription()

@@ -87,6 +87,12 @@ bool DeviceLink::read()
 {
     if (!lineReady())
         return false;
+    startRecord(TransferOperation::Read);
+    QString reason;
+    // A read changes nothing in the panel: it goes on, but the technician learns that the
+    // journal is not keeping up.
+    if (!recordStart(&reason))
+        data.reportError(ErrorKind::JournalFailed, reason);
     startRead(TransferKind::Read);
     return true;
 }
@@ -95,6 +101,7 @@ void DeviceLink::startRead(TransferKind kind)
 {
     LinkState &link = linkState;
     link.writing = false;
+    link.verifying = false;
     link.reading = true;
 
     TransferPlan &plan = transferPlan;
@@ -113,6 +120,10 @@ bool DeviceLink::readToCompare()
     if (!lineReady())
         return false;
     readingToCompare = true;
+    startRecord(TransferOperation::ReadToCompare);
+    QString reason;
+    if (!recordStart(&reason))
+        data.reportError(ErrorKind::JournalFailed, reason);
     startRead(TransferKind::ReadToCompare);
     return true;
 }
@@ -121,6 +132,7 @@ bool DeviceLink::writePage(PageId page)
 {
     if (CatalogEntry(page).writeRanges.isEmpty() || !lineReady())
         return false;
+    startRecord(TransferOperation::WritePage, page);
     return beginWrite({.all = false, .page = page, .backup = std::nullopt});
 }
 
@@ -128,6 +140,7 @@ bool DeviceLink::writeAll()
 {
     if (!lineReady())
         return false;
+    startRecord(TransferOperation::WriteAll);
     return beginWrite({});
 }
 
@@ -135,6 +148,7 @@ bool DeviceLink::writeBackup(const ImageBytes &panel)
 {
     if (!lineReady())
         return false;
+    startRecord(TransferOperation::RestoreBackup);
     return beginWrite({.backup = panel});
 }
 
@@ -170,15 +184,25 @@ bool DeviceLink::startPendingWrite()
     const auto backup = SavePanelBackup(panelMirror.bytes(), folder, portName(),
                                         backupsKept > 0 ? backupsKept : BackupsKeptSetting(),
                                         QDateTime::currentDateTime(), &reason);
-    if (!backup) {
-        // Not one block without a way back.
-        if (busy())
-            failTransfer(ErrorKind::BackupFailed, BackupFailedText(folder, reason));
-        else
-            data.reportError(ErrorKind::BackupFailed, BackupFailedText(folder, reason));
+    // Not one block without a way back, nor without its entry in the journal.
+    const auto refuse = [this](ErrorKind kind, const QString &text) {
+        if (busy()) {
+            failTransfer(kind, text);
+        } else {
+            finishRecord(TransferResult::Failed, text);
+            data.reportError(kind, text);
+        }
         return false;
-    }
+    };
+    if (!backup)
+        return refuse(ErrorKind::BackupFailed, BackupFailedText(folder, reason));
     emit backupSaved(*backup);
+    if (record) {
+        record->before = panelMirror.bytes();
+        record->backupPath = *backup;
+    }
+    if (!recordStart(&reason))
+        return refuse(ErrorKind::JournalFailed, reason);
 
     const ImageBytes &panel = panelMirror.bytes();
     if (write.backup) {
@@ -206,6 +230,7 @@ void DeviceLink::startWrite(const QList<AddressRange> &ranges)
 
     blocksPlanned = int(BlockAddresses(ranges).size());
     blocksConfirmed = 0;
+    writtenRanges = ranges;
 
     TransferPlan &plan = transferPlan;
     plan.current = 1;
@@ -230,13 +255,18 @@ void DeviceLink::cancel()
     }
     const TransferStop stop = stopOf(std::nullopt, {});
     endTransfer();
+    finishRecord(TransferResult::Cancelled,
+                 stop.verification ? VerifyIncompleteText({}) : QString());
     emit transferStopped(stop);
 }
 
 TransferStop DeviceLink::stopOf(std::optional<ErrorKind> kind, const QString &text) const
 {
     const bool writing = linkState.writing;
-    return {kind, text, writing, writing ? blocksConfirmed : 0, writing ? blocksPlanned : 0};
+    const bool verifying = linkState.verifying;
+    const bool written = writing || verifying;
+    return {kind,         text, writing, written ? blocksConfirmed : 0, written ? blocksPlanned : 0,
+            verifying};
 }
 
 void DeviceLink::shutdown()
@@ -253,6 +283,7 @@ void DeviceLink::clearTransfer(bool echoDiffered)
         panelMirror.unconfirm(writeImage, transferPlan.start[transferPlan.current], echoDiffered);
     linkState.reading = false;
     linkState.writing = false;
+    linkState.verifying = false;
     pendingWrite.reset();
     readingToCompare = false;
 }
@@ -268,6 +299,8 @@ void DeviceLink::endTransfer()
 
 void DeviceLink::forgetPanel()
 {
+    if (transferRecorder)
+        transferRecorder->panelForgotten();
     if (!panelMirror.hasBytes())
         return;
     panelMirror.forget();
@@ -370,10 +403,16 @@ void DeviceLink::readAdvance()
     qint32 &start = plan.start[plan.current];
     start += BlockSize;
     emit progressPosition(start);
-    if (start < plan.end[plan.current])
+    if (start < plan.end[plan.current]) {
         SendFrame(ReadRequest(start));
-    else
+    } else if (plan.current < plan.count) {
+        ++plan.current;
+        SendFrame(ReadRequest(plan.start[plan.current]));
+    } else if (linkState.verifying) {
+        completeVerify();
+    } else {
         completeRead();
+    }
 }
 
 void DeviceLink::completeRead()
@@ -389,6 +428,7 @@ void DeviceLink::completeRead()
     if (readingToCompare) {
         endTransfer();
         emit mirrorChanged();
+        finishRecord(TransferResult::Done);
         emit panelReadToCompare();
         return;
     }
@@ -396,6 +436,7 @@ void DeviceLink::completeRead()
     DecodeAll(data);
     endTransfer();
     emit mirrorChanged();
+    finishRecord(TransferResult::Done);
     data.dataPresent = true;
     data.provenance.fileName = ProvenancePage::unknownText();
     data.provenance.changed = FormatNow();
@@ -418,12 +459,102 @@ void DeviceLink::writeAdvance()
         ++plan.current;
         sendWriteBlock();
     } else {
-        linkState.writing = false; // every block confirmed: nothing is left in doubt
-        endTransfer();
-        emit mirrorChanged();
-        emit writeCompleted();
-        emit beep();
+        startVerify();
     }
+}
+
+void DeviceLink::startVerify()
+{
+    // Every block confirmed: nothing is left in doubt. The echo says what the panel heard, not
+    // what it kept, so the blocks are read back.
+    LinkState &link = linkState;
+    link.writing = false;
+    link.reading = true;
+    link.verifying = true;
+    emit mirrorChanged();
+
+    TransferPlan &plan = transferPlan;
+    plan.current = 1;
+    plan.count = quint8(writtenRanges.size());
+    for (qsizetype i = 0; i < writtenRanges.size(); ++i) {
+        plan.start[i + 1] = writtenRanges[i].first;
+        plan.end[i + 1] = writtenRanges[i].last;
+    }
+    readBlocks = panelMirror.bytes();
+    showTransfer(TransferKind::Verify);
+    SendFrame(ReadRequest(plan.start[plan.current]));
+}
+
+void DeviceLink::completeVerify()
+{
+    // The mirror takes what was read, whatever it says: that is what the panel holds.
+    const QList<int> blocks = BlockAddresses(writtenRanges);
+    ImageBytes panel = panelMirror.bytes();
+    for (const int block : blocks)
+        for (int address = block; address < block + BlockSize && address < PanelMemorySize;
+             ++address)
+            panel[address] = readBlocks[address];
+    const QString mismatch = VerifyMismatchText(readBlocks, writeImage, blocks);
+    panelMirror.setRead(panel);
+    if (!mismatch.isEmpty()) {
+        failTransfer(ErrorKind::VerifyFailed, mismatch);
+        return;
+    }
+    endTransfer();
+    emit mirrorChanged();
+    finishRecord(TransferResult::Verified);
+    emit writeCompleted();
+    emit beep();
+}
+
+void DeviceLink::startRecord(TransferOperation operation, std::optional<PageId> page)
+{
+    blocksConfirmed = blocksPlanned = 0;
+    TransferRecord started;
+    started.operation = operation;
+    started.page = page;
+    started.port = portName();
+    if (panelMirror.hasBytes())
+        started.before = panelMirror.bytes();
+    started.description = data.provenance.description;
+    record = started;
+}
+
+bool DeviceLink::recordStart(QString *reason)
+{
+    if (!record || !transferRecorder)
+        return true;
+    return transferRecorder->transferStarted(*record, reason);
+}
+
+void DeviceLink::finishRecord(TransferResult result, const QString &text)
+{
+    if (!record)
+        return;
+    TransferRecord ended = *record;
+    record.reset();
+    ended.result = result;
+    ended.resultText = text;
+    ended.blocksWritten = blocksConfirmed;
+    ended.blocksPlanned = blocksPlanned;
+    if (ended.operation == TransferOperation::Read ||
+        ended.operation == TransferOperation::ReadToCompare)
+        ended.blocksWritten = ended.blocksPlanned = 0;
+    if (panelMirror.hasBytes())
+        ended.after = panelMirror.bytes();
+    if (transferRecorder)
+        transferRecorder->transferFinished(ended);
+}
+
+TransferResult DeviceLink::resultOf(const TransferStop &stop) const
+{
+    if (!stop.kind)
+        return TransferResult::Cancelled;
+    if (stop.verification)
+        return TransferResult::VerifyFailed;
+    if (*stop.kind == ErrorKind::PortLost)
+        return TransferResult::PortLost;
+    return stop.writing ? TransferResult::Interrupted : TransferResult::Failed;
 }
 
 void DeviceLink::tmrTimeOutTimer()
@@ -435,11 +566,16 @@ void DeviceLink::tmrTimeOutTimer()
 void DeviceLink::failTransfer(ErrorKind kind, const QString &text)
 {
     // Flags first: receive events that run while the message is up must not act on a reply.
-    const bool wasWriting = linkState.writing;
-    const TransferStop stop = stopOf(kind, text);
+    const bool wasWriting = linkState.writing || linkState.verifying;
+    // A check that could not finish says that the blocks themselves all went out.
+    const QString told = linkState.verifying && kind != ErrorKind::VerifyFailed
+                             ? VerifyIncompleteText(text)
+                             : text;
+    const TransferStop stop = stopOf(kind, told);
     clearTransfer(kind == ErrorKind::WriteMismatch);
+    finishRecord(resultOf(stop), told);
     if (stopsReported)
-        data.reportError(kind, text);
+        data.reportError(kind, told);
     emit transferEnded();
     if (wasWriting)
         emit mirrorChanged();

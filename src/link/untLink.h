@@ -7,6 +7,7 @@
 #include "pageCatalog.h"
 #include "panelMirror.h"
 #include "protocol.h"
+#include "transferRecord.h"
 #include "transferText.h"
 #include "untData.h"
 
@@ -31,6 +32,7 @@ struct LinkState
     bool replyReceived = false;
     bool reading = false;
     bool writing = false; // never set together with reading
+    bool verifying = false; // with reading: the blocks just written, read back
 };
 
 // Up to 15 address ranges, transferred 8 addresses a block; indices 1..15 as the panel's
@@ -52,6 +54,9 @@ struct TransferStop
     bool writing = false;  // blocks were going out (not a read, nor the read before a write)
     int blocksWritten = 0; // of a write: the blocks the panel confirmed...
     int blocksPlanned = 0; // ...of all it was to get
+    // Every block went out and was confirmed, but reading them back found other bytes or
+    // stopped (with `kind`, or "Отмена").
+    bool verification = false;
 };
 
 // Opens a serial port for the panel: 57600 8N1, no flow control, DTR and RTS off. A line that
@@ -74,8 +79,10 @@ public:
     // could not be saved).
     //
     // A write is planned against the mirror: a panel not read since the port opened (or
-    // after a write that stopped half-way) is read first, then what it holds is backed up,
-    // and only then does the first block go out.
+    // after a write that stopped half-way) is read first, then what it holds is backed up and
+    // the write recorded, and only then does the first block go out. After the last echo the
+    // blocks written are read back and compared byte for byte with what was sent: only then
+    // is the write complete.
     bool read();
     bool writePage(PageId page);
     bool writeAll();
@@ -94,6 +101,11 @@ public:
     void setBackupFolder(const QString &folder) { backupFolderPath = folder; }
     QString backupFolder() const;
     void setBackupsKept(int kept) { backupsKept = kept; }
+
+    // Who records every transfer (the journal); not owned, none by default. A write whose
+    // start it cannot record sends nothing.
+    void setRecorder(TransferRecorder *recorder) { transferRecorder = recorder; }
+    TransferRecorder *recorder() const { return transferRecorder; }
 
     // "Отмена" (and any other way the progress window goes away): both flags cleared and the
     // reply time-out stopped, so no further request is sent and nothing more is reported.
@@ -134,7 +146,7 @@ signals:
 
     void readCompleted();      // image decoded, provenance set
     void panelReadToCompare(); // the mirror holds the whole panel; nothing else changed
-    void writeCompleted();     // every block confirmed
+    void writeCompleted();     // every block confirmed, and read back as it was sent
     // A transfer ended before its end: a failure, or "Отмена". After transferEnded.
     void transferStopped(const kliro::TransferStop &stop);
     void beep();
@@ -164,6 +176,12 @@ private:
     bool beginWrite(PendingWrite write);
     bool startPendingWrite();
     void startWrite(const QList<AddressRange> &ranges);
+    void startVerify();
+    void completeVerify();
+    void startRecord(TransferOperation operation, std::optional<PageId> page = std::nullopt);
+    bool recordStart(QString *reason);
+    void finishRecord(TransferResult result, const QString &text = {});
+    TransferResult resultOf(const TransferStop &stop) const;
     void sendWriteBlock();
     void evaluateBuffer();
     void readAdvance();
@@ -189,6 +207,9 @@ private:
     PanelMirror panelMirror;
     ImageBytes writeImage{}; // the panel as the running write leaves it; blocks go from here
     std::optional<PendingWrite> pendingWrite;
+    QList<AddressRange> writtenRanges; // the running write's, read back after its last echo
+    TransferRecorder *transferRecorder = nullptr;
+    std::optional<TransferRecord> record; // the transfer under way, as recorded
     bool readingToCompare = false;
     QString backupFolderPath;
     int backupsKept = 0;

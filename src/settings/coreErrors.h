@@ -17,6 +17,8 @@ enum class ErrorKind
     PortOpenFailed,   // the serial port could not be opened
     PortLost,         // the serial port went away during a transfer
     BackupFailed,     // the backup before a write could not be saved: nothing was written
+    VerifyFailed,     // a write read back found other bytes than were sent, or could not be read
+    JournalFailed,    // the journal could not record a transfer (a write then sends nothing)
     SettingRefused,   // a setting of the program was refused: its default is used
 };
 

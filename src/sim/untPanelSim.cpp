@@ -370,6 +370,9 @@ void PanelSim::answer(const QByteArray &request, int fd)
             std::lock_guard lock(mutex);
             for (int j = 0; j < BlockSize; ++j)
                 cells[address + j] = quint8(request.mid(5 + 2 * j, 2).toUInt(nullptr, 16));
+            const int wrong = f.storeWrongAddress;
+            if (wrong >= address && wrong < address + BlockSize)
+                cells[wrong] ^= 0x01;
         }
         reply = QByteArray(1, WriteEchoMark) + HexText(unsigned(named), 4) + request.mid(5);
         if (hit && f.corruptEcho)

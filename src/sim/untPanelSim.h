@@ -41,6 +41,9 @@ struct PanelFaults
     int replyDelayMs = 0;     // before every reply
     bool pace57600 = false;   // characters take their time on the line, both ways
     int hangUpAtRequest = -1; // the line goes dead when this request arrives
+    // A write that carries this address is echoed as it came, but the panel keeps another
+    // byte there (the lowest bit turned over), as a failing memory cell would; -1: none.
+    int storeWrongAddress = -1;
 };
 
 // One character at 57600 baud, 8N1: ten bits.
