@@ -177,9 +177,8 @@ void TestLink::writePage()
     // The write, then its check over the same blocks and the same gauge.
     QCOMPARE(line.addresses(ReadRequestMark), range(0, 328) + blocks);
     QCOMPARE(line.started.size(), 3); // the read before the write first
-    for (const auto &[started, kind] :
-         {std::pair{line.started.at(1), TransferKind::Write},
-          std::pair{line.started.at(2), TransferKind::Verify}}) {
+    for (const auto &[started, kind] : {std::pair{line.started.at(1), TransferKind::Write},
+                                        std::pair{line.started.at(2), TransferKind::Verify}}) {
         QCOMPARE(started.at(0).toString(), TransferCaption(kind));
         QCOMPARE(started.at(1).toInt(), blocks.first());
         QCOMPARE(started.at(2).toInt(), gaugeMaximum);

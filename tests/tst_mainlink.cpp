@@ -127,9 +127,10 @@ void TestMainLink::readThenWriteAPage()
     QCOMPARE(writeAddresses(panel), (QList<int>{32, 40, 48, 56, 96, 328}));
     QCOMPARE(errors, QStringList());
     // Done, and said so in the bottom row without a box.
-    QVERIFY2(
-        frmMain.findChild<QLabel *>("lblStatus")->text().startsWith(QStringLiteral(u"Записано и проверено в ")),
-        qPrintable(frmMain.findChild<QLabel *>("lblStatus")->text()));
+    QVERIFY2(frmMain.findChild<QLabel *>("lblStatus")
+                 ->text()
+                 .startsWith(QStringLiteral(u"Записано и проверено в ")),
+             qPrintable(frmMain.findChild<QLabel *>("lblStatus")->text()));
     QVERIFY(
         frmMain.findChild<QLabel *>("lblStatus")->toolTip().contains(QStringLiteral(u"«Реле»")));
     QVERIFY(frmMain.findChild<QLabel *>("lblStatus")->isVisible());

@@ -326,7 +326,9 @@ void TestStoppedWrite::stoppedWrite()
         QCOMPARE(stopBoxes.size(), 0);
         QVERIFY(shell.panelAddsUp());
         QVERIFY(shell.label("lblPanelState")->isHidden());
-        QVERIFY(shell.label("lblStatus")->text().startsWith(QStringLiteral(u"Записано и проверено в ")));
+        QVERIFY(shell.label("lblStatus")
+                    ->text()
+                    .startsWith(QStringLiteral(u"Записано и проверено в ")));
         QCOMPARE(errors, QStringList());
         return;
     }

@@ -78,9 +78,10 @@ TransferCommands::TransferCommands(TfrmMain &window, SharedData &data, DeviceLin
     connect(&link, &DeviceLink::writeCompleted, this, [this] {
         // The panel is whole again: nothing is left to restore.
         restorable.reset();
-        emit done(QStringLiteral(u"Записано и проверено"),
-                  QStringLiteral(u"%1; прочитано обратно и совпало; отпечаток настроек в приборе %2")
-                      .arg(writing, ImageFingerprint(this->link.mirror().bytes())));
+        emit done(
+            QStringLiteral(u"Записано и проверено"),
+            QStringLiteral(u"%1; прочитано обратно и совпало; отпечаток настроек в приборе %2")
+                .arg(writing, ImageFingerprint(this->link.mirror().bytes())));
     });
     // The port is gone and will not open under its old name: the technician picks it again.
     connect(

@@ -101,9 +101,9 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     connect(transfers, &TransferCommands::done, this, &TfrmMain::showStatus);
     connect(link, &DeviceLink::mirrorChanged, this, [this] {
         const PanelMirror &mirror = link->mirror();
-        lblFingerprint->setText(mirror.isKnown()
-                                    ? QStringLiteral(u"В приборе: ") + ImageFingerprint(mirror.bytes())
-                                    : QString());
+        lblFingerprint->setText(mirror.isKnown() ? QStringLiteral(u"В приборе: ") +
+                                                       ImageFingerprint(mirror.bytes())
+                                                 : QString());
     });
     connect(transfers, &TransferCommands::panelStateChanged, this, &TfrmMain::placeCommandRow);
     files->panelNote = [this] {

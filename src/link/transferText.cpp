@@ -46,9 +46,9 @@ QString VerifyMismatchText(const ImageBytes &panel, const ImageBytes &sent,
                 continue;
             if (++differing > ShownBytes)
                 continue;
-            const QString where = address == block
-                                      ? QStringLiteral(u"блок %1").arg(block)
-                                      : QStringLiteral(u"блок %1, адрес %2").arg(block).arg(address);
+            const QString where =
+                address == block ? QStringLiteral(u"блок %1").arg(block)
+                                 : QStringLiteral(u"блок %1, адрес %2").arg(block).arg(address);
             const auto hex = [](quint8 value) {
                 return QStringLiteral("0x") +
                        QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();

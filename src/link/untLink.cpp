@@ -265,7 +265,7 @@ TransferStop DeviceLink::stopOf(std::optional<ErrorKind> kind, const QString &te
     const bool writing = linkState.writing;
     const bool verifying = linkState.verifying;
     const bool written = writing || verifying;
-    return {kind,         text, writing, written ? blocksConfirmed : 0, written ? blocksPlanned : 0,
+    return {kind,     text, writing, written ? blocksConfirmed : 0, written ? blocksPlanned : 0,
             verifying};
 }
 
@@ -568,9 +568,8 @@ void DeviceLink::failTransfer(ErrorKind kind, const QString &text)
     // Flags first: receive events that run while the message is up must not act on a reply.
     const bool wasWriting = linkState.writing || linkState.verifying;
     // A check that could not finish says that the blocks themselves all went out.
-    const QString told = linkState.verifying && kind != ErrorKind::VerifyFailed
-                             ? VerifyIncompleteText(text)
-                             : text;
+    const QString told =
+        linkState.verifying && kind != ErrorKind::VerifyFailed ? VerifyIncompleteText(text) : text;
     const TransferStop stop = stopOf(kind, told);
     clearTransfer(kind == ErrorKind::WriteMismatch);
     finishRecord(resultOf(stop), told);

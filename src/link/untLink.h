@@ -31,7 +31,7 @@ struct LinkState
     QString lastWriteFrame; // the whole write request sent last
     bool replyReceived = false;
     bool reading = false;
-    bool writing = false; // never set together with reading
+    bool writing = false;   // never set together with reading
     bool verifying = false; // with reading: the blocks just written, read back
 };
 

@@ -94,9 +94,9 @@ int main(int argc, char *argv[])
     const QString pace = option(u"pace"_s, u"темп линии 57600 бод (около 0,174 мс на символ)"_s);
     const QString hangUp =
         option(u"hang-up-at"_s, u"обрыв линии на запросе N (счёт с 0)"_s, u"N"_s);
-    const QString storeWrong = option(
-        u"store-wrong"_s, u"подтверждать запись адреса N верным эхом, но хранить другой байт"_s,
-        u"N"_s);
+    const QString storeWrong =
+        option(u"store-wrong"_s,
+               u"подтверждать запись адреса N верным эхом, но хранить другой байт"_s, u"N"_s);
     const QString returnAfter =
         option(u"return-after"_s, u"после обрыва вернуть линию через МС миллисекунд"_s, u"МС"_s);
     parser.process(app);
