@@ -652,13 +652,17 @@ void TestBSPK::writeSendsOnlyTheCommunicatorBlocks()
 
     const int requests = panel.requestCount();
     QTest::mouseClick(frmMain.findChild<QPushButton *>("btnWrite"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(panel.requestCount() >= requests + 6 && frmMain.isEnabled(),
+    QTRY_VERIFY_WITH_TIMEOUT(panel.requestCount() >= requests + 6 + 6 && frmMain.isEnabled(),
                              TransferTimeoutMs);
+    // The blocks written, then the same read back.
     QList<int> written;
+    QList<int> readBack;
     for (const QByteArray &request : panel.requests().mid(requests)) {
-        QCOMPARE(request.front(), '\x0F');
-        written << request.mid(1, 4).toInt(nullptr, 16);
+        QList<int> &kind = request.front() == '\x0F' ? written : readBack;
+        QVERIFY(readBack.isEmpty() || &kind == &readBack);
+        kind << request.mid(1, 4).toInt(nullptr, 16);
     }
+    QCOMPARE(readBack, written);
     QCOMPARE(written, (QList<int>{148, 156, 164, 172, 180, 328}));
 
     memory[CommunicatorFlagsAddress] = 0xC5;

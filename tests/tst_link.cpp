@@ -3,6 +3,8 @@
 // the message the technician sees.
 #include "panelLine.h"
 
+#include <QFileInfo>
+
 using namespace kliro;
 using namespace kliro::test;
 
@@ -28,7 +30,38 @@ private slots:
     void cancelOnASilentLineReportsNothing();
     void timeOutGivesThePanelItsFullTime();
     void lostLineComesBack();
+    void writeIsReadBack_data();
+    void writeIsReadBack();
+    void everyEndIsRecorded_data();
+    void everyEndIsRecorded();
+    void writeDoesNotStartUnrecorded();
 };
+
+namespace {
+
+// Keeps what the link tells a recorder, as the journal would be told it.
+struct KeptRecords : TransferRecorder
+{
+    bool transferStarted(TransferRecord &record, QString *reason) override
+    {
+        if (refuse) {
+            *reason = QStringLiteral(u"журнал недоступен");
+            return false;
+        }
+        record.id = QStringLiteral("id-%1").arg(started.size() + 1);
+        started << record;
+        return true;
+    }
+    void transferFinished(const TransferRecord &record) override { finished << record; }
+    void panelForgotten() override { ++forgotten; }
+
+    bool refuse = false;
+    QList<TransferRecord> started;
+    QList<TransferRecord> finished;
+    int forgotten = 0;
+};
+
+} // namespace
 
 void TestLink::fullRead_data()
 {
@@ -433,4 +466,211 @@ void TestLink::lostLineComesBack()
 }
 
 QTEST_GUILESS_MAIN(TestLink)
+// After the last echo the blocks written are read back: a panel that keeps what it confirmed
+// completes the write; one that keeps another byte (or stops answering) does not, the
+// message names the block and both bytes, and the mirror takes what was read.
+void TestLink::writeIsReadBack_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<int>("storeWrong");
+    QTest::addColumn<bool>("silentCheck");
+    QTest::newRow("all, kept") << true << -1 << false;
+    QTest::newRow("page, kept") << false << -1 << false;
+    QTest::newRow("all, block 96 kept wrong") << true << 96 << false;
+    QTest::newRow("page, byte 322 kept wrong") << false << 322 << false;
+    QTest::newRow("all, no reply to the check") << true << -1 << true;
+}
+
+void TestLink::writeIsReadBack()
+{
+    QFETCH(bool, all);
+    QFETCH(int, storeWrong);
+    QFETCH(bool, silentCheck);
+    PanelFaults faults;
+    faults.storeWrongAddress = storeWrong;
+    if (silentCheck) { // the read first and the write answered, the check not
+        faults.noReply = true;
+        faults.faultFrom = 42 + 29;
+    }
+    Line line(faults);
+    line.link.setReplyTimeout(ShortReplyTimeoutMs);
+    for (int address = 0; address < ImageSize; ++address)
+        line.data.SettingsImage[address] = quint8(0x5A ^ address);
+    QSignalSpy stopped(&line.link, &DeviceLink::transferStopped);
+
+    QVERIFY(all ? line.link.writeAll() : line.link.writePage(PageId::Outputs));
+    line.waitEnd();
+    const PanelMemory panel = line.panel.memory();
+    const int blocks = all ? 29 : 2;
+    QCOMPARE(line.addresses(WriteRequestMark).size(), blocks);
+
+    if (storeWrong < 0 && !silentCheck) {
+        QCOMPARE(line.writeDone.size(), 1);
+        QCOMPARE(line.errors, QStringList());
+        QCOMPARE(stopped.size(), 0);
+        QCOMPARE(line.addresses(ReadRequestMark).size(), 42 + blocks);
+        QVERIFY(line.link.mirror().isKnown());
+        QVERIFY(sameBytes(line.link.mirror().bytes(), panel, 0, 335));
+        return;
+    }
+    QCOMPARE(line.writeDone.size(), 0);
+    QCOMPARE(line.beeps.size(), 0);
+    QCOMPARE(stopped.size(), 1);
+    const auto stop = stopped.first().first().value<TransferStop>();
+    QVERIFY(stop.verification);
+    QVERIFY(!stop.writing);
+    QCOMPARE(stop.blocksWritten, blocks);
+    QCOMPARE(stop.blocksPlanned, blocks);
+    QCOMPARE(line.errors.size(), 1);
+    QVERIFY(!line.link.busy());
+    if (silentCheck) {
+        QCOMPARE(line.kinds, QList<ErrorKind>{ErrorKind::NoReply});
+        QVERIFY2(line.errors.first().startsWith(VerifyIncompleteText(NoReplyText())),
+                 qPrintable(line.errors.first()));
+        // Every block was confirmed: the mirror holds what was sent.
+        QVERIFY(line.link.mirror().isKnown());
+        QVERIFY(sameBytes(line.link.mirror().bytes(), panel, 0, 335));
+        return;
+    }
+    QCOMPARE(line.kinds, QList<ErrorKind>{ErrorKind::VerifyFailed});
+    const int block = storeWrong / 8 * 8;
+    const auto hex = [](int value) {
+        return QStringLiteral("0x") + QString::number(value, 16).rightJustified(2, u'0').toUpper();
+    };
+    const QString where = storeWrong == block
+                              ? QStringLiteral(u"блок %1").arg(block)
+                              : QStringLiteral(u"блок %1, адрес %2").arg(block).arg(storeWrong);
+    const QString expected = QStringLiteral(u"Проверка записи: %1 — в приборе %2, записано %3")
+                                 .arg(where, hex(panel[storeWrong]), hex(panel[storeWrong] ^ 1));
+    QVERIFY2(line.errors.first().startsWith(expected + u'.'), qPrintable(line.errors.first()));
+    // The mirror believes the panel, not the echo.
+    QVERIFY(line.link.mirror().isKnown());
+    QVERIFY(sameBytes(line.link.mirror().bytes(), panel, 0, 335));
+    QCOMPARE(line.link.mirror().partlyWritten(), !ChecksumHolds(line.link.mirror().bytes()));
+}
+
+// Each transfer is told to the recorder once as it starts and once at its end, whatever the
+// end, with the panel's bytes before and after, the blocks written and the link's message.
+void TestLink::everyEndIsRecorded_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<PanelFaults>("faults");
+    QTest::addColumn<int>("cancelAfterFrames"); // -1: not cancelled
+    QTest::addColumn<TransferResult>("result");
+    QTest::addColumn<int>("blocksWritten"); // -1: some, not all (as far as "Отмена" came)
+
+    PanelFaults none;
+    PanelFaults silentWrite;
+    silentWrite.noReply = true;
+    silentWrite.faultFrom = 42 + 5;
+    PanelFaults silentRead = silentWrite;
+    silentRead.faultFrom = 3;
+    PanelFaults wrongEcho;
+    wrongEcho.corruptEcho = true;
+    wrongEcho.faultFrom = 42 + 2;
+    PanelFaults keptWrong;
+    keptWrong.storeWrongAddress = 40;
+    PanelFaults hangUp;
+    hangUp.hangUpAtRequest = 42 + 7;
+    PanelFaults slow;
+    slow.replyDelayMs = 20;
+
+    QTest::newRow("read") << "read" << none << -1 << TransferResult::Done << 0;
+    QTest::newRow("read, silent") << "read" << silentRead << -1 << TransferResult::Failed << 0;
+    QTest::newRow("write all") << "all" << none << -1 << TransferResult::Verified << 29;
+    QTest::newRow("write all, no echo")
+        << "all" << silentWrite << -1 << TransferResult::Interrupted << 5;
+    QTest::newRow("write all, wrong echo")
+        << "all" << wrongEcho << -1 << TransferResult::Interrupted << 2;
+    QTest::newRow("write all, kept wrong")
+        << "all" << keptWrong << -1 << TransferResult::VerifyFailed << 29;
+    QTest::newRow("write all, line lost") << "all" << hangUp << -1 << TransferResult::PortLost << 7;
+    QTest::newRow("write all, cancelled")
+        << "all" << slow << 42 + 4 << TransferResult::Cancelled << -1;
+    QTest::newRow("write page") << "page" << none << -1 << TransferResult::Verified << 9;
+}
+
+void TestLink::everyEndIsRecorded()
+{
+    QFETCH(QString, operation);
+    QFETCH(PanelFaults, faults);
+    QFETCH(int, cancelAfterFrames);
+    QFETCH(TransferResult, result);
+    QFETCH(int, blocksWritten);
+    Line line(faults);
+    line.link.setReplyTimeout(ShortReplyTimeoutMs);
+    KeptRecords records;
+    line.link.setRecorder(&records);
+    line.data.provenance.description = QStringLiteral(u"Склад №2\nвторой этаж");
+    for (int address = 0; address < ImageSize; ++address)
+        line.data.SettingsImage[address] = quint8(0x5A ^ address);
+    const PanelMemory before = line.memory;
+
+    const bool read = operation == u"read";
+    QVERIFY(read                  ? line.link.read()
+            : operation == u"all" ? line.link.writeAll()
+                                  : line.link.writePage(PageId::Loops));
+    if (cancelAfterFrames >= 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(line.sent.size() >= cancelAfterFrames, TransferTimeoutMs);
+        line.link.cancel();
+    }
+    line.waitEnd();
+    QTRY_COMPARE_WITH_TIMEOUT(records.finished.size(), 1, TransferTimeoutMs);
+    const TransferRecord &end = records.finished.first();
+    QCOMPARE(end.result, result);
+    QCOMPARE(end.operation, read                  ? TransferOperation::Read
+                            : operation == u"all" ? TransferOperation::WriteAll
+                                                  : TransferOperation::WritePage);
+    QCOMPARE(end.page, operation == u"page" ? std::optional(PageId::Loops) : std::nullopt);
+    QCOMPARE(end.port, line.port.portName());
+    QCOMPARE(end.description, QStringLiteral(u"Склад №2\nвторой этаж"));
+    if (blocksWritten >= 0)
+        QCOMPARE(end.blocksWritten, blocksWritten);
+    else
+        QVERIFY(end.blocksWritten > 0 && end.blocksWritten < end.blocksPlanned);
+    QCOMPARE(end.resultText.isEmpty(), result == TransferResult::Done ||
+                                           result == TransferResult::Verified ||
+                                           (result == TransferResult::Cancelled));
+    // Started once, before the first block, with what the backup holds; ended under its id.
+    QCOMPARE(records.started.size(), 1);
+    QCOMPARE(end.id, records.started.first().id);
+    if (read) {
+        QVERIFY(!records.started.first().before);
+        QVERIFY(records.started.first().backupPath.isEmpty());
+    } else {
+        QVERIFY(records.started.first().before);
+        QVERIFY(sameBytes(*records.started.first().before, before, 0, 335));
+        QVERIFY(QFileInfo::exists(records.started.first().backupPath));
+    }
+    if (result == TransferResult::Failed) {
+        QVERIFY(!end.after);
+    } else if (result != TransferResult::PortLost) {
+        QVERIFY(end.after);
+        QVERIFY(sameBytes(*end.after, line.panel.memory(), 0, 335) ||
+                line.link.mirror().state() == PanelMirror::State::Unconfirmed);
+    }
+}
+
+// A write whose start the journal cannot keep sends no block, as after a failed backup.
+void TestLink::writeDoesNotStartUnrecorded()
+{
+    Line line;
+    KeptRecords records;
+    records.refuse = true;
+    line.link.setRecorder(&records);
+    QVERIFY(line.link.writeAll());
+    line.waitEnd();
+    QCOMPARE(line.addresses(WriteRequestMark), QList<int>());
+    QCOMPARE(line.kinds, QList<ErrorKind>{ErrorKind::JournalFailed});
+    QCOMPARE(line.panel.memory(), line.memory);
+    QCOMPARE(records.finished.size(), 1);
+    QCOMPARE(records.finished.first().result, TransferResult::Failed);
+    QVERIFY(records.finished.first().id.isEmpty());
+
+    // A read goes on: it changes nothing in the panel, and the technician is told.
+    line.kinds.clear();
+    line.readWhole();
+    QCOMPARE(line.kinds, QList<ErrorKind>{ErrorKind::JournalFailed});
+}
+
 #include "tst_link.moc"

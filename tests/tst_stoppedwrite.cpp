@@ -8,6 +8,7 @@
 #include "communicator.h"
 #include "emulatedPanel.h"
 #include "fileCommands.h"
+#include "fingerprint.h"
 #include "panelLine.h"
 #include "panelMirror.h"
 #include "settingsChecks.h"
@@ -126,6 +127,8 @@ private slots:
     void readThatFindsTheSumWrongWarns();
     void warningsBeforeAWrite_data();
     void warningsBeforeAWrite();
+    void writeReadBackWrong_data();
+    void writeReadBackWrong();
 
 private:
     // The boxes as the technician would answer them; each one asked is recorded.
@@ -508,4 +511,59 @@ void TestStoppedWrite::warningsBeforeAWrite()
 }
 
 QTEST_MAIN(TestStoppedWrite)
+// A panel that confirms every block but keeps another byte: the box names the block and both
+// bytes, the status says "Не проверено", the fingerprint under it is the panel's as read back,
+// and "Повторить запись" writes and checks again (here against a panel mended meanwhile).
+void TestStoppedWrite::writeReadBackWrong_data()
+{
+    QTest::addColumn<Written>("written");
+    QTest::addColumn<bool>("repeat");
+    QTest::newRow("page, closed") << Written::Page << false;
+    QTest::newRow("all, repeated") << Written::All << true;
+}
+
+void TestStoppedWrite::writeReadBackWrong()
+{
+    QFETCH(Written, written);
+    QFETCH(bool, repeat);
+    Shell shell;
+    shell.showOthers();
+    sim::PanelFaults faults;
+    faults.storeWrongAddress = 40; // in "Реле"'s blocks and in "Записать все"'s
+    shell.panel.setFaults(faults);
+    answer = [&](const Choice &choice) {
+        if (choice.answers.contains(WriteStopAnswers().first())) {
+            shell.panel.setFaults({});
+            return int(repeat ? 0 : choice.escapeAnswer);
+        }
+        return answerWriteAnyway(choice);
+    };
+
+    shell.startWrite(written);
+    shell.waitIdle();
+    QTRY_VERIFY_WITH_TIMEOUT(asked.size() >= 1 && shell.frmMain.isEnabled(), TransferTimeoutMs);
+    const auto box = std::find_if(asked.begin(), asked.end(), [](const Choice &choice) {
+        return choice.answers.contains(WriteStopAnswers().first());
+    });
+    QVERIFY(box != asked.end());
+    QVERIFY2(box->text.contains(QStringLiteral(u"Проверка записи: блок 40 — в приборе 0x")),
+             qPrintable(box->text));
+    QCOMPARE(box->answers, (QStringList{WriteStopAnswers().first(), WriteStopAnswers().last()}));
+    QCOMPARE(box->icon, QMessageBox::Critical);
+
+    if (!repeat) {
+        QVERIFY2(shell.label("lblStatus")->text().startsWith(QStringLiteral(u"Не проверено в ")),
+                 qPrintable(shell.label("lblStatus")->text()));
+        QCOMPARE(shell.label("lblFingerprint")->text(),
+                 QStringLiteral(u"В приборе: ") +
+                     ImageFingerprint(shell.frmMain.link->mirror().bytes()));
+        QCOMPARE(shell.frmMain.link->mirror().bytes()[40], shell.panel.memory()[40]);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        shell.label("lblStatus")->text().startsWith(QStringLiteral(u"Записано и проверено в ")),
+        TransferTimeoutMs);
+    QVERIFY(shell.panelAddsUp());
+}
+
 #include "tst_stoppedwrite.moc"

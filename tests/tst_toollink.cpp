@@ -1,12 +1,14 @@
 // kliro-tool read and write as a technician runs them, against the emulated panel on a
 // pseudo-terminal: files, exit statuses and the program's messages.
 #include "emulatedPanel.h"
+#include "fingerprint.h"
 #include "pageCatalog.h"
 #include "toolProcess.h"
 #include "untSettingsFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 using namespace kliro;
 using namespace kliro::test;
@@ -25,6 +27,9 @@ private slots:
     void writeThatStopsSaysHowFarItCame();
     void failures_data();
     void failures();
+    void writeIsCheckedByReadingBack_data();
+    void writeIsCheckedByReadingBack();
+    void fingerprintOfFileAndPanel();
 
 private:
     std::unique_ptr<EmulatedPanel> emulated;
@@ -276,4 +281,92 @@ void TestToolLink::failures()
 }
 
 QTEST_GUILESS_MAIN(TestToolLink)
+namespace {
+
+QString sampleFile(const QString &folder, const QString &name, const QString &description)
+{
+    ImageBytes image{};
+    for (int address = 0; address <= LastSettingsAddress; ++address)
+        image[address] = quint8(address * 5 + 1);
+    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(SettingsFileText(image, FormatNow(), description));
+    return path;
+}
+
+} // namespace
+
+// kliro-tool write says what the program says: "Записано и проверено" when every block read
+// back as sent, the check's error and exit status 1 when the panel kept another byte.
+void TestToolLink::writeIsCheckedByReadingBack_data()
+{
+    QTest::addColumn<int>("storeWrong");
+    QTest::newRow("kept as sent") << -1;
+    QTest::newRow("byte 96 kept wrong") << 96;
+}
+
+void TestToolLink::writeIsCheckedByReadingBack()
+{
+    QFETCH(int, storeWrong);
+    PanelFaults faults;
+    faults.storeWrongAddress = storeWrong;
+    emulated->panel.setFaults(faults);
+    const QString in =
+        sampleFile(emulated->dir.path(), QStringLiteral("in.kls"), QStringLiteral(u"Объект 7"));
+    const ToolRun run = runTool({QStringLiteral("write"), QStringLiteral("--port"), port,
+                                 QStringLiteral("--backup-dir"),
+                                 emulated->dir.filePath(QStringLiteral("backups")), in});
+    if (storeWrong < 0) {
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.err.contains(QStringLiteral(u"Записано и проверено: ") + in),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral(u"Отпечаток настроек в приборе: ")),
+                 qPrintable(run.err));
+        return;
+    }
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(QStringLiteral(u"Проверка записи: блок 96 — в приборе 0x")),
+             qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral(u"Записано и проверено")), qPrintable(run.err));
+}
+
+// The fingerprint is the same for two files that differ only in description and time, the
+// same for the panel once one of them is written, and another for other settings.
+void TestToolLink::fingerprintOfFileAndPanel()
+{
+    const QString folder = emulated->dir.path();
+    const QString first = sampleFile(folder, QStringLiteral("a.kls"), QStringLiteral(u"Объект 7"));
+    const QString second = sampleFile(folder, QStringLiteral("b.kls"),
+                                      QStringLiteral(u"Другое описание\nв две строки"));
+    const ToolRun a = runTool({QStringLiteral("fingerprint"), first});
+    const ToolRun b = runTool({QStringLiteral("fingerprint"), second});
+    QCOMPARE(a.status, 0);
+    QCOMPARE(b.status, 0);
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^[0-9A-F]{4}-[0-9A-F]{4}\n$")).match(a.out).hasMatch(),
+        qPrintable(a.out));
+    QCOMPARE(a.out, b.out);
+
+    const ToolRun panelBefore =
+        runTool({QStringLiteral("fingerprint"), QStringLiteral("--port"), port});
+    QCOMPARE(panelBefore.status, 0);
+    QVERIFY(panelBefore.out != a.out);
+    QCOMPARE(runTool({QStringLiteral("write"), QStringLiteral("--port"), port,
+                      QStringLiteral("--backup-dir"),
+                      QDir(folder).filePath(QStringLiteral("backups")), first})
+                 .status,
+             0);
+    const ToolRun panelAfter =
+        runTool({QStringLiteral("fingerprint"), QStringLiteral("--port"), port});
+    QCOMPARE(panelAfter.out, a.out);
+
+    QCOMPARE(runTool({QStringLiteral("fingerprint")}).status, 2);
+    QCOMPARE(
+        runTool({QStringLiteral("fingerprint"), QDir(folder).filePath(QStringLiteral("none.kls"))})
+            .status,
+        1);
+}
+
 #include "tst_toollink.moc"

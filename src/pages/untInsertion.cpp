@@ -1,5 +1,6 @@
 #include "untInsertion.h"
 
+#include "fingerprint.h"
 #include "pageRows.h"
 #include "shapes.h"
 #include "untTextEditor.h"
@@ -37,6 +38,9 @@ enum Row
 };
 
 namespace Layout {
+// The fingerprint sits at the right of the band, level with "Изменен:".
+constexpr int FingerprintLeft = 560;
+constexpr int FingerprintValueLeft = 690;
 constexpr int CaptionLeft = 8;
 constexpr int ValueLeft = 72;
 constexpr QRect Band{2, 7, 770, 56};
@@ -62,6 +66,17 @@ InsertionPage::InsertionPage(SharedData &data, QWidget *parent) : PageWidget(par
         rowLabel(this, FileRow, ProvenancePage::unknownText(), Layout::ValueLeft);
     lblInsertionChanged =
         rowLabel(this, ChangedRow, ProvenancePage::unknownText(), Layout::ValueLeft);
+    const QString fingerprintHint =
+        QStringLiteral(u"Отпечаток настроек: короткий код того, что «Записать все» запишет в "
+                       u"прибор. Одинаковый отпечаток — одинаковые настройки, каковы бы ни были "
+                       u"описание и время.");
+    AddCaption(this, QStringLiteral(u"Отпечаток настроек:"), Layout::FingerprintLeft,
+               Rows[ChangedRow].top)
+        ->setToolTip(fingerprintHint);
+    lblInsertionFingerprint = AddCaption(this, ProvenancePage::unknownText(),
+                                         Layout::FingerprintValueLeft, Rows[ChangedRow].top);
+    lblInsertionFingerprint->setObjectName(QStringLiteral("lblInsertionFingerprint"));
+    lblInsertionFingerprint->setToolTip(fingerprintHint);
 
     auto *memo = new QPlainTextEdit(this);
     memInsertionDescription = memo;
@@ -97,8 +112,23 @@ void InsertionPage::refresh()
     lblInsertionFileName->adjustSize();
     lblInsertionChanged->setText(data.provenance.changed);
     lblInsertionChanged->adjustSize();
+    showFingerprint();
     if (ExactText(memInsertionDescription) != data.provenance.description)
         memInsertionDescription->setPlainText(data.provenance.description);
+}
+
+void InsertionPage::showFingerprint()
+{
+    lblInsertionFingerprint->setText(data.dataPresent ? SettingsFingerprint(data)
+                                                      : ProvenancePage::unknownText());
+    lblInsertionFingerprint->adjustSize();
+}
+
+void InsertionPage::showEvent(QShowEvent *event)
+{
+    // The other pages' edits change it: brought up to date whenever the page comes up.
+    showFingerprint();
+    PageWidget::showEvent(event);
 }
 
 void InsertionPage::descriptionClicked()

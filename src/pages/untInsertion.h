@@ -26,14 +26,17 @@ public:
     Band *band;
     QLabel *lblInsertionFileName;
     QLabel *lblInsertionChanged;
+    QLabel *lblInsertionFingerprint; // of the shown settings, as "Записать все" would send them
     QPlainTextEdit *memInsertionDescription;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // A click on the description, Enter or Space: the text editor opens on it.
     void descriptionClicked();
+    void showFingerprint();
 
     SharedData &data;
 };

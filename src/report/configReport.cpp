@@ -1,5 +1,6 @@
 #include "configReport.h"
 
+#include "fingerprint.h"
 #include "pageCatalog.h"
 #include "settingsChecks.h"
 #include "untSettingsFile.h"
@@ -226,8 +227,9 @@ QString ReportHtml(const SharedData &data, const ReportHeader &header, bool pass
                        "<meta charset=\"utf-8\">\n<title>%1</title>\n%2</head>\n<body>\n")
             .arg(esc(title), reportStyle());
     html += QStringLiteral("<h1>%1</h1>\n").arg(esc(title));
-    html += QStringLiteral(u"<p>Файл: %1<br>\nОтчёт составлен: %2</p>\n")
-                .arg(esc(header.fileName), esc(dateText(header.made)));
+    html +=
+        QStringLiteral(u"<p>Файл: %1<br>\nОтчёт составлен: %2<br>\nОтпечаток настроек: %3</p>\n")
+            .arg(esc(header.fileName), esc(dateText(header.made)), SettingsFingerprint(data));
     if (!header.panelNote.isEmpty())
         html +=
             QStringLiteral("<p class=\"panel-note\"><b>%1</b></p>\n").arg(esc(header.panelNote));

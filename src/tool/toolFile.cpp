@@ -1,4 +1,5 @@
-// kliro-tool check, dump, resave: settings files without the windows.
+// kliro-tool check, dump, resave, fingerprint: settings files without the windows.
+#include "fingerprint.h"
 #include "settingsChecks.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
@@ -84,6 +85,28 @@ int runResave(const QStringList &args)
     if (!saved)
         return ExitFailed;
     printErr(QStringLiteral(u"Сохранено: %1").arg(*saved));
+    return ExitOk;
+}
+
+int runFingerprint(const QStringList &args)
+{
+    const QString usage =
+        QStringLiteral(u"использование: kliro-tool fingerprint ФАЙЛ | fingerprint --port ПОРТ");
+    if (args.size() == 2 && args.first() == u"--port" && !args.last().isEmpty()) {
+        // What the panel holds, byte for byte: the same code a write of a file with the same
+        // settings leaves.
+        const auto panel = readPanelSettings(args.last());
+        if (!panel)
+            return ExitFailed;
+        printOut(ImageFingerprint(panel->SettingsImage));
+        return ExitOk;
+    }
+    if (args.size() != 1 || args.first().startsWith(u'-'))
+        return usageError(usage);
+    SharedData data;
+    if (!loadLikeProgram(data, args.first()))
+        return ExitFailed;
+    printOut(SettingsFingerprint(data));
     return ExitOk;
 }
 

@@ -1,5 +1,6 @@
 // kliro-tool read, write: "Считать", "Записать" and "Записать все" against a panel on a
 // serial line.
+#include "fingerprint.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
 #include "untLink.h"
@@ -212,9 +213,12 @@ int runWrite(const QStringList &args)
     const bool started = page ? session.link.writePage(*page) : session.link.writeAll();
     if (!session.run(started, &DeviceLink::writeCompleted))
         return ExitFailed;
-    printErr(page ? QStringLiteral(u"Записана в прибор страница «%1» из файла %2")
+    // The same confirmation as the program's: every block read back as it was sent.
+    printErr(page ? QStringLiteral(u"Записано и проверено: страница «%1» из файла %2")
                         .arg(CatalogEntry(*page).caption, inName)
-                  : QStringLiteral(u"Записано в прибор: %1").arg(inName));
+                  : QStringLiteral(u"Записано и проверено: %1").arg(inName));
+    printErr(QStringLiteral(u"Отпечаток настроек в приборе: %1")
+                 .arg(ImageFingerprint(session.link.mirror().bytes())));
     return ExitOk;
 }
 
