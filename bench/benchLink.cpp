@@ -1,9 +1,10 @@
 // How fast the link moves the settings memory against the emulated panel. Not a test: it
 // prints figures and judges nothing.
 //   (a) no pacing: the configurator's own time per block, inside its receive handler;
-//   (b) 57600-baud pacing: a whole "Считать" and "Записать все" against the line's floor;
+//   (b) 57600-baud pacing: a whole "Считать" and "Записать все" against the line's floor; a
+//       write is read back after its last echo, so its floor is the write's plus the read's;
 //   (c) 57600-baud pacing: "Записать" on one page of a panel already read (its blocks and the
-//       checksum's, after the backup) against the floor of those blocks.
+//       checksum's, after the backup, then read back) against the floor of those blocks.
 #include "untLink.h"
 #include "untPanelSim.h"
 
@@ -100,7 +101,9 @@ int main(int argc, char *argv[])
         paced.pace57600 = true;
         Rig rig{paced};
         const double readFloor = ReadBlocks * (ReadRequestLength + ReplyLength) * CharTimeMs;
-        const double writeFloor = WriteBlocks * (WriteRequestLength + ReplyLength) * CharTimeMs;
+        const double readBackFloor = WriteBlocks * (ReadRequestLength + ReplyLength) * CharTimeMs;
+        const double writeFloor =
+            WriteBlocks * (WriteRequestLength + ReplyLength) * CharTimeMs + readBackFloor;
         // Best of five, and the program's own share of that run: the rest is the line, the
         // emulator's thread and the pseudo-terminal.
         double bestRead = 1e9, bestWrite = 1e9, ownRead = 0, ownWrite = 0;
@@ -120,9 +123,10 @@ int main(int argc, char *argv[])
             << "    \"Считать\": " << bestRead << " мс при пределе линии " << readFloor
             << " мс, отношение " << bestRead / readFloor << " (цель: не больше 1.05); из них "
             << ownRead << " мс в программе\n"
-            << "    \"Записать все\": " << bestWrite << " мс при пределе линии " << writeFloor
-            << " мс, отношение " << bestWrite / writeFloor << " (цель: не больше 1.05); из них "
-            << ownWrite << " мс в программе\n";
+            << "    \"Записать все\" с проверкой чтением: " << bestWrite << " мс при пределе линии "
+            << writeFloor << " мс (запись " << writeFloor - readBackFloor << " + чтение обратно "
+            << readBackFloor << "), отношение " << bestWrite / writeFloor
+            << " (цель: не больше 1.05); из них " << ownWrite << " мс в программе\n";
     }
 
     {
@@ -133,7 +137,8 @@ int main(int argc, char *argv[])
         const PageId page = PageId::Loops;
         const int blocks =
             int(BlockAddresses(PageWriteRanges(CatalogEntry(page).writeRanges)).size());
-        const double floor = blocks * (WriteRequestLength + ReplyLength) * CharTimeMs;
+        const double floor = blocks * (WriteRequestLength + ReplyLength) * CharTimeMs +
+                             blocks * (ReadRequestLength + ReplyLength) * CharTimeMs;
         // Before the first block goes out: the backup (written through to the disk), the
         // encoder and the plan. The transfer itself runs from the first block to the last echo.
         QElapsedTimer sinceCommand;
@@ -159,7 +164,7 @@ int main(int argc, char *argv[])
         }
         out << "(c) темп 57600 бод, прибор уже считан, лучшее из 5\n"
             << "    \"Записать\" на странице \"" << CatalogEntry(page).caption << "\", " << blocks
-            << " блоков с блоком контрольной суммы: передача " << bestTransfer
+            << " блоков с блоком контрольной суммы, с проверкой чтением: передача " << bestTransfer
             << " мс при пределе линии " << floor << " мс, отношение " << bestTransfer / floor
             << " (цель: не больше 1.05); из них " << own << " мс в программе\n"
             << "    вся команда с резервной копией: " << bestWhole << " мс, отношение "
