@@ -41,6 +41,12 @@ QDateTime timeOf(const QVariant &value)
                           : QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
 }
 
+// Text for a column that is never NULL: Qt binds a null QString as NULL.
+QVariant textOf(const QString &text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
 // A page's tab caption; NULL for a transfer of no one page.
 QVariant pageText(const std::optional<PageId> &page)
 {
@@ -407,9 +413,9 @@ bool Journal::recordStart(const JournalEntry &entry, QString *error)
                        "description, backup_path) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {entry.id, utcText(entry.startedUtc),
          localText(entry.startedLocal.isValid() ? entry.startedLocal : entry.startedUtc),
-         entry.technician, entry.computer, entry.port, entry.site, OperationCode(entry.operation),
-         pageText(entry.page), bytesOf(entry.before), entry.beforeFingerprint, entry.description,
-         entry.backupPath});
+         textOf(entry.technician), textOf(entry.computer), textOf(entry.port), textOf(entry.site),
+         OperationCode(entry.operation), pageText(entry.page), bytesOf(entry.before),
+         textOf(entry.beforeFingerprint), textOf(entry.description), textOf(entry.backupPath)});
     if (!transaction.commit())
         return fail(reasonOf(transaction.error()));
     emit entryStarted(entry.id);
@@ -438,15 +444,16 @@ bool Journal::recordEnd(const JournalEntry &entry, QString *error)
                        "after_fingerprint) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {entry.id, utcText(entry.endedUtc),
          localText(entry.endedLocal.isValid() ? entry.endedLocal : entry.endedUtc),
-         ResultCode(entry.result), entry.resultText, entry.blocksWritten, entry.blocksPlanned,
-         bytesOf(entry.after), entry.afterFingerprint});
+         ResultCode(entry.result), textOf(entry.resultText), entry.blocksWritten,
+         entry.blocksPlanned, bytesOf(entry.after), textOf(entry.afterFingerprint)});
     for (qsizetype row = 0; row < entry.differences.size(); ++row) {
         const JournalDifference &difference = entry.differences[row];
         transaction.run(QStringLiteral("INSERT INTO transfer_differences (transfer_id, row_no, "
                                        "page, item, caption, before_text, after_text) VALUES (?, "
                                        "?, ?, ?, ?, ?, ?)"),
-                        {entry.id, int(row), difference.page, difference.itemTitle,
-                         difference.caption, difference.before, difference.after});
+                        {entry.id, int(row), textOf(difference.page), textOf(difference.itemTitle),
+                         textOf(difference.caption), textOf(difference.before),
+                         textOf(difference.after)});
     }
     if (!transaction.commit())
         return fail(reasonOf(transaction.error()));
