@@ -14,8 +14,9 @@ run | test) shift ;;
     ;;
 esac
 
+# qt6-base-dev carries Qt Sql; libqt6sql6-sqlite is its SQLite driver, for the journal.
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
-    qt6-5compat-dev qt6-translations-l10n libgl-dev fonts-liberation2)
+    qt6-5compat-dev qt6-translations-l10n libqt6sql6-sqlite libgl-dev fonts-liberation2)
 # The test suite also builds with sanitizers and runs the fuzz targets (clang's libFuzzer),
 # checks the formatting, compiles the sources for Windows (MinGW-w64), makes and inspects the
 # Debian package (dpkg-shlibdeps, file, desktop-file-validate, update-mime-database), reads the

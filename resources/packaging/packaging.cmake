@@ -51,11 +51,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from dpkg-shlibdeps (package dpkg-dev). The platform plugins are loaded at
 # run time, so no library names them, and libqt6gui6 only recommends them: without them the
-# program opens no window. The windows' fixed places are measured in Liberation Sans: with a
+# program opens no window; the SQLite driver of Qt Sql is a plugin too, and the journal of
+# transfers opens nothing without it. The windows' fixed places are measured in Liberation Sans: with a
 # wider font (DejaVu, on a bare system) captions run into each other and buttons cut their
 # texts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, fonts-liberation2")
 # Qt's own Russian texts of the file dialogs and standard buttons (qtbase_ru.qm); xdg-open,
 # through which "Справка" shows the help in the desktop's viewer.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils")

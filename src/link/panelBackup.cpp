@@ -1,20 +1,20 @@
 #include "panelBackup.h"
 
+#include "programData.h"
 #include "untFunc.h"
 #include "untSettingsFile.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
 #include <algorithm>
 
 namespace kliro {
 
 namespace {
 
-// The configurator's name: its data folder and its settings, also when kliro-tool asks.
+// The configurator's settings, also when kliro-tool asks.
 constexpr auto ProgramName = ProgramSettingsName;
 constexpr auto SettingsOrganisation = ProgramSettingsOrganisation;
 constexpr auto KeptKey = u"backups/keep";
@@ -71,12 +71,7 @@ void pruneBackups(QDir dir, int kept)
 
 QString DefaultBackupFolder()
 {
-    // The data folder follows the running program's name; kliro-tool borrows the
-    // configurator's for a moment, so that every backup lands in one place.
-    const QString own = QCoreApplication::applicationName();
-    QCoreApplication::setApplicationName(QString::fromUtf16(ProgramName));
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QCoreApplication::setApplicationName(own);
+    const QString data = ProgramDataFolder();
     if (data.isEmpty())
         return {};
     return data + QStringLiteral("/backups");
@@ -108,9 +103,11 @@ std::optional<QString> SavePanelBackup(const ImageBytes &panel, const QString &f
     };
     if (folder.isEmpty())
         return fail(QStringLiteral(u"в системе нет папки для данных программы"));
+    // A backup holds the users' passwords as the panel holds them: for its owner's eyes only.
+    QString why;
+    if (!MakePrivateFolder(folder, &why))
+        return fail(why);
     QDir dir(folder);
-    if (!dir.mkpath(QStringLiteral(".")))
-        return fail(QStringLiteral(u"папку не удалось создать"));
 
     // A file whose sums do not hold would not load: byte 334 is made true. Byte 335 is not
     // kept in files and "Записать все" sends it back as the panel holds it.
@@ -130,9 +127,13 @@ std::optional<QString> SavePanelBackup(const ImageBytes &panel, const QString &f
             break;
     }
     const QString path = dir.filePath(name);
-    QString why;
-    if (!WriteFileWhole(path, text, &why))
+    // Made private before a byte goes in: the save then keeps the file's mode.
+    if (!MakePrivateFile(path, &why))
         return fail(why);
+    if (!WriteFileWhole(path, text, &why)) {
+        QFile::remove(path);
+        return fail(why);
+    }
     pruneBackups(dir, kept);
     return path;
 }

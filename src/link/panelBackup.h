@@ -13,8 +13,8 @@ namespace kliro {
 
 inline constexpr int DefaultBackupsKept = 100;
 
-// The program's own folder for backups: "backups" in its per-user data folder, the same for
-// the configurator and kliro-tool. Empty when the system has no such folder.
+// The program's own folder for backups: "backups" in its data folder (ProgramDataFolder), the same
+// for the configurator and kliro-tool. Empty when the system has no such folder.
 QString DefaultBackupFolder();
 
 // How many backups are kept: the program's setting "backups/keep" (DefaultBackupsKept when it
@@ -25,8 +25,9 @@ int BackupsKeptSetting();
 QString BackupDescription(const QString &portName, const QDateTime &when);
 
 // Saves `panel` (bytes 0..333 as the panel holds them, 334 their checksum, so that the file
-// loads) in `folder`, made when missing, under a name that starts with the time; then deletes
-// the oldest backups of that folder beyond `kept` (other files are left alone). Returns the
+// loads) in `folder`, made when missing, under a name that starts with the time, private to its
+// owner as MakePrivateFolder and MakePrivateFile make it (it holds the users' passwords); then
+// deletes the oldest backups of that folder beyond `kept` (other files are left alone). Returns the
 // file's path, or nothing with the reason in `reason`.
 std::optional<QString> SavePanelBackup(const ImageBytes &panel, const QString &folder,
                                        const QString &portName, int kept, const QDateTime &when,

@@ -1,4 +1,5 @@
 // kliro-tool: the configurator's file and panel work from the command line.
+#include "journal.h"
 #include "panelBackup.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
@@ -56,6 +57,19 @@ const std::array commands = {
     Command{u"fingerprint", u"ФАЙЛ|--port ПОРТ",
             u"отпечаток настроек файла или прибора: код того, что записывает \"Записать все\"",
             runFingerprint},
+    Command{u"journal", u"[--journal ФАЙЛ] [--site ОБЪЕКТ] [--since ДАТА] [--until ДАТА]",
+            u"показать журнал передач с прибором, новые записи первыми: строка на запись — "
+            u"номер, время, объект, операция, страница, результат, техник, порт; --site "
+            u"оставляет записи объекта, в названии которого есть ОБЪЕКТ, --since и --until — "
+            u"начатые с даты и по дату (2026-02-02 или 02.02.2026, можно со временем 14:05); "
+            u"--journal читает другой файл журнала",
+            runJournal},
+    Command{u"journal", u"[--journal ФАЙЛ] show НОМЕР",
+            u"показать запись журнала целиком: время, объект, результат, техник, отпечатки "
+            u"настроек до и после, резервная копия и различия, строка на различие — страница, "
+            u"элемент, столбец, было, стало (пароли скрыты); НОМЕР можно сократить до начала, "
+            u"которое есть только у одной записи",
+            runJournal},
 };
 
 void printHelp()
@@ -75,6 +89,8 @@ void printHelp()
                             u"--port ПОРТ КОПИЯ.kls")
                  .arg(QDir::toNativeSeparators(kliro::DefaultBackupFolder()))
                  .arg(kliro::BackupsKeptSetting()));
+    printOut(QStringLiteral(u"Журнал передач с прибором: %1")
+                 .arg(QDir::toNativeSeparators(kliro::DefaultJournalPath())));
     printOut(QStringLiteral(u"Сообщения об ошибках выводятся в стандартный поток ошибок."));
     printOut(QStringLiteral(u"Код выхода: 0 — успех, 1 — ошибка, 2 — неверные аргументы."));
 }

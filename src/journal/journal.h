@@ -1,0 +1,68 @@
+// The journal of transfers: one SQLite file in the program's data folder, shared by the
+// configurator and kliro-tool, that keeps an entry for every transfer with the panel whatever
+// its end. Entries are only added: a transfer's start when it starts, its end when it ends;
+// the technician may add a reason later. The file holds the users' passwords as the panel
+// holds them and is kept private to its owner (programData).
+#pragma once
+
+#include "journalEntry.h"
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace kliro {
+
+// The journal of the program: "journal.sqlite" in ProgramDataFolder(); empty when the system
+// has no data folder.
+QString DefaultJournalPath();
+
+class Journal : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Journal(QObject *parent = nullptr);
+    ~Journal() override;
+
+    // Opens the journal at `path`, made (private) when missing, and brings its tables up to
+    // this program's schema in one transaction. False, with a Russian message, for a file that
+    // is not a journal or cannot be read, and for a journal of a newer program: nothing is
+    // written to it then.
+    bool open(const QString &path, QString *error);
+    void close();
+    bool isOpen() const;
+    QString path() const { return filePath; }
+
+    // The start of a transfer: `entry`'s id (unique), times, who, where, what and the panel
+    // before. One transaction; false with a Russian message when not written.
+    bool recordStart(const JournalEntry &entry, QString *error);
+    // Its end, for an entry started: result, the panel after, the differences. One
+    // transaction; an entry ends once.
+    bool recordEnd(const JournalEntry &entry, QString *error);
+    // Both of an entry whose transfer ended before its start could be recorded, in that order.
+    bool recordWhole(const JournalEntry &entry, QString *error);
+    // Adds the technician's reason to an entry that has none yet.
+    bool setReason(const QString &id, const QString &reason, QString *error);
+
+    // The entries `filter` lets through, newest first, without their differences; none with a
+    // message in `error` when the journal cannot be read.
+    QList<JournalEntry> entries(const JournalFilter &filter = {}, QString *error = nullptr) const;
+    // One entry with its differences, by its id or the start of its id when only one entry's
+    // id starts so; none with a Russian message when no entry or several match.
+    std::optional<JournalEntry> entry(const QString &idOrPrefix, QString *error) const;
+
+signals:
+    void entryStarted(const QString &id);
+    void entryEnded(const QString &id);
+    void reasonAdded(const QString &id);
+    // An end (recordEnd, recordWhole) that could not be written: the entry stays
+    // "Не завершено" or is missing. Nobody else hears of it, as the transfer has ended.
+    void endNotRecorded(const QString &id, const QString &message);
+
+private:
+    QString connectionName;
+    QString filePath;
+};
+
+} // namespace kliro

@@ -1,0 +1,113 @@
+#include "journalEntry.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kliro {
+
+namespace {
+
+// Each operation and each end once: its code in the journal and its words for the technician.
+struct OperationName
+{
+    TransferOperation operation;
+    const char16_t *code;
+    const char16_t *text;
+};
+
+constexpr std::array operationNames = {
+    OperationName{TransferOperation::Read, u"read", u"Считывание"},
+    OperationName{TransferOperation::ReadToCompare, u"read-to-compare",
+                  u"Считывание для сравнения"},
+    OperationName{TransferOperation::WritePage, u"write-page", u"Запись страницы"},
+    OperationName{TransferOperation::WriteAll, u"write-all", u"Запись всех настроек"},
+    OperationName{TransferOperation::RestoreBackup, u"restore-backup", u"Восстановление копии"},
+};
+
+struct ResultName
+{
+    TransferResult result;
+    const char16_t *code;
+    const char16_t *text; // %1 and %2: the block it stopped at and the blocks planned
+};
+
+constexpr std::array resultNames = {
+    ResultName{TransferResult::Unfinished, nullptr, u"Не завершено"},
+    ResultName{TransferResult::Done, u"done", u"Считано"},
+    ResultName{TransferResult::Verified, u"verified", u"Записано и проверено"},
+    ResultName{TransferResult::VerifyFailed, u"verify-failed", u"Проверка не пройдена"},
+    ResultName{TransferResult::Interrupted, u"interrupted", u"Прервано на блоке %1 из %2"},
+    ResultName{TransferResult::Cancelled, u"cancelled", u"Отменено"},
+    ResultName{TransferResult::PortLost, u"port-lost", u"Связь потеряна"},
+    ResultName{TransferResult::Failed, u"failed", u"Не выполнено"},
+};
+
+const OperationName &nameOf(TransferOperation operation)
+{
+    for (const OperationName &name : operationNames)
+        if (name.operation == operation)
+            return name;
+    return operationNames.front();
+}
+
+const ResultName &nameOf(TransferResult result)
+{
+    for (const ResultName &name : resultNames)
+        if (name.result == result)
+            return name;
+    return resultNames.front();
+}
+
+} // namespace
+
+QString OperationText(TransferOperation operation)
+{
+    return QString::fromUtf16(nameOf(operation).text);
+}
+
+QString ResultText(TransferResult result, int blocksWritten, int blocksPlanned)
+{
+    const QString text = QString::fromUtf16(nameOf(result).text);
+    if (result != TransferResult::Interrupted)
+        return text;
+    return text.arg(std::min(blocksWritten + 1, std::max(blocksPlanned, 1))).arg(blocksPlanned);
+}
+
+QString ResultText(const JournalEntry &entry)
+{
+    return ResultText(entry.result, entry.blocksWritten, entry.blocksPlanned);
+}
+
+QString OperationCode(TransferOperation operation)
+{
+    return QString::fromUtf16(nameOf(operation).code);
+}
+
+std::optional<TransferOperation> OperationFromCode(const QString &code)
+{
+    for (const OperationName &name : operationNames)
+        if (code == QStringView(name.code))
+            return name.operation;
+    return std::nullopt;
+}
+
+QString ResultCode(TransferResult result)
+{
+    const char16_t *code = nameOf(result).code;
+    return code ? QString::fromUtf16(code) : QString();
+}
+
+std::optional<TransferResult> ResultFromCode(const QString &code)
+{
+    for (const ResultName &name : resultNames)
+        if (name.code && code == QStringView(name.code))
+            return name.result;
+    return std::nullopt;
+}
+
+QString SiteOfDescription(const QString &description)
+{
+    return description.section(u'\n', 0, 0).trimmed();
+}
+
+} // namespace kliro

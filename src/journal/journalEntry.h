@@ -1,0 +1,86 @@
+// One entry of the journal of transfers: who changed or read which panel, when, where, how it
+// ended, and what the panel held before and after. Entries are only ever added; a reason is
+// the one thing that can be added to an entry later.
+#pragma once
+
+#include "pageCatalog.h"
+#include "transferRecord.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace kliro {
+
+// One row of what a transfer changed as the pages show it, passwords masked.
+struct JournalDifference
+{
+    QString page;      // the tab's caption: "Шлейфы"
+    QString itemTitle; // "ШС04:"
+    QString caption;   // the column's; empty for a row of one value
+    QString before;
+    QString after;
+
+    bool operator==(const JournalDifference &) const = default;
+};
+
+struct JournalEntry
+{
+    QString id; // a QUuid without braces, lower case
+
+    // Written when the transfer starts.
+    QDateTime startedUtc;
+    QDateTime startedLocal; // the computer's clock then, with its offset from UTC
+    QString technician;
+    QString computer;
+    QString port;
+    QString site; // "Объект"
+    TransferOperation operation = TransferOperation::Read;
+    std::optional<PageId> page;
+    std::optional<ImageBytes> before; // for a write: what the backup holds
+    QString beforeFingerprint;
+    QString description; // of the shown settings
+    QString backupPath;
+
+    // Written when it ends; an entry that never got its end is Unfinished.
+    TransferResult result = TransferResult::Unfinished;
+    QString resultText; // the link's message
+    int blocksWritten = 0;
+    int blocksPlanned = 0;
+    QDateTime endedUtc; // invalid while unfinished
+    QDateTime endedLocal;
+    std::optional<ImageBytes> after;
+    QString afterFingerprint;
+    QList<JournalDifference> differences; // Journal::entries() leaves them out
+
+    QString reason; // added later by the technician
+};
+
+// Which entries a list shows; an empty field does not filter.
+struct JournalFilter
+{
+    QString site;    // a part of the site's name, in any case
+    QDateTime since; // started at or after
+    QDateTime until; // started before
+    std::optional<TransferOperation> operation;
+};
+
+// "Считывание", "Запись страницы", ...
+QString OperationText(TransferOperation operation);
+// "Записано и проверено", "Прервано на блоке 12 из 29", ... The block a write stopped at is
+// the first one the panel did not confirm.
+QString ResultText(TransferResult result, int blocksWritten = 0, int blocksPlanned = 0);
+QString ResultText(const JournalEntry &entry);
+
+// The codes the journal stores, which never change with the texts: "write-page", "verified".
+// Unfinished has none: it is the absence of an end.
+QString OperationCode(TransferOperation operation);
+std::optional<TransferOperation> OperationFromCode(const QString &code);
+QString ResultCode(TransferResult result);
+std::optional<TransferResult> ResultFromCode(const QString &code);
+
+// The site as settings name it: the first line of their description, trimmed.
+QString SiteOfDescription(const QString &description);
+
+} // namespace kliro

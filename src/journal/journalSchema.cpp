@@ -1,0 +1,139 @@
+#include "journalSchema.h"
+
+#include <array>
+
+namespace kliro::journal {
+
+namespace {
+
+// Each step: the statements both engines take ({blob} and {serial} filled from the dialect),
+// then SQLite's own. SQLite has no roles: its triggers refuse what a server's role would not
+// be granted, so that no program that shares the file changes a row by mistake.
+struct Step
+{
+    QStringList portable;
+    QStringList sqlite;
+};
+
+const std::array<Step, 1> &steps()
+{
+    static const std::array<Step, 1> list = {
+        Step{
+            {
+                QStringLiteral("CREATE TABLE journal_schema ("
+                               " version INTEGER NOT NULL PRIMARY KEY,"
+                               " applied_utc TEXT NOT NULL)"),
+                QStringLiteral("CREATE TABLE transfers ("
+                               " seq {serial},"
+                               " id TEXT NOT NULL UNIQUE,"
+                               " started_utc TEXT NOT NULL,"
+                               " started_local TEXT NOT NULL,"
+                               " technician TEXT NOT NULL,"
+                               " computer TEXT NOT NULL,"
+                               " port TEXT NOT NULL,"
+                               " site TEXT NOT NULL,"
+                               " operation TEXT NOT NULL,"
+                               " page TEXT,"
+                               " before_image {blob},"
+                               " before_fingerprint TEXT NOT NULL,"
+                               " description TEXT NOT NULL,"
+                               " backup_path TEXT NOT NULL,"
+                               " reason TEXT)"),
+                QStringLiteral("CREATE INDEX transfers_started ON transfers (started_utc)"),
+                QStringLiteral("CREATE TABLE transfer_ends ("
+                               " transfer_id TEXT NOT NULL PRIMARY KEY REFERENCES transfers (id),"
+                               " ended_utc TEXT NOT NULL,"
+                               " ended_local TEXT NOT NULL,"
+                               " result TEXT NOT NULL,"
+                               " result_text TEXT NOT NULL,"
+                               " blocks_written INTEGER NOT NULL,"
+                               " blocks_planned INTEGER NOT NULL,"
+                               " after_image {blob},"
+                               " after_fingerprint TEXT NOT NULL)"),
+                QStringLiteral("CREATE TABLE transfer_differences ("
+                               " transfer_id TEXT NOT NULL REFERENCES transfers (id),"
+                               " row_no INTEGER NOT NULL,"
+                               " page TEXT NOT NULL,"
+                               " item TEXT NOT NULL,"
+                               " caption TEXT NOT NULL,"
+                               " before_text TEXT NOT NULL,"
+                               " after_text TEXT NOT NULL,"
+                               " PRIMARY KEY (transfer_id, row_no))"),
+            },
+            {
+                QStringLiteral("CREATE TRIGGER transfers_kept BEFORE UPDATE OF seq, id, "
+                               "started_utc, started_local, technician, computer, port, site, "
+                               "operation, page, before_image, before_fingerprint, description, "
+                               "backup_path ON transfers "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept as written'); "
+                               "END"),
+                QStringLiteral("CREATE TRIGGER transfers_reason_kept BEFORE UPDATE OF reason ON "
+                               "transfers WHEN OLD.reason IS NOT NULL "
+                               "BEGIN SELECT RAISE(ABORT, 'the reason is already given'); END"),
+                QStringLiteral("CREATE TRIGGER transfers_not_deleted BEFORE DELETE ON transfers "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END"),
+                QStringLiteral("CREATE TRIGGER transfer_ends_kept BEFORE UPDATE ON transfer_ends "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept as written'); "
+                               "END"),
+                QStringLiteral("CREATE TRIGGER transfer_ends_not_deleted BEFORE DELETE ON "
+                               "transfer_ends "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END"),
+                QStringLiteral("CREATE TRIGGER transfer_differences_kept BEFORE UPDATE ON "
+                               "transfer_differences "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept as written'); "
+                               "END"),
+                QStringLiteral("CREATE TRIGGER transfer_differences_not_deleted BEFORE DELETE ON "
+                               "transfer_differences "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END"),
+            },
+        },
+    };
+    return list;
+}
+
+} // namespace
+
+std::optional<Dialect> DialectOf(const QString &driver)
+{
+    if (driver == u"QSQLITE")
+        // WAL: a process killed mid-write leaves every committed entry readable, and the
+        // configurator and kliro-tool read while the other writes. FULL: an entry committed
+        // is on the disk, also after a power cut.
+        return Dialect{driver,
+                       QStringLiteral("BLOB"),
+                       QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"),
+                       QStringLiteral("BEGIN IMMEDIATE"),
+                       {QStringLiteral("PRAGMA journal_mode=WAL"),
+                        QStringLiteral("PRAGMA synchronous=FULL"),
+                        QStringLiteral("PRAGMA foreign_keys=ON")},
+                       QStringLiteral("SELECT count(*) FROM sqlite_master")};
+    if (driver == u"QPSQL")
+        return Dialect{driver,
+                       QStringLiteral("BYTEA"),
+                       QStringLiteral("BIGSERIAL PRIMARY KEY"),
+                       QStringLiteral("BEGIN"),
+                       {},
+                       QStringLiteral("SELECT 1")};
+    return std::nullopt;
+}
+
+int LatestSchemaVersion()
+{
+    return int(steps().size());
+}
+
+QStringList SchemaStep(const Dialect &dialect, int version)
+{
+    if (version < 1 || version > LatestSchemaVersion())
+        return {};
+    const Step &step = steps()[version - 1];
+    QStringList statements;
+    for (QString statement : step.portable)
+        statements << statement.replace(QStringLiteral("{blob}"), dialect.blob)
+                          .replace(QStringLiteral("{serial}"), dialect.serialKey);
+    if (dialect.driver == u"QSQLITE")
+        statements << step.sqlite;
+    return statements;
+}
+
+} // namespace kliro::journal

@@ -1,0 +1,65 @@
+#include "journalSettings.h"
+
+#include "untTables.h"
+
+#include <QSettings>
+
+namespace kliro {
+
+namespace {
+
+constexpr auto TechnicianKey = u"journal/technician";
+
+QSettings programSettings()
+{
+    return QSettings(QString::fromUtf16(ProgramSettingsOrganisation),
+                     QString::fromUtf16(ProgramSettingsName));
+}
+
+} // namespace
+
+QString TechnicianSetting()
+{
+    const QString name =
+        programSettings().value(QString::fromUtf16(TechnicianKey)).toString().trimmed();
+    if (!name.isEmpty())
+        return name;
+    const QString user = qEnvironmentVariable("USER");
+    return user.isEmpty() ? qEnvironmentVariable("USERNAME") : user;
+}
+
+bool TechnicianWasSet()
+{
+    return programSettings().contains(QString::fromUtf16(TechnicianKey));
+}
+
+bool SetTechnician(const QString &name, QString *error)
+{
+    const QString trimmed = name.trimmed();
+    QString problem;
+    if (trimmed.isEmpty())
+        problem = QStringLiteral(u"Укажите имя техника: оно записывается в журнал при каждом "
+                                 u"обмене с прибором.");
+    else if (trimmed.contains(u'\n') || trimmed.contains(u'\r') || trimmed.contains(u'\t'))
+        problem = QStringLiteral(u"Имя техника должно быть одной строкой, без табуляций.");
+    else if (trimmed.size() > TechnicianNameMaxLength)
+        problem = QStringLiteral(u"Имя техника слишком длинное: не больше %1 знаков.")
+                      .arg(TechnicianNameMaxLength);
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
+    QSettings settings = programSettings();
+    settings.setValue(QString::fromUtf16(TechnicianKey), trimmed);
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        if (error)
+            *error = QStringLiteral(u"Не удалось сохранить имя техника в настройках программы: "
+                                    u"проверьте права на запись в папку настроек.");
+        return false;
+    }
+    return true;
+}
+
+} // namespace kliro

@@ -1,0 +1,22 @@
+// Who the journal names as the technician: a program setting ("Техник"), asked once by the
+// window and changeable there; until then the system's user name.
+#pragma once
+
+#include <QString>
+
+namespace kliro {
+
+// The technician's name: the setting "journal/technician" of the program, or, never set, the
+// system's user name (USER, USERNAME).
+QString TechnicianSetting();
+
+// Whether the technician ever gave a name: the window asks once when not.
+bool TechnicianWasSet();
+
+// Keeps `name`, trimmed. False, with a Russian message and the setting as it was, for an empty
+// name, one of several lines or one too long to read in a list.
+bool SetTechnician(const QString &name, QString *error);
+
+inline constexpr int TechnicianNameMaxLength = 100;
+
+} // namespace kliro

@@ -1,0 +1,205 @@
+// kliro-tool journal: the journal of transfers read from the command line, a line per entry,
+// and one entry whole with what it changed.
+#include "journal.h"
+#include "toolCommands.h"
+#include "toolOutput.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+
+namespace kliro::tool {
+
+namespace {
+
+constexpr auto Usage =
+    u"использование: kliro-tool journal [--journal ФАЙЛ] [--site ОБЪЕКТ] [--since ДАТА] "
+    u"[--until ДАТА] | kliro-tool journal [--journal ФАЙЛ] show НОМЕР";
+
+// A field of a tab-separated line: its own tabs and line breaks would split it.
+QString field(const QString &text)
+{
+    QString flat = text;
+    flat.replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' ');
+    return flat.isEmpty() ? QStringLiteral("---") : flat;
+}
+
+// The computer's clock when the transfer took place, with its offset: "2026-02-02 14:05:09
+// +03:00".
+QString timeText(const QDateTime &local)
+{
+    if (!local.isValid())
+        return QStringLiteral("---");
+    const int offset = local.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+           QStringLiteral(" %1%2:%3")
+               .arg(offset < 0 ? QChar(u'-') : QChar(u'+'))
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+// A date or a moment on the computer's clock: "2026-02-02" or "02.02.2026", with a time
+// "14:05" or "14:05:09" after a space or "T". A date alone is its whole day: --since from its
+// start, --until to its end.
+std::optional<QDateTime> parseTime(const QString &text, bool until)
+{
+    const QString trimmed = text.trimmed();
+    for (const QString &format : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("dd.MM.yyyy")}) {
+        const QDate date = QDate::fromString(trimmed, format);
+        if (date.isValid())
+            return QDateTime(until ? date.addDays(1) : date, QTime(0, 0));
+    }
+    for (const QString &dateFormat : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("dd.MM.yyyy")})
+        for (const QString &separator : {QStringLiteral(" "), QStringLiteral("'T'")})
+            for (const QString &timeFormat :
+                 {QStringLiteral("HH:mm"), QStringLiteral("HH:mm:ss")}) {
+                const QDateTime time =
+                    QDateTime::fromString(trimmed, dateFormat + separator + timeFormat);
+                if (time.isValid())
+                    return time;
+            }
+    return std::nullopt;
+}
+
+struct Arguments
+{
+    QString journal;
+    JournalFilter filter;
+    QString shownId; // "show НОМЕР"
+    bool show = false;
+};
+
+// Options in any order; "show" takes the one id and no filter.
+std::optional<Arguments> parseArguments(const QStringList &args, QString *problem)
+{
+    Arguments parsed;
+    QMap<QString, QString> options;
+    QStringList rest;
+    const QStringList names = {QStringLiteral("--journal"), QStringLiteral("--site"),
+                               QStringLiteral("--since"), QStringLiteral("--until")};
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (!args[i].startsWith(QStringLiteral("--"))) {
+            rest << args[i];
+            continue;
+        }
+        if (!names.contains(args[i]) || options.contains(args[i]) || i + 1 >= args.size() ||
+            args[i + 1].isEmpty())
+            return std::nullopt;
+        options.insert(args[i], args[i + 1]);
+        ++i;
+    }
+    parsed.journal = options.value(QStringLiteral("--journal"));
+    parsed.filter.site = options.value(QStringLiteral("--site"));
+    for (const bool until : {false, true}) {
+        const QString name = until ? QStringLiteral("--until") : QStringLiteral("--since");
+        if (!options.contains(name))
+            continue;
+        const auto time = parseTime(options.value(name), until);
+        if (!time) {
+            *problem = QStringLiteral(u"«%1» после %2 — не дата: укажите её как 2026-02-02 или "
+                                      u"02.02.2026, время можно добавить через пробел (14:05)")
+                           .arg(options.value(name), name);
+            return std::nullopt;
+        }
+        (until ? parsed.filter.until : parsed.filter.since) = *time;
+    }
+    if (rest.isEmpty())
+        return parsed;
+    const bool filtered = options.contains(QStringLiteral("--site")) ||
+                          options.contains(QStringLiteral("--since")) ||
+                          options.contains(QStringLiteral("--until"));
+    if (rest.size() != 2 || rest.first() != u"show" || filtered)
+        return std::nullopt;
+    parsed.show = true;
+    parsed.shownId = rest[1];
+    return parsed;
+}
+
+void printEntry(const JournalEntry &entry)
+{
+    const auto line = [](const QString &name, const QString &value) {
+        printOut(name + u'\t' + field(value));
+    };
+    line(QStringLiteral(u"Запись:"), entry.id);
+    line(QStringLiteral(u"Начало:"), timeText(entry.startedLocal));
+    line(QStringLiteral(u"Окончание:"), timeText(entry.endedLocal));
+    line(QStringLiteral(u"Объект:"), entry.site);
+    line(QStringLiteral(u"Операция:"), OperationText(entry.operation));
+    line(QStringLiteral(u"Страница:"), entry.page ? CatalogEntry(*entry.page).caption : QString());
+    line(QStringLiteral(u"Результат:"), ResultText(entry));
+    if (!entry.resultText.isEmpty())
+        line(QStringLiteral(u"Сообщение:"), entry.resultText);
+    line(QStringLiteral(u"Техник:"), entry.technician);
+    line(QStringLiteral(u"Компьютер:"), entry.computer);
+    line(QStringLiteral(u"Порт:"), entry.port);
+    line(QStringLiteral(u"Отпечаток до:"), entry.beforeFingerprint);
+    line(QStringLiteral(u"Отпечаток после:"), entry.afterFingerprint);
+    line(QStringLiteral(u"Резервная копия:"), QDir::toNativeSeparators(entry.backupPath));
+    const QStringList description = entry.description.split(u'\n');
+    for (const QString &text : description)
+        line(QStringLiteral(u"Описание:"), text);
+    if (!entry.reason.isEmpty())
+        line(QStringLiteral(u"Причина:"), entry.reason);
+    line(QStringLiteral(u"Различия:"), QString::number(entry.differences.size()));
+    for (const JournalDifference &difference : entry.differences)
+        printOut(QStringList{difference.page, difference.itemTitle, difference.caption,
+                             difference.before, difference.after}
+                     .join(u'\t'));
+}
+
+} // namespace
+
+int runJournal(const QStringList &args)
+{
+    QString problem;
+    const std::optional<Arguments> parsed = parseArguments(args, &problem);
+    if (!parsed)
+        return usageError(problem.isEmpty() ? QString::fromUtf16(Usage) : problem);
+
+    // The program's journal not made yet holds no entry; a file named that is not there is a
+    // mistake, and no new journal is made in its place.
+    const QString path = parsed->journal.isEmpty() ? DefaultJournalPath() : parsed->journal;
+    if (!QFileInfo::exists(path)) {
+        if (!parsed->journal.isEmpty()) {
+            printErr(QStringLiteral(u"Журнал передач «%1» не найден: проверьте имя файла.")
+                         .arg(QDir::toNativeSeparators(path)));
+            return ExitFailed;
+        }
+        if (!parsed->show)
+            return ExitOk;
+        printErr(QStringLiteral(u"В журнале нет записи %1.").arg(parsed->shownId));
+        return ExitFailed;
+    }
+
+    Journal journal;
+    QString error;
+    if (!journal.open(path, &error)) {
+        printErr(error);
+        return ExitFailed;
+    }
+    if (parsed->show) {
+        const std::optional<JournalEntry> entry = journal.entry(parsed->shownId, &error);
+        if (!entry) {
+            printErr(error);
+            return ExitFailed;
+        }
+        printEntry(*entry);
+        return ExitOk;
+    }
+    error.clear();
+    const QList<JournalEntry> entries = journal.entries(parsed->filter, &error);
+    if (!error.isEmpty()) {
+        printErr(error);
+        return ExitFailed;
+    }
+    for (const JournalEntry &entry : entries)
+        printOut(QStringList{entry.id, timeText(entry.startedLocal), field(entry.site),
+                             OperationText(entry.operation),
+                             entry.page ? CatalogEntry(*entry.page).caption : QStringLiteral("---"),
+                             field(ResultText(entry)), field(entry.technician), field(entry.port)}
+                     .join(u'\t'));
+    return ExitOk;
+}
+
+} // namespace kliro::tool
