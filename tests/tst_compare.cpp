@@ -6,6 +6,7 @@
 #include "toolProcess.h"
 #include "untCompare.h"
 #include "untConnect.h"
+#include "journalSession.h"
 #include "untError.h"
 #include "untFunc.h"
 #include "untLink.h"
@@ -98,6 +99,7 @@ private:
 
 void TestCompare::initTestCase()
 {
+    setTechnicianQuestionHandlerForTests([](const QString &offered) { return offered; });
     setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
     sample = dir.filePath(QStringLiteral("sample.kls"));
     QVERIFY(saveEdited(sample, {}));

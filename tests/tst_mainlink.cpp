@@ -3,6 +3,7 @@
 // pages, then "Записать" on a page.
 #include "untConnect.h"
 #include "untDemo.h"
+#include "journalSession.h"
 #include "untError.h"
 #include "untInsertion.h"
 #include "untLink.h"
@@ -62,6 +63,7 @@ private:
 
 void TestMainLink::initTestCase()
 {
+    setTechnicianQuestionHandlerForTests([](const QString &offered) { return offered; });
     // Writes leave backups: in the test folders, never among the technician's own.
     QStandardPaths::setTestModeEnabled(true);
     // Settings some cases set by hand count as edits: no box may wait for an answer.

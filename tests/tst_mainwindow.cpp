@@ -6,6 +6,7 @@
 #include "shapes.h"
 #include "untAbout.h"
 #include "untConnect.h"
+#include "journalSession.h"
 #include "untError.h"
 #include "untFunc.h"
 #include "untHelp.h"
@@ -209,6 +210,7 @@ private slots:
 
 void TestMainWindow::initTestCase()
 {
+    setTechnicianQuestionHandlerForTests([](const QString &offered) { return offered; });
     kliro::test::writeInSpiteOfWarnings();
     // Writes leave backups: in the test folders, never among the technician's own.
     QStandardPaths::setTestModeEnabled(true);

@@ -10,6 +10,7 @@
 #include "untChanges.h"
 #include "untCompare.h"
 #include "untConnect.h"
+#include "journalSession.h"
 #include "untError.h"
 #include "untHelp.h"
 #include "untInsertion.h"
@@ -175,6 +176,7 @@ private:
 
 void TestOffline::initTestCase()
 {
+    setTechnicianQuestionHandlerForTests([](const QString &offered) { return offered; });
     // Writes leave backups: in the test folders, never among the technician's own.
     QStandardPaths::setTestModeEnabled(true);
     setErrorHandlerForTests([](const QString &text) { errors << text; });

@@ -9,6 +9,7 @@
 #include "untBSPK.h"
 #include "untCompare.h"
 #include "untConnect.h"
+#include "journalSession.h"
 #include "untError.h"
 #include "untFunc.h"
 #include "untInsertion.h"
@@ -126,6 +127,7 @@ private slots:
 
 void TestUndo::initTestCase()
 {
+    setTechnicianQuestionHandlerForTests([](const QString &offered) { return offered; });
     setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
 }
 

@@ -10,6 +10,7 @@
 #include "pageCatalog.h"
 #include "untConnect.h"
 #include "untData.h"
+#include "journalSession.h"
 #include "untError.h"
 #include "untLink.h"
 #include "untMain.h"
@@ -38,11 +39,18 @@ inline QtMessageHandler windowTestLogHandler = nullptr;
 // - the box that lists the checks' warnings before a write is answered "Записать всё равно"
 //   (the sample panel has contradictions; a test of that box sets its own answer after);
 // - the program's own set-up: translations, style, icon.
+// The technician's name, asked before the first write, accepted as offered.
+inline void answerTechnicianQuestion()
+{
+    setTechnicianQuestionHandlerForTests([](const QString &offered) { return offered; });
+}
+
 inline void startWindowTests()
 {
     writeInSpiteOfWarnings();
     QStandardPaths::setTestModeEnabled(true);
     setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
+    answerTechnicianQuestion();
     windowTestLogHandler = qInstallMessageHandler(
         [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
             if (!text.startsWith(u"This plugin does not support"))

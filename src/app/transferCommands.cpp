@@ -2,6 +2,7 @@
 
 #include "choiceBox.h"
 #include "fingerprint.h"
+#include "journalSession.h"
 #include "panelMirror.h"
 #include "settingsChecks.h"
 #include "untChanges.h"
@@ -95,6 +96,13 @@ void TransferCommands::read()
         link.read();
 }
 
+// Asked before the first write, the change the journal is for; a read is entered under the
+// setting's default until then.
+bool TransferCommands::technicianKnown()
+{
+    return !journal || journal->technicianKnown(&window);
+}
+
 void TransferCommands::writePage(PageId page)
 {
     if (warningsAllowWrite(page))
@@ -145,6 +153,8 @@ QString TransferCommands::writeTitle(const Write &write) const
 
 bool TransferCommands::start(const Write &write)
 {
+    if (!technicianKnown())
+        return false;
     lastWrite = write;
     writing = writeTitle(write);
     thisBackup.reset();

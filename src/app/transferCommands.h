@@ -18,6 +18,7 @@ class QSerialPort;
 namespace kliro {
 
 class DeviceLink;
+class JournalSession;
 class ShownChanges;
 class TfrmMain;
 struct TransferStop;
@@ -58,6 +59,8 @@ public:
 
     // The lasting warning over the bottom row; shown while the panel does not add up.
     QLabel *lblPanelState;
+    // Where transfers are entered; its technician is asked for before the first one.
+    JournalSession *journal = nullptr;
 
 signals:
     // What was just done, for the window's status line.
@@ -85,6 +88,7 @@ private:
     };
 
     bool start(const Write &write);
+    bool technicianKnown();
     bool warningsAllowWrite(std::optional<PageId> page);
     void stopped(const TransferStop &stop);
     void showWriteStop(const TransferStop &stop);

@@ -5,6 +5,7 @@
 #include "editHistory.h"
 #include "fileCommands.h"
 #include "fingerprint.h"
+#include "journalSession.h"
 #include "pageWidget.h"
 #include "secondaryWindow.h"
 #include "shapes.h"
@@ -83,6 +84,7 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     vcComPort->setObjectName(u"vcComPort"_s);
     link = new DeviceLink(data, this);
     link->setDevice(vcComPort);
+    journal = new JournalSession(*link, this);
     connectLink();
     connect(PageControl, &QTabWidget::currentChanged, this, &TfrmMain::PageControlChange);
     connect(commands, &CommandBar::triggered, this, &TfrmMain::run);
@@ -98,6 +100,7 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     connect(changes, &ShownChanges::saveRequested, files, &FileCommands::saveAndWait);
     connect(compare, &CompareCommands::withFileChosen, files, &FileCommands::compareWithFile);
     transfers = new TransferCommands(*this, data, *link, *vcComPort, *changes);
+    transfers->journal = journal;
     connect(transfers, &TransferCommands::done, this, &TfrmMain::showStatus);
     connect(link, &DeviceLink::mirrorChanged, this, [this] {
         const PanelMirror &mirror = link->mirror();

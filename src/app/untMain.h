@@ -29,6 +29,7 @@ class CompareCommands;
 class DeviceLink;
 class EditHistory;
 class FileCommands;
+class JournalSession;
 class PageWidget;
 class ShownChanges;
 class TfrmAbout;
@@ -50,6 +51,8 @@ public:
     QSerialPort *vcComPort;
     // The protocol and the transfers over vcComPort, with tmrTimeOut.
     DeviceLink *link;
+    // The journal every transfer of the link is entered in.
+    JournalSession *journal;
 
     // The tab of page `id` (tshInsertion, tshOuts, ...: the system's names), in tab order.
     QWidget *tab(PageId id) const { return PageControl->tab(id); }

@@ -1,0 +1,96 @@
+#include "journalSession.h"
+
+#include "journalSettings.h"
+#include "untError.h"
+#include "untLink.h"
+
+#include <QInputDialog>
+
+namespace kliro {
+
+namespace {
+
+std::function<std::optional<QString>(const QString &)> &technicianHandler()
+{
+    static std::function<std::optional<QString>(const QString &)> handler;
+    return handler;
+}
+
+// A journal that did not open refuses every write's start with the reason it did not open; a
+// read goes on, and says the same.
+class OpenedOrNot : public JournalRecorder
+{
+public:
+    OpenedOrNot(Journal &journal, const QString &failure)
+        : JournalRecorder(journal), failure(failure)
+    {
+    }
+    bool transferStarted(TransferRecord &record, QString *reason) override
+    {
+        if (failure.isEmpty())
+            return JournalRecorder::transferStarted(record, reason);
+        if (reason)
+            *reason = failure + QStringLiteral(u"\nЗапись в прибор не выполнена: каждая запись "
+                                               u"вносится в журнал.");
+        return false;
+    }
+
+private:
+    QString failure;
+};
+
+} // namespace
+
+JournalSession::JournalSession(DeviceLink &link, QObject *parent)
+    : QObject(parent), journalFile(std::make_unique<Journal>())
+{
+    const QString path = DefaultJournalPath();
+    if (path.isEmpty())
+        openFailure = QStringLiteral(u"В системе нет папки для данных программы: журнал передач "
+                                     u"вести негде.");
+    else
+        journalFile->open(path, &openFailure);
+    journalRecorder = std::make_unique<OpenedOrNot>(*journalFile, openFailure);
+    link.setRecorder(journalRecorder.get());
+    // The transfer is over by then: the technician is told that its end is missing.
+    connect(journalFile.get(), &Journal::endNotRecorded, this,
+            [](const QString &, const QString &message) { ShowError(message); });
+}
+
+bool JournalSession::technicianKnown(QWidget *window)
+{
+    if (TechnicianWasSet())
+        return true;
+    for (;;) {
+        const auto name = AskTechnicianName(window, TechnicianSetting());
+        if (!name)
+            return false;
+        QString error;
+        if (SetTechnician(*name, &error))
+            return true;
+        ShowError(error);
+    }
+}
+
+std::optional<QString> AskTechnicianName(QWidget *window, const QString &current)
+{
+    if (technicianHandler())
+        return technicianHandler()(current);
+    bool accepted = false;
+    const QString name = QInputDialog::getText(
+        window, QStringLiteral(u"Техник"),
+        QStringLiteral(u"Каждая передача с прибором вносится в журнал с именем техника.\n"
+                       u"Техник (его можно сменить в окне «Журнал…»):"),
+        QLineEdit::Normal, current, &accepted);
+    if (!accepted)
+        return std::nullopt;
+    return name;
+}
+
+void setTechnicianQuestionHandlerForTests(
+    std::function<std::optional<QString>(const QString &)> handler)
+{
+    technicianHandler() = std::move(handler);
+}
+
+} // namespace kliro

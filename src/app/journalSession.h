@@ -1,0 +1,54 @@
+// The program's journal of transfers: the journal file opened at start, its recorder set on the
+// link, so that every transfer is entered; the technician's name asked once; a failure to enter
+// a transfer's end shown to the technician.
+#pragma once
+
+#include "journal.h"
+#include "journalRecorder.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace kliro {
+
+class DeviceLink;
+
+class JournalSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Opens the program's journal (DefaultJournalPath()) and records `link`'s transfers in it.
+    // A journal that does not open is said once, when the first write needs it: that write
+    // sends nothing, as every write is entered first.
+    JournalSession(DeviceLink &link, QObject *parent = nullptr);
+
+    Journal &journal() { return *journalFile; }
+    JournalRecorder &recorder() { return *journalRecorder; }
+    // Why the journal did not open; empty when it is open.
+    QString openError() const { return openFailure; }
+
+    // Before the first write: the technician's name, asked once (its default the system's
+    // user name). False when the technician closed the question: nothing is written then.
+    bool technicianKnown(QWidget *window);
+
+private:
+    std::unique_ptr<Journal> journalFile;
+    std::unique_ptr<JournalRecorder> journalRecorder;
+    QString openFailure;
+};
+
+// The question for the technician's name: the name given, or nothing when it was closed.
+// `current` is shown to be accepted or changed.
+std::optional<QString> AskTechnicianName(QWidget *window, const QString &current);
+
+// With a handler set, AskTechnicianName calls it instead of showing the question; an empty
+// function brings the question back.
+void setTechnicianQuestionHandlerForTests(
+    std::function<std::optional<QString>(const QString &)> handler);
+
+} // namespace kliro
