@@ -261,4 +261,74 @@ QList<ShownItem> CommunicatorShownItems(const CommunicatorWorkingCopy &page)
     return items;
 }
 
+namespace {
+
+bool modemConnected(const CommunicatorWorkingCopy &page)
+{
+    return page.row(CommunicatorRow::Modem).code == ModemConnected;
+}
+
+// Each settings row's check, by row: how the monitoring station must see the change.
+constexpr std::array<QString (*)(const CommunicatorWorkingCopy &), CommunicatorRowCount> RowChecks =
+    {
+        [](const CommunicatorWorkingCopy &page) {
+            return QStringLiteral(u"проверить приём извещений на ПЦН с номером устройства ") +
+                   page.row(CommunicatorRow::Number).text;
+        },
+        [](const CommunicatorWorkingCopy &page) {
+            const QString speed = page.row(CommunicatorRow::Speed).text;
+            return speed.isEmpty() ? QStringLiteral(u"проверить связь с ПЦН")
+                                   : QStringLiteral(u"проверить связь на скорости ") + speed;
+        },
+        [](const CommunicatorWorkingCopy &page) {
+            return modemConnected(page)
+                       ? QStringLiteral(u"модем подключен; проверить дозвон до ПЦН")
+                       : QStringLiteral(
+                             u"модем не подключен; проверить, что прибор не пытается звонить");
+        },
+        [](const CommunicatorWorkingCopy &page) {
+            return QStringLiteral(u"проверить набор номера, тип набора \"%1\"")
+                .arg(page.row(CommunicatorRow::CallType).text);
+        },
+};
+
+QString phoneCheck(const CommunicatorWorkingCopy &page, int entry)
+{
+    const QString number = page.phoneText(entry, 0);
+    const QString which = QString::number(entry + 1);
+    if (number.isEmpty())
+        return QStringLiteral(u"номер %1 не задан; проверить, что прибор по нему не звонит")
+            .arg(which);
+    if (!modemConnected(page))
+        return QStringLiteral(u"проверить дозвон по номеру %1 (%2) после подключения модема")
+            .arg(which, number);
+    return QStringLiteral(u"проверить дозвон по номеру %1 (%2)").arg(which, number);
+}
+
+} // namespace
+
+QStringList CommunicatorChangeChecks(const CommunicatorWorkingCopy &before,
+                                     const CommunicatorWorkingCopy &after)
+{
+    static const CheckRule<CommunicatorColumn, CommunicatorWorkingCopy> rules[] = {
+        {{CommunicatorColumn::Value},
+         [](const CommunicatorWorkingCopy &page, int row) { return RowChecks[size_t(row)](page); }},
+    };
+    // The lines name the page: a row's own caption ("Номер:") says nothing on its own.
+    const QString title = CommunicatorTabCaption();
+    QStringList titles;
+    for (int r = 0; r < CommunicatorRowCount; ++r)
+        titles << title;
+    QStringList lines = CheckLines(CommunicatorColumns(), titles, before, after, after, rules);
+    // A phone entry is dialled whole: one line for it, whichever of its fields changed.
+    for (int entry = 0; entry < PhoneEntryCount; ++entry) {
+        bool changed = false;
+        for (int field = 0; field < PhoneFieldCount; ++field)
+            changed = changed || before.phoneText(entry, field) != after.phoneText(entry, field);
+        if (changed)
+            lines << title + QStringLiteral(": ") + phoneCheck(after, entry);
+    }
+    return lines;
+}
+
 } // namespace kliro

@@ -164,4 +164,10 @@ void EncodePhones(ImageBytes &image, const CommunicatorWorkingCopy &page);
 // The settings rows, then one item per phone field, each by its columns.
 QList<ShownItem> CommunicatorShownItems(const CommunicatorWorkingCopy &page);
 
+// What to check on the panel after a change, every line headed "БСПК:": one per settings row
+// that differs, then one per phone entry any field of which differs ("БСПК: проверить дозвон
+// по номеру 1 (4951234567)"), in the words of `after`.
+QStringList CommunicatorChangeChecks(const CommunicatorWorkingCopy &before,
+                                     const CommunicatorWorkingCopy &after);
+
 } // namespace kliro

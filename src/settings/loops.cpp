@@ -241,4 +241,55 @@ QList<ShownItem> LoopsShownItems(const LoopsWorkingCopy &loops)
     return items;
 }
 
+QString LoopListText(const QList<int> &numbers)
+{
+    const auto name = [](int number) { return TitleInSentence(LoopName(number - 1)); };
+    QStringList runs;
+    for (qsizetype i = 0; i < numbers.size();) {
+        qsizetype j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
+            ++j;
+        if (j - i >= 2) {
+            runs << name(numbers[i]) + u'–' + name(numbers[j]);
+        } else {
+            for (qsizetype k = i; k <= j; ++k)
+                runs << name(numbers[k]);
+        }
+        i = j + 1;
+    }
+    return runs.join(QStringLiteral(", "));
+}
+
+namespace {
+
+// A loop is tried the way its mode works; a guarded one's delays are what the technician times.
+QString loopCheck(const LoopsWorkingCopy &after, int loop)
+{
+    const LoopCells &cells = after.loops[size_t(loop)];
+    switch (cells.mode) {
+    case LoopModeOff:
+        return QStringLiteral(u"выключен; проверить, что прибор не выдаёт по нему извещений");
+    case LoopModeGuarded:
+        return QStringLiteral(u"проверить срабатывание; задержки вход/выход %1/%2 с")
+            .arg(cells.entryText, cells.exitText);
+    case LoopModeUnknown:
+        return QStringLiteral(u"режим \"%1\"; проверить срабатывание").arg(cells.modeText);
+    default:
+        return QStringLiteral(u"проверить срабатывание; режим \"%1\"").arg(cells.modeText);
+    }
+}
+
+} // namespace
+
+QStringList LoopsChangeChecks(const LoopsWorkingCopy &before, const LoopsWorkingCopy &after)
+{
+    static const CheckRule<LoopColumn, LoopsWorkingCopy> rules[] = {
+        {{LoopColumn::Mode, LoopColumn::EntryDelay, LoopColumn::ExitDelay}, loopCheck},
+    };
+    QStringList titles;
+    for (int loop = 0; loop < LoopCount; ++loop)
+        titles << LoopName(loop);
+    return CheckLines(LoopColumns(), titles, before, after, after, rules);
+}
+
 } // namespace kliro

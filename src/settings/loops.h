@@ -112,4 +112,13 @@ QString LoopNormText(quint8 value);
 // Each loop in words: its name, then its columns.
 QList<ShownItem> LoopsShownItems(const LoopsWorkingCopy &loops);
 
+// Loops by their 1-based numbers, ascending, as a sentence names them: "ШС02, ШС07", a run of
+// three or more as "ШС01–ШС05"; empty for none.
+QString LoopListText(const QList<int> &numbers);
+
+// What to check on the panel after a change: one line per loop whose mode or delays differ,
+// in the words of `after` ("ШС09: проверить срабатывание; задержки вход/выход 30/60 с"). The
+// norm is the panel's measurement, never written: a new one calls for no check.
+QStringList LoopsChangeChecks(const LoopsWorkingCopy &before, const LoopsWorkingCopy &after);
+
 } // namespace kliro

@@ -85,4 +85,18 @@ QList<ShownItem> OutputsShownItems(const OutputsWorkingCopy &outputs)
     return items;
 }
 
+QStringList OutputsChangeChecks(const OutputsWorkingCopy &before, const OutputsWorkingCopy &after)
+{
+    // A disconnected output is checked too: it must stay silent where it used to work.
+    static const CheckRule<OutputColumn, OutputsWorkingCopy> rules[] = {
+        {{OutputColumn::Connection},
+         [](const OutputsWorkingCopy &copy, int output) {
+             return copy.outputs[size_t(output)].code == OutputConnected
+                        ? QStringLiteral(u"проверить работу выхода")
+                        : QStringLiteral(u"выход отключен; проверить, что он не включается");
+         }},
+    };
+    return CheckLines(OutputColumns(), OutputTitles(), before, after, after, rules);
+}
+
 } // namespace kliro

@@ -55,4 +55,8 @@ void EncodeOutputs(ImageBytes &image, const OutputsWorkingCopy &outputs);
 // Each output in words: its title, then its columns.
 QList<ShownItem> OutputsShownItems(const OutputsWorkingCopy &outputs);
 
+// What to check on the panel after a change: one line per output connected or disconnected,
+// in the words of `after` ("Звук (З): проверить работу выхода").
+QStringList OutputsChangeChecks(const OutputsWorkingCopy &before, const OutputsWorkingCopy &after);
+
 } // namespace kliro

@@ -21,6 +21,23 @@ template <auto Copy, auto Items> QList<ShownItem> itemsOf(const SharedData &data
 {
     return Items(data.copies.*Copy);
 }
+// The check lines get the page's working copies before and after, and the binding tables (and
+// the image) after the change where the page's words name what an item is bound to.
+template <auto Copy, auto Checks>
+QStringList checksOf(const SharedData &before, const SharedData &after)
+{
+    return Checks(before.copies.*Copy, after.copies.*Copy);
+}
+template <auto Copy, auto Checks>
+QStringList checksWithBindingsOf(const SharedData &before, const SharedData &after)
+{
+    return Checks(before.copies.*Copy, after.copies.*Copy, after.bindings);
+}
+template <auto Copy, auto Checks>
+QStringList checksWithImageOf(const SharedData &before, const SharedData &after)
+{
+    return Checks(before.copies.*Copy, after.copies.*Copy, after.SettingsImage, after.bindings);
+}
 
 using C = WorkingCopies;
 
@@ -51,38 +68,44 @@ std::span<const PageCodec> PageCodecs()
 const QList<PageEntry> &PageCatalog()
 {
     static const QList<PageEntry> pages = {
-        {PageId::Provenance, QStringLiteral(u"Прошивка"), {}, nullptr, QString()},
+        {PageId::Provenance, QStringLiteral(u"Прошивка"), {}, nullptr, QString(), nullptr},
         {PageId::Outputs,
          OutputsTabCaption(),
          {OutputsWriteRange},
          itemsOf<&C::outputs, OutputsShownItems>,
-         OutputsColumnCaptions().value(0)},
+         OutputsColumnCaptions().value(0),
+         checksOf<&C::outputs, OutputsChangeChecks>},
         {PageId::Loops,
          LoopsTabCaption(),
          {LoopsWriteRange},
          itemsOf<&C::loops, LoopsShownItems>,
-         LoopsColumnCaptions().value(0)},
+         LoopsColumnCaptions().value(0),
+         checksOf<&C::loops, LoopsChangeChecks>},
         {PageId::Relays,
          RelayTabCaption(),
          {RelayLoopBitsRange, RelaySettingsRange},
          itemsOf<&C::relays, RelaysShownItems>,
-         RelayColumnCaptions().value(0)},
+         RelayColumnCaptions().value(0),
+         checksWithBindingsOf<&C::relays, RelaysChangeChecks>},
         {PageId::Switches,
          SwitchesTabCaption(),
          {SwitchSettingsRange, SwitchBindingsRange},
          itemsOf<&C::switches, SwitchesShownItems>,
-         SwitchesColumnCaptions().value(0)},
+         SwitchesColumnCaptions().value(0),
+         checksWithImageOf<&C::switches, SwitchesChangeChecks>},
         // The communicator's rows and phone fields stand without a caption over them.
         {PageId::Communicator,
          CommunicatorTabCaption(),
          {CommunicatorWriteRange},
          itemsOf<&C::communicator, CommunicatorShownItems>,
-         QString()},
+         QString(),
+         checksOf<&C::communicator, CommunicatorChangeChecks>},
         {PageId::Users,
          UsersTabCaption(),
          {},
          itemsOf<&C::users, UsersShownItems>,
-         UsersColumnCaptions().value(0)},
+         UsersColumnCaptions().value(0),
+         checksOf<&C::users, UsersChangeChecks>},
     };
     return pages;
 }

@@ -51,6 +51,9 @@ struct PageEntry
     QList<ShownItem> (*shownItems)(const SharedData &) = nullptr;
     // The caption over the items' titles ("Шлейфы:"); empty where the page heads none.
     QString itemCaption;
+    // What to check on the panel after its settings went from `before` to `after`: the page's
+    // own rules, a line per changed item in the words of `after`; none for a page without them.
+    QStringList (*changeChecks)(const SharedData &before, const SharedData &after) = nullptr;
 };
 
 // All seven pages, in tab order.

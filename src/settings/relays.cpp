@@ -276,4 +276,56 @@ QList<ShownItem> RelaysShownItems(const RelaysWorkingCopy &relays)
     return items;
 }
 
+namespace {
+
+// The words of a relay's line need its binding row besides the page.
+struct RelayFacts
+{
+    const RelaysWorkingCopy &relays;
+    const BindingTables &bindings;
+};
+
+const RelayCells &cellsOf(const RelayFacts &facts, int row)
+{
+    return facts.relays.relays[size_t(row)];
+}
+
+// A relay with a binding list is tried from the loops it is bound to.
+QString relayCheck(const RelayFacts &facts, int row)
+{
+    if (!RelayHasBindingList(row))
+        return QStringLiteral(u"проверить срабатывание");
+    const QList<int> loops =
+        BoundNumbers(facts.bindings.RelayLoopBindings[size_t(RelayBindingRow(row))]);
+    if (loops.isEmpty())
+        return QStringLiteral(u"ШС не привязаны; проверить, что реле не срабатывает от шлейфов");
+    return QStringLiteral(u"проверить срабатывание от ") + LoopListText(loops);
+}
+
+} // namespace
+
+QStringList RelaysChangeChecks(const RelaysWorkingCopy &before, const RelaysWorkingCopy &after,
+                               const BindingTables &afterBindings)
+{
+    using C = RelayColumn;
+    static const CheckRule<C, RelayFacts> rules[] = {
+        {{C::Mode, C::Activity, C::BindingMode, C::BindingList}, relayCheck},
+        {{C::Mode},
+         [](const RelayFacts &facts, int row) {
+             return QStringLiteral(u"режим работы \"%1\"").arg(cellsOf(facts, row).modeText);
+         }},
+        {{C::Activity},
+         [](const RelayFacts &facts, int row) {
+             return QStringLiteral(u"время активного состояния ") +
+                    cellsOf(facts, row).activityText;
+         }},
+        {{C::BindingMode},
+         [](const RelayFacts &facts, int row) {
+             return QStringLiteral(u"режим привязки ") + cellsOf(facts, row).bindingModeText;
+         }},
+    };
+    return CheckLines(RelayColumns(), RelayTitles(), before, after,
+                      RelayFacts{after, afterBindings}, rules);
+}
+
 } // namespace kliro

@@ -107,4 +107,10 @@ void EncodeRelays(ImageBytes &image, const RelaysWorkingCopy &relays,
 // Each relay in words: its title, then its columns.
 QList<ShownItem> RelaysShownItems(const RelaysWorkingCopy &relays);
 
+// What to check on the panel after a change: one line per relay whose mode, activity or
+// binding differs, in the words of `after` and its binding tables ("Реле 1: проверить
+// срабатывание от ШС02, ШС07").
+QStringList RelaysChangeChecks(const RelaysWorkingCopy &before, const RelaysWorkingCopy &after,
+                               const BindingTables &afterBindings);
+
 } // namespace kliro

@@ -1,6 +1,7 @@
 #include "switches.h"
 
 #include "loopPicker.h"
+#include "loops.h"
 #include "switchPicker.h"
 #include "untFunc.h"
 
@@ -265,6 +266,78 @@ QList<ShownItem> SwitchesShownItems(const SwitchesWorkingCopy &switches)
     for (int k = 0; k < SwitchCount; ++k)
         items.append(SwitchColumns().item(SwitchTitle(k), switches, k));
     return items;
+}
+
+namespace {
+
+// The words of a switch output's line need its bindings besides the page.
+struct SwitchFacts
+{
+    const SwitchesWorkingCopy &switches;
+    const ImageBytes &image;
+    const BindingTables &bindings;
+};
+
+QString switchListText(const QList<int> &numbers)
+{
+    QStringList names;
+    for (const int number : numbers)
+        names << TitleInSentence(SwitchTitle(number - 1));
+    return names.join(QStringLiteral(", "));
+}
+
+// A switch output is tried from everything that turns it on: its "И" pair, its "ИЛИ" loops and
+// the switch outputs bound to it by "ИЛИ".
+QString switchCheck(const SwitchFacts &facts, int k)
+{
+    const QString byAnd = QStringLiteral(u" по \"И\"");
+    const QString byOr = QStringLiteral(u" по \"ИЛИ\"");
+    QStringList sources;
+    const QList<int> pair = BoundNumbers(facts.bindings.SwitchAndLoopBindings[size_t(k)]);
+    if (pair.size() == 2)
+        sources << LoopListText({pair[0]}) + QStringLiteral(u" и ") + LoopListText({pair[1]}) +
+                       byAnd;
+    else if (!pair.isEmpty())
+        sources << LoopListText(pair) + byAnd;
+    QList<int> orLoops;
+    for (int loop = 0; loop < LoopCount; ++loop)
+        if (LoopOrSwitch(facts.image, loop) == k)
+            orLoops << loop + 1;
+    if (!orLoops.isEmpty())
+        sources << LoopListText(orLoops) + byOr;
+    const QList<int> orSwitches = BoundNumbers(facts.bindings.SwitchOrSwitchBindings[size_t(k)]);
+    if (!orSwitches.isEmpty())
+        sources << switchListText(orSwitches) + byOr;
+    if (sources.isEmpty())
+        return QStringLiteral(u"ни ШС, ни ОК не привязаны; проверить, что ключ не срабатывает");
+    return QStringLiteral(u"проверить срабатывание от ") + sources.join(QStringLiteral(u", от "));
+}
+
+} // namespace
+
+QStringList SwitchesChangeChecks(const SwitchesWorkingCopy &before,
+                                 const SwitchesWorkingCopy &after, const ImageBytes &afterImage,
+                                 const BindingTables &afterBindings)
+{
+    using C = SwitchColumn;
+    static const CheckRule<C, SwitchFacts> rules[] = {
+        {{C::Mode, C::Delay, C::AndLoops, C::OrSwitches, C::OrLoops}, switchCheck},
+        {{C::Mode},
+         [](const SwitchFacts &facts, int k) {
+             return QStringLiteral(u"режим \"%1\"")
+                 .arg(facts.switches.switches[size_t(k)].modeText);
+         }},
+        {{C::Delay},
+         [](const SwitchFacts &facts, int k) {
+             return QStringLiteral(u"задержка включения %1 с")
+                 .arg(facts.switches.switches[size_t(k)].delayText);
+         }},
+    };
+    QStringList titles;
+    for (int k = 0; k < SwitchCount; ++k)
+        titles << SwitchTitle(k);
+    return CheckLines(SwitchColumns(), titles, before, after,
+                      SwitchFacts{after, afterImage, afterBindings}, rules);
 }
 
 } // namespace kliro

@@ -112,4 +112,11 @@ void EncodeSwitches(ImageBytes &image, const SwitchesWorkingCopy &switches,
 // Each switch output in words: its title, then its columns.
 QList<ShownItem> SwitchesShownItems(const SwitchesWorkingCopy &switches);
 
+// What to check on the panel after a change: one line per switch output whose mode, delay or
+// bindings differ, in the words of `after`, its image (the "ИЛИ" loops of LoopOrSwitch) and
+// its binding tables ("ОК05: проверить срабатывание от ШС03 и ШС08 по \"И\"").
+QStringList SwitchesChangeChecks(const SwitchesWorkingCopy &before,
+                                 const SwitchesWorkingCopy &after, const ImageBytes &afterImage,
+                                 const BindingTables &afterBindings);
+
 } // namespace kliro

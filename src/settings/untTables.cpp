@@ -17,6 +17,11 @@ QString InvalidIntegerText(const QString &text)
     return QStringLiteral(u"'%1' is not a valid integer value").arg(text);
 }
 
+QString TitleInSentence(const QString &title)
+{
+    return title.endsWith(u':') ? title.chopped(1) : title;
+}
+
 QString NotApplicableText()
 {
     return QStringLiteral("---");

@@ -5,8 +5,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <span>
 #include <type_traits>
 
 namespace kliro {
@@ -136,6 +138,47 @@ template <typename Column, typename Copy, std::size_t Count> struct ColumnTable
         return shown;
     }
 };
+
+// What to check on the panel after an item of a page has changed, as one rule of the page's
+// table: the columns whose change calls for it, and its words, phrased from the settings after
+// the change (`After`: the page's working copy, or that with the binding tables or the image
+// where the words need them). An empty text says nothing.
+template <typename Column, typename After> struct CheckRule
+{
+    QList<Column> columns;
+    QString (*text)(const After &after, int item) = nullptr;
+};
+
+// A title without its closing colon, to stand before the words of a line: "ШС09", "Реле 1".
+QString TitleInSentence(const QString &title);
+
+// A page's check lines: one for each item whose cells under some rule's columns differ between
+// `before` and `after` (as the items in words show them), "title: " and the words of every rule
+// whose columns changed, in the table's order, joined by "; ". Items top to bottom, titled by
+// `titles`.
+template <typename Column, typename Copy, std::size_t Count, typename After>
+QStringList CheckLines(const ColumnTable<Column, Copy, Count> &table, const QStringList &titles,
+                       const Copy &before, const Copy &after, const After &facts,
+                       std::type_identity_t<std::span<const CheckRule<Column, After>>> rules)
+{
+    QStringList lines;
+    for (int item = 0; item < int(titles.size()); ++item) {
+        QStringList words;
+        for (const CheckRule<Column, After> &rule : rules) {
+            const bool changed =
+                std::any_of(rule.columns.begin(), rule.columns.end(), [&](Column column) {
+                    return table[column].text(before, item) != table[column].text(after, item);
+                });
+            const QString text = changed ? rule.text(facts, item) : QString();
+            if (!text.isEmpty())
+                words << text;
+        }
+        if (!words.isEmpty())
+            lines << TitleInSentence(titles[item]) + QStringLiteral(": ") +
+                         words.join(QStringLiteral("; "));
+    }
+    return lines;
+}
 
 // What a cell that does not apply shows, disabled.
 QString NotApplicableText(); // "---"

@@ -139,4 +139,27 @@ QList<ShownItem> UsersShownItems(const UsersWorkingCopy &users)
     return items;
 }
 
+QStringList UsersChangeChecks(const UsersWorkingCopy &before, const UsersWorkingCopy &after)
+{
+    static const CheckRule<UserColumn, UsersWorkingCopy> rules[] = {
+        {{UserColumn::Password},
+         [](const UsersWorkingCopy &, int) {
+             return QStringLiteral(u"проверить вход по новому паролю");
+         }},
+        {{UserColumn::AccessLevel},
+         [](const UsersWorkingCopy &copy, int user) {
+             return QStringLiteral(u"проверить доступ к меню с уровнем ") +
+                    copy.levelTexts[size_t(user)];
+         }},
+    };
+    // Compared in the open: a masked password reads "********" on both sides.
+    UsersWorkingCopy first = before;
+    UsersWorkingCopy second = after;
+    first.passwordsShown = second.passwordsShown = true;
+    QStringList titles;
+    for (int user = 0; user < UserCount; ++user)
+        titles << UserTitle(user);
+    return CheckLines(UserColumns(), titles, first, second, second, rules);
+}
+
 } // namespace kliro

@@ -71,4 +71,9 @@ void DecodeUsers(const ImageBytes &image, UsersWorkingCopy &users);
 // Each user in words: its title, then its columns (the password as the page shows it).
 QList<ShownItem> UsersShownItems(const UsersWorkingCopy &users);
 
+// What to check on the panel after a change: one line per user whose password or access level
+// differs ("Пользователь 3: проверить вход по новому паролю"). Passwords are compared as they
+// are, whether the pages show them or not, and no line ever holds one.
+QStringList UsersChangeChecks(const UsersWorkingCopy &before, const UsersWorkingCopy &after);
+
 } // namespace kliro

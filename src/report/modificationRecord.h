@@ -1,0 +1,48 @@
+// The modification record ("Акт изменения настроек") printed after a write: where and when the
+// panel's settings were changed and by whom, their fingerprints before and after, what changed
+// in the pages' words, the checks to make on the panel for it with a box to tick each, and the
+// signatures. HTML or an A4 PDF through the same printing as the configuration report.
+#pragma once
+
+#include "shownChanges.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kliro {
+
+// The facts of one act. Texts from outside (the site, the technician) are printed as they are,
+// never read as markup; one left empty leaves its line blank to be written in by hand.
+struct ModificationRecord
+{
+    QString site;       // the site the panel serves
+    QString port;       // the serial port the write went through
+    QDateTime made;     // when the write ended
+    QString technician; // who made the change
+    QString computer;   // the computer it was made from
+    QString fingerprintBefore;
+    QString fingerprintAfter;
+    QString verification; // the write's verification, in words ("Прибор считан: совпадает")
+    // What changed, as the comparison lists it (a password is always printed masked), and what
+    // to check on the panel for it (ChangeChecks).
+    QList<ShownDifference> changes;
+    QStringList checks;
+};
+
+// An act's changes, checks and fingerprints from the settings before and after the write
+// (passwords masked in the changes); the other facts are left for the caller.
+ModificationRecord MakeModificationRecord(const SharedData &before, const SharedData &after);
+
+// The act as an HTML document (UTF-8 when saved).
+QString ModificationRecordHtml(const ModificationRecord &record);
+
+// The act as HTML or PDF by the name's extension (".html"/".htm" or ".pdf", any case), written
+// whole or not at all; every PDF page has the act's time and the site at its top and
+// "Страница N из M" at its foot. False with the technician's message in `error` for another
+// extension or a failed write. The PDF needs a QGuiApplication (fonts).
+bool IsModificationRecordFileName(const QString &path);
+bool WriteModificationRecord(const ModificationRecord &record, const QString &path, QString *error);
+
+} // namespace kliro

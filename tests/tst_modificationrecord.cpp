@@ -1,0 +1,406 @@
+// The modification record after a write, as the technician prints it: the sample configuration
+// as the panel held it, the same after edits through the pages' own rules, the act written to
+// real files and read back, the PDF through poppler's pdfinfo and pdftotext, the HTML through
+// QTextDocument.
+#include "fingerprint.h"
+#include "loopPicker.h"
+#include "modificationRecord.h"
+#include "testImages.h"
+#include "untSettingsFile.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <algorithm>
+
+using namespace kliro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The facts the journal would give.
+const QString Site = u"Школа № 5 <корпус 2> & пост \"А\""_s;
+const QString Technician = u"Иванов И. И."_s;
+
+// A password of user 3 no text of the act may hold, before or after.
+const QByteArray NewPassword = "73915046";
+
+// What the edits below must call for, in tab order.
+const QStringList ExpectedChecks = {
+    u"Пожар (П): проверить работу выхода"_s,
+    u"ШС21: проверить срабатывание; задержки вход/выход 30/60 с"_s,
+    u"Реле 1: проверить срабатывание от ШС02, ШС07"_s,
+    u"ОК04: проверить срабатывание от ШС09, ШС10 по \"ИЛИ\", от ОК09 по \"ИЛИ\"; задержка "
+    u"включения 60 с"_s,
+    u"БСПК: проверить дозвон по номеру 2 (2345000)"_s,
+    u"Пользователь 3: проверить вход по новому паролю"_s,
+};
+
+QString runPoppler(const QString &program, const QStringList &args)
+{
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(program), args);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The text of a PDF's pages, each with its whitespace simplified: a cell's text may wrap.
+QStringList pdfPages(const QString &path)
+{
+    QStringList pages =
+        runPoppler(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, path, u"-"_s}).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    for (QString &page : pages)
+        page = page.simplified();
+    return pages;
+}
+
+bool havePoppler()
+{
+    return !QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty() &&
+           !QStandardPaths::findExecutable(u"pdfinfo"_s).isEmpty();
+}
+
+QString cellText(const QTextTableCell &cell)
+{
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return cursor.selectedText().simplified();
+}
+
+// Every table of an HTML document, row by row, cell by cell.
+QList<QList<QStringList>> htmlTables(const QString &html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    QList<QList<QStringList>> tables;
+    for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
+        const auto *table = qobject_cast<const QTextTable *>(it.currentFrame());
+        if (!table)
+            continue;
+        QList<QStringList> rows;
+        for (int row = 0; row < table->rows(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < table->columns(); ++column)
+                cells << cellText(table->cellAt(row, column));
+            rows << cells;
+        }
+        tables << rows;
+    }
+    return tables;
+}
+
+} // namespace
+
+class TestModificationRecord : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    SharedData before; // the sample, as the panel held it
+    SharedData after;  // after the technician's edits, as they were written
+    ModificationRecord record;
+
+private slots:
+    void initTestCase();
+    void pdfCarriesTheAct();
+    void longActHeadsEveryPage();
+    void htmlHasATableOfChangesAndABoxPerCheck();
+    void passwordsNeverPrinted();
+    void nothingChanged();
+    void failedWriteKeepsTarget_data();
+    void failedWriteKeepsTarget();
+};
+
+void TestModificationRecord::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    QVERIFY(LoadSettingsFile(before, QStringLiteral(KLIRO_SAMPLE_FILE)));
+    after = before;
+
+    // One edit on every page a write changes, each through the page's own rule.
+    QVERIFY(after.copies.outputs.chooseConnection(2, OutputConnected));
+    QVERIFY(after.copies.loops.chooseMode(20, LoopModeGuarded));
+    QVERIFY(after.copies.loops.chooseEntryDelay(20, 1));
+    QVERIFY(after.copies.loops.chooseExitDelay(20, 2));
+    const LoopPickerRow relay1 = *LoopPickerRow::fromTag(Relay1);
+    LoopChecks checks;
+    LoadChecks(checks, after.SettingsImage, after.bindings, relay1);
+    checks.items[1].checked = true; // ШС02 beside ШС07
+    QVERIFY(StoreChecks(after.SettingsImage, after.bindings, relay1, checks,
+                        after.copies.loopBindingLabel(relay1)));
+    QVERIFY(after.copies.switches.chooseDelay(3, 2));
+    QVERIFY(after.copies.communicator.choosePhoneField(1, 0, u"2345000"_s));
+    // The users page has no editor: a new password comes with other settings.
+    for (int i = 0; i < PasswordSize; ++i)
+        after.SettingsImage[PasswordsAddress + PasswordSize * 2 + i] = quint8(NewPassword[i]);
+    DecodeUsers(after.SettingsImage, after.copies.users);
+
+    record = MakeModificationRecord(before, after);
+    record.site = Site;
+    record.port = u"/dev/ttyUSB0"_s;
+    record.made = QDateTime(QDate(2026, 3, 4), QTime(14, 5, 9));
+    record.technician = Technician;
+    record.computer = u"ПК-ИНЖЕНЕР"_s;
+    record.verification = u"Прибор считан после записи: совпадает"_s;
+    QCOMPARE(record.checks, ExpectedChecks);
+    QCOMPARE(record.fingerprintBefore, SettingsFingerprint(before));
+    QCOMPARE(record.fingerprintAfter, SettingsFingerprint(after));
+    QVERIFY(record.fingerprintBefore != record.fingerprintAfter);
+}
+
+// A4 pages with the act's time and the site atop each and its number below; the facts, the
+// changes in the pages' words, every check line and the signatures in the text.
+void TestModificationRecord::pdfCarriesTheAct()
+{
+    if (!havePoppler())
+        QSKIP("pdftotext and pdfinfo (Debian package poppler-utils) are needed to read the PDF");
+    const QString out = dir.filePath(u"акт.pdf"_s);
+    QString error;
+    QVERIFY2(WriteModificationRecord(record, out, &error), qPrintable(error));
+
+    const QString info = runPoppler(u"pdfinfo"_s, {out});
+    QVERIFY2(info.contains(QRegularExpression(u"Page size:\\s+595(\\.\\d+)? x 842 pts"_s)),
+             qPrintable(info));
+    QVERIFY2(info.contains(u"Акт изменения настроек прибора КЛИРО"_s), qPrintable(info));
+    const QStringList pages = pdfPages(out);
+    QVERIFY(!pages.isEmpty());
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        const QString &text = pages[page];
+        QVERIFY2(text.contains(u"Страница %1 из %2"_s.arg(page + 1).arg(pages.size())),
+                 qPrintable(text));
+        QVERIFY2(text.contains(u"Акт изменения настроек от 04.03.2026 14:05"_s), qPrintable(text));
+        QVERIFY2(text.contains(Site), qPrintable(text));
+    }
+
+    const QString all = pages.join(u' ');
+    for (const QString &fact :
+         {u"Объект: "_s + Site, u"Порт: /dev/ttyUSB0"_s, u"Время записи: 04.03.2026 14:05:09"_s,
+          u"Техник: "_s + Technician, u"Компьютер: ПК-ИНЖЕНЕР"_s,
+          u"Отпечаток настроек до записи: "_s + record.fingerprintBefore,
+          u"Отпечаток настроек после записи: "_s + record.fingerprintAfter,
+          u"Проверка записи: Прибор считан после записи: совпадает"_s})
+        QVERIFY2(all.contains(fact), qPrintable(fact));
+
+    // A change of every page, before then after, under its page and item.
+    for (const QString &change :
+         {u"Выходы Пожар (П): Подключение: Отключен Подключен"_s,
+          u"Шлейфы ШС21: Режим работы: Выключен Охранный"_s,
+          u"Шлейфы ШС21: Задержки - вход/выход: ---/--- 30/60"_s,
+          u"Реле Реле 1: Привязка ШС: 7 2, 7"_s, u"Ключи ОК04: Задержка: 0 60"_s,
+          u"БСПК Номер телефона: Телефон 2: 2345678 2345000"_s,
+          u"Пользователи Пользователь 3: Пароль: ******** ********"_s})
+        QVERIFY2(all.contains(change), qPrintable(change));
+
+    // The checks in order, numbered, after the sentence that asks for them all.
+    qsizetype at = all.indexOf(u"Каждая изменённая функция прибора должна быть проверена"_s);
+    QVERIFY(at > all.indexOf(u"Проверки после изменения"_s));
+    for (qsizetype i = 0; i < ExpectedChecks.size(); ++i) {
+        const QString numbered = u"%1 %2"_s.arg(i + 1).arg(ExpectedChecks[i]);
+        const qsizetype next = all.indexOf(numbered, at);
+        QVERIFY2(next > at, qPrintable(numbered));
+        at = next;
+    }
+
+    const qsizetype signatures = all.indexOf(u"Подписи"_s, at);
+    QVERIFY(signatures > at);
+    const QString tail = all.mid(signatures);
+    QVERIFY2(tail.contains(u"Техник: ____________________ (подпись) / "_s + Technician + u" /"_s),
+             qPrintable(tail));
+    QVERIFY(tail.contains(
+        u"Представитель заказчика: ____________________ (подпись) / ____________________ /"_s));
+    QVERIFY(tail.contains(u"Дата: «____» ______________ 20____ г."_s));
+}
+
+// An act of many changes runs over several pages: each has the header and its number, and the
+// signatures stand whole on one page.
+void TestModificationRecord::longActHeadsEveryPage()
+{
+    if (!havePoppler())
+        QSKIP("pdftotext and pdfinfo (Debian package poppler-utils) are needed to read the PDF");
+    ImageBytes image = before.SettingsImage;
+    for (int loop = 0; loop < LoopCount; ++loop)
+        image[LoopModesAddress + loop] ^= 0xC1; // every loop's mode and relay bindings
+    for (int address = SwitchSettingsAddress; address <= SwitchSettingsRange.last; ++address)
+        image[address] ^= 0xE0;
+    const auto changed = DecodedSettings(image);
+    ModificationRecord many = MakeModificationRecord(before, *changed);
+    many.site = Site;
+    many.made = record.made;
+    QVERIFY(many.checks.size() > 40);
+
+    const QString out = dir.filePath(u"длинный акт.pdf"_s);
+    QString error;
+    QVERIFY2(WriteModificationRecord(many, out, &error), qPrintable(error));
+    const QStringList pages = pdfPages(out);
+    QVERIFY2(pages.size() > 1, qPrintable(pages.join(u'|')));
+    for (qsizetype page = 0; page < pages.size(); ++page) {
+        QVERIFY(pages[page].contains(u"Страница %1 из %2"_s.arg(page + 1).arg(pages.size())));
+        QVERIFY(pages[page].contains(u"Акт изменения настроек от 04.03.2026 14:05"_s));
+    }
+    const QString all = pages.join(u' ');
+    for (const QString &check : many.checks)
+        QVERIFY2(all.contains(check), qPrintable(check));
+    const QString &last = pages.last();
+    QVERIFY(last.contains(u"Техник: "_s) && last.contains(u"Дата: "_s));
+}
+
+// The changes a table of page, item, caption, before, after; the checks a table whose last
+// cell in each row is the empty box to tick. Outside texts are never read as markup.
+void TestModificationRecord::htmlHasATableOfChangesAndABoxPerCheck()
+{
+    const QString out = dir.filePath(u"акт.HTML"_s);
+    QString error;
+    QVERIFY2(WriteModificationRecord(record, out, &error), qPrintable(error));
+    const QString html = readAll(out);
+    QVERIFY(html.contains(Site.toHtmlEscaped()));
+    QVERIFY(!html.contains(u"<корпус 2>"_s));
+
+    const QList<QList<QStringList>> tables = htmlTables(html);
+    QCOMPARE(tables.size(), 3); // the facts, the changes, the checks
+    QCOMPARE(tables[0].first(), (QStringList{u"Объект:"_s, Site}));
+
+    const QList<QStringList> &changes = tables[1];
+    QCOMPARE(changes.first(),
+             (QStringList{u"Страница"_s, u"Элемент"_s, u"Параметр"_s, u"Было"_s, u"Стало"_s}));
+    QCOMPARE(changes.size() - 1, record.changes.size());
+    // In tab order, as the checks are.
+    QStringList pages;
+    for (qsizetype i = 1; i < changes.size(); ++i)
+        pages << changes[i].first();
+    QCOMPARE(pages, (QStringList{u"Выходы"_s, u"Шлейфы"_s, u"Шлейфы"_s, u"Реле"_s, u"Ключи"_s,
+                                 u"БСПК"_s, u"Пользователи"_s}));
+    for (qsizetype i = 0; i < record.changes.size(); ++i) {
+        const ShownDifference &change = record.changes[i];
+        QCOMPARE(changes[i + 1],
+                 (QStringList{CatalogEntry(change.page).caption, change.itemTitle, change.caption,
+                              change.first.simplified(), change.second.simplified()}));
+    }
+
+    const QList<QStringList> &checks = tables[2];
+    QCOMPARE(checks.first(), (QStringList{u"№"_s, u"Что проверить"_s, u"Проверено"_s}));
+    QCOMPARE(checks.size() - 1, ExpectedChecks.size());
+    for (qsizetype i = 0; i < ExpectedChecks.size(); ++i)
+        QCOMPARE(checks[i + 1], (QStringList{QString::number(i + 1), ExpectedChecks[i], {}}));
+}
+
+// Neither the old password nor the new one, in the PDF or the HTML, even where the caller's
+// differences show passwords.
+void TestModificationRecord::passwordsNeverPrinted()
+{
+    const QString oldPassword = QString::fromLatin1(before.copies.users.PasswordSlots[2]);
+    QVERIFY(!oldPassword.isEmpty() && oldPassword != QString::fromLatin1(NewPassword));
+    ModificationRecord shown = record;
+    shown.changes = ShownDifferences(before, after, true);
+    // The caller's table holds them in the open.
+    const auto inTheOpen = [&](const ShownDifference &change) {
+        return change.second == QString::fromLatin1(NewPassword);
+    };
+    QVERIFY(std::any_of(shown.changes.begin(), shown.changes.end(), inTheOpen));
+
+    const QString html = ModificationRecordHtml(shown);
+    QVERIFY(html.contains(u"Пароль:"_s));
+    for (const QString &password : {oldPassword, QString::fromLatin1(NewPassword)})
+        QVERIFY2(!html.contains(password), qPrintable(password));
+
+    if (!havePoppler())
+        QSKIP("pdftotext (Debian package poppler-utils) is needed to read the PDF");
+    const QString out = dir.filePath(u"пароли.pdf"_s);
+    QVERIFY(WriteModificationRecord(shown, out, nullptr));
+    const QString text = pdfPages(out).join(u' ');
+    QVERIFY(text.contains(u"Пароль: ******** ********"_s));
+    for (const QString &password : {oldPassword, QString::fromLatin1(NewPassword)})
+        QVERIFY2(!text.contains(password), qPrintable(password));
+}
+
+// A write that changed nothing: said plainly, no checks, the fingerprints and signatures kept.
+void TestModificationRecord::nothingChanged()
+{
+    ModificationRecord same = MakeModificationRecord(before, before);
+    QVERIFY(same.changes.isEmpty());
+    QVERIFY(same.checks.isEmpty());
+    QCOMPARE(same.fingerprintAfter, same.fingerprintBefore);
+    same.site = Site;
+    same.made = record.made;
+
+    const QList<QList<QStringList>> tables = htmlTables(ModificationRecordHtml(same));
+    QCOMPARE(tables.size(), 1); // the facts only
+
+    if (!havePoppler())
+        QSKIP("pdftotext (Debian package poppler-utils) is needed to read the PDF");
+    const QString out = dir.filePath(u"без изменений.pdf"_s);
+    QString error;
+    QVERIFY2(WriteModificationRecord(same, out, &error), qPrintable(error));
+    const QString text = pdfPages(out).join(u' ');
+    QVERIFY2(text.contains(u"Изменения Изменений нет."_s), qPrintable(text));
+    QVERIFY(text.contains(u"Изменений нет, проверки не требуются."_s));
+    QVERIFY(!text.contains(u"Что проверить"_s));
+    QVERIFY(text.contains(u"Отпечаток настроек до записи: "_s + same.fingerprintBefore));
+    QVERIFY(text.contains(u"Отпечаток настроек после записи: "_s + same.fingerprintBefore));
+    QVERIFY(text.contains(u"Представитель заказчика: "_s));
+    QVERIFY(text.contains(u"Дата: "_s));
+    // Facts not given are left blank to be written in by hand.
+    QVERIFY(text.contains(u"Техник: ____________________ (подпись) / ____________________ /"_s));
+}
+
+void TestModificationRecord::failedWriteKeepsTarget_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("kind"); // "missing folder", "read-only file", "other extension"
+    QTest::addColumn<QString>("reason");
+    for (const QString &suffix : {u".pdf"_s, u".html"_s}) {
+        QTest::addRow("folder not found%s", qPrintable(suffix))
+            << u"нет/акт"_s + suffix << u"missing folder"_s << u"не найдена"_s;
+        QTest::addRow("read-only file%s", qPrintable(suffix))
+            << u"защищён"_s + suffix << u"read-only file"_s << u"защищен от записи"_s;
+    }
+    QTest::newRow("other extension")
+        << u"акт.txt"_s << u"other extension"_s << u"акт сохраняется в файл .pdf или .html"_s;
+}
+
+// A write that fails says why in Russian and leaves what was there.
+void TestModificationRecord::failedWriteKeepsTarget()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir here;
+    const QString out = here.filePath(target);
+    const QByteArray old = "прежний акт";
+    if (kind == u"read-only file") {
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    }
+    QCOMPARE(IsModificationRecordFileName(out), kind != u"other extension");
+
+    QString error;
+    QVERIFY(!WriteModificationRecord(record, out, &error));
+    QVERIFY2(error.startsWith(u"Не удалось сохранить акт \""_s + out + u"\": "_s) &&
+                 error.contains(reason),
+             qPrintable(error));
+    if (kind == u"read-only file") {
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+    } else {
+        QVERIFY(!QFileInfo::exists(out));
+    }
+}
+
+QTEST_MAIN(TestModificationRecord)
+#include "tst_modificationrecord.moc"
