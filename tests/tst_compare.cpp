@@ -1,12 +1,12 @@
 // Comparing configurations in the pages' own terms: kliro-tool diff on pairs of real files and
 // against the emulated panel, and the main window's comparison window offscreen.
 #include "fileCommands.h"
+#include "journalSession.h"
 #include "pageWidget.h"
 #include "shownChanges.h"
 #include "toolProcess.h"
 #include "untCompare.h"
 #include "untConnect.h"
-#include "journalSession.h"
 #include "untError.h"
 #include "untFunc.h"
 #include "untLink.h"

@@ -1,9 +1,9 @@
 // The main window's device commands clicked offscreen against the emulated panel, as a
 // newcomer in demo mode would: pick the emulator in the port dialog, "Считать", look at the
 // pages, then "Записать" on a page.
+#include "journalSession.h"
 #include "untConnect.h"
 #include "untDemo.h"
-#include "journalSession.h"
 #include "untError.h"
 #include "untInsertion.h"
 #include "untLink.h"

@@ -2,6 +2,7 @@
 
 #include "untTables.h"
 
+#include <QDir>
 #include <QSettings>
 
 namespace kliro {
@@ -24,8 +25,12 @@ QString TechnicianSetting()
         programSettings().value(QString::fromUtf16(TechnicianKey)).toString().trimmed();
     if (!name.isEmpty())
         return name;
-    const QString user = qEnvironmentVariable("USER");
-    return user.isEmpty() ? qEnvironmentVariable("USERNAME") : user;
+    // The system's user name; where the environment has none (a service, a bare shell), the
+    // home folder's name, which is the user's on every system we run on.
+    for (const char *variable : {"USER", "USERNAME"})
+        if (const QString user = qEnvironmentVariable(variable).trimmed(); !user.isEmpty())
+            return user;
+    return QDir::home().dirName();
 }
 
 bool TechnicianWasSet()
