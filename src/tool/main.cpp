@@ -35,13 +35,19 @@ const std::array commands = {
             u"показать настройки файла так, как их показывают страницы: строка на элемент, поля "
             u"через табуляцию; пароли пользователей скрыты звездочками, --passwords их показывает",
             runShow},
-    Command{u"read", u"--port ПОРТ ФАЙЛ",
-            u"считать настройки из прибора, как \"Считать\", и сохранить их в файл", runRead},
-    Command{u"write", u"--port ПОРТ [--page СТРАНИЦА] [--backup-dir ПАПКА] ФАЙЛ",
+    Command{u"read", u"--port ПОРТ [--journal ФАЙЛ] [--site ОБЪЕКТ] ФАЙЛ",
+            u"считать настройки из прибора, как \"Считать\", и сохранить их в файл; считывание "
+            u"вносится в журнал передач (программы или ФАЙЛ), с объектом ОБЪЕКТ",
+            runRead},
+    Command{u"write",
+            u"--port ПОРТ [--page СТРАНИЦА] [--backup-dir ПАПКА] [--journal ФАЙЛ] [--site ОБЪЕКТ] "
+            u"ФАЙЛ",
             u"загрузить файл, как \"Загрузить\", и записать в прибор, как \"Записать все\", "
             u"или только страницу с подписью вкладки СТРАНИЦА, как \"Записать\" на ней; прибор, "
             u"который еще не считывался, сначала считывается, и то, что он хранит, сохраняется "
-            u"в резервную копию (в папку ПАПКА или в папку резервных копий программы)",
+            u"в резервную копию (в папку ПАПКА или в папку резервных копий программы); после "
+            u"записи записанные блоки считываются и сверяются с отправленными; запись вносится "
+            u"в журнал передач (программы или ФАЙЛ), объект — ОБЪЕКТ или первая строка описания",
             runWrite},
     Command{u"diff", u"[--passwords] ФАЙЛ|--port ПОРТ ФАЙЛ|--port ПОРТ",
             u"сравнить две конфигурации (файлы или прибор) так, как их показывают страницы: "
@@ -70,6 +76,12 @@ const std::array commands = {
             u"элемент, столбец, было, стало (пароли скрыты); НОМЕР можно сократить до начала, "
             u"которое есть только у одной записи",
             runJournal},
+    Command{u"act", u"[--journal ФАЙЛ] ЗАПИСЬ АКТ.pdf|АКТ.html",
+            u"сохранить акт изменения настроек по записи журнала: объект, порт, время, техник, "
+            u"отпечатки до и после, проверка записи, изменения и список проверок после них с "
+            u"местом для отметки и подписей; PDF (A4) или HTML по расширению; ЗАПИСЬ — номер "
+            u"записи или его начало",
+            runAct},
 };
 
 void printHelp()
@@ -111,8 +123,8 @@ void endOnFatal(QtMsgType type, const QMessageLogContext &context, const QString
     std::_Exit(ExitFailed);
 }
 
-// The report lays out text, which needs fonts and so a GUI application; the other commands
-// stay without one. A command-line tool must work with no display: on Linux the offscreen
+// The report and the act lay out text, which needs fonts and so a GUI application; the other
+// commands stay without one. A command-line tool must work with no display: on Linux the offscreen
 // platform unless the caller chose another. Windows always has its own platform, the one the
 // program is deployed with (offscreen is not, and draws without the system's fonts).
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
@@ -122,7 +134,7 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
 #endif
     qtMessageHandler = qInstallMessageHandler(endOnFatal);
-    if (argc > 1 && qstrcmp(argv[1], "report") == 0) {
+    if (argc > 1 && (qstrcmp(argv[1], "report") == 0 || qstrcmp(argv[1], "act") == 0)) {
 #ifndef Q_OS_WIN
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");

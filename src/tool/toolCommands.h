@@ -27,6 +27,7 @@ int runDiff(const QStringList &args);
 int runReport(const QStringList &args);
 int runFingerprint(const QStringList &args);
 int runJournal(const QStringList &args);
+int runAct(const QStringList &args);
 
 // The panel's settings on `portName` after a whole "Считать", decoded as the pages show them;
 // none when the read failed (its messages are on standard error). `partlyWritten`, where given,

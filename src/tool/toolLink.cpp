@@ -1,6 +1,8 @@
 // kliro-tool read, write: "Считать", "Записать" and "Записать все" against a panel on a
 // serial line.
 #include "fingerprint.h"
+#include "journal.h"
+#include "journalRecorder.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
 #include "untLink.h"
@@ -35,10 +37,25 @@ bool stderrIsTerminal()
 class Session
 {
 public:
-    explicit Session(const QString &portName)
+    // Every transfer is entered in the journal at `journalPath` (the program's own when empty),
+    // under the site `site` when given.
+    explicit Session(const QString &portName, const QString &journalPath = {},
+                     const QString &site = {})
     {
         port.setPortName(portName);
         link.setDevice(&port);
+        const QString path = journalPath.isEmpty() ? DefaultJournalPath() : journalPath;
+        // A journal that does not open refuses a write's start with the reason: the write
+        // then sends nothing, as in the program.
+        if (!path.isEmpty())
+            journal.open(path, nullptr);
+        recorder.setSite(site);
+        link.setRecorder(&recorder);
+        QObject::connect(&journal, &Journal::endNotRecorded,
+                         [this](const QString &, const QString &message) {
+                             endProgressLine();
+                             printErr(message);
+                         });
         data.errorSink = [this](ErrorKind kind, const QString &text) {
             endProgressLine();
             printErr(text);
@@ -92,6 +109,8 @@ public:
 
     SharedData data;
     QSerialPort port;
+    Journal journal;
+    JournalRecorder recorder{journal};
     DeviceLink link{data};
     bool checksumMismatch = false;
 
@@ -156,9 +175,14 @@ int runRead(const QStringList &args)
 {
     QMap<QString, QString> options;
     QString outName;
-    if (!optionsAndFile(args, {QStringLiteral("--port")}, options, outName))
-        return usageError(QStringLiteral(u"использование: kliro-tool read --port ПОРТ ФАЙЛ"));
-    Session session(options.value(QStringLiteral("--port")));
+    if (!optionsAndFile(
+            args, {QStringLiteral("--port"), QStringLiteral("--journal"), QStringLiteral("--site")},
+            options, outName))
+        return usageError(QStringLiteral(u"использование: kliro-tool read --port ПОРТ "
+                                         u"[--journal ФАЙЛ] [--site ОБЪЕКТ] ФАЙЛ"));
+    Session session(options.value(QStringLiteral("--port")),
+                    options.value(QStringLiteral("--journal")),
+                    options.value(QStringLiteral("--site")));
     if (!session.run(session.link.read(), &DeviceLink::readCompleted))
         return ExitFailed;
     const auto saved = SaveSettingsFile(session.data, outName);
@@ -185,12 +209,14 @@ int runWrite(const QStringList &args)
 {
     QMap<QString, QString> options;
     QString inName;
-    if (!optionsAndFile(
-            args,
-            {QStringLiteral("--port"), QStringLiteral("--page"), QStringLiteral("--backup-dir")},
-            options, inName))
+    if (!optionsAndFile(args,
+                        {QStringLiteral("--port"), QStringLiteral("--page"),
+                         QStringLiteral("--backup-dir"), QStringLiteral("--journal"),
+                         QStringLiteral("--site")},
+                        options, inName))
         return usageError(QStringLiteral(u"использование: kliro-tool write --port ПОРТ "
-                                         u"[--page СТРАНИЦА] [--backup-dir ПАПКА] ФАЙЛ"));
+                                         u"[--page СТРАНИЦА] [--backup-dir ПАПКА] "
+                                         u"[--journal ФАЙЛ] [--site ОБЪЕКТ] ФАЙЛ"));
 
     std::optional<PageId> page;
     if (options.contains(QStringLiteral("--page"))) {
@@ -205,7 +231,9 @@ int runWrite(const QStringList &args)
                     .arg(name, writtenCaptions().join(QStringLiteral(", "))));
     }
 
-    Session session(options.value(QStringLiteral("--port")));
+    Session session(options.value(QStringLiteral("--port")),
+                    options.value(QStringLiteral("--journal")),
+                    options.value(QStringLiteral("--site")));
     if (options.contains(QStringLiteral("--backup-dir")))
         session.link.setBackupFolder(options.value(QStringLiteral("--backup-dir")));
     if (!LoadSettingsFile(session.data, inName))
