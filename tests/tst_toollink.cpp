@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 using namespace kliro;
@@ -30,6 +31,7 @@ private slots:
     void writeIsCheckedByReadingBack_data();
     void writeIsCheckedByReadingBack();
     void fingerprintOfFileAndPanel();
+    void transfersAreJournaled();
 
 private:
     std::unique_ptr<EmulatedPanel> emulated;
@@ -367,6 +369,66 @@ void TestToolLink::fingerprintOfFileAndPanel()
         runTool({QStringLiteral("fingerprint"), QDir(folder).filePath(QStringLiteral("none.kls"))})
             .status,
         1);
+}
+
+// Every read and write of the tool is entered in the journal, whatever its end; a write whose
+// entry cannot be made sends nothing; the act of an entry prints.
+void TestToolLink::transfersAreJournaled()
+{
+    const QString folder = emulated->dir.path();
+    const QString journal = QDir(folder).filePath(QStringLiteral("journal.sqlite"));
+    const QString backups = QDir(folder).filePath(QStringLiteral("backups"));
+    const QString in =
+        sampleFile(folder, QStringLiteral("in.kls"), QStringLiteral(u"Объект 7\nщит"));
+    const auto write = [&](const QString &journalPath) {
+        return runTool({QStringLiteral("write"), QStringLiteral("--port"), port,
+                        QStringLiteral("--backup-dir"), backups, QStringLiteral("--journal"),
+                        journalPath, in});
+    };
+
+    // No journal can be made inside a file: not one block goes out.
+    const QString notAFolder = QDir(folder).filePath(QStringLiteral("in.kls/journal.sqlite"));
+    const ToolRun refused = write(notAFolder);
+    QCOMPARE(refused.status, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral(u"Запись в прибор не выполнена")),
+             qPrintable(refused.err));
+    for (const QByteArray &request : emulated->panel.requests())
+        QCOMPARE(request.front(), char(0x0B)); // reads only
+
+    QCOMPARE(runTool({QStringLiteral("read"), QStringLiteral("--port"), port,
+                      QStringLiteral("--journal"), journal, QStringLiteral("--site"),
+                      QStringLiteral(u"Склад"), QDir(folder).filePath(QStringLiteral("r.kls"))})
+                 .status,
+             0);
+    QCOMPARE(write(journal).status, 0);
+    PanelFaults keptWrong;
+    keptWrong.storeWrongAddress = 96;
+    emulated->panel.setFaults(keptWrong);
+    QCOMPARE(write(journal).status, 1);
+
+    const ToolRun listed =
+        runTool({QStringLiteral("journal"), QStringLiteral("--journal"), journal});
+    QCOMPARE(listed.status, 0);
+    const QStringList lines = listed.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    const auto fields = [&](int line) { return lines.at(line).split(u'\t'); };
+    // Newest first: the write the panel kept wrong, the verified one, the read.
+    QCOMPARE(fields(0).at(3), QStringLiteral(u"Запись всех настроек"));
+    QCOMPARE(fields(0).at(5), QStringLiteral(u"Проверка не пройдена"));
+    QCOMPARE(fields(0).at(2), QStringLiteral(u"Объект 7"));
+    QCOMPARE(fields(1).at(5), QStringLiteral(u"Записано и проверено"));
+    QCOMPARE(fields(2).at(3), QStringLiteral(u"Считывание"));
+    QCOMPARE(fields(2).at(2), QStringLiteral(u"Склад"));
+
+    const QString act = QDir(folder).filePath(QStringLiteral("акт.pdf"));
+    const ToolRun printed = runTool(
+        {QStringLiteral("act"), QStringLiteral("--journal"), journal, fields(0).at(0), act});
+    QCOMPARE(printed.status, 0);
+    QVERIFY(QFileInfo(act).size() > 0);
+    QCOMPARE(runTool({QStringLiteral("act"), QStringLiteral("--journal"), journal,
+                      QStringLiteral("ffffffff"), act})
+                 .status,
+             1);
 }
 
 #include "tst_toollink.moc"
