@@ -11,6 +11,7 @@
 #include "programData.h"
 #include "shownChanges.h"
 #include "testImages.h"
+#include "transferText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -195,6 +196,8 @@ private slots:
     void filtersNewestFirst_data();
     void filtersNewestFirst();
     void siteFollowsThePanel();
+    void siteOfDescription_data();
+    void siteOfDescription();
     void reasonAddedOnce();
     void rowsAreOnlyAdded();
     void entryByIdPrefix();
@@ -519,7 +522,8 @@ void TestJournal::siteFollowsThePanel()
     };
     using O = TransferOperation;
     using R = TransferResult;
-    QCOMPARE(transfer(O::Read, u"Считано с прибора"_qs, R::Done, 0), u"Считано с прибора"_qs);
+    // Settings read from the panel name no site: the description is the program's own.
+    QCOMPARE(transfer(O::Read, u"Считано с прибора"_qs, R::Done, 0), QString());
     QCOMPARE(transfer(O::WriteAll, u"  Склад №2 \nстеллаж 4"_qs, R::Verified, 29), u"Склад №2"_qs);
     QCOMPARE(transfer(O::Read, QString(), R::Done, 0), u"Склад №2"_qs);
     // A write that sent nothing gave the panel nothing.
@@ -529,7 +533,8 @@ void TestJournal::siteFollowsThePanel()
     QCOMPARE(transfer(O::WriteAll, u"Гараж"_qs, R::Interrupted, 3), u"Гараж"_qs);
     QCOMPARE(recorder.panelSite(), u"Гараж"_qs);
     recorder.panelForgotten();
-    QCOMPARE(transfer(O::Read, u"Считано с прибора"_qs, R::Done, 0), u"Считано с прибора"_qs);
+    // Settings read from the panel name no site: the description is the program's own.
+    QCOMPARE(transfer(O::Read, u"Считано с прибора"_qs, R::Done, 0), QString());
 
     recorder.setSite(u" Объект 7 "_qs);
     QCOMPARE(transfer(O::WriteAll, u"Склад №2"_qs, R::Verified, 29), u"Объект 7"_qs);
@@ -831,6 +836,28 @@ int main(int argc, char *argv[])
         return writeAndWait(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     TestJournal test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// The site is a description's first line, except where the program wrote the description
+// itself: settings read from the panel, a backup.
+void TestJournal::siteOfDescription_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("site");
+    QTest::newRow("first line") << QStringLiteral(u"  Школа № 12 \nэтаж 2")
+                                << QStringLiteral(u"Школа № 12");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("read from the panel") << ReadDescription() << QString();
+    QTest::newRow("a backup") << BackupDescription(QStringLiteral("COM3"),
+                                                   QDateTime::currentDateTime())
+                              << QString();
+}
+
+void TestJournal::siteOfDescription()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, site);
+    QCOMPARE(SiteOfDescription(description), site);
 }
 
 #include "tst_journal.moc"

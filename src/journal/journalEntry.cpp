@@ -1,5 +1,8 @@
 #include "journalEntry.h"
 
+#include "panelBackup.h"
+#include "transferText.h"
+
 #include <algorithm>
 #include <array>
 
@@ -107,7 +110,12 @@ std::optional<TransferResult> ResultFromCode(const QString &code)
 
 QString SiteOfDescription(const QString &description)
 {
-    return description.section(u'\n', 0, 0).trimmed();
+    // The descriptions the program gives itself (settings read from the panel, a backup) name
+    // no site.
+    const QString first = description.section(u'\n', 0, 0).trimmed();
+    if (first == ReadDescription() || first.startsWith(BackupDescriptionPrefix()))
+        return {};
+    return first;
 }
 
 } // namespace kliro

@@ -80,7 +80,8 @@ std::optional<TransferOperation> OperationFromCode(const QString &code);
 QString ResultCode(TransferResult result);
 std::optional<TransferResult> ResultFromCode(const QString &code);
 
-// The site as settings name it: the first line of their description, trimmed.
+// The site as settings name it: the first line of their description, trimmed; none for the
+// descriptions the program gives itself ("Считано с прибора", a backup's).
 QString SiteOfDescription(const QString &description);
 
 } // namespace kliro

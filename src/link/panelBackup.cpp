@@ -86,10 +86,16 @@ int BackupsKeptSetting()
     return ok && kept > 0 ? kept : DefaultBackupsKept;
 }
 
+QString BackupDescriptionPrefix()
+{
+    return QStringLiteral(u"Резервная копия:");
+}
+
 QString BackupDescription(const QString &portName, const QDateTime &when)
 {
-    return QStringLiteral(u"Резервная копия: настройки прибора на порту %1 перед записью, %2")
-        .arg(portName.isEmpty() ? QStringLiteral("---") : portName, FormatNow(when));
+    return BackupDescriptionPrefix() +
+           QStringLiteral(u" настройки прибора на порту %1 перед записью, %2")
+               .arg(portName.isEmpty() ? QStringLiteral("---") : portName, FormatNow(when));
 }
 
 std::optional<QString> SavePanelBackup(const ImageBytes &panel, const QString &folder,

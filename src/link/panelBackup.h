@@ -21,8 +21,10 @@ QString DefaultBackupFolder();
 // is not set or is not a number above 0).
 int BackupsKeptSetting();
 
-// The description a backup carries: the port and the time it was taken.
+// The description a backup carries: the port and the time it was taken, after
+// BackupDescriptionPrefix().
 QString BackupDescription(const QString &portName, const QDateTime &when);
+QString BackupDescriptionPrefix(); // "Резервная копия:"
 
 // Saves `panel` (bytes 0..333 as the panel holds them, 334 their checksum, so that the file
 // loads) in `folder`, made when missing, under a name that starts with the time, private to its
