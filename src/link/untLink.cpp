@@ -232,6 +232,14 @@ void DeviceLink::startWrite(const QList<AddressRange> &ranges)
     blocksConfirmed = 0;
     writtenRanges = ranges;
 
+    planRanges(ranges);
+
+    showTransfer(TransferKind::Write);
+    sendWriteBlock();
+}
+
+void DeviceLink::planRanges(const QList<AddressRange> &ranges)
+{
     TransferPlan &plan = transferPlan;
     plan.current = 1;
     plan.count = quint8(ranges.size());
@@ -239,9 +247,6 @@ void DeviceLink::startWrite(const QList<AddressRange> &ranges)
         plan.start[i + 1] = ranges[i].first;
         plan.end[i + 1] = ranges[i].last;
     }
-
-    showTransfer(TransferKind::Write);
-    sendWriteBlock();
 }
 
 void DeviceLink::cancel()
@@ -473,16 +478,10 @@ void DeviceLink::startVerify()
     link.verifying = true;
     emit mirrorChanged();
 
-    TransferPlan &plan = transferPlan;
-    plan.current = 1;
-    plan.count = quint8(writtenRanges.size());
-    for (qsizetype i = 0; i < writtenRanges.size(); ++i) {
-        plan.start[i + 1] = writtenRanges[i].first;
-        plan.end[i + 1] = writtenRanges[i].last;
-    }
+    planRanges(writtenRanges);
     readBlocks = panelMirror.bytes();
     showTransfer(TransferKind::Verify);
-    SendFrame(ReadRequest(plan.start[plan.current]));
+    SendFrame(ReadRequest(transferPlan.start[transferPlan.current]));
 }
 
 void DeviceLink::completeVerify()

@@ -176,6 +176,7 @@ private:
     bool beginWrite(PendingWrite write);
     bool startPendingWrite();
     void startWrite(const QList<AddressRange> &ranges);
+    void planRanges(const QList<AddressRange> &ranges);
     void startVerify();
     void completeVerify();
     void startRecord(TransferOperation operation, std::optional<PageId> page = std::nullopt);
