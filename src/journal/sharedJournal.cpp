@@ -205,23 +205,23 @@ QString reasonOf(const QSqlError &error)
 {
     switch (causeOf(error)) {
     case Cause::NoServer:
-        return QStringLiteral(u"сервер не отвечает: проверьте адрес и порт сервера (host, port), "
+        return QStringLiteral(u"сервер не отвечает — проверьте адрес и порт сервера (host, port), "
                               u"сеть и что сервер PostgreSQL запущен");
     case Cause::NoService:
-        return QStringLiteral(u"служба не найдена: опишите её в файле служб PostgreSQL "
+        return QStringLiteral(u"служба не найдена — опишите её в файле служб PostgreSQL "
                               u"(~/.pg_service.conf или файл, который называет PGSERVICEFILE)");
     case Cause::NoDatabase:
-        return QStringLiteral(u"на сервере нет такой базы данных: проверьте её имя (dbname)");
+        return QStringLiteral(u"на сервере нет такой базы данных — проверьте её имя (dbname)");
     case Cause::Authentication:
-        return QStringLiteral(u"сервер не принял пользователя или пароль: проверьте имя "
+        return QStringLiteral(u"сервер не принял пользователя или пароль — проверьте имя "
                               u"пользователя (user) и его пароль в файле ~/.pgpass (или в файле, "
                               u"который называет PGPASSFILE)");
     case Cause::Rights:
-        return QStringLiteral(u"нет прав на базу или на таблицы журнала: администратор сервера "
+        return QStringLiteral(u"нет прав на базу или на таблицы журнала — администратор сервера "
                               u"даёт их скриптом %1")
             .arg(QString::fromUtf16(ScriptName));
     case Cause::NoTables:
-        return QStringLiteral(u"в базе нет таблиц журнала: администратор сервера создаёт их "
+        return QStringLiteral(u"в базе нет таблиц журнала — администратор сервера создаёт их "
                               u"скриптом %1")
             .arg(QString::fromUtf16(ScriptName));
     case Cause::Other:
@@ -385,7 +385,7 @@ QString openShared(const QString &connection, const QString &conninfo)
             .arg(journal::LatestSchemaVersion());
     };
     const QString notJournalText =
-        QStringLiteral(u"в этой базе данных есть чужие таблицы и нет таблиц журнала: укажите "
+        QStringLiteral(u"в этой базе данных есть чужие таблицы и нет таблиц журнала — укажите "
                        u"базу общего журнала (dbname)");
     QSqlError sqlError;
     bool notJournal = false;
@@ -414,7 +414,7 @@ QString openShared(const QString &connection, const QString &conninfo)
                                                     u"(версия %1), а у пользователя нет прав их "
                                                     u"обновить")
                                          .arg(found)) +
-                              QStringLiteral(u": администратор сервера выполняет скрипт %1")
+                              QStringLiteral(u" — администратор сервера выполняет скрипт %1")
                                   .arg(QString::fromUtf16(ScriptName)));
             return failed(reasonOf(sqlError));
         }
@@ -424,7 +424,7 @@ QString openShared(const QString &connection, const QString &conninfo)
         return failed(reasonOf(sqlError));
     if (!missing->isEmpty())
         return failed(
-            QStringLiteral(u"у пользователя нет прав на таблицы журнала (нужны: %1): "
+            QStringLiteral(u"у пользователя нет прав на таблицы журнала (нужны: %1) — "
                            u"администратор сервера даёт их скриптом %2")
                 .arg(missing->join(QStringLiteral(", ")), QString::fromUtf16(ScriptName)));
     return {};
@@ -463,38 +463,46 @@ PushResult SharedJournal::push(Journal &local)
                            .arg(conninfo, reason);
         return result;
     };
-    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-    const journal::Dialect dialect = *journal::DialectOf(db.driverName());
-    for (const UnsentEntry &item : *unsent) {
-        QString error;
-        const std::optional<JournalEntry> entry = local.entry(item.id, &error);
-        if (!entry) {
-            result.error = error;
-            return result;
+    // The connection lost, it is closed once no handle on it is left.
+    std::optional<QSqlError> failure;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        const journal::Dialect dialect = *journal::DialectOf(db.driverName());
+        for (const UnsentEntry &item : *unsent) {
+            QString error;
+            const std::optional<JournalEntry> entry = local.entry(item.id, &error);
+            if (!entry) {
+                result.error = error;
+                return result;
+            }
+            const JournalEntry shared = BlankedForSharing(*entry);
+            WriteTransaction transaction(db, dialect);
+            if (item.parts.contains(SharingPart::Start))
+                journal::InsertStart(transaction, shared, Duplicate::Ignored);
+            if (item.parts.contains(SharingPart::End))
+                journal::InsertEnd(transaction, shared, Duplicate::Ignored);
+            // The first reason the server got stays, as it does on the laptop.
+            if (item.parts.contains(SharingPart::Reason))
+                transaction.run(
+                    QStringLiteral(
+                        "UPDATE transfers SET reason = ? WHERE id = ? AND reason IS NULL"),
+                    {shared.reason, shared.id});
+            if (!transaction.commit()) {
+                failure = transaction.error();
+                break;
+            }
+            if (!local.markSent(item.id, item.parts, &error)) {
+                result.error = error;
+                return result;
+            }
+            ++result.sent;
+            --result.left;
+            emit entrySent(result.sent, int(unsent->size()));
         }
-        const JournalEntry shared = BlankedForSharing(*entry);
-        WriteTransaction transaction(db, dialect);
-        if (item.parts.contains(SharingPart::Start))
-            journal::InsertStart(transaction, shared, Duplicate::Ignored);
-        if (item.parts.contains(SharingPart::End))
-            journal::InsertEnd(transaction, shared, Duplicate::Ignored);
-        // The first reason the server got stays, as it does on the laptop.
-        if (item.parts.contains(SharingPart::Reason))
-            transaction.run(
-                QStringLiteral("UPDATE transfers SET reason = ? WHERE id = ? AND reason IS NULL"),
-                {shared.reason, shared.id});
-        if (!transaction.commit()) {
-            const QSqlError sqlError = transaction.error();
-            close();
-            return stopped(reasonOf(sqlError));
-        }
-        if (!local.markSent(item.id, item.parts, &error)) {
-            result.error = error;
-            return result;
-        }
-        ++result.sent;
-        --result.left;
-        emit entrySent(result.sent, int(unsent->size()));
+    }
+    if (failure) {
+        close();
+        return stopped(reasonOf(*failure));
     }
     return result;
 }
@@ -544,16 +552,20 @@ QString SharedJournal::check(const QString &conninfo)
 PushResult PushToSharedJournal(const QString &journalPath, const QString &conninfo)
 {
     PushResult result;
+    // The server is asked all the same: a push that cannot reach it says so.
+    SharedJournal shared;
+    const bool reached = shared.open(conninfo, &result.error);
     if (journalPath.isEmpty() || !QFileInfo::exists(journalPath))
         return result;
     Journal local;
-    if (!local.open(journalPath, &result.error))
-        return result;
-    SharedJournal shared;
-    if (!shared.open(conninfo, &result.error)) {
-        result.left = local.unsentCount();
+    if (!reached) {
+        QString unread;
+        if (local.open(journalPath, &unread))
+            result.left = local.unsentCount();
         return result;
     }
+    if (!local.open(journalPath, &result.error))
+        return result;
     return shared.push(local);
 }
 

@@ -82,7 +82,8 @@ private:
 };
 
 // The local journal at `journalPath` sent to `conninfo` in one go: opened, pushed, closed. A
-// journal file not made yet has nothing to send.
+// journal file not made yet has nothing to send; the server is reached all the same, so that
+// one away is told.
 PushResult PushToSharedJournal(const QString &journalPath, const QString &conninfo);
 
 // Pushes and connection tests on a thread of their own, one at a time, so that the window never
