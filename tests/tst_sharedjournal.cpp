@@ -218,12 +218,16 @@ void TestSharedJournal::initTestCase()
     qunsetenv("PGHOST");
     qunsetenv("PGDATABASE");
     qunsetenv("PGUSER");
+    // Not installed: the server's cases skip. Installed, it must run.
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
         serverProblem = QStringLiteral("no QPSQL driver (package libqt6sql6-psql)");
         return;
     }
-    if (!server.start(&serverProblem))
+    if (test::PostgresServer::binaries().isEmpty()) {
+        serverProblem = QStringLiteral("no PostgreSQL in /usr/lib/postgresql (package postgresql)");
         return;
+    }
+    QVERIFY2(server.start(&serverProblem), qPrintable(serverProblem));
     // The roles of the cases: a technician in the shipped script's group (trusted on the
     // socket by name), one signing in with a password, one with no rights on anything.
     RawConnection root(QStringLiteral("QPSQL"), admin(QStringLiteral("postgres")));
