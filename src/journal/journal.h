@@ -13,6 +13,22 @@
 
 namespace kliro {
 
+// The parts of a local entry sent to the team's shared journal one by one: its start, its end
+// (with its differences) once the transfer ended, its reason once given.
+enum class SharingPart
+{
+    Start,
+    End,
+    Reason,
+};
+
+// An entry with parts not sent yet.
+struct UnsentEntry
+{
+    QString id;
+    QList<SharingPart> parts;
+};
+
 // The journal of the program: "journal.sqlite" in ProgramDataFolder(); empty when the system
 // has no data folder.
 QString DefaultJournalPath();
@@ -51,6 +67,15 @@ public:
     // One entry with its differences, by its id or the start of its id when only one entry's
     // id starts so; none with a Russian message when no entry or several match.
     std::optional<JournalEntry> entry(const QString &idOrPrefix, QString *error) const;
+
+    // What is left to send to the shared journal, in the order the entries were added; none
+    // with a Russian message when the journal cannot be read.
+    std::optional<QList<UnsentEntry>> unsent(QString *error) const;
+    // How many entries have a part not sent; -1 with a Russian message when unread.
+    int unsentCount(QString *error = nullptr) const;
+    // Notes that the shared journal holds these parts of entry `id` (added rows: no entry is
+    // changed). A part already noted stays as it was.
+    bool markSent(const QString &id, const QList<SharingPart> &parts, QString *error);
 
 signals:
     void entryStarted(const QString &id);

@@ -2,6 +2,7 @@
 
 #include "panelBackup.h"
 #include "transferText.h"
+#include "users.h"
 
 #include <algorithm>
 #include <array>
@@ -106,6 +107,50 @@ std::optional<TransferResult> ResultFromCode(const QString &code)
         if (name.code && code == QStringView(name.code))
             return name.result;
     return std::nullopt;
+}
+
+bool PasswordsIncluded(const JournalEntry &entry)
+{
+    return !entry.passwordsBlanked;
+}
+
+QString PasswordChangedText()
+{
+    return QStringLiteral(u"пароль изменён");
+}
+
+namespace {
+
+void blankPasswords(std::optional<ImageBytes> &image)
+{
+    if (!image)
+        return;
+    const int first = PasswordsAddress;
+    const int last = PasswordsAddress + UserCount * PasswordSize - 1;
+    unsigned removed = 0;
+    for (int address = first; address <= last; ++address) {
+        removed += (*image)[address];
+        (*image)[address] = 0;
+    }
+    (*image)[ChecksumAddress] = quint8((*image)[ChecksumAddress] - removed);
+}
+
+} // namespace
+
+JournalEntry BlankedForSharing(const JournalEntry &entry)
+{
+    JournalEntry shared = entry;
+    shared.passwordsBlanked = true;
+    blankPasswords(shared.before);
+    blankPasswords(shared.after);
+    const QString users = UsersTabCaption();
+    const QString password = UsersColumnCaptions().value(1);
+    for (JournalDifference &difference : shared.differences)
+        if (difference.page == users && difference.caption == password) {
+            difference.before.clear();
+            difference.after = PasswordChangedText();
+        }
+    return shared;
 }
 
 QString SiteOfDescription(const QString &description)

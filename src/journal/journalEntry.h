@@ -55,6 +55,10 @@ struct JournalEntry
     QList<JournalDifference> differences; // Journal::entries() leaves them out
 
     QString reason; // added later by the technician
+
+    // The images' bytes of the users' passwords are zero and the differences do not name
+    // them: an entry of the team's shared journal.
+    bool passwordsBlanked = false;
 };
 
 // Which entries a list shows; an empty field does not filter.
@@ -79,6 +83,18 @@ QString OperationCode(TransferOperation operation);
 std::optional<TransferOperation> OperationFromCode(const QString &code);
 QString ResultCode(TransferResult result);
 std::optional<TransferResult> ResultFromCode(const QString &code);
+
+// Whether the entry's images hold the users' passwords as the panel held them; false for an
+// entry of the shared journal (the window says "пароли не включены").
+bool PasswordsIncluded(const JournalEntry &entry);
+
+// The entry as the shared journal keeps it: bytes 192..255 (the users' passwords) of both images
+// zero, the checksum byte less what they added to it (so that it tells of the other bytes as it
+// did, and nothing of theirs), the password rows of the differences without their texts.
+JournalEntry BlankedForSharing(const JournalEntry &entry);
+
+// The text of a password row in a shared entry's differences.
+QString PasswordChangedText(); // "пароль изменён"
 
 // The site as settings name it: the first line of their description, trimmed; none for the
 // descriptions the program gives itself ("Считано с прибора", a backup's).

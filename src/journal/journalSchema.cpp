@@ -6,18 +6,24 @@ namespace kliro::journal {
 
 namespace {
 
+// The server's lock on the schema while a program brings it up to date: any number, the same
+// in every version.
+constexpr qint64 SchemaLockKey = 0x4b4c49524f; // "KLIRO"
+
 // Each step: the statements both engines take ({blob} and {serial} filled from the dialect),
-// then SQLite's own. SQLite has no roles: its triggers refuse what a server's role would not
-// be granted, so that no program that shares the file changes a row by mistake.
+// then each engine's own. SQLite has no roles: its triggers refuse what a server's role would
+// not be granted, so that no program that shares the file changes a row by mistake. On the
+// server the grants do that; its triggers keep what a grant cannot (a reason given once).
 struct Step
 {
     QStringList portable;
     QStringList sqlite;
+    QStringList postgres;
 };
 
-const std::array<Step, 1> &steps()
+const std::array<Step, 2> &steps()
 {
-    static const std::array<Step, 1> list = {
+    static const std::array<Step, 2> list = {
         Step{
             {
                 QStringLiteral("CREATE TABLE journal_schema ("
@@ -86,6 +92,42 @@ const std::array<Step, 1> &steps()
                                "transfer_differences "
                                "BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END"),
             },
+            {},
+        },
+        // Sharing: which parts of a local entry went to the team's server (rows only added, so
+        // that what is left to send is found without changing an entry), and on each entry
+        // whether its images carry the users' passwords. The server keeps the table too and
+        // leaves it empty: one schema on both.
+        Step{
+            {
+                QStringLiteral("ALTER TABLE transfers ADD COLUMN passwords_blanked INTEGER NOT "
+                               "NULL DEFAULT 0"),
+                QStringLiteral("CREATE TABLE shared_sent ("
+                               " transfer_id TEXT NOT NULL REFERENCES transfers (id),"
+                               " part TEXT NOT NULL,"
+                               " sent_utc TEXT NOT NULL,"
+                               " PRIMARY KEY (transfer_id, part))"),
+            },
+            {
+                QStringLiteral("CREATE TRIGGER transfers_blanked_kept BEFORE UPDATE OF "
+                               "passwords_blanked ON transfers "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept as written'); "
+                               "END"),
+                QStringLiteral("CREATE TRIGGER shared_sent_kept BEFORE UPDATE ON shared_sent "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept as written'); "
+                               "END"),
+                QStringLiteral("CREATE TRIGGER shared_sent_not_deleted BEFORE DELETE ON "
+                               "shared_sent "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END"),
+            },
+            {
+                QStringLiteral("CREATE FUNCTION journal_reason_kept() RETURNS trigger "
+                               "LANGUAGE plpgsql AS $$ BEGIN "
+                               "RAISE EXCEPTION 'the reason is already given'; END $$"),
+                QStringLiteral("CREATE TRIGGER transfers_reason_kept BEFORE UPDATE OF reason ON "
+                               "transfers FOR EACH ROW WHEN (OLD.reason IS NOT NULL) "
+                               "EXECUTE FUNCTION journal_reason_kept()"),
+            },
         },
     };
     return list;
@@ -103,15 +145,20 @@ std::optional<Dialect> DialectOf(const QString &driver)
                        QStringLiteral("BLOB"),
                        QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"),
                        QStringLiteral("BEGIN IMMEDIATE"),
+                       {},
                        {QStringLiteral("PRAGMA journal_mode=WAL"),
                         QStringLiteral("PRAGMA synchronous=FULL"),
                         QStringLiteral("PRAGMA foreign_keys=ON")},
                        QStringLiteral("SELECT count(*) FROM sqlite_master")};
+    // A server's transaction takes no lock by itself: two programs meeting an empty database
+    // at once would both make the tables. A lock of the transaction (no rights needed, freed
+    // by its end) lines them up.
     if (driver == u"QPSQL")
         return Dialect{driver,
                        QStringLiteral("BYTEA"),
                        QStringLiteral("BIGSERIAL PRIMARY KEY"),
                        QStringLiteral("BEGIN"),
+                       QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(SchemaLockKey),
                        {},
                        QStringLiteral("SELECT 1")};
     return std::nullopt;
@@ -133,6 +180,8 @@ QStringList SchemaStep(const Dialect &dialect, int version)
                           .replace(QStringLiteral("{serial}"), dialect.serialKey);
     if (dialect.driver == u"QSQLITE")
         statements << step.sqlite;
+    else if (dialect.driver == u"QPSQL")
+        statements << step.postgres;
     return statements;
 }
 

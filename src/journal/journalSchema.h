@@ -5,9 +5,11 @@
 // rows) is filled in from one small table keyed by Qt's driver name.
 //
 // The rows are only ever inserted: a transfer's start in `transfers` when it starts, its end
-// (and what it changed) in `transfer_ends` and `transfer_differences` when it ends. The one
-// update is `transfers.reason`, added once. A server's role needs INSERT and SELECT on the
-// tables and UPDATE (reason) on `transfers`, nothing else.
+// (and what it changed) in `transfer_ends` and `transfer_differences` when it ends; in the
+// local journal, each part sent to the team's server in `shared_sent`. The one update is
+// `transfers.reason`, added once. A server's role needs INSERT and SELECT on the entries'
+// tables, SELECT on `journal_schema`, UPDATE (reason) on `transfers` and the use of its
+// numbering, nothing else (resources/help/shared-journal.sql).
 #pragma once
 
 #include <QString>
@@ -23,6 +25,7 @@ struct Dialect
     QString blob;       // the type of the panel's bytes
     QString serialKey;  // a numbered primary key: the order entries were added in
     QString begin;      // a transaction that writes (SQLite takes the write lock at once)
+    QString schemaLock; // run after `begin` when the schema is brought up to date; may be empty
     QStringList atOpen; // run on every connection before anything else is written
     QString probe;      // a statement any readable database answers
 };

@@ -1,5 +1,6 @@
 #include "journalSettings.h"
 
+#include "sharedJournal.h"
 #include "untTables.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@ namespace kliro {
 namespace {
 
 constexpr auto TechnicianKey = u"journal/technician";
+constexpr auto SharedKey = u"journal/shared";
 
 QSettings programSettings()
 {
@@ -62,6 +64,32 @@ bool SetTechnician(const QString &name, QString *error)
         if (error)
             *error = QStringLiteral(u"Не удалось сохранить имя техника в настройках программы: "
                                     u"проверьте права на запись в папку настроек.");
+        return false;
+    }
+    return true;
+}
+
+QString SharedJournalSetting()
+{
+    return programSettings().value(QString::fromUtf16(SharedKey)).toString().trimmed();
+}
+
+bool SetSharedJournalSetting(const QString &conninfo, QString *error)
+{
+    const QString trimmed = conninfo.trimmed();
+    if (!trimmed.isEmpty() && !SharedConnectionOptions(trimmed, error))
+        return false;
+    QSettings settings = programSettings();
+    if (trimmed.isEmpty())
+        settings.remove(QString::fromUtf16(SharedKey));
+    else
+        settings.setValue(QString::fromUtf16(SharedKey), trimmed);
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        if (error)
+            *error = QStringLiteral(u"Не удалось сохранить подключение к общему журналу в "
+                                    u"настройках программы: проверьте права на запись в папку "
+                                    u"настроек.");
         return false;
     }
     return true;

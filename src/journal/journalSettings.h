@@ -19,4 +19,12 @@ bool SetTechnician(const QString &name, QString *error);
 
 inline constexpr int TechnicianNameMaxLength = 100;
 
+// "Общий журнал": the team's PostgreSQL server as libpq names it (setting "journal/shared");
+// empty when the team keeps none.
+QString SharedJournalSetting();
+
+// Keeps `conninfo`, trimmed; empty stops sending. False, with a Russian message and the
+// setting as it was, for a text SharedConnectionOptions() refuses, one with a password first.
+bool SetSharedJournalSetting(const QString &conninfo, QString *error);
+
 } // namespace kliro

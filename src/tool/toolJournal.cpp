@@ -1,6 +1,9 @@
 // kliro-tool journal: the journal of transfers read from the command line, a line per entry,
-// and one entry whole with what it changed.
+// and one entry whole with what it changed; the same of the team's shared journal, and the
+// sending of what the laptop's journal has not sent yet.
 #include "journal.h"
+#include "journalSettings.h"
+#include "sharedJournal.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
 
@@ -13,8 +16,10 @@ namespace kliro::tool {
 namespace {
 
 constexpr auto Usage =
-    u"использование: kliro-tool journal [--journal ФАЙЛ] [--site ОБЪЕКТ] [--since ДАТА] "
-    u"[--until ДАТА] | kliro-tool journal [--journal ФАЙЛ] show НОМЕР";
+    u"использование: kliro-tool journal [--journal ФАЙЛ | --shared [ПОДКЛЮЧЕНИЕ]] [--site "
+    u"ОБЪЕКТ] [--since ДАТА] [--until ДАТА] | kliro-tool journal [--journal ФАЙЛ | --shared "
+    u"[ПОДКЛЮЧЕНИЕ]] show НОМЕР | kliro-tool journal push [--journal ФАЙЛ] [--shared "
+    u"ПОДКЛЮЧЕНИЕ]";
 
 // A field of a tab-separated line: its own tabs and line breaks would split it.
 QString field(const QString &text)
@@ -68,9 +73,13 @@ struct Arguments
     JournalFilter filter;
     QString shownId; // "show НОМЕР"
     bool show = false;
+    bool push = false;
+    bool shared = false; // --shared, with a connection or the program's setting
+    QString connection;
 };
 
-// Options in any order; "show" takes the one id and no filter.
+// Options in any order; "show" takes the one id and no filter, "push" neither. A connection
+// always holds "=" (service=kliro, host=…): --shared without one is the program's setting.
 std::optional<Arguments> parseArguments(const QStringList &args, QString *problem)
 {
     Arguments parsed;
@@ -79,6 +88,16 @@ std::optional<Arguments> parseArguments(const QStringList &args, QString *proble
     const QStringList names = {QStringLiteral("--journal"), QStringLiteral("--site"),
                                QStringLiteral("--since"), QStringLiteral("--until")};
     for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--shared") {
+            if (parsed.shared)
+                return std::nullopt;
+            parsed.shared = true;
+            if (i + 1 < args.size() && args[i + 1].contains(u'=')) {
+                parsed.connection = args[i + 1];
+                ++i;
+            }
+            continue;
+        }
         if (!args[i].startsWith(QStringLiteral("--"))) {
             rest << args[i];
             continue;
@@ -105,11 +124,18 @@ std::optional<Arguments> parseArguments(const QStringList &args, QString *proble
         (until ? parsed.filter.until : parsed.filter.since) = *time;
     }
     if (rest.isEmpty())
-        return parsed;
+        return parsed.journal.isEmpty() || !parsed.shared ? std::optional(parsed) : std::nullopt;
     const bool filtered = options.contains(QStringLiteral("--site")) ||
                           options.contains(QStringLiteral("--since")) ||
                           options.contains(QStringLiteral("--until"));
-    if (rest.size() != 2 || rest.first() != u"show" || filtered)
+    if (filtered)
+        return std::nullopt;
+    if (rest == QStringList{QStringLiteral("push")}) {
+        parsed.push = true;
+        return parsed;
+    }
+    // One journal is shown: the laptop's or the team's.
+    if (rest.size() != 2 || rest.first() != u"show" || (parsed.shared && !parsed.journal.isEmpty()))
         return std::nullopt;
     parsed.show = true;
     parsed.shownId = rest[1];
@@ -136,6 +162,8 @@ void printEntry(const JournalEntry &entry)
     line(QStringLiteral(u"Отпечаток до:"), entry.beforeFingerprint);
     line(QStringLiteral(u"Отпечаток после:"), entry.afterFingerprint);
     line(QStringLiteral(u"Резервная копия:"), QDir::toNativeSeparators(entry.backupPath));
+    if (!PasswordsIncluded(entry))
+        line(QStringLiteral(u"Пароли:"), QStringLiteral(u"не включены"));
     const QStringList description = entry.description.split(u'\n');
     for (const QString &text : description)
         line(QStringLiteral(u"Описание:"), text);
@@ -148,6 +176,78 @@ void printEntry(const JournalEntry &entry)
                      .join(u'\t'));
 }
 
+void printList(const QList<JournalEntry> &entries)
+{
+    for (const JournalEntry &entry : entries)
+        printOut(QStringList{entry.id, timeText(entry.startedLocal), field(entry.site),
+                             OperationText(entry.operation),
+                             entry.page ? CatalogEntry(*entry.page).caption : QStringLiteral("---"),
+                             field(ResultText(entry)), field(entry.technician), field(entry.port)}
+                     .join(u'\t'));
+}
+
+// The shared journal named on the command line, or the program's; none with the message
+// printed.
+std::optional<QString> sharedConnection(const Arguments &parsed)
+{
+    const QString connection =
+        parsed.connection.isEmpty() ? SharedJournalSetting() : parsed.connection;
+    if (connection.isEmpty()) {
+        printErr(QStringLiteral(u"Общий журнал не задан: укажите подключение (--shared "
+                                u"service=kliro или --shared 'host=сервер dbname=kliro "
+                                u"user=техник') или задайте «Общий журнал» в настройках "
+                                u"программы."));
+        return std::nullopt;
+    }
+    return connection;
+}
+
+int runShared(const Arguments &parsed)
+{
+    const std::optional<QString> connection = sharedConnection(parsed);
+    if (!connection)
+        return ExitFailed;
+    if (parsed.push) {
+        const QString path = parsed.journal.isEmpty() ? DefaultJournalPath() : parsed.journal;
+        if (!parsed.journal.isEmpty() && !QFileInfo::exists(path)) {
+            printErr(QStringLiteral(u"Журнал передач «%1» не найден: проверьте имя файла.")
+                         .arg(QDir::toNativeSeparators(path)));
+            return ExitFailed;
+        }
+        const PushResult result = PushToSharedJournal(path, *connection);
+        if (!result.ok()) {
+            printErr(result.error);
+            if (result.sent > 0)
+                printErr(QStringLiteral(u"Отправлено записей до ошибки: %1.").arg(result.sent));
+            return ExitFailed;
+        }
+        printOut(QStringLiteral(u"Отправлено в общий журнал записей: %1").arg(result.sent));
+        return ExitOk;
+    }
+    SharedJournal shared;
+    QString error;
+    if (!shared.open(*connection, &error)) {
+        printErr(error);
+        return ExitFailed;
+    }
+    if (parsed.show) {
+        const std::optional<JournalEntry> entry = shared.entry(parsed.shownId, &error);
+        if (!entry) {
+            printErr(error);
+            return ExitFailed;
+        }
+        printEntry(*entry);
+        return ExitOk;
+    }
+    const QList<JournalEntry> entries = shared.entries(parsed.filter, &error);
+    if (!error.isEmpty()) {
+        printErr(error);
+        return ExitFailed;
+    }
+    printList(entries);
+    return ExitOk;
+}
+
 } // namespace
 
 int runJournal(const QStringList &args)
@@ -156,6 +256,11 @@ int runJournal(const QStringList &args)
     const std::optional<Arguments> parsed = parseArguments(args, &problem);
     if (!parsed)
         return usageError(problem.isEmpty() ? QString::fromUtf16(Usage) : problem);
+    // A connection refused as written (a password in it) is a wrong argument.
+    if (!parsed->connection.isEmpty() && !SharedConnectionOptions(parsed->connection, &problem))
+        return usageError(problem);
+    if (parsed->shared || parsed->push)
+        return runShared(*parsed);
 
     // The program's journal not made yet holds no entry; a file named that is not there is a
     // mistake, and no new journal is made in its place.
@@ -193,12 +298,7 @@ int runJournal(const QStringList &args)
         printErr(error);
         return ExitFailed;
     }
-    for (const JournalEntry &entry : entries)
-        printOut(QStringList{entry.id, timeText(entry.startedLocal), field(entry.site),
-                             OperationText(entry.operation),
-                             entry.page ? CatalogEntry(*entry.page).caption : QStringLiteral("---"),
-                             field(ResultText(entry)), field(entry.technician), field(entry.port)}
-                     .join(u'\t'));
+    printList(entries);
     return ExitOk;
 }
 

@@ -1,0 +1,88 @@
+// What the laptop's journal and the team's server share: the writing transaction, the schema
+// brought up to date at open, and the statements that write and read entries. Plain SQL both
+// engines take; the caller's connection says which engine it is. Used by journal.cpp and
+// sharedJournal.cpp only.
+#pragma once
+
+#include "journalEntry.h"
+#include "journalSchema.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QVariantList>
+#include <optional>
+
+namespace kliro::journal {
+
+// Times are kept as ISO 8601 text: UTC in a fixed width, so that text order is time order.
+QString UtcText(const QDateTime &time);
+
+// One writing transaction: begun as the engine writes, committed, or rolled back on the first
+// failure.
+class WriteTransaction
+{
+public:
+    WriteTransaction(QSqlDatabase &db, const Dialect &dialect);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+
+    bool ok() const { return open && !failure.isValid(); }
+    const QSqlError &error() const { return failure; }
+
+    // Runs a statement, prepared with its values when it has any (a server prepares no
+    // CREATE); the first failure is kept and nothing runs after it.
+    bool run(const QString &statement, const QVariantList &values = {});
+    int rowsAffected() const { return affected; }
+
+    bool commit();
+
+private:
+    QSqlDatabase &db;
+    QSqlError failure;
+    bool open = false;
+    int affected = 0;
+};
+
+// The schema's version the database holds: 0 for an empty database, none (with `error`, or
+// `notJournal` for another program's tables) when it cannot be told.
+std::optional<int> SchemaVersion(QSqlDatabase &db, const Dialect &dialect, QSqlError *error,
+                                 bool *notJournal);
+
+// Brings the database from `version` up to LatestSchemaVersion() in one transaction under the
+// schema's lock, reading the version again under it (another program may have done it).
+enum class Upgrade
+{
+    Done,
+    Newer,      // another program raised it past this one's: nothing written
+    NotJournal, // another program's tables
+    Failed,     // `error`
+};
+Upgrade UpgradeSchema(QSqlDatabase &db, const Dialect &dialect, QSqlError *error,
+                      int *foundVersion);
+
+// A row sent twice is stored once (the server's copy of a local entry); locally a second
+// start or end of one entry is refused.
+enum class Duplicate
+{
+    Refused,
+    Ignored,
+};
+
+// The start's row, then the end's with its differences: each part in the caller's transaction.
+void InsertStart(WriteTransaction &transaction, const JournalEntry &entry, Duplicate duplicate);
+void InsertEnd(WriteTransaction &transaction, const JournalEntry &entry, Duplicate duplicate);
+
+// The entries `filter` lets through, newest first, without their differences; none, with
+// `error`, when the database cannot be read.
+std::optional<QList<JournalEntry>> FilteredEntries(const QSqlDatabase &db,
+                                                   const JournalFilter &filter, QSqlError *error);
+
+// One entry with its differences, by its id or the start of its id when only one entry's id
+// starts so. On failure: `readError` when the database could not be read, otherwise `error`
+// says in Russian what did not match (`journalName`: "журнале", "общем журнале").
+std::optional<JournalEntry> EntryByPrefix(const QSqlDatabase &db, const QString &idOrPrefix,
+                                          const QString &journalName, QString *error,
+                                          QSqlError *readError);
+
+} // namespace kliro::journal

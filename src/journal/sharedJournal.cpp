@@ -1,0 +1,633 @@
+#include "sharedJournal.h"
+
+#include "journalSchema.h"
+#include "journalStore.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUuid>
+#include <array>
+#include <memory>
+
+namespace kliro {
+
+using journal::Duplicate;
+using journal::WriteTransaction;
+
+namespace {
+
+constexpr auto Driver = "QPSQL";
+constexpr auto DefaultConnectTimeout = "3";
+constexpr auto ScriptName = u"shared-journal.sql";
+
+// The keys of libpq the program passes on: where the server is, who connects, how the line is
+// secured and how long it may take. A password never (nor the key of a client certificate's):
+// libpq takes it from ~/.pgpass, PGPASSFILE or the service's file.
+constexpr std::array<const char16_t *, 22> KnownKeys = {
+    u"host",
+    u"hostaddr",
+    u"port",
+    u"dbname",
+    u"user",
+    u"service",
+    u"passfile",
+    u"connect_timeout",
+    u"application_name",
+    u"sslmode",
+    u"sslrootcert",
+    u"sslcert",
+    u"sslkey",
+    u"sslcrl",
+    u"channel_binding",
+    u"gssencmode",
+    u"krbsrvname",
+    u"target_session_attrs",
+    u"keepalives",
+    u"keepalives_idle",
+    u"keepalives_interval",
+    u"tcp_user_timeout",
+};
+
+bool isKnownKey(const QString &key)
+{
+    for (const char16_t *known : KnownKeys)
+        if (key == QStringView(known))
+            return true;
+    return false;
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+// libpq's own syntax: key = value pairs apart by spaces, a value in single quotes where it has
+// spaces, a backslash taking the next character as it is.
+std::optional<QList<std::pair<QString, QString>>> parsePairs(const QString &text, QString *problem)
+{
+    QList<std::pair<QString, QString>> pairs;
+    qsizetype i = 0;
+    const qsizetype size = text.size();
+    const auto skipSpaces = [&]() {
+        while (i < size && text[i].isSpace())
+            ++i;
+    };
+    for (;;) {
+        skipSpaces();
+        if (i >= size)
+            return pairs;
+        QString key;
+        while (i < size && text[i] != u'=' && !text[i].isSpace())
+            key += text[i++];
+        skipSpaces();
+        if (i >= size || text[i] != u'=') {
+            *problem = QStringLiteral(u"после «%1» нет знака «=»").arg(key);
+            return std::nullopt;
+        }
+        ++i;
+        skipSpaces();
+        QString value;
+        if (i < size && text[i] == u'\'') {
+            ++i;
+            bool closed = false;
+            while (i < size) {
+                if (text[i] == u'\\' && i + 1 < size) {
+                    value += text[i + 1];
+                    i += 2;
+                } else if (text[i] == u'\'') {
+                    ++i;
+                    closed = true;
+                    break;
+                } else {
+                    value += text[i++];
+                }
+            }
+            if (!closed) {
+                *problem = QStringLiteral(u"у значения «%1» нет закрывающей кавычки").arg(key);
+                return std::nullopt;
+            }
+        } else {
+            while (i < size && !text[i].isSpace()) {
+                if (text[i] == u'\\' && i + 1 < size)
+                    ++i;
+                value += text[i++];
+            }
+        }
+        pairs.append({key, value});
+    }
+}
+
+QString quoted(QString value)
+{
+    value.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + value + u'\'';
+}
+
+// Which of libpq's complaints it is. Without a server's answer libpq gives no code, only its
+// text: in English, or in Russian on a Russian system (its own texts, the C library's and a
+// Russian server's), so both are looked for.
+enum class Cause
+{
+    NoServer,
+    NoService,
+    NoDatabase,
+    Authentication,
+    Rights,
+    NoTables,
+    Other,
+};
+
+bool containsAny(const QString &text, std::initializer_list<const char16_t *> parts)
+{
+    for (const char16_t *part : parts)
+        if (text.contains(QStringView(part), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+Cause causeOf(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    if (code == u"28P01" || code == u"28000")
+        return Cause::Authentication;
+    if (code == u"3D000")
+        return Cause::NoDatabase;
+    if (code == u"42501")
+        return Cause::Rights;
+    if (code == u"42P01")
+        return Cause::NoTables;
+    if (code.startsWith(u"08") || code == u"57P01" || code == u"57P02" || code == u"57P03")
+        return Cause::NoServer;
+    const QString text = error.databaseText() + u' ' + error.driverText();
+    if (containsAny(text, {u"definition of service", u"service file", u"определение службы",
+                           u"файл определений служб"}))
+        return Cause::NoService;
+    if (containsAny(text, {u"authentication failed", u"no password supplied", u"pg_hba.conf",
+                           u"не прошёл проверку подлинности"}) ||
+        (containsAny(text, {u"role \"", u"роль \""}) &&
+         containsAny(text, {u"does not exist", u"не существует"})))
+        return Cause::Authentication;
+    if (containsAny(text, {u"database \"", u"база данных \""}) &&
+        containsAny(text, {u"does not exist", u"не существует"}))
+        return Cause::NoDatabase;
+    if (containsAny(text, {u"permission denied", u"нет доступа", u"доступ к базе"}))
+        return Cause::Rights;
+    if (containsAny(text, {u"connection refused",
+                           u"no such file or directory",
+                           u"timeout expired",
+                           u"could not translate host name",
+                           u"network is unreachable",
+                           u"no route to host",
+                           u"connection timed out",
+                           u"server closed the connection",
+                           u"no connection to the server",
+                           u"the database system is",
+                           u"could not connect",
+                           u"в соединении отказано",
+                           u"нет такого файла или каталога",
+                           u"тайм-аут",
+                           u"преобразовать имя",
+                           u"сеть недоступна",
+                           u"нет маршрута",
+                           u"время ожидания соединения",
+                           u"нет соединения с сервером",
+                           u"система баз данных",
+                           u"система бд"}))
+        return Cause::NoServer;
+    return Cause::Other;
+}
+
+QString reasonOf(const QSqlError &error)
+{
+    switch (causeOf(error)) {
+    case Cause::NoServer:
+        return QStringLiteral(u"сервер не отвечает — проверьте адрес и порт сервера (host, port), "
+                              u"сеть и что сервер PostgreSQL запущен");
+    case Cause::NoService:
+        return QStringLiteral(u"служба не найдена — опишите её в файле служб PostgreSQL "
+                              u"(~/.pg_service.conf или файл, который называет PGSERVICEFILE)");
+    case Cause::NoDatabase:
+        return QStringLiteral(u"на сервере нет такой базы данных — проверьте её имя (dbname)");
+    case Cause::Authentication:
+        return QStringLiteral(u"сервер не принял пользователя или пароль — проверьте имя "
+                              u"пользователя (user) и его пароль в файле ~/.pgpass (или в файле, "
+                              u"который называет PGPASSFILE)");
+    case Cause::Rights:
+        return QStringLiteral(u"нет прав на базу или на таблицы журнала — администратор сервера "
+                              u"даёт их скриптом %1")
+            .arg(QString::fromUtf16(ScriptName));
+    case Cause::NoTables:
+        return QStringLiteral(u"в базе нет таблиц журнала — администратор сервера создаёт их "
+                              u"скриптом %1")
+            .arg(QString::fromUtf16(ScriptName));
+    case Cause::Other:
+        break;
+    }
+    const QString text =
+        (error.databaseText().isEmpty() ? error.text() : error.databaseText()).trimmed();
+    return QStringLiteral(u"ошибка сервера (%1)").arg(text.simplified());
+}
+
+// The rights sending and reading need, each with its words for the message.
+struct Right
+{
+    const char *test;
+    const char16_t *text;
+};
+
+constexpr std::array<Right, 9> NeededRights = {
+    Right{"has_table_privilege('journal_schema', 'SELECT')", u"SELECT на journal_schema"},
+    Right{"has_table_privilege('transfers', 'SELECT')", u"SELECT на transfers"},
+    Right{"has_table_privilege('transfers', 'INSERT')", u"INSERT на transfers"},
+    Right{"has_column_privilege('transfers', 'reason', 'UPDATE')", u"UPDATE (reason) на transfers"},
+    Right{"has_sequence_privilege(pg_get_serial_sequence('transfers', 'seq'), 'USAGE')",
+          u"USAGE на transfers_seq_seq"},
+    Right{"has_table_privilege('transfer_ends', 'SELECT')", u"SELECT на transfer_ends"},
+    Right{"has_table_privilege('transfer_ends', 'INSERT')", u"INSERT на transfer_ends"},
+    Right{"has_table_privilege('transfer_differences', 'SELECT')",
+          u"SELECT на transfer_differences"},
+    Right{"has_table_privilege('transfer_differences', 'INSERT')",
+          u"INSERT на transfer_differences"},
+};
+
+// The rights the role lacks, in words; none (with `error`) when the server cannot say.
+std::optional<QStringList> missingRights(QSqlDatabase &db, QSqlError *error)
+{
+    QStringList tests;
+    for (const Right &right : NeededRights)
+        tests << QString::fromLatin1(right.test);
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT ") + tests.join(QStringLiteral(", "))) ||
+        !query.next()) {
+        *error = query.lastError();
+        return std::nullopt;
+    }
+    QStringList missing;
+    for (int i = 0; i < int(NeededRights.size()); ++i)
+        if (!query.value(i).toBool())
+            missing << QString::fromUtf16(NeededRights[i].text);
+    return missing;
+}
+
+} // namespace
+
+std::optional<QString> SharedConnectionOptions(const QString &conninfo, QString *error)
+{
+    const auto refused = [&](const QString &reason) {
+        setError(error,
+                 QStringLiteral(u"Подключение к общему журналу не принято: %1.").arg(reason));
+        return std::nullopt;
+    };
+    const QString text = conninfo.trimmed();
+    if (text.isEmpty())
+        return refused(QStringLiteral(u"оно не задано; укажите службу (service=kliro) или "
+                                      u"сервер, базу и пользователя (host=сервер port=5432 "
+                                      u"dbname=kliro user=техник)"));
+    if (text.startsWith(u"postgres://", Qt::CaseInsensitive) ||
+        text.startsWith(u"postgresql://", Qt::CaseInsensitive))
+        return refused(QStringLiteral(u"адрес вида postgresql://… не принимается; укажите "
+                                      u"параметры по одному: host=сервер port=5432 dbname=kliro "
+                                      u"user=техник, или службу: service=kliro"));
+    QString problem;
+    const auto pairs = parsePairs(text, &problem);
+    if (!pairs)
+        return refused(problem + QStringLiteral(u"; пишите параметры как ключ=значение через "
+                                                u"пробел, например service=kliro"));
+    QStringList options;
+    bool timeout = false;
+    for (const auto &[key, value] : *pairs) {
+        if (key == u"password" || key == u"sslpassword")
+            return refused(
+                QStringLiteral(u"программа не хранит пароль (%1=); уберите его из строки "
+                               u"подключения и запишите в файл ~/.pgpass (права 0600) или в "
+                               u"файл, который называет PGPASSFILE")
+                    .arg(key));
+        if (!isKnownKey(key))
+            return refused(QStringLiteral(u"неизвестный параметр «%1»; допустимы host, port, "
+                                          u"dbname, user, service, sslmode и другие параметры "
+                                          u"подключения libpq, кроме пароля")
+                               .arg(key));
+        // Qt's driver turns every ";" of the options into a space.
+        if (value.contains(u';'))
+            return refused(
+                QStringLiteral(u"значение параметра «%1» содержит «;», который программа не "
+                               u"может передать")
+                    .arg(key));
+        timeout = timeout || key == u"connect_timeout";
+        options << key + u'=' + quoted(value);
+    }
+    if (options.isEmpty())
+        return refused(QStringLiteral(u"в нём нет ни одного параметра"));
+    if (!timeout)
+        options << QStringLiteral("connect_timeout=") + QString::fromLatin1(DefaultConnectTimeout);
+    return options.join(u' ');
+}
+
+SharedJournal::SharedJournal(QObject *parent)
+    : QObject(parent), connectionName(QStringLiteral("kliro-shared-journal-%1")
+                                          .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)))
+{
+}
+
+SharedJournal::~SharedJournal()
+{
+    close();
+}
+
+void SharedJournal::close()
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    QSqlDatabase::database(connectionName, false).close();
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+bool SharedJournal::isOpen() const
+{
+    return QSqlDatabase::contains(connectionName) &&
+           QSqlDatabase::database(connectionName, false).isOpen();
+}
+
+namespace {
+
+// Connects `connection` to the server and checks the schema and the rights; the message of the
+// failure, or nothing. Every handle on the connection ends here, so that the caller can remove
+// a connection that failed.
+QString openShared(const QString &connection, const QString &conninfo)
+{
+    const auto failed = [&](const QString &reason) {
+        return QStringLiteral(u"Общий журнал «%1» недоступен: %2.").arg(conninfo.trimmed(), reason);
+    };
+    QString error;
+    const std::optional<QString> options = SharedConnectionOptions(conninfo, &error);
+    if (!options)
+        return error;
+    const auto dialect = journal::DialectOf(QString::fromLatin1(Driver));
+    if (!QSqlDatabase::isDriverAvailable(QString::fromLatin1(Driver)) || !dialect)
+        return failed(QStringLiteral(u"в программе нет драйвера PostgreSQL (пакет "
+                                     u"libqt6sql6-psql)"));
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(Driver), connection);
+    db.setConnectOptions(*options);
+    if (!db.open())
+        return failed(reasonOf(db.lastError()));
+
+    const auto newer = [&](int version) {
+        return QStringLiteral(u"Общий журнал «%1» ведёт более новая версия программы (версия "
+                              u"журнала %2, эта программа знает версии до %3). В общий журнал "
+                              u"ничего не записано: обновите КЛИРО Конфигуратор.")
+            .arg(conninfo.trimmed())
+            .arg(version)
+            .arg(journal::LatestSchemaVersion());
+    };
+    const QString notJournalText =
+        QStringLiteral(u"в этой базе данных есть чужие таблицы и нет таблиц журнала — укажите "
+                       u"базу общего журнала (dbname)");
+    QSqlError sqlError;
+    bool notJournal = false;
+    const std::optional<int> version = journal::SchemaVersion(db, *dialect, &sqlError, &notJournal);
+    if (!version)
+        return failed(notJournal ? notJournalText : reasonOf(sqlError));
+    if (*version > journal::LatestSchemaVersion())
+        return newer(*version);
+    if (*version < journal::LatestSchemaVersion()) {
+        // Made or brought up to date by the program where its role may; a role of the
+        // shipped script may not, and its administrator runs the script instead.
+        int found = 0;
+        switch (journal::UpgradeSchema(db, *dialect, &sqlError, &found)) {
+        case journal::Upgrade::Done:
+            break;
+        case journal::Upgrade::Newer:
+            return newer(found);
+        case journal::Upgrade::NotJournal:
+            return failed(notJournalText);
+        case journal::Upgrade::Failed:
+            if (causeOf(sqlError) == Cause::Rights)
+                return failed((found == 0
+                                   ? QStringLiteral(u"в базе нет таблиц журнала, а у пользователя "
+                                                    u"нет прав их создать")
+                                   : QStringLiteral(u"таблицы журнала от прежней версии программы "
+                                                    u"(версия %1), а у пользователя нет прав их "
+                                                    u"обновить")
+                                         .arg(found)) +
+                              QStringLiteral(u" — администратор сервера выполняет скрипт %1")
+                                  .arg(QString::fromUtf16(ScriptName)));
+            return failed(reasonOf(sqlError));
+        }
+    }
+    const std::optional<QStringList> missing = missingRights(db, &sqlError);
+    if (!missing)
+        return failed(reasonOf(sqlError));
+    if (!missing->isEmpty())
+        return failed(
+            QStringLiteral(u"у пользователя нет прав на таблицы журнала (нужны: %1) — "
+                           u"администратор сервера даёт их скриптом %2")
+                .arg(missing->join(QStringLiteral(", ")), QString::fromUtf16(ScriptName)));
+    return {};
+}
+
+} // namespace
+
+bool SharedJournal::open(const QString &text, QString *error)
+{
+    close();
+    const QString message = openShared(connectionName, text);
+    if (!message.isEmpty()) {
+        close();
+        setError(error, message);
+        return false;
+    }
+    conninfo = text.trimmed();
+    return true;
+}
+
+PushResult SharedJournal::push(Journal &local)
+{
+    PushResult result;
+    if (!isOpen()) {
+        result.error = QStringLiteral(u"Общий журнал не подключён.");
+        return result;
+    }
+    const std::optional<QList<UnsentEntry>> unsent = local.unsent(&result.error);
+    if (!unsent)
+        return result;
+    result.left = int(unsent->size());
+    const auto stopped = [&](const QString &reason) {
+        result.error = QStringLiteral(u"Не удалось отправить записи в общий журнал «%1»: %2. "
+                                      u"Записи остались в журнале на этом компьютере и будут "
+                                      u"отправлены в следующий раз.")
+                           .arg(conninfo, reason);
+        return result;
+    };
+    // The connection lost, it is closed once no handle on it is left.
+    std::optional<QSqlError> failure;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        const journal::Dialect dialect = *journal::DialectOf(db.driverName());
+        for (const UnsentEntry &item : *unsent) {
+            QString error;
+            const std::optional<JournalEntry> entry = local.entry(item.id, &error);
+            if (!entry) {
+                result.error = error;
+                return result;
+            }
+            const JournalEntry shared = BlankedForSharing(*entry);
+            WriteTransaction transaction(db, dialect);
+            if (item.parts.contains(SharingPart::Start))
+                journal::InsertStart(transaction, shared, Duplicate::Ignored);
+            if (item.parts.contains(SharingPart::End))
+                journal::InsertEnd(transaction, shared, Duplicate::Ignored);
+            // The first reason the server got stays, as it does on the laptop.
+            if (item.parts.contains(SharingPart::Reason))
+                transaction.run(
+                    QStringLiteral(
+                        "UPDATE transfers SET reason = ? WHERE id = ? AND reason IS NULL"),
+                    {shared.reason, shared.id});
+            if (!transaction.commit()) {
+                failure = transaction.error();
+                break;
+            }
+            if (!local.markSent(item.id, item.parts, &error)) {
+                result.error = error;
+                return result;
+            }
+            ++result.sent;
+            --result.left;
+            emit entrySent(result.sent, int(unsent->size()));
+        }
+    }
+    if (failure) {
+        close();
+        return stopped(reasonOf(*failure));
+    }
+    return result;
+}
+
+QList<JournalEntry> SharedJournal::entries(const JournalFilter &filter, QString *error) const
+{
+    if (!isOpen()) {
+        setError(error, QStringLiteral(u"Общий журнал не подключён."));
+        return {};
+    }
+    QSqlError readError;
+    const auto list =
+        journal::FilteredEntries(QSqlDatabase::database(connectionName, false), filter, &readError);
+    if (!list) {
+        setError(error, QStringLiteral(u"Не удалось прочитать общий журнал «%1»: %2.")
+                            .arg(conninfo, reasonOf(readError)));
+        return {};
+    }
+    return *list;
+}
+
+std::optional<JournalEntry> SharedJournal::entry(const QString &idOrPrefix, QString *error) const
+{
+    if (!isOpen()) {
+        setError(error, QStringLiteral(u"Общий журнал не подключён."));
+        return std::nullopt;
+    }
+    QString message;
+    QSqlError readError;
+    auto found = journal::EntryByPrefix(QSqlDatabase::database(connectionName, false), idOrPrefix,
+                                        QStringLiteral(u"общем журнале"), &message, &readError);
+    if (!found)
+        setError(error, readError.isValid()
+                            ? QStringLiteral(u"Не удалось прочитать общий журнал «%1»: %2.")
+                                  .arg(conninfo, reasonOf(readError))
+                            : message);
+    return found;
+}
+
+QString SharedJournal::check(const QString &conninfo)
+{
+    SharedJournal shared;
+    QString error;
+    return shared.open(conninfo, &error) ? QString() : error;
+}
+
+PushResult PushToSharedJournal(const QString &journalPath, const QString &conninfo)
+{
+    PushResult result;
+    // The server is asked all the same: a push that cannot reach it says so.
+    SharedJournal shared;
+    const bool reached = shared.open(conninfo, &result.error);
+    if (journalPath.isEmpty() || !QFileInfo::exists(journalPath))
+        return result;
+    Journal local;
+    if (!reached) {
+        QString unread;
+        if (local.open(journalPath, &unread))
+            result.left = local.unsentCount();
+        return result;
+    }
+    if (!local.open(journalPath, &result.error))
+        return result;
+    return shared.push(local);
+}
+
+SharedJournalPusher::SharedJournalPusher(QObject *parent) : QObject(parent) {}
+
+SharedJournalPusher::~SharedJournalPusher()
+{
+    waiting.clear();
+    if (worker) {
+        worker->wait();
+        delete worker;
+    }
+}
+
+void SharedJournalPusher::push(const QString &journalPath, const QString &conninfo)
+{
+    const Job job{true, journalPath, conninfo};
+    if (!waiting.contains(job))
+        waiting.append(job);
+    startNext();
+}
+
+void SharedJournalPusher::check(const QString &conninfo)
+{
+    waiting.append(Job{false, QString(), conninfo});
+    startNext();
+}
+
+bool SharedJournalPusher::isBusy() const
+{
+    return worker != nullptr || !waiting.isEmpty();
+}
+
+void SharedJournalPusher::startNext()
+{
+    if (worker || waiting.isEmpty())
+        return;
+    const Job job = waiting.takeFirst();
+    // The worker's connections (the local journal's and the server's) are made, used and
+    // removed on its thread, as Qt's SQL connections must be.
+    struct Outcome
+    {
+        PushResult pushed;
+        QString problem;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    worker = QThread::create([job, outcome]() {
+        if (job.push)
+            outcome->pushed = PushToSharedJournal(job.journalPath, job.conninfo);
+        else
+            outcome->problem = SharedJournal::check(job.conninfo);
+    });
+    connect(worker, &QThread::finished, this, [this, job, outcome]() {
+        worker->deleteLater();
+        worker = nullptr;
+        if (job.push)
+            emit pushed(outcome->pushed);
+        else
+            emit checked(job.conninfo, outcome->problem);
+        startNext();
+    });
+    worker->start();
+}
+
+} // namespace kliro

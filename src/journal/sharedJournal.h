@@ -1,0 +1,127 @@
+// The team's shared journal: the same tables as the laptop's journal on the company's
+// PostgreSQL server (Qt's QPSQL driver, package libqt6sql6-psql), reached by a connection in
+// libpq's own terms ("service=kliro", or "host=… port=… dbname=… user=…"). Every entry is
+// written to the laptop's journal first, as always; sending copies what the server does not
+// hold yet, each part once however often it is sent, with the users' passwords left out.
+// Nothing here is on the way of a write to the panel: the program sends after a transfer, on
+// a thread of its own (SharedJournalPusher), and a server away only leaves entries unsent.
+#pragma once
+
+#include "journal.h"
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class QThread;
+
+namespace kliro {
+
+// The connection as the program passes it to libpq: the pairs of `conninfo` quoted afresh, and
+// connect_timeout=3 unless it names one, so that a server away is told within seconds. None,
+// with a Russian message, for a text libpq would not take, one with a key the program does not
+// pass on, and one that carries a password: the program keeps none, libpq finds it in
+// ~/.pgpass, the file PGPASSFILE names, or the service's file.
+std::optional<QString> SharedConnectionOptions(const QString &conninfo, QString *error);
+
+// What one push did: the entries whose parts reached the server and those left to send; the
+// reason in Russian when it stopped early (the server away, a journal that cannot be read).
+struct PushResult
+{
+    int sent = 0;
+    int left = 0;
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+class SharedJournal : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SharedJournal(QObject *parent = nullptr);
+    ~SharedJournal() override;
+
+    // Connects to the server `conninfo` names and checks what sending and reading need: the
+    // schema's version (brought up to this program's in one transaction where the role may
+    // make tables; otherwise they must be there, made by shared-journal.sql), and the rights on
+    // the tables. False with a Russian message naming the cause: the server does not answer,
+    // no such database, the user or password refused, no rights, a newer schema (nothing is
+    // written then).
+    bool open(const QString &conninfo, QString *error);
+    void close();
+    bool isOpen() const;
+    QString connection() const { return conninfo; }
+
+    // Sends every part of `local`'s entries the server does not hold, an entry per
+    // transaction, marking each in `local` once the server has it. A server lost on the way
+    // stops it with the reason (and closes the connection: open again to go on); what was not
+    // marked is sent by the next push, and a part the server got but `local` did not mark is
+    // stored once all the same.
+    PushResult push(Journal &local);
+
+    // The server's entries `filter` lets through, newest first (the team's view of a site:
+    // each with its technician and computer), without their differences; none with a Russian
+    // message in `error` when they cannot be read.
+    QList<JournalEntry> entries(const JournalFilter &filter = {}, QString *error = nullptr) const;
+    // One entry with its differences, by its id or a beginning only one id has.
+    std::optional<JournalEntry> entry(const QString &idOrPrefix, QString *error) const;
+
+    // The settings window's test of a connection: open, then close. Empty when it would do,
+    // the Russian reason otherwise.
+    static QString check(const QString &conninfo);
+
+signals:
+    // After each entry sent by push(): how many of `total` reached the server so far.
+    void entrySent(int sent, int total);
+
+private:
+    QString connectionName;
+    QString conninfo;
+};
+
+// The local journal at `journalPath` sent to `conninfo` in one go: opened, pushed, closed. A
+// journal file not made yet has nothing to send; the server is reached all the same, so that
+// one away is told.
+PushResult PushToSharedJournal(const QString &journalPath, const QString &conninfo);
+
+// Pushes and connection tests on a thread of their own, one at a time, so that the window never
+// waits on the server. The results come back on the pusher's own thread.
+class SharedJournalPusher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SharedJournalPusher(QObject *parent = nullptr);
+    // Waits for the job under way (at most the connection's time-out and the sending); the
+    // jobs not begun are dropped.
+    ~SharedJournalPusher() override;
+
+    // Sends what the journal at `journalPath` has unsent. A push asked for while the same one
+    // waits is not queued twice.
+    void push(const QString &journalPath, const QString &conninfo);
+    // Tests the connection as SharedJournal::check() does.
+    void check(const QString &conninfo);
+    bool isBusy() const;
+
+signals:
+    void pushed(const kliro::PushResult &result);
+    void checked(const QString &conninfo, const QString &problem);
+
+private:
+    struct Job
+    {
+        bool push = false;
+        QString journalPath;
+        QString conninfo;
+
+        bool operator==(const Job &) const = default;
+    };
+    void startNext();
+
+    QList<Job> waiting;
+    QThread *worker = nullptr;
+};
+
+} // namespace kliro
