@@ -1,6 +1,7 @@
 #include "journalSession.h"
 
 #include "journalSettings.h"
+#include "sharedJournal.h"
 #include "untError.h"
 #include "untLink.h"
 
@@ -55,6 +56,24 @@ JournalSession::JournalSession(DeviceLink &link, QObject *parent)
     // The transfer is over by then: the technician is told that its end is missing.
     connect(journalFile.get(), &Journal::endNotRecorded, this,
             [](const QString &, const QString &message) { ShowError(message); });
+
+    sharedPusher = new SharedJournalPusher(this);
+    connect(sharedPusher, &SharedJournalPusher::pushed, this, [this](const PushResult &result) {
+        lastPushResult = result;
+        emit pushEnded(result);
+    });
+    // An entry is sent once its transfer has ended, with its end; a reason follows it.
+    connect(journalFile.get(), &Journal::entryEnded, this, &JournalSession::pushToShared);
+    connect(journalFile.get(), &Journal::reasonAdded, this, &JournalSession::pushToShared);
+    pushToShared();
+}
+
+void JournalSession::pushToShared()
+{
+    const QString conninfo = SharedJournalSetting();
+    if (conninfo.isEmpty() || !journalFile->isOpen())
+        return;
+    sharedPusher->push(journalFile->path(), conninfo);
 }
 
 bool JournalSession::technicianKnown(QWidget *window)

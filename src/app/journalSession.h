@@ -1,10 +1,13 @@
 // The program's journal of transfers: the journal file opened at start, its recorder set on the
 // link, so that every transfer is entered; the technician's name asked once; a failure to enter
-// a transfer's end shown to the technician.
+// a transfer's end shown to the technician. With a shared journal set ("Общий журнал"), what is
+// unsent goes to it at start and after every transfer, on a thread of its own: no transfer
+// waits on the server.
 #pragma once
 
 #include "journal.h"
 #include "journalRecorder.h"
+#include "sharedJournal.h"
 
 #include <QObject>
 #include <QString>
@@ -36,10 +39,21 @@ public:
     // user name). False when the technician closed the question: nothing is written then.
     bool technicianKnown(QWidget *window);
 
+    // Sends what is unsent to the shared journal of the program's setting; nothing without one.
+    void pushToShared();
+    SharedJournalPusher &pusher() { return *sharedPusher; }
+    // The last push's end: how many went, how many are left, why it stopped.
+    const PushResult &lastPush() const { return lastPushResult; }
+
+signals:
+    void pushEnded(const kliro::PushResult &result);
+
 private:
     std::unique_ptr<Journal> journalFile;
     std::unique_ptr<JournalRecorder> journalRecorder;
     QString openFailure;
+    SharedJournalPusher *sharedPusher;
+    PushResult lastPushResult;
 };
 
 // The question for the technician's name: the name given, or nothing when it was closed.
