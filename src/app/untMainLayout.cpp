@@ -1,0 +1,210 @@
+// The main window's controls at their full-size places, the status line under the pages, and
+// the window fitted to its screen with the command row kept at its foot.
+#include "commandBar.h"
+#include "mainWindowLayout.h"
+#include "pageTabs.h"
+#include "shapes.h"
+#include "style.h"
+#include "transferCommands.h"
+#include "untMain.h"
+
+#include <QLabel>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTime>
+#include <QWindow>
+#include <algorithm>
+
+namespace kliro {
+
+using namespace Qt::StringLiterals;
+using namespace mainWindow;
+
+namespace {
+
+QLabel *messageLabel(const char *name, const QString &text, int top, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1StringView(name));
+    label->setGeometry(0, top, 792, 32);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(PixelFont(24, true));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Colors::blue);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+void TfrmMain::createControls()
+{
+    // Everything above the command row lies on one canvas of its full size; on a small screen
+    // it scrolls under a command row that stays.
+    pageArea = new QScrollArea(this);
+    pageArea->setObjectName(u"pageArea"_s);
+    pageArea->setFrameShape(QFrame::NoFrame);
+    pageArea->setFocusPolicy(Qt::NoFocus);
+    pageArea->setGeometry(0, 0, DesignSize.width(), CommandRowTop);
+    auto *canvas = new QWidget;
+    canvas->setObjectName(u"pageCanvas"_s);
+    canvas->setFixedSize(DesignSize.width(), CommandRowTop);
+    pageArea->setWidget(canvas);
+
+    lblConnectMsg = messageLabel(
+        "lblConnectMsg", QStringLiteral(u"НЕОБХОДИМО ПОДКЛЮЧИТЬСЯ К COM-ПОРТУ"), 80, canvas);
+    lblFirstMessage1 = messageLabel(
+        "lblFirstMessage1", QStringLiteral(u"НЕОБХОДИМО СЧИТАТЬ НАСТРОЙКИ С ПРИБОРА"), 40, canvas);
+    lblFirstMessage1->hide();
+    lblFirstMessage2 = messageLabel(
+        "lblFirstMessage2", QStringLiteral(u"ИЛИ ЗАГРУЗИТЬ ИХ ИЗ ВНЕШНЕГО ФАЙЛА"), 80, canvas);
+    lblFirstMessage2->hide();
+
+    imgLogo = new QLabel(canvas);
+    imgLogo->setObjectName(u"imgLogo"_s);
+    imgLogo->setGeometry(0, 120, 792, 401);
+    imgLogo->setAlignment(Qt::AlignCenter);
+    imgLogo->hide(); // its picture is decoded when the port opens: see portOpened
+
+    bvlBottomLine = new Bevel(Bevel::Shape::BottomLine, QRect(5, 512, 781, 17), canvas);
+    bvlBottomLine->setObjectName(u"bvlBottomLine"_s);
+
+    PageControl = new PageTabs(data, canvas);
+    PageControl->setGeometry(5, 2, 782, 530);
+    PageControl->hide();
+
+    commands = new CommandBar(this);
+
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(u"lblStatus"_s);
+    lblStatus->setTextFormat(Qt::PlainText);
+    lblStatus->setGeometry(StatusLeft, 533, StatusWidth, 14);
+    SetTextColour(lblStatus, Colors::navy);
+    lblFingerprint = new QLabel(this);
+    lblFingerprint->setObjectName(u"lblFingerprint"_s);
+    lblFingerprint->setTextFormat(Qt::PlainText);
+    lblFingerprint->setGeometry(StatusLeft, 547, StatusWidth, 14);
+    lblFingerprint->setToolTip(
+        QStringLiteral(u"Отпечаток настроек прибора: короткий код того, что записывает «Записать "
+                       u"все». Одинаковый отпечаток — одинаковые настройки."));
+    SetTextColour(lblFingerprint, Colors::navy);
+
+    // The tools show only with the pages, when there are settings to compare or print.
+    PageControl->setCornerWidget(commands->toolRow(), Qt::TopRightCorner);
+}
+
+void TfrmMain::showStatus(const QString &done, const QString &detail)
+{
+    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    statusText = QStringLiteral(u"%1 в %2").arg(done, time);
+    showStatusText();
+    lblStatus->setToolTip(QStringLiteral(u"%1 в %2").arg(detail, time));
+}
+
+void TfrmMain::showStatusText()
+{
+    // On a narrow window the line is shortened; its hint holds the whole of it.
+    shownStatus =
+        lblStatus->fontMetrics().elidedText(statusText, Qt::ElideRight, lblStatus->width());
+    lblStatus->setText(shownStatus);
+}
+
+void TfrmMain::fitToScreen()
+{
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    // The window manager's frame is known once the window is shown; before that a title bar
+    // and thin borders are allowed for.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull()) {
+        const int border = 4;
+        const int titleBar =
+            std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), fontMetrics().height() + 10);
+        frame = QMargins(border, titleBar + border, border, border);
+    }
+    usedFrame = frame;
+    const QRect free = screen->availableGeometry();
+    const QSize room = free.size().shrunkBy(frame);
+    // A page area that scrolls one way gives up the scroll bar's breadth the other way: the
+    // window takes it back where the screen has room.
+    QSize wanted = DesignSize;
+    const int bar = pageArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, pageArea);
+    if (room.height() < wanted.height())
+        wanted.rwidth() += bar;
+    if (room.width() < wanted.width())
+        wanted.rheight() += bar;
+    setMaximumSize(wanted);
+    const QSize fitted = wanted.boundedTo(room).expandedTo(minimumSize());
+    // Placed by its client area: before the window manager has framed the window, a place
+    // given for the frame would put the frame's title bar above the screen.
+    const QRect inside = free.marginsRemoved(frame);
+    const QPoint at(std::clamp(geometry().x(), inside.left(),
+                               std::max(inside.left(), inside.right() + 1 - fitted.width())),
+                    std::clamp(geometry().y(), inside.top(),
+                               std::max(inside.top(), inside.bottom() + 1 - fitted.height())));
+    setGeometry(QRect(at, fitted));
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        fitToScreen();
+}
+
+void TfrmMain::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // The window manager has framed the window: fitted again with the frame it really has.
+    if (isVisible() && windowHandle() && !windowHandle()->frameMargins().isNull() &&
+        windowHandle()->frameMargins() != usedFrame)
+        fitToScreen();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeCommandRow();
+}
+
+void TfrmMain::placeCommandRow()
+{
+    // The warning of a half-written panel, while shown, takes a band of the page area just
+    // above the command row: the pages scroll for it, the window keeps its size.
+    QLabel *panelState = transfers ? transfers->lblPanelState : nullptr;
+    const int band = panelState && !panelState->isHidden() ? panelState->height() + 4 : 0;
+    const int pageHeight = height() - (DesignSize.height() - CommandRowTop) - band;
+    pageArea->resize(width(), pageHeight);
+    if (band)
+        panelState->setGeometry(5, pageHeight + 2, width() - 10, panelState->height());
+    const QPoint shift(width() - DesignSize.width(), height() - DesignSize.height());
+    int rightCommandsLeft = DesignSize.width();
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child == pageArea || child == panelState || child->isWindow())
+            continue;
+        // Each control's place in the full-size layout, noted when it is first moved.
+        if (!child->property(DesignPlace).isValid())
+            child->setProperty(DesignPlace, child->pos());
+        const QPoint design = child->property(DesignPlace).toPoint();
+        if (child == lblStatus || child == lblFingerprint)
+            continue;
+        const bool right = design.x() >= RightCommandsLeft;
+        child->move(design + QPoint(right ? shift.x() : 0, shift.y()));
+        if (right && !child->isHidden())
+            rightCommandsLeft = std::min(rightCommandsLeft, child->x());
+    }
+    for (QLabel *line : {lblStatus, lblFingerprint}) {
+        line->move(StatusLeft, line->property(DesignPlace).toPoint().y() + shift.y());
+        line->resize(std::clamp(rightCommandsLeft - 5 - StatusLeft, 0, StatusWidest),
+                     line->height());
+    }
+    if (lblStatus->text() == shownStatus) // not a text put there some other way
+        showStatusText();
+}
+
+} // namespace kliro

@@ -1,0 +1,115 @@
+// The main window's port: chosen in the port dialog, or work without one, changed at any time,
+// asked for before a transfer that needs it; the title that names it with the shown settings.
+#include "commandBar.h"
+#include "fileCommands.h"
+#include "untChanges.h"
+#include "untConnect.h"
+#include "untError.h"
+#include "untLink.h"
+#include "untMain.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSerialPort>
+
+namespace kliro {
+
+void TfrmMain::cbxComChosen(const QString &device)
+{
+    if (link->busy())
+        return;
+    const QString previous = vcComPort->portName();
+    const bool wasOpen = vcComPort->isOpen();
+    if (!OpenComPort(*vcComPort, device)) {
+        // A port that does not open takes nothing away: the one in use before stays in use
+        // (the panel behind it is read again before a write, as after any reopening).
+        vcComPort->setPortName(previous);
+        if (wasOpen)
+            OpenPanelPort(*vcComPort);
+        ShowError(PortOpenFailedText());
+        return;
+    }
+    frmConnect->hide();
+    portOpened();
+    showStatus(QStringLiteral(u"Подключено"),
+               QStringLiteral(u"Открыт порт %1; другой порт — «Сменить порт…» (Ctrl+Shift+P)")
+                   .arg(vcComPort->portName()));
+    updateTitle();
+    if (auto then = std::exchange(waitingForPort, {}))
+        then();
+    else
+        commands->button(Command::Read)->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmMain::offlineChosen()
+{
+    waitingForPort = {};
+    // Closing forgets what the panel held: the marks show what differs from the file.
+    if (vcComPort->isOpen())
+        vcComPort->close();
+    vcComPort->setPortName(QString());
+    portOpened();
+    showStatus(QStringLiteral(u"Без прибора"),
+               QStringLiteral(u"Работа без прибора: порт закрыт; «Считать» и «Записать» "
+                              u"сначала предложат выбрать порт"));
+    updateTitle();
+    commands->button(data.dataPresent ? Command::Save : Command::Load)
+        ->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmMain::ensurePort(std::function<void()> then)
+{
+    if (link->busy())
+        return;
+    if (!vcComPort->portName().isEmpty()) {
+        then();
+        return;
+    }
+    waitingForPort = std::move(then);
+    frmConnect->choose(TfrmConnect::Purpose::Transfer);
+}
+
+void TfrmMain::changePort()
+{
+    if (link->busy() || frmConnect->isVisible())
+        return;
+    waitingForPort = {};
+    frmConnect->choose(TfrmConnect::Purpose::Change);
+}
+
+void TfrmMain::startWithFile(const QString &path)
+{
+    frmConnect->hide();
+    offlineChosen();
+    // The file was not chosen in a dialog here: the box names it, and says what to do next.
+    const ErrorBatch messages;
+    if (!files->loadFile(path))
+        ShowError(QStringLiteral(u"Файл %1 не загружен. Загрузите другой файл («Загрузить») "
+                                 u"или считайте настройки из прибора («Считать»).")
+                      .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+}
+
+void TfrmMain::updateTitle()
+{
+    // Before the port dialog has been answered the window is not in use: the title alone.
+    if (!lblConnectMsg->isHidden()) {
+        setWindowTitle(ApplicationTitle());
+        return;
+    }
+    const QString port =
+        vcComPort->portName().isEmpty() ? QStringLiteral(u"без прибора") : vcComPort->portName();
+    if (shownName.isEmpty() || !data.dataPresent) {
+        setWindowModified(false);
+        setWindowTitle(QStringLiteral(u"%1 (%2)").arg(ApplicationTitle(), port));
+        return;
+    }
+    // "*": a file's settings with edits not saved in it; the panel's with edits neither
+    // written nor saved.
+    setWindowTitle(QStringLiteral(u"%1[*] — %2 (%3)").arg(shownName, ApplicationTitle(), port));
+    setWindowModified(shownFromFile ? changes->differsFromFile()
+                                    : !changes->editsAtRisk().isEmpty());
+}
+
+} // namespace kliro
