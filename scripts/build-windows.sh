@@ -136,7 +136,7 @@ else
             fail "no ${module_archives[$module]}: give the folder of Qt module archives with --qt-sources DIR"
     done
     add_deb_src
-    say "building Windows Qt $qt_version into $qt_prefix (once; about 40 minutes on two cores)"
+    say "building Windows Qt $qt_version into $qt_prefix (once; about 8 minutes with JOBS=12, 40 on two cores)"
     start=$SECONDS
     # In the background so that errexit holds inside the recipe; its steps shown as they pass.
     mkdir -p "$cache_root"
