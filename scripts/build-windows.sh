@@ -78,20 +78,25 @@ if [ "$have_qt" = yes ]; then
 fi
 
 # Debian packages: the cross compilers, the host Qt (its moc, rcc and uic, and the Russian
-# translation), the source package tools, NSIS; for the test Wine, a display and a window manager.
+# translation), the source package tools, what SQLite's build needs to make its amalgamation
+# (a host C compiler, make, tclsh), NSIS; for the test Wine, a display and a window manager.
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n dpkg-dev xz-utils nsis)
-# The test also builds the Linux tool to compare with, and reads PDFs with poppler.
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n dpkg-dev xz-utils gcc make tcl nsis)
+# The test also builds the Linux tool to compare with (its journal needs Qt's SQLite driver),
+# and reads PDFs with poppler.
 [ "$test" = yes ] && packages+=(wine64 wine xvfb xauth openbox x11-apps x11-utils xdotool imagemagick netpbm locales
-    bsdutils poppler-utils g++ qt6-serialport-dev qt6-5compat-dev)
+    bsdutils poppler-utils g++ qt6-serialport-dev qt6-5compat-dev libqt6sql6-sqlite)
 "$root/scripts/install-packages.sh" "${packages[@]}"
 
 
 # apt-get source needs a deb-src line for the archive the machine installs from: the same
 # addresses and suites as its deb lines for Debian's own archive.
+source_offered() {
+    apt-cache showsrc "$1" 2>/dev/null | grep -q "^Version: $2$"
+}
 add_deb_src() {
-    apt-cache showsrc "$qtbase_source_package" 2>/dev/null | grep -q "^Version: $qtbase_source_version$" &&
-        return 0
+    source_offered "$qtbase_source_package" "$qtbase_source_version" &&
+        source_offered "$sqlite_source_package" "$sqlite_source_version" && return 0
     say "adding deb-src lines for Debian's archive"
     local lines="" file
     for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
@@ -108,8 +113,14 @@ add_deb_src() {
     [ -n "${lines//$'\n'/}" ] && echo "$lines" | $sudo tee /etc/apt/sources.list.d/kliro-deb-src.list >/dev/null
     [ -n "${stanzas//$'\n'/}" ] && echo "$stanzas" | $sudo tee /etc/apt/sources.list.d/kliro-deb-src.sources >/dev/null
     $sudo apt-get update
-    apt-cache showsrc "$qtbase_source_package" 2>/dev/null | grep -q "^Version: $qtbase_source_version$" ||
-        fail "Debian's archive does not offer the source of $qtbase_source_package $qtbase_source_version"
+    local package version
+    for package in "$qtbase_source_package=$qtbase_source_version" \
+        "$sqlite_source_package=$sqlite_source_version"; do
+        version=${package#*=}
+        package=${package%%=*}
+        source_offered "$package" "$version" ||
+            fail "Debian's archive does not offer the source of $package $version"
+    done
 }
 
 qt_key=$(recipe_key)
@@ -125,7 +136,7 @@ else
             fail "no ${module_archives[$module]}: give the folder of Qt module archives with --qt-sources DIR"
     done
     add_deb_src
-    say "building Windows Qt $qt_version into $qt_prefix (once; about 40 minutes on two cores)"
+    say "building Windows Qt $qt_version into $qt_prefix (once; about 8 minutes with JOBS=12, 40 on two cores)"
     start=$SECONDS
     # In the background so that errexit holds inside the recipe; its steps shown as they pass.
     mkdir -p "$cache_root"
@@ -202,7 +213,7 @@ make_deploy() {
     cp /usr/share/doc/gcc-mingw-w64-base/copyright "$deploy/licenses/MinGW-w64-GCC-runtime.txt"
     cp /usr/share/doc/mingw-w64-common/copyright "$deploy/licenses/MinGW-w64-winpthreads.txt"
     cat >"$deploy/licenses/README.txt" <<NOTE
-Qt $qt_version (Core, Gui, Widgets, Serial Port, Core5Compat) is used under the GNU LGPL
+Qt $qt_version (Core, Gui, Widgets, Sql, Serial Port, Core5Compat) is used under the GNU LGPL
 version 3 (LGPL-3.0-only.txt in each folder under Qt). Its DLLs in this folder are built, unchanged,
 from the sources of Qt $qt_version: qtbase from Debian's source package
 $qtbase_source_package $qtbase_source_version (https://sources.debian.org/src/$qtbase_source_package/$qtbase_source_version/),
@@ -210,7 +221,12 @@ qtserialport and qt5compat from the Qt project's release archives
 (https://download.qt.io/archive/qt/${qt_version%.*}/$qt_version/submodules/).
 The MinGW-w64 runtime DLLs (libstdc++, libgcc, winpthreads) come with Debian's MinGW-w64
 cross compilers; their licences are beside this file.
+SQLite $sqlite_version, built into sqldrivers/qsqlite.dll (Qt's SQLite driver, which keeps the
+journal of transfers), is in the public domain: it needs no licence (its author's notice is in
+SQLite.txt). Its source is Debian's source package $sqlite_source_package $sqlite_source_version
+(https://sources.debian.org/src/$sqlite_source_package/$sqlite_source_version/).
 NOTE
+    mv "$deploy/licenses/Qt/sqlite.txt" "$deploy/licenses/SQLite.txt"
 }
 
 # The 64-bit NSIS installer, installing the deploy folder file by file.

@@ -10,6 +10,13 @@ qt_version=6.4.2
 qtbase_source_package=qt6-base
 qtbase_source_version=6.4.2+dfsg-10
 
+# Debian's qtbase tarball leaves out src/3rdparty/sqlite: the SQLite amalgamation (sqlite3.c,
+# sqlite3.h) is made from Debian's own source package of the same release Debian 12 ships,
+# with Debian's patches, by SQLite's build (configure, then make sqlite3.c; it needs tclsh).
+sqlite_source_package=sqlite3
+sqlite_source_version=3.40.1-2+deb12u2
+sqlite_version=${sqlite_source_version%%-*}
+
 # The other modules: Debian's archive does not serve their tarballs here, so they come from a
 # folder (--qt-sources DIR) holding the Qt project's archives of the same release.
 declare -A module_archives=(
@@ -23,8 +30,9 @@ declare -A module_sha256=(
 # Built in this order, after qtbase.
 modules=(qtserialport qt5compat)
 
-# Shared libraries, Release, no tests or examples. Core, Gui, Widgets and Xml (qt5compat
-# includes QtXml's global header) with the Windows platform, style and image-format plugins.
+# Shared libraries, Release, no tests or examples. Core, Gui, Widgets, Sql and Xml (qt5compat
+# includes QtXml's global header) with the Windows platform, style and image-format plugins
+# and the SQLite driver.
 qtbase_options=(
     -DCMAKE_BUILD_TYPE=Release
     -DBUILD_SHARED_LIBS=ON
@@ -39,12 +47,18 @@ qtbase_options=(
     -DFEATURE_dbus=OFF
     -DFEATURE_icu=OFF
     -DFEATURE_zstd=OFF
-    # The journal's database. When the program keeps its journal, Qt Sql is built with the
-    # bundled SQLite: replace the line below with
-    #     -DFEATURE_sql=ON -DFEATURE_sql_sqlite=ON -DFEATURE_system_sqlite=OFF
-    # and add Sql to qt_windows_libraries below. Debian's tarball leaves out
-    # src/3rdparty/sqlite, so that needs the SQLite amalgamation put back there first.
-    -DFEATURE_sql=OFF
+    # The journal's database: Qt Sql with the SQLite driver on the SQLite put back into
+    # src/3rdparty/sqlite (see build_windows_qt), no other driver. ODBC would be found in
+    # MinGW-w64 and built otherwise.
+    -DFEATURE_sql=ON
+    -DFEATURE_sql_sqlite=ON
+    -DFEATURE_system_sqlite=OFF
+    -DFEATURE_sql_odbc=OFF
+    -DFEATURE_sql_psql=OFF
+    -DFEATURE_sql_mysql=OFF
+    -DFEATURE_sql_ibase=OFF
+    -DFEATURE_sql_oci=OFF
+    -DFEATURE_sql_db2=OFF
     # Third-party libraries: bundled, not the host's.
     -DFEATURE_system_zlib=OFF
     -DFEATURE_system_pcre2=OFF
@@ -63,9 +77,9 @@ qtbase_options=(
 
 # The Qt libraries the deployed program may load (the rest of the folder follows from the
 # programs' imports), and the plugins it needs.
-qt_windows_libraries=(Core Gui Widgets SerialPort Core5Compat)
+qt_windows_libraries=(Core Gui Widgets Sql SerialPort Core5Compat)
 qt_windows_plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll
-    imageformats/qico.dll imageformats/qgif.dll)
+    imageformats/qico.dll imageformats/qgif.dll sqldrivers/qsqlite.dll)
 
 # Builds the Windows Qt into $1 (the installation prefix) from a scratch folder $2, with the
 # module archives from folder $3; $4 is this folder (the toolchain file and qt-patches/).
@@ -79,9 +93,20 @@ build_windows_qt() {
     # The toolchain file goes with the installation: Qt's own qt.toolchain.cmake loads it.
     cp "$recipe_dir/mingw-toolchain.cmake" "$prefix/mingw-toolchain.cmake"
 
+    # apt-get source checks each file against the archive's signed index.
     (cd "$sources" && apt-get source -q "$qtbase_source_package=$qtbase_source_version")
     local qtbase
     qtbase=$(find "$sources" -mindepth 1 -maxdepth 1 -type d -name "$qtbase_source_package-*")
+
+    # The SQLite amalgamation, made by SQLite's own build on the host, into the place the
+    # SQLite driver compiles it from.
+    (cd "$sources" && apt-get source -q "$sqlite_source_package=$sqlite_source_version")
+    local sqlite
+    sqlite=$(find "$sources" -mindepth 1 -maxdepth 1 -type d -name "$sqlite_source_package-*")
+    mkdir -p "$builds/sqlite" "$qtbase/src/3rdparty/sqlite"
+    (cd "$builds/sqlite" && "$sqlite/configure" --disable-tcl && make sqlite3.c)
+    grep -q "^#define SQLITE_VERSION *\"$sqlite_version\"" "$builds/sqlite/sqlite3.h"
+    cp "$builds/sqlite/sqlite3.c" "$builds/sqlite/sqlite3.h" "$qtbase/src/3rdparty/sqlite/"
     local module
     for module in "${modules[@]}"; do
         local archive="$archives/${module_archives[$module]}"
@@ -118,5 +143,7 @@ build_windows_qt() {
     for module in "${modules[@]}"; do
         cp -r "$sources/${module_archives[$module]%.tar.xz}/LICENSES" "$prefix/licenses/$module"
     done
+    # SQLite is in the public domain: its author's notice in place of a licence.
+    cp "$sqlite/LICENSE.md" "$prefix/licenses/sqlite.txt"
     rm -rf "$work"
 }

@@ -2,8 +2,11 @@
 # The Windows build under Wine, on a display of its own (Xvfb with openbox), as a Russian
 # Windows (code pages 1251 and 866):
 #   - kliro-tool.exe --help, check, show, dump, diff and report give what the Linux tool gives;
-#   - kliro-configurator.exe starts with the Windows platform plugin and lists the COM port of a
-#     registry key the test adds; kliro-screenshots.exe draws every window and page;
+#   - kliro-tool.exe journal, journal show and act read a journal the Linux tool kept of its
+#     transfers with the emulated panel, and give what the Linux tool gives;
+#   - kliro-configurator.exe starts with the Windows platform plugin, makes its journal in the
+#     user's AppData folder (which both tools then read) and lists the COM port of a registry
+#     key the test adds; kliro-screenshots.exe draws every window and page;
 #   - the installer installs silently, the installed program starts from its shortcut, and the
 #     uninstaller removes what was installed.
 # What Wine cannot show: the serial conversation itself (a Linux pseudo-terminal as a Wine COM
@@ -44,13 +47,15 @@ export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
-# The Linux tool to compare with, from the same sources.
+# The Linux tool to compare with, from the same sources, and the emulated panel its journal's
+# transfers go to.
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build_dir/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
     >"$work/linux-cmake.log"
-cmake --build "$build_dir/linux" --target kliro-tool >"$work/linux-build.log"
+cmake --build "$build_dir/linux" --target kliro-tool kliro-panel-sim >"$work/linux-build.log"
 linux_tool="$build_dir/linux/src/tool/kliro-tool"
+panel_sim="$build_dir/linux/src/sim/kliro-panel-sim"
 
 # A display and a window manager for the windows; a Wine of our own, without the Mono and Gecko
 # installers and without menu entries in the user's desktop.
@@ -66,9 +71,10 @@ openbox >"$work/openbox.log" 2>&1 &
 openbox=$!
 export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+sim=""
 cleanup() {
     wineserver -k 2>/dev/null || true
-    kill "$openbox" "$xvfb" 2>/dev/null || true
+    kill "$openbox" "$xvfb" ${sim:+"$sim"} 2>/dev/null || true
 }
 trap cleanup EXIT
 # One server for the whole test: the registry key the test adds lives as long as it does.
@@ -131,14 +137,16 @@ echo "smoke: kliro-tool"
 cp "$sample" "$work/files/образец.kls"
 cp "$other" "$work/files/другой.kls"
 cp "$rejected" "$work/files/испорченный.kls"
-# What differs between the two systems by nature: a file's path, the backup folder, the time a
-# report is made, the ends of lines.
+# What differs between the two systems by nature: a file's path, the backup folder and the
+# journal's place, a backup's folder as each system writes a path, the time a report is made,
+# the ends of lines.
 normalize() {
     perl -pi -e 's/\r$//; s/\Q$ENV{LINUX_FILES}\E\//ФАЙЛЫ\//g; s/\Q$ENV{WINDOWS_FILES}\E[\\\/]/ФАЙЛЫ\//g;
         s/\Q$ENV{WINDOWS_FILES_SLASHED}\E\//ФАЙЛЫ\//g; s/\Q$ENV{LINUX_OUT}\E\/(linux|windows)\//ВЫХОД\//g;
         s/\Q$ENV{WINDOWS_OUT}\E[\\\/](linux|windows)[\\\/]/ВЫХОД\//g;
         s/\Q$ENV{WINDOWS_OUT_SLASHED}\E\/(linux|windows)\//ВЫХОД\//g;
-        s/(сохраняются в папку ).* \(хранятся/$1… (хранятся/; s/\d\d\.\d\d\.\d{4} \d\d:\d\d/ДАТА/g' "$@"
+        s/(сохраняются в папку ).* \(хранятся/$1… (хранятся/; s/^(Журнал передач с прибором: ).*/$1…/;
+        s/^(Резервная копия:\t).*[\\\/]/$1…\//; s/\d\d\.\d\d\.\d{4} \d\d:\d\d/ДАТА/g' "$@"
 }
 export LINUX_FILES="$work/files" WINDOWS_FILES LINUX_OUT="$work" WINDOWS_OUT
 WINDOWS_FILES=$(winpath "$work/files")
@@ -235,6 +243,40 @@ compare usage no-such-command
 compare report-html report FILE:образец.kls OUT:отчёт.html
 compare report-pdf report FILE:образец.kls OUT:отчёт.pdf
 
+# ---- The journal: the Linux tool's transfers with the emulated panel (a Wine COM port cannot
+# carry them), read by kliro-tool.exe from the same SQLite file.
+echo "smoke: journal"
+journal="$work/files/журнал.sqlite"
+"$panel_sim" --link "$work/panel" >"$work/panel-sim.log" 2>&1 &
+sim=$!
+for _ in $(seq 100); do
+    [ -e "$work/panel" ] && break
+    sleep 0.1
+done
+if "$linux_tool" write --port "$work/panel" --journal "$journal" --backup-dir "$work/backups" \
+    --site "Пост охраны" "$work/files/другой.kls" >"$work/journal-write.log" 2>&1 &&
+    "$linux_tool" read --port "$work/panel" --journal "$journal" "$work/считано.kls" \
+        >"$work/journal-read.log" 2>&1; then
+    # The write's entry, by the beginning of its number (the number is new each run).
+    entry=$("$linux_tool" journal --journal "$journal" --site "Пост охраны" | cut -f1 | head -n 1)
+    entry=${entry:0:8}
+    compare journal journal --journal FILE:журнал.sqlite
+    # Cyrillic text in another case: Qt's folding, not SQLite's (which folds only ASCII).
+    compare journal-site journal --journal FILE:журнал.sqlite --site "пост ОХРАНЫ"
+    compare journal-since journal --journal FILE:журнал.sqlite --since "$(date +%d.%m.%Y)"
+    compare journal-show journal --journal FILE:журнал.sqlite show "$entry"
+    compare journal-show-unknown journal --journal FILE:журнал.sqlite show 00000000-0000-0
+    compare journal-missing journal --journal FILE:нет.sqlite
+    compare act-pdf act --journal FILE:журнал.sqlite "$entry" OUT:акт.pdf
+    compare act-html act --journal FILE:журнал.sqlite "$entry" OUT:акт.html
+else
+    flunk "the Linux tool kept no journal of its transfers with the emulated panel:"
+    tail -n 5 "$work/journal-write.log" "$work/journal-read.log" 2>/dev/null || true
+fi
+kill "$sim" 2>/dev/null || true
+wait "$sim" 2>/dev/null || true
+sim=""
+
 # A console window: the characters themselves, whatever the console's code page (866 here).
 script -qec "wine '$deploy/kliro-tool.exe' --help" /dev/null </dev/null |
     sed 's/\x1b\[[0-9;?]*[A-Za-z]//g; s/\r$//' >"$work/windows/console.out" || true
@@ -247,6 +289,17 @@ fi
 
 # ---- The program and its windows with the Windows platform plugin
 echo "smoke: windows"
+# The program's own journal, where kliro-tool.exe says it is (in the Wine user's AppData): not
+# there until the program makes it.
+windows_journal=$(timeout 120 wine "$deploy/kliro-tool.exe" --help 2>/dev/null |
+    sed -n 's/^Журнал передач с прибором: //p' | tr -d '\r')
+program_journal=""
+[ -n "$windows_journal" ] && program_journal=$(winepath -u "$windows_journal" 2>/dev/null)
+if [ -z "$program_journal" ]; then
+    flunk "kliro-tool.exe --help names no journal"
+elif [ -e "$program_journal" ]; then
+    flunk "a journal before the program ever ran: $program_journal"
+fi
 wine reg add 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' /v '\Device\KliroSmoke0' /t REG_SZ \
     /d COM7 /f >/dev/null
 wine "$deploy/kliro-configurator.exe" >"$work/configurator.log" 2>&1 &
@@ -268,6 +321,25 @@ else
     screenshot port-dialog
 fi
 close_program kliro-configurator.exe
+
+# The journal the program made, opened by both tools: an empty journal, the same file format.
+if [ -n "$program_journal" ] && [ -f "$program_journal" ]; then
+    windows_status=0
+    linux_status=0
+    timeout 120 wine "$deploy/kliro-tool.exe" journal >"$work/windows/program-journal.out" \
+        2>"$work/windows/program-journal.err" || windows_status=$?
+    "$linux_tool" journal --journal "$program_journal" >"$work/linux/program-journal.out" \
+        2>"$work/linux/program-journal.err" || linux_status=$?
+    if [ "$windows_status" = 0 ] && [ "$linux_status" = 0 ] &&
+        [ ! -s "$work/windows/program-journal.out" ] && [ ! -s "$work/linux/program-journal.out" ]; then
+        pass "kliro-configurator.exe made its journal ($windows_journal), read by both tools"
+    else
+        flunk "the program's journal: kliro-tool.exe status $windows_status, Linux $linux_status:"
+        cat "$work"/{windows,linux}/program-journal.{out,err} | head -n 5
+    fi
+else
+    flunk "kliro-configurator.exe made no journal${windows_journal:+ ($windows_journal)}"
+fi
 
 pages="$work/pages"
 if timeout 300 wine "$deploy/kliro-screenshots.exe" "$(winpath "$pages")" \
@@ -291,8 +363,9 @@ for _ in $(seq 120); do
     sleep 0.5
 done
 installed=yes
-for file in kliro-configurator.exe kliro-tool.exe Qt6Core.dll platforms/qwindows.dll \
-    translations/qtbase_ru.qm help/index.html licenses/README.txt uninstall.exe; do
+for file in kliro-configurator.exe kliro-tool.exe Qt6Core.dll Qt6Sql.dll platforms/qwindows.dll \
+    sqldrivers/qsqlite.dll translations/qtbase_ru.qm help/index.html licenses/README.txt \
+    licenses/SQLite.txt uninstall.exe; do
     [ -f "$program_files/$file" ] || { flunk "installed: no $file" && installed=no; }
 done
 [ -f "$desktop_link" ] || { flunk "installed: no desktop shortcut" && installed=no; }
