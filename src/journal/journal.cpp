@@ -124,7 +124,13 @@ QString openJournal(const QString &connection, const QString &path)
                               u"программы.");
     const auto dialect = journal::DialectOf(QString::fromLatin1(Driver));
     if (!QSqlDatabase::isDriverAvailable(QString::fromLatin1(Driver)) || !dialect)
+#ifdef Q_OS_WIN
+        // The installer puts it in the program's folder: only a damaged installation lacks it.
+        return failed(QStringLiteral(u"в программе нет драйвера SQLite (sqldrivers\\qsqlite.dll): "
+                                     u"установите программу заново"));
+#else
         return failed(QStringLiteral(u"в программе нет драйвера SQLite (пакет libqt6sql6-sqlite)"));
+#endif
 
     // A new journal is private from its first byte; an existing one is tightened only once it
     // is known to be a journal.

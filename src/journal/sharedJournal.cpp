@@ -368,8 +368,15 @@ QString openShared(const QString &connection, const QString &conninfo)
         return error;
     const auto dialect = journal::DialectOf(QString::fromLatin1(Driver));
     if (!QSqlDatabase::isDriverAvailable(QString::fromLatin1(Driver)) || !dialect)
+#ifdef Q_OS_WIN
+        // The Windows build carries only the SQLite driver: the team's journal is sent from
+        // Linux, or with kliro-tool there.
+        return failed(QStringLiteral(u"в этой версии программы для Windows нет драйвера "
+                                     u"PostgreSQL: общий журнал ведётся с компьютеров Linux"));
+#else
         return failed(QStringLiteral(u"в программе нет драйвера PostgreSQL (пакет "
                                      u"libqt6sql6-psql)"));
+#endif
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(Driver), connection);
     db.setConnectOptions(*options);
