@@ -3,6 +3,7 @@
 // real files and read back, the PDF through poppler's pdfinfo and pdftotext, the HTML through
 // QTextDocument.
 #include "fingerprint.h"
+#include "journalAct.h"
 #include "loopPicker.h"
 #include "modificationRecord.h"
 #include "testImages.h"
@@ -121,6 +122,7 @@ private slots:
     void htmlHasATableOfChangesAndABoxPerCheck();
     void passwordsNeverPrinted();
     void nothingChanged();
+    void sharedEntryKeepsPasswordChecks();
     void failedWriteKeepsTarget_data();
     void failedWriteKeepsTarget();
 };
@@ -354,6 +356,49 @@ void TestModificationRecord::nothingChanged()
     QVERIFY(text.contains(u"Дата: "_s));
     // Facts not given are left blank to be written in by hand.
     QVERIFY(text.contains(u"Техник: ____________________ (подпись) / ____________________ /"_s));
+}
+
+// The act of a journal entry, from the laptop's journal and from the team's shared one: the
+// shared entry holds no password on either side, yet the act still lists user 3's new password
+// (masked) and its check, and says the passwords are not included.
+void TestModificationRecord::sharedEntryKeepsPasswordChecks()
+{
+    SharedData written = after;
+    EncodeAll(written); // the edits as the write carried them
+    JournalEntry entry;
+    entry.operation = TransferOperation::WriteAll;
+    entry.result = TransferResult::Verified;
+    entry.site = Site;
+    entry.before = before.SettingsImage;
+    entry.after = written.SettingsImage;
+    entry.beforeFingerprint = record.fingerprintBefore;
+    entry.afterFingerprint = record.fingerprintAfter;
+    for (const ShownDifference &change : ShownDifferences(before, after, true))
+        entry.differences.append({CatalogEntry(change.page).caption, change.itemTitle,
+                                  change.caption, change.first, change.second});
+
+    const auto passwordChanged = [](const ModificationRecord &act) {
+        return std::any_of(act.changes.begin(), act.changes.end(), [](const ShownDifference &c) {
+            return c.page == PageId::Users && c.itemTitle == UserTitle(2);
+        });
+    };
+    const auto local = EntryModificationRecord(entry, nullptr);
+    QVERIFY(local);
+    QCOMPARE(local->checks, ExpectedChecks);
+    QVERIFY(passwordChanged(*local));
+    QVERIFY(local->passwordsLeftOut.isEmpty());
+    QVERIFY(!ModificationRecordHtml(*local).contains(u"Пароли пользователей:"_s));
+
+    const JournalEntry sharedEntry = BlankedForSharing(entry);
+    QCOMPARE(sharedEntry.after->at(PasswordsAddress + PasswordSize * 2), quint8(0));
+    const auto shared = EntryModificationRecord(sharedEntry, nullptr);
+    QVERIFY(shared);
+    QCOMPARE(shared->checks, ExpectedChecks);
+    QVERIFY(passwordChanged(*shared));
+    QCOMPARE(shared->passwordsLeftOut, PasswordsLeftOutText());
+    const QString html = ModificationRecordHtml(*shared);
+    QVERIFY(html.contains(u"Пароли пользователей:"_s));
+    QVERIFY(!html.contains(QString::fromLatin1(NewPassword)));
 }
 
 void TestModificationRecord::failedWriteKeepsTarget_data()

@@ -946,6 +946,17 @@ void TestSharedJournal::toolListsAndPushes()
     QVERIFY(run.out.contains(u"\tПароль:\t\tпароль изменён\n"_qs));
     QVERIFY(!run.out.contains(QLatin1String(User1Password)));
 
+    // The act of a shared entry: written, and saying the passwords are not in it.
+    const QString act = home.filePath(u"акт.html"_qs);
+    run = tool(QStringList{u"act"_qs, u"--shared"_qs, conninfo, id.left(8), act});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.contains(u"Пароли пользователей в акт не включены"_qs), qPrintable(run.err));
+    QFile actFile(act);
+    QVERIFY(actFile.open(QIODevice::ReadOnly));
+    const QString actText = QString::fromUtf8(actFile.readAll());
+    QVERIFY(actText.contains(u"Пароли пользователей:"_qs));
+    QVERIFY(!actText.contains(QLatin1String(User1Password)));
+
     // Away, not given, given in the setting.
     run = tool(
         QStringList{u"journal"_qs, u"push"_qs, u"--journal"_qs, path, u"--shared"_qs,

@@ -1,8 +1,35 @@
 #include "journalAct.h"
 
 #include "shownChanges.h"
+#include "untData.h"
+#include "users.h"
 
 namespace kliro {
+
+namespace {
+
+// An entry of the team's shared journal carries no passwords: both sides read blank, and only
+// its differences tell whose password changed ("пароль изменён"). Those users get a password
+// on the before side that differs from the after side, so the act lists the change (masked, as
+// every password in it) and its check, as it would from the laptop's own entry.
+void markChangedPasswords(const JournalEntry &entry, UsersWorkingCopy &before,
+                          const UsersWorkingCopy &after)
+{
+    const QString users = UsersTabCaption();
+    const QString password = UsersColumnCaptions().value(1); // after the items' own caption
+    for (const JournalDifference &difference : entry.differences) {
+        if (difference.page != users || difference.caption != password)
+            continue;
+        for (int user = 0; user < UserCount; ++user)
+            if (UserTitle(user) == difference.itemTitle) {
+                QByteArray other = after.PasswordSlots[size_t(user)];
+                other.append('?');
+                before.PasswordSlots[size_t(user)] = other;
+            }
+    }
+}
+
+} // namespace
 
 QString EntryVerificationText(const JournalEntry &entry)
 {
@@ -30,7 +57,11 @@ std::optional<ModificationRecord> EntryModificationRecord(const JournalEntry &en
     }
     const auto before = DecodedSettings(*entry.before);
     const auto after = DecodedSettings(*entry.after);
+    if (!PasswordsIncluded(entry))
+        markChangedPasswords(entry, before->copies.users, after->copies.users);
     ModificationRecord record = MakeModificationRecord(*before, *after);
+    if (!PasswordsIncluded(entry))
+        record.passwordsLeftOut = PasswordsLeftOutText();
     record.site = entry.site;
     record.port = entry.port;
     record.made = entry.endedLocal.isValid() ? entry.endedLocal : entry.startedLocal;
@@ -41,6 +72,12 @@ std::optional<ModificationRecord> EntryModificationRecord(const JournalEntry &en
     record.fingerprintAfter = entry.afterFingerprint;
     record.verification = EntryVerificationText(entry);
     return record;
+}
+
+QString PasswordsLeftOutText()
+{
+    return QStringLiteral(u"не включены: запись из общего журнала бригады, пароли прибора "
+                          u"хранятся только на компьютере техника");
 }
 
 } // namespace kliro

@@ -18,4 +18,7 @@ std::optional<ModificationRecord> EntryModificationRecord(const JournalEntry &en
 // всё совпало", the check's error, or how the transfer ended.
 QString EntryVerificationText(const JournalEntry &entry);
 
+// What the act of a shared journal's entry says of the users' passwords it does not hold.
+QString PasswordsLeftOutText();
+
 } // namespace kliro

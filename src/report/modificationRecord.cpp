@@ -42,10 +42,15 @@ QString factsTable(const ModificationRecord &record)
         {u"Отпечаток настроек после записи:", record.fingerprintAfter},
         {u"Проверка записи:", record.verification},
     }};
+    const auto row = [](const QString &caption, const QString &value) {
+        return QStringLiteral("<tr><th align=\"left\" width=\"35%\">%1</th>%2</tr>\n")
+            .arg(esc(caption), PrintedValueCell(value));
+    };
     QString html = PrintedTableStart();
     for (const auto &[caption, value] : rows)
-        html += QStringLiteral("<tr><th align=\"left\" width=\"35%\">%1</th>%2</tr>\n")
-                    .arg(esc(QString::fromUtf16(caption)), PrintedValueCell(value));
+        html += row(QString::fromUtf16(caption), value);
+    if (!record.passwordsLeftOut.isEmpty())
+        html += row(QStringLiteral(u"Пароли пользователей:"), record.passwordsLeftOut);
     return html + QStringLiteral("</table>\n");
 }
 

@@ -25,6 +25,9 @@ struct ModificationRecord
     QString fingerprintBefore;
     QString fingerprintAfter;
     QString verification; // the write's verification, in words ("Прибор считан: совпадает")
+    // Why the users' passwords are not in the act (an entry of the team's shared journal
+    // carries none); empty when they are, and the line is left out.
+    QString passwordsLeftOut;
     // What changed, as the comparison lists it (a password is always printed masked), and what
     // to check on the panel for it (ChangeChecks).
     QList<ShownDifference> changes;

@@ -1,7 +1,10 @@
 // kliro-tool act: the modification record of one journal entry, as "Акт…" in the journal
-// window makes it.
+// window makes it; of the laptop's journal, or of the team's shared journal (without the
+// users' passwords, which the act then says).
 #include "journal.h"
 #include "journalAct.h"
+#include "journalSettings.h"
+#include "sharedJournal.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
 
@@ -10,46 +13,106 @@
 
 namespace kliro::tool {
 
+namespace {
+
+struct ActArguments
+{
+    QString journal;
+    bool shared = false;
+    QString connection; // empty with --shared: the program's setting
+    QString entry;
+    QString output;
+};
+
+// --journal FILE or --shared [CONNINFO] (a connection always holds "="), then the entry and
+// the act's file.
+std::optional<ActArguments> parseActArguments(const QStringList &args)
+{
+    ActArguments parsed;
+    QStringList rest;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--shared" && !parsed.shared && parsed.journal.isEmpty()) {
+            parsed.shared = true;
+            if (i + 1 < args.size() && args[i + 1].contains(u'='))
+                parsed.connection = args[++i];
+        } else if (args[i] == u"--journal" && !parsed.shared && parsed.journal.isEmpty() &&
+                   i + 1 < args.size() && !args[i + 1].isEmpty()) {
+            parsed.journal = args[++i];
+        } else if (args[i].startsWith(u'-')) {
+            return std::nullopt;
+        } else {
+            rest << args[i];
+        }
+    }
+    if (rest.size() != 2)
+        return std::nullopt;
+    parsed.entry = rest.first();
+    parsed.output = rest.last();
+    return parsed;
+}
+
+std::optional<JournalEntry> sharedEntry(const ActArguments &parsed, QString *error)
+{
+    const QString connection =
+        parsed.connection.isEmpty() ? SharedJournalSetting() : parsed.connection;
+    if (connection.isEmpty()) {
+        *error = QStringLiteral(u"Общий журнал не задан: укажите подключение (--shared "
+                                u"service=kliro) или задайте «Общий журнал» в настройках "
+                                u"программы.");
+        return std::nullopt;
+    }
+    SharedJournal shared;
+    if (!shared.open(connection, error))
+        return std::nullopt;
+    return shared.entry(parsed.entry, error);
+}
+
+std::optional<JournalEntry> localEntry(const ActArguments &parsed, QString *error)
+{
+    const QString path = parsed.journal.isEmpty() ? DefaultJournalPath() : parsed.journal;
+    if (!QFileInfo::exists(path)) {
+        *error =
+            QStringLiteral(u"Журнал передач «%1» не найден.").arg(QDir::toNativeSeparators(path));
+        return std::nullopt;
+    }
+    Journal journal;
+    if (!journal.open(path, error))
+        return std::nullopt;
+    return journal.entry(parsed.entry, error);
+}
+
+} // namespace
+
 int runAct(const QStringList &args)
 {
-    const QString usage =
-        QStringLiteral(u"использование: kliro-tool act [--journal ФАЙЛ] ЗАПИСЬ АКТ.pdf|АКТ.html");
-    QStringList rest = args;
-    QString path;
-    if (rest.size() == 4 && rest.first() == u"--journal") {
-        path = rest.at(1);
-        rest = rest.mid(2);
-    }
-    if (rest.size() != 2 || rest.first().startsWith(u'-') || rest.last().startsWith(u'-'))
+    const QString usage = QStringLiteral(u"использование: kliro-tool act [--journal ФАЙЛ | "
+                                         u"--shared [ПОДКЛЮЧЕНИЕ]] ЗАПИСЬ АКТ.pdf|АКТ.html");
+    const std::optional<ActArguments> parsed = parseActArguments(args);
+    if (!parsed)
         return usageError(usage);
-    if (!IsModificationRecordFileName(rest.last()))
+    if (!IsModificationRecordFileName(parsed->output))
         return usageError(QStringLiteral(u"акт сохраняется в файл .pdf или .html: %1")
-                              .arg(QDir::toNativeSeparators(rest.last())));
-    if (path.isEmpty())
-        path = DefaultJournalPath();
-    if (!QFileInfo::exists(path)) {
-        printErr(
-            QStringLiteral(u"Журнал передач «%1» не найден.").arg(QDir::toNativeSeparators(path)));
-        return ExitFailed;
-    }
-
-    Journal journal;
+                              .arg(QDir::toNativeSeparators(parsed->output)));
     QString error;
-    if (!journal.open(path, &error)) {
-        printErr(error);
-        return ExitFailed;
-    }
-    const std::optional<JournalEntry> entry = journal.entry(rest.first(), &error);
+    // A connection refused as written (a password in it) is a wrong argument.
+    if (!parsed->connection.isEmpty() && !SharedConnectionOptions(parsed->connection, &error))
+        return usageError(error);
+
+    const std::optional<JournalEntry> entry =
+        parsed->shared ? sharedEntry(*parsed, &error) : localEntry(*parsed, &error);
     if (!entry) {
         printErr(error);
         return ExitFailed;
     }
     const auto record = EntryModificationRecord(*entry, &error);
-    if (!record || !WriteModificationRecord(*record, rest.last(), &error)) {
+    if (!record || !WriteModificationRecord(*record, parsed->output, &error)) {
         printErr(error);
         return ExitFailed;
     }
-    printErr(QStringLiteral(u"Акт сохранён: %1").arg(QDir::toNativeSeparators(rest.last())));
+    if (!PasswordsIncluded(*entry))
+        printErr(QStringLiteral(u"Пароли пользователей в акт не включены: запись из общего "
+                                u"журнала бригады."));
+    printErr(QStringLiteral(u"Акт сохранён: %1").arg(QDir::toNativeSeparators(parsed->output)));
     return ExitOk;
 }
 
