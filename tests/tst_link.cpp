@@ -35,6 +35,7 @@ private slots:
     void everyEndIsRecorded_data();
     void everyEndIsRecorded();
     void writeDoesNotStartUnrecorded();
+    void blankedPasswordsNeverWritten();
 };
 
 namespace {
@@ -463,6 +464,27 @@ void TestLink::lostLineComesBack()
     line.readWhole();
     QVERIFY(sameBytes(line.data.SettingsImage, memory, 0, 335));
     QCOMPARE(line.errors, QStringList());
+}
+
+// Settings from the team's shared journal carry the users' passwords blanked. A write never
+// sends them: the panel keeps its own passwords whatever the image holds there, and its sum
+// still holds.
+void TestLink::blankedPasswordsNeverWritten()
+{
+    Line line;
+    const PanelMemory before = line.panel.memory();
+    for (int address = PasswordsAddress; address < PasswordsAddress + UserCount * PasswordSize;
+         ++address)
+        line.data.SettingsImage[address] = 0;
+    line.writeAllWhole();
+    QCOMPARE(line.errors, QStringList());
+
+    const PanelMemory after = line.panel.memory();
+    QVERIFY(std::equal(after.begin() + PasswordsAddress,
+                       after.begin() + PasswordsAddress + UserCount * PasswordSize,
+                       before.begin() + PasswordsAddress));
+    QVERIFY(after != before); // the write did write
+    QCOMPARE(after[ChecksumAddress], panelSum(after));
 }
 
 QTEST_GUILESS_MAIN(TestLink)
