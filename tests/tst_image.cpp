@@ -13,6 +13,8 @@ private slots:
     void startupContents();
     void checksum_data();
     void checksum();
+    void hexText_data();
+    void hexText();
     void bitStrings_data();
     void bitStrings();
     void binStrToIntRejectsNonDigits_data();
@@ -73,6 +75,36 @@ void TestImage::checksum()
     if (fill >= 0)
         data.SettingsImage.fill(quint8(fill));
     QCOMPARE(int(ImageChecksum(data.SettingsImage, first, last)), expected);
+}
+
+void TestImage::hexText_data()
+{
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("zero byte") << 0u << 2 << QByteArray("00");
+    QTest::newRow("one digit padded") << 0xAu << 2 << QByteArray("0A");
+    QTest::newRow("upper case") << 0xBEu << 2 << QByteArray("BE");
+    QTest::newRow("address") << 0x148u << 4 << QByteArray("0148");
+    QTest::newRow("zero address") << 0u << 4 << QByteArray("0000");
+    QTest::newRow("wider than asked") << 0x1F2u << 2 << QByteArray("1F2");
+    QTest::newRow("no padding asked") << 0u << 0 << QByteArray("0");
+    QTest::newRow("largest") << 0xFFFFFFFFu << 4 << QByteArray("FFFFFFFF");
+}
+
+void TestImage::hexText()
+{
+    QFETCH(uint, value);
+    QFETCH(int, digits);
+    QFETCH(QByteArray, text);
+    QCOMPARE(HexText(value, digits), text);
+    // Appended, the digits follow what is there and leave it as it was.
+    QByteArray frame("\x0C"
+                     "12");
+    AppendHex(frame, value, digits);
+    QCOMPARE(frame, QByteArray("\x0C"
+                               "12") +
+                        text);
 }
 
 void TestImage::bitStrings_data()

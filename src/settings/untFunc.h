@@ -54,8 +54,10 @@ private:
 };
 
 // A value as upper-case hex digits, at least `digits` of them: how the file and the line
-// write bytes and addresses.
+// write bytes and addresses. AppendHex puts them at the end of `text`, with no text of its
+// own in between: the frames and the files are built of hundreds of them.
 QByteArray HexText(unsigned value, int digits = 2);
+void AppendHex(QByteArray &text, unsigned value, int digits = 2);
 
 // Bytes the panel keeps as characters (phone fields, passwords) as a page shows them: each
 // byte as its windows-1251 character, a control byte as "?" so that it neither vanishes nor
