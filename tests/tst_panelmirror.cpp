@@ -93,6 +93,7 @@ private slots:
     void writeAllKeepsByte335();
     void sharedBytesGoBitByBit();
     void knownPanelIsWrittenWithoutReading();
+    void panelToldIsWrittenWithoutReading();
     void backupRestoresThePanel();
     void backupsKeepTheNewest();
     void failedBackupStopsTheWrite_data();
@@ -289,6 +290,35 @@ void TestMirror::knownPanelIsWrittenWithoutReading()
     QVERIFY(sameBytes(backup->image, between, 0, ChecksumAddress));
     QVERIFY(sameBytes(line.link.mirror().bytes(), line.panel.memory(), 0, 335));
     line.readBackWithoutMismatch();
+}
+
+// A panel the link is told about is as good as one it read: the write goes out at once,
+// planned against it and backed up from it. Told while a transfer runs, the link refuses.
+void TestMirror::panelToldIsWrittenWithoutReading()
+{
+    MirrorLine line;
+    ImageBytes told{};
+    std::copy(line.memory.begin(), line.memory.end(), told.begin());
+    QSignalSpy mirrorChanged(&line.link, &DeviceLink::mirrorChanged);
+    QVERIFY(line.link.setPanelKnown(told));
+    QVERIFY(line.link.mirror().isKnown());
+    QCOMPARE(mirrorChanged.size(), 1);
+    QCOMPARE(line.panel.requestCount(), 0);
+
+    line.data.copies.loops.chooseMode(2, LoopModeFire2);
+    line.writePageWhole(PageId::Loops);
+    QCOMPARE(line.addresses(ReadRequestMark), range(32, 88) + QList<int>{328}); // read back only
+    QCOMPARE(line.addresses(WriteRequestMark), range(32, 88) + QList<int>{328});
+    const auto backup = ReadSettingsFile(line.backupsSaved.first().first().toString(), {});
+    QVERIFY(backup);
+    QVERIFY(sameBytes(backup->image, line.memory, 0, LastSettingsAddress));
+    line.readBackWithoutMismatch();
+
+    const qsizetype reads = line.readDone.size();
+    QVERIFY(line.link.read());
+    QVERIFY(!line.link.setPanelKnown(told));
+    QTRY_COMPARE_WITH_TIMEOUT(line.readDone.size(), reads + 1, TransferTimeoutMs);
+    QVERIFY(sameBytes(line.link.mirror().bytes(), line.panel.memory(), 0, 335));
 }
 
 // Every write leaves a backup that brings the panel back: "Загрузить" the backup, then

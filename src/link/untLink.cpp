@@ -128,6 +128,15 @@ bool DeviceLink::readToCompare()
     return true;
 }
 
+bool DeviceLink::setPanelKnown(const ImageBytes &panel)
+{
+    if (busy())
+        return false;
+    panelMirror.setRead(panel);
+    emit mirrorChanged();
+    return true;
+}
+
 bool DeviceLink::writePage(PageId page)
 {
     if (CatalogEntry(page).writeRanges.isEmpty() || !lineReady())

@@ -95,6 +95,10 @@ public:
 
     // What the panel is known to hold.
     const PanelMirror &mirror() const { return panelMirror; }
+    // The mirror takes `panel` as after a read for a comparison, with nothing sent or recorded:
+    // for a caller that knows the panel without asking it again, as the receiver's fuzz target
+    // does for every input. Refused (false) while a transfer runs.
+    bool setPanelKnown(const ImageBytes &panel);
 
     // Where the backups before writes go (DefaultBackupFolder() unless set) and how many are
     // kept (the program's setting unless set above 0).
