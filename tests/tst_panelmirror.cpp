@@ -98,6 +98,8 @@ private slots:
     void backupsKeepTheNewest();
     void failedBackupStopsTheWrite_data();
     void failedBackupStopsTheWrite();
+    void backupSaverOfTheCaller_data();
+    void backupSaverOfTheCaller();
     void interruptedWriteLeavesAMirrorThatMatches_data();
     void interruptedWriteLeavesAMirrorThatMatches();
     void closedOrLostPortForgetsThePanel();
@@ -427,6 +429,50 @@ void TestMirror::failedBackupStopsTheWrite()
     QCOMPARE(line.beeps.size(), readFirst ? 0 : 1); // the read before, done
     QVERIFY(!line.link.busy());
     QCOMPARE(line.ended.size(), 1);
+}
+
+void TestMirror::backupSaverOfTheCaller_data()
+{
+    QTest::addColumn<bool>("saves");
+    QTest::newRow("saved") << true;
+    QTest::newRow("refused") << false;
+}
+
+// A saver of the caller's own takes the backup instead of a file: the panel as read, before
+// the first block goes out. One that refuses stops the write with its reason.
+void TestMirror::backupSaverOfTheCaller()
+{
+    QFETCH(bool, saves);
+    MirrorLine line;
+    QList<ImageBytes> saved;
+    qsizetype writesBefore = -1;
+    line.link.setBackupSaver([&](const ImageBytes &panel, QString *reason) {
+        writesBefore = line.addresses(WriteRequestMark).size();
+        saved << panel;
+        *reason = QStringLiteral("нет места");
+        return saves ? std::optional<QString>(QStringLiteral("копия 1")) : std::nullopt;
+    });
+    line.load(fileImage());
+
+    QVERIFY(line.link.writePage(PageId::Outputs));
+    QTRY_VERIFY_WITH_TIMEOUT(!line.link.busy(), TransferTimeoutMs);
+    QCOMPARE(saved.size(), 1);
+    QVERIFY(sameBytes(saved.first(), line.memory, 0, 335));
+    QCOMPARE(writesBefore, 0);
+    QVERIFY(!QFileInfo::exists(line.backups()));
+    if (saves) {
+        QCOMPARE(line.writeDone.size(), 1);
+        QCOMPARE(line.backupsSaved.size(), 1);
+        QCOMPARE(line.backupsSaved.first().first().toString(), QStringLiteral("копия 1"));
+        QCOMPARE(line.errors, QStringList());
+        return;
+    }
+    QCOMPARE(line.kinds, QList<ErrorKind>{ErrorKind::BackupFailed});
+    QVERIFY2(line.errors.first().contains(QStringLiteral(u"резервную копию настроек прибора: "
+                                                         u"нет места")),
+             qPrintable(line.errors.first()));
+    QCOMPARE(line.addresses(WriteRequestMark), QList<int>());
+    QCOMPARE(line.panel.memory(), line.memory);
 }
 
 void TestMirror::interruptedWriteLeavesAMirrorThatMatches_data()

@@ -188,11 +188,14 @@ bool DeviceLink::startPendingWrite()
     const PendingWrite write = *pendingWrite;
     pendingWrite.reset();
 
-    const QString folder = backupFolder();
+    // A saver of the caller's own names no folder when it fails.
+    const QString folder = backupSaver ? QString() : backupFolder();
     QString reason;
-    const auto backup = SavePanelBackup(panelMirror.bytes(), folder, portName(),
-                                        backupsKept > 0 ? backupsKept : BackupsKeptSetting(),
-                                        QDateTime::currentDateTime(), &reason);
+    const auto backup = backupSaver
+                            ? backupSaver(panelMirror.bytes(), &reason)
+                            : SavePanelBackup(panelMirror.bytes(), folder, portName(),
+                                              backupsKept > 0 ? backupsKept : BackupsKeptSetting(),
+                                              QDateTime::currentDateTime(), &reason);
     // Not one block without a way back, nor without its entry in the journal.
     const auto refuse = [this](ErrorKind kind, const QString &text) {
         if (busy()) {
