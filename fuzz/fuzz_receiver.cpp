@@ -2,17 +2,16 @@
 // read, a write, a whole write or no transfer is in progress. The link must never store a
 // reply for another block, never send the next request without a matching reply, never change
 // the settings before a read completes, and never act while no transfer is running. Writes
-// go to a panel the link already knows, as after a read, send what the mirror plans and read
-// the same blocks back; the mirror then holds what the line replied.
+// go to a panel the link already knows, as after a read, back it up before their first block,
+// send what the mirror plans and read the same blocks back; the mirror then holds what the
+// line replied.
 #include "panelMirror.h"
 #include "untFunc.h"
 #include "untLink.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDir>
 #include <QList>
-#include <QTemporaryDir>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -124,17 +123,6 @@ const SharedData &startingData()
     return data;
 }
 
-// Every write saves a backup first: into a folder of the run's own, kept to one file. In memory
-// where the system offers it (/dev/shm), so that no input waits for a disk.
-QString backupFolder()
-{
-    static const QTemporaryDir folder =
-        QDir(QStringLiteral("/dev/shm")).exists()
-            ? QTemporaryDir(QStringLiteral("/dev/shm/kliro-fuzz-XXXXXX"))
-            : QTemporaryDir();
-    return folder.path();
-}
-
 // What a write's blocks must be: every request is the planned block at its address, the
 // blocks in the plan's order; after the last echo the same blocks are read back, in the same
 // order. Each request after the first follows an echo (or, read back, a reply) of the one
@@ -200,16 +188,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
 
     QBuffer line;
     line.open(QIODevice::ReadWrite);
+    QList<QByteArray> sent;
     DeviceLink link(data);
     link.setDevice(&line);
-    link.setBackupFolder(backupFolder());
-    link.setBackupsKept(1);
+    // Every write saves a backup first: here in memory, where it is checked, instead of a file
+    // written and pruned for every input (the tests cover the files).
+    QList<ImageBytes> backups;
+    link.setBackupSaver([&backups, &sent](const ImageBytes &panel, QString *) {
+        require(sent.isEmpty()); // before the first block
+        backups << panel;
+        return std::optional<QString>(QStringLiteral("backup"));
+    });
     // Writes go to a panel the link knows, which the pages show already: as after a read,
     // without the 42 replies of one for every input.
     if (mode >= 2)
         require(link.setPanelKnown(data.SettingsImage));
     const ImageBytes panelBefore = link.mirror().bytes();
-    QList<QByteArray> sent;
     QObject::connect(&link, &DeviceLink::frameSent,
                      [&sent](const QByteArray &frame) { sent << frame; });
     bool readDone = false;
@@ -284,6 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
     }
 
     require(data.SettingsImage == atStart); // a write only sends
+    require(backups.size() == 1 && backups.first() == panelBefore);
     const QList<int> blocks = BlockAddresses(
         mode == 2 ? PageWriteRanges(CatalogEntry(page).writeRanges) : WriteAllRanges());
     checkWriteRequests(sent, blocks, planned, replies);
