@@ -231,10 +231,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
     }
     const ImageBytes atStart = data.SettingsImage;
     const qsizetype requestsAtStart = sent.size();
-    const ImageBytes planned = mode == 2
-                                   ? PlannedWrite(link.mirror().bytes(), data.SettingsImage,
-                                                  CatalogEntry(page).writeRanges)
-                                   : PlannedWriteAll(link.mirror().bytes(), data.SettingsImage);
+    // What a write sends, planned before the line moves the mirror; a read has no use for it.
+    ImageBytes planned{};
+    if (mode == 2)
+        planned =
+            PlannedWrite(link.mirror().bytes(), data.SettingsImage, CatalogEntry(page).writeRanges);
+    else if (mode == 3)
+        planned = PlannedWriteAll(link.mirror().bytes(), data.SettingsImage);
 
     // The rest of the input is the line: a length byte, then that many characters, and so on.
     QByteArray accepted;
