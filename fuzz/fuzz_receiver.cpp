@@ -2,17 +2,17 @@
 // read, a write, a whole write or no transfer is in progress. The link must never store a
 // reply for another block, never send the next request without a matching reply, never change
 // the settings before a read completes, and never act while no transfer is running. Writes
-// go to a panel the link already knows, as after a read, and send what the mirror plans.
+// go to a panel the link already knows, as after a read, back it up before their first block,
+// send what the mirror plans and read the same blocks back; the mirror then holds what the
+// line replied.
 #include "panelMirror.h"
 #include "untFunc.h"
 #include "untLink.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDir>
-#include <QHash>
-#include <QSet>
-#include <QTemporaryDir>
+#include <QList>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 
@@ -26,41 +26,47 @@ void require(bool condition)
         std::abort();
 }
 
-// The characters the receiver can take, in order: the line without its noise.
-QByteArray acceptedOnly(QByteArrayView line)
-{
-    QByteArray kept;
-    for (const char c : line)
-        if (IsAcceptedChar(c))
-            kept += c;
-    return kept;
-}
-
 bool isMark(char c)
 {
     return c == ReadReplyMark || c == WriteEchoMark;
 }
 
-// Every whole reply the line holds, found in one pass: where a reply can start (at a marker,
-// or at the very start, since the receive buffer starts empty and only a marker empties it),
-// the 21 characters from there, with no marker after the first. The checks below look
-// replies up here instead of scanning the line again for each request sent.
+// The characters the receiver can take: hex digits in either case and the two reply markers.
+// A table made once, since every character of every input is looked up in it.
+bool isAccepted(char c)
+{
+    static const std::array<bool, 256> accepted = [] {
+        std::array<bool, 256> made{};
+        for (const char taken : QByteArrayView("0123456789ABCDEFabcdef"))
+            made[quint8(taken)] = true;
+        made[quint8(ReadReplyMark)] = made[quint8(WriteEchoMark)] = true;
+        return made;
+    }();
+    return accepted[quint8(c)];
+}
+
+// Every whole reply the line holds, found in one pass over the characters the receiver can
+// take (the line without its noise): where a reply can start (at a marker, or at the very
+// start, since the receive buffer starts empty and only a marker empties it), the 21
+// characters from there, with no marker after the first. The checks below look replies up
+// here instead of scanning the line again for each request sent.
 class LineReplies
 {
 public:
-    explicit LineReplies(const QByteArray &accepted)
+    explicit LineReplies(const QByteArray &accepted) : accepted(accepted)
     {
-        for (qsizetype i = 0; i + ReplyLength <= accepted.size(); ++i) {
-            if (!isMark(accepted[i]) && i != 0)
+        const QByteArrayView line(this->accepted);
+        for (qsizetype i = 0; i + ReplyLength <= line.size(); ++i) {
+            if (!isMark(line[i]) && i != 0)
                 continue;
-            const QByteArray frame = accepted.mid(i, ReplyLength);
-            if (frame.mid(1).contains(ReadReplyMark) || frame.mid(1).contains(WriteEchoMark))
+            const QByteArrayView frame = line.sliced(i, ReplyLength);
+            const QByteArrayView tail = frame.sliced(1);
+            if (tail.contains(ReadReplyMark) || tail.contains(WriteEchoMark))
                 continue;
             bool ok = false;
-            const int address = frame.mid(1, 4).toInt(&ok, 16);
+            const int address = frame.sliced(1, 4).toInt(&ok, 16);
             if (ok)
-                byAddress[address].append(frame);
-            tails.insert(frame.mid(1));
+                frames.append({address, frame});
         }
     }
 
@@ -68,16 +74,14 @@ public:
     // when given, whose data equal `bytes`?
     bool holdsReply(int address, const quint8 *bytes) const
     {
-        const auto found = byAddress.constFind(address);
-        if (found == byAddress.cend())
-            return false;
-        if (!bytes)
-            return true;
-        for (const QByteArray &frame : *found) {
+        for (const Frame &found : frames) {
+            if (found.address != address)
+                continue;
             bool same = true;
-            bool ok = false;
-            for (int j = 0; j < BlockSize && same; ++j)
-                same = frame.mid(5 + 2 * j, 2).toUInt(&ok, 16) == bytes[j] && ok;
+            for (int j = 0; j < BlockSize && same && bytes; ++j) {
+                bool ok = false;
+                same = found.text.sliced(5 + 2 * j, 2).toUInt(&ok, 16) == bytes[j] && ok;
+            }
             if (same)
                 return true;
         }
@@ -85,25 +89,24 @@ public:
     }
 
     // Does the line hold a write echo that repeats `request` exactly after its marker?
-    bool holdsEcho(const QByteArray &request) const { return tails.contains(request.mid(1)); }
+    bool holdsEcho(const QByteArray &request) const
+    {
+        const QByteArrayView tail = QByteArrayView(request).sliced(1);
+        for (const Frame &found : frames)
+            if (found.text.sliced(1) == tail)
+                return true;
+        return false;
+    }
 
 private:
-    QHash<int, QList<QByteArray>> byAddress;
-    QSet<QByteArray> tails;
+    struct Frame
+    {
+        int address;
+        QByteArrayView text; // into `accepted`
+    };
+    const QByteArray accepted;
+    QList<Frame> frames;
 };
-
-// The panel's replies to a whole read of `memory`, made once: the link then knows the panel.
-QList<QByteArray> readReplies(const ImageBytes &memory)
-{
-    QList<QByteArray> replies;
-    for (int address = 0; address < PanelMemorySize; address += BlockSize) {
-        QByteArray reply = QByteArray(1, ReadReplyMark) + HexText(unsigned(address), 4);
-        for (int j = 0; j < BlockSize; ++j)
-            reply += HexText(memory[address + j]);
-        replies << reply;
-    }
-    return replies;
-}
 
 // The settings every input starts from, made once and copied (the copies share their texts):
 // a panel's image, shown on the pages as after "Считать". Decoding it for each input cost
@@ -120,26 +123,48 @@ const SharedData &startingData()
     return data;
 }
 
-// The link learns what the panel holds from a read for a comparison, which leaves the pages as
-// they are: they show that panel already.
-void knowPanel(DeviceLink &link, const ImageBytes &memory)
+// What a write's blocks must be: every request is the planned block at its address, the
+// blocks in the plan's order; after the last echo the same blocks are read back, in the same
+// order. Each request after the first follows an echo (or, read back, a reply) of the one
+// before it.
+void checkWriteRequests(const QList<QByteArray> &sent, const QList<int> &blocks,
+                        const ImageBytes &planned, const LineReplies &replies)
 {
-    static const QList<QByteArray> replies = readReplies(memory);
-    require(link.readToCompare());
-    for (const QByteArray &reply : replies)
-        link.receiveChars(reply);
-    require(link.mirror().isKnown() && !link.busy());
+    qsizetype writes = 0;
+    while (writes < sent.size() && sent[writes][0] == WriteRequestMark)
+        ++writes;
+    const qsizetype readBacks = sent.size() - writes;
+    require(writes <= blocks.size() && readBacks <= blocks.size());
+    require(readBacks == 0 || writes == blocks.size()); // read back only once all went out
+    for (qsizetype i = 0; i < writes; ++i) {
+        require(sent[i] == WriteRequest(planned, blocks[i]));
+        require(i == 0 || replies.holdsEcho(sent[i - 1]));
+    }
+    for (qsizetype i = 0; i < readBacks; ++i) {
+        require(sent[writes + i] == ReadRequest(blocks[i]));
+        require(i == 0 ? replies.holdsEcho(sent[writes - 1])
+                       : replies.holdsReply(blocks[i - 1], nullptr));
+    }
 }
 
-// Every write saves a backup first: into a folder of the run's own, kept to one file. In memory
-// where the system offers it (/dev/shm), so that no input waits for a disk.
-QString backupFolder()
+// What the mirror may hold after a write: each of its blocks as the echoes confirmed it or as
+// it was, or, once the read-back has ended, as the line replied for it; every other byte as it
+// was. The blocks of a page need not start at a multiple of 8.
+void checkWriteMirror(const DeviceLink &link, const QList<int> &blocks, const ImageBytes &before,
+                      const ImageBytes &planned, const LineReplies &replies, bool readBackEnded)
 {
-    static const QTemporaryDir folder =
-        QDir(QStringLiteral("/dev/shm")).exists()
-            ? QTemporaryDir(QStringLiteral("/dev/shm/kliro-fuzz-XXXXXX"))
-            : QTemporaryDir();
-    return folder.path();
+    const ImageBytes &mirror = link.mirror().bytes();
+    ImageBytes outside = mirror;
+    for (const int block : blocks) {
+        const int end = std::min(block + BlockSize, PanelMemorySize);
+        const auto holds = [&](const ImageBytes &bytes) {
+            return std::equal(bytes.begin() + block, bytes.begin() + end, mirror.begin() + block);
+        };
+        require(holds(planned) || holds(before) ||
+                (readBackEnded && replies.holdsReply(block, &mirror[block])));
+        std::copy(before.begin() + block, before.begin() + end, outside.begin() + block);
+    }
+    require(std::equal(before.begin(), before.begin() + PanelMemorySize, outside.begin()));
 }
 
 } // namespace
@@ -155,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
     if (size < 2)
         return 0;
     const int mode = input[0] % 4; // 0: no transfer, 1: read, 2: "Записать", 3: "Записать все"
-    const int page = 1 + input[1] % 5;
+    const PageId page = PageId(1 + input[1] % 5);
 
     SharedData data = startingData();
     QStringList errors;
@@ -163,27 +188,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
 
     QBuffer line;
     line.open(QIODevice::ReadWrite);
+    QList<QByteArray> sent;
     DeviceLink link(data);
     link.setDevice(&line);
-    link.setBackupFolder(backupFolder());
-    link.setBackupsKept(1);
-    if (mode >= 2) {
-        knowPanel(link, data.SettingsImage);
-        errors.clear();
-    }
+    // Every write saves a backup first: here in memory, where it is checked, instead of a file
+    // written and pruned for every input (the tests cover the files).
+    QList<ImageBytes> backups;
+    link.setBackupSaver([&backups, &sent](const ImageBytes &panel, QString *) {
+        require(sent.isEmpty()); // before the first block
+        backups << panel;
+        return std::optional<QString>(QStringLiteral("backup"));
+    });
+    // Writes go to a panel the link knows, which the pages show already: as after a read,
+    // without the 42 replies of one for every input.
+    if (mode >= 2)
+        require(link.setPanelKnown(data.SettingsImage));
     const ImageBytes panelBefore = link.mirror().bytes();
-    QList<QByteArray> sent;
     QObject::connect(&link, &DeviceLink::frameSent,
                      [&sent](const QByteArray &frame) { sent << frame; });
     bool readDone = false;
     QObject::connect(&link, &DeviceLink::readCompleted, [&readDone] { readDone = true; });
+    bool readBackEnded = false;
+    QObject::connect(&link, &DeviceLink::writeCompleted,
+                     [&readBackEnded] { readBackEnded = true; });
+    QObject::connect(&link, &DeviceLink::transferStopped,
+                     [&readBackEnded](const TransferStop &stop) {
+                         readBackEnded = readBackEnded || stop.verification;
+                     });
 
     switch (mode) {
     case 1:
         require(link.read());
         break;
     case 2:
-        require(link.writePage(PageId(page)));
+        require(link.writePage(page));
         break;
     case 3:
         require(link.writeAll());
@@ -193,22 +231,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
     }
     const ImageBytes atStart = data.SettingsImage;
     const qsizetype requestsAtStart = sent.size();
-    const ImageBytes planned = mode == 2
-                                   ? PlannedWrite(link.mirror().bytes(), data.SettingsImage,
-                                                  CatalogEntry(PageId(page)).writeRanges)
-                                   : PlannedWriteAll(link.mirror().bytes(), data.SettingsImage);
+    // What a write sends, planned before the line moves the mirror; a read has no use for it.
+    ImageBytes planned{};
+    if (mode == 2)
+        planned =
+            PlannedWrite(link.mirror().bytes(), data.SettingsImage, CatalogEntry(page).writeRanges);
+    else if (mode == 3)
+        planned = PlannedWriteAll(link.mirror().bytes(), data.SettingsImage);
 
     // The rest of the input is the line: a length byte, then that many characters, and so on.
-    QByteArray whole;
+    QByteArray accepted;
+    accepted.reserve(qsizetype(size));
     for (size_t at = 2; at < size;) {
         const size_t length = std::min<size_t>(1 + input[at] % 32, size - at - 1);
         const QByteArrayView chunk(reinterpret_cast<const char *>(input) + at + 1,
                                    qsizetype(length));
-        whole += chunk.toByteArray();
+        for (const char c : chunk)
+            if (isAccepted(c))
+                accepted += c;
         link.receiveChars(chunk);
         at += 1 + length;
     }
-    const LineReplies replies(acceptedOnly(whole));
+    const LineReplies replies(accepted);
 
     if (mode == 0) {
         require(sent.isEmpty());
@@ -217,20 +261,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
         return 0;
     }
 
-    // Each request after the first follows a reply that matched the one before it.
-    for (qsizetype i = 1; i < sent.size(); ++i) {
-        const QByteArray &previous = sent[i - 1];
-        const int previousAddress = previous.mid(1, 4).toInt(nullptr, 16);
-        if (mode == 1) {
+    if (mode == 1) {
+        // Each request after the first follows a reply that matched the one before it.
+        for (qsizetype i = 1; i < sent.size(); ++i) {
+            const int previousAddress = sent[i - 1].mid(1, 4).toInt(nullptr, 16);
             require(sent[i] == ReadRequest(previousAddress + BlockSize));
             require(replies.holdsReply(previousAddress, nullptr));
-        } else {
-            require(sent[i].size() == WriteRequestLength && sent[i][0] == WriteRequestMark);
-            require(replies.holdsEcho(previous));
         }
-    }
-
-    if (mode == 1) {
         require(requestsAtStart == 1 && sent.first() == ReadRequest(0));
         if (!readDone) {
             require(data.SettingsImage == atStart); // a read reaches the image only whole
@@ -240,22 +277,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
             for (int address = 0; address < PanelMemorySize; address += BlockSize)
                 require(replies.holdsReply(address, &data.SettingsImage[address]));
         }
-    } else {
-        require(data.SettingsImage == atStart); // a write only sends
-        for (const QByteArray &frame : sent) {
-            const int address = frame.mid(1, 4).toInt(nullptr, 16);
-            require(frame == WriteRequest(planned, address));
-        }
-        // The mirror holds what the echoes confirmed, and nothing the line did not confirm.
-        for (int address = 0; address < PanelMemorySize; address += BlockSize) {
-            const bool confirmed =
-                std::equal(planned.begin() + address, planned.begin() + address + BlockSize,
-                           link.mirror().bytes().begin() + address);
-            const bool unchanged =
-                std::equal(panelBefore.begin() + address, panelBefore.begin() + address + BlockSize,
-                           link.mirror().bytes().begin() + address);
-            require(confirmed || unchanged);
-        }
+        return 0;
     }
+
+    require(data.SettingsImage == atStart); // a write only sends
+    require(backups.size() == 1 && backups.first() == panelBefore);
+    const QList<int> blocks = BlockAddresses(
+        mode == 2 ? PageWriteRanges(CatalogEntry(page).writeRanges) : WriteAllRanges());
+    checkWriteRequests(sent, blocks, planned, replies);
+    checkWriteMirror(link, blocks, panelBefore, planned, replies, readBackEnded);
     return 0;
 }

@@ -3,6 +3,10 @@
 
 An input is: a mode byte (0 no transfer, 1 read, 2 "Записать", 3 "Записать все"), a page byte
 (1 + value % 5), then the line in chunks: a length byte n-1 followed by n characters (n <= 32).
+
+Not written here: the whole writes with their read-back (write-*-read-back*.bin). Their blocks
+are what the page encoders make of the image, so they were taken from the link itself answered
+by a faithful panel, one frame a chunk; the "-differs" ones have a read-back reply changed.
 """
 import os
 

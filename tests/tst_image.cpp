@@ -13,8 +13,11 @@ private slots:
     void startupContents();
     void checksum_data();
     void checksum();
+    void hexText_data();
+    void hexText();
     void bitStrings_data();
     void bitStrings();
+    void byteBitsAsBitStrings();
     void binStrToIntRejectsNonDigits_data();
     void binStrToIntRejectsNonDigits();
     void decodeAllReportsChecksumOnce_data();
@@ -75,6 +78,36 @@ void TestImage::checksum()
     QCOMPARE(int(ImageChecksum(data.SettingsImage, first, last)), expected);
 }
 
+void TestImage::hexText_data()
+{
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("zero byte") << 0u << 2 << QByteArray("00");
+    QTest::newRow("one digit padded") << 0xAu << 2 << QByteArray("0A");
+    QTest::newRow("upper case") << 0xBEu << 2 << QByteArray("BE");
+    QTest::newRow("address") << 0x148u << 4 << QByteArray("0148");
+    QTest::newRow("zero address") << 0u << 4 << QByteArray("0000");
+    QTest::newRow("wider than asked") << 0x1F2u << 2 << QByteArray("1F2");
+    QTest::newRow("no padding asked") << 0u << 0 << QByteArray("0");
+    QTest::newRow("largest") << 0xFFFFFFFFu << 4 << QByteArray("FFFFFFFF");
+}
+
+void TestImage::hexText()
+{
+    QFETCH(uint, value);
+    QFETCH(int, digits);
+    QFETCH(QByteArray, text);
+    QCOMPARE(HexText(value, digits), text);
+    // Appended, the digits follow what is there and leave it as it was.
+    QByteArray frame("\x0C"
+                     "12");
+    AppendHex(frame, value, digits);
+    QCOMPARE(frame, QByteArray("\x0C"
+                               "12") +
+                        text);
+}
+
 void TestImage::bitStrings_data()
 {
     QTest::addColumn<int>("value");
@@ -98,6 +131,41 @@ void TestImage::bitStrings()
     // A byte lives in characters 25..32: character 32 - k is bit k.
     for (int bit = 0; bit < 8; ++bit)
         QCOMPARE(bits[BitCharIndex(bit)] == u'1', bool(value & (1 << bit)));
+}
+
+// ByteBits gives what the bit strings give, for every byte and every field within it: a bit
+// read or set, a field read, and a field written with values wider than it or negative.
+void TestImage::byteBitsAsBitStrings()
+{
+    for (int value = 0; value < 256; ++value) {
+        const auto byte = quint8(value);
+        const QString text = IntToBinStr(value);
+        for (int bit = 0; bit < 8; ++bit) {
+            QCOMPARE(ByteBits(byte).bit(bit), text[BitCharIndex(bit)] == u'1');
+            for (const bool on : {false, true}) {
+                ByteBits bits(byte);
+                bits.setBit(bit, on);
+                QString expected = text;
+                expected[BitCharIndex(bit)] = on ? u'1' : u'0';
+                QCOMPARE(bits.byte(), quint8(BinStrToInt(expected)));
+            }
+        }
+        for (int low = 0; low < 8; ++low)
+            for (int width = 1; low + width <= 8; ++width) {
+                const int first = BitCharIndex(low + width - 1);
+                QCOMPARE(ByteBits(byte).field(low, width),
+                         int(BinStrToInt(QStringView(text).mid(first, width))));
+                for (const int written : {0, 1, 5, 0x7F, 0x1FF, -1, -6}) {
+                    ByteBits bits(byte);
+                    bits.setField(low, width, written);
+                    QString expected = text;
+                    expected.replace(first, width, IntToBinStr(written).right(width));
+                    QCOMPARE(bits.byte(), quint8(BinStrToInt(expected)));
+                    QCOMPARE(bits.field(low, width),
+                             int(BinStrToInt(QStringView(expected).mid(first, width))));
+                }
+            }
+    }
 }
 
 void TestImage::binStrToIntRejectsNonDigits_data()

@@ -93,10 +93,13 @@ private slots:
     void writeAllKeepsByte335();
     void sharedBytesGoBitByBit();
     void knownPanelIsWrittenWithoutReading();
+    void panelToldIsWrittenWithoutReading();
     void backupRestoresThePanel();
     void backupsKeepTheNewest();
     void failedBackupStopsTheWrite_data();
     void failedBackupStopsTheWrite();
+    void backupSaverOfTheCaller_data();
+    void backupSaverOfTheCaller();
     void interruptedWriteLeavesAMirrorThatMatches_data();
     void interruptedWriteLeavesAMirrorThatMatches();
     void closedOrLostPortForgetsThePanel();
@@ -291,6 +294,35 @@ void TestMirror::knownPanelIsWrittenWithoutReading()
     line.readBackWithoutMismatch();
 }
 
+// A panel the link is told about is as good as one it read: the write goes out at once,
+// planned against it and backed up from it. Told while a transfer runs, the link refuses.
+void TestMirror::panelToldIsWrittenWithoutReading()
+{
+    MirrorLine line;
+    ImageBytes told{};
+    std::copy(line.memory.begin(), line.memory.end(), told.begin());
+    QSignalSpy mirrorChanged(&line.link, &DeviceLink::mirrorChanged);
+    QVERIFY(line.link.setPanelKnown(told));
+    QVERIFY(line.link.mirror().isKnown());
+    QCOMPARE(mirrorChanged.size(), 1);
+    QCOMPARE(line.panel.requestCount(), 0);
+
+    line.data.copies.loops.chooseMode(2, LoopModeFire2);
+    line.writePageWhole(PageId::Loops);
+    QCOMPARE(line.addresses(ReadRequestMark), range(32, 88) + QList<int>{328}); // read back only
+    QCOMPARE(line.addresses(WriteRequestMark), range(32, 88) + QList<int>{328});
+    const auto backup = ReadSettingsFile(line.backupsSaved.first().first().toString(), {});
+    QVERIFY(backup);
+    QVERIFY(sameBytes(backup->image, line.memory, 0, LastSettingsAddress));
+    line.readBackWithoutMismatch();
+
+    const qsizetype reads = line.readDone.size();
+    QVERIFY(line.link.read());
+    QVERIFY(!line.link.setPanelKnown(told));
+    QTRY_COMPARE_WITH_TIMEOUT(line.readDone.size(), reads + 1, TransferTimeoutMs);
+    QVERIFY(sameBytes(line.link.mirror().bytes(), line.panel.memory(), 0, 335));
+}
+
 // Every write leaves a backup that brings the panel back: "Загрузить" the backup, then
 // "Записать все".
 void TestMirror::backupRestoresThePanel()
@@ -397,6 +429,50 @@ void TestMirror::failedBackupStopsTheWrite()
     QCOMPARE(line.beeps.size(), readFirst ? 0 : 1); // the read before, done
     QVERIFY(!line.link.busy());
     QCOMPARE(line.ended.size(), 1);
+}
+
+void TestMirror::backupSaverOfTheCaller_data()
+{
+    QTest::addColumn<bool>("saves");
+    QTest::newRow("saved") << true;
+    QTest::newRow("refused") << false;
+}
+
+// A saver of the caller's own takes the backup instead of a file: the panel as read, before
+// the first block goes out. One that refuses stops the write with its reason.
+void TestMirror::backupSaverOfTheCaller()
+{
+    QFETCH(bool, saves);
+    MirrorLine line;
+    QList<ImageBytes> saved;
+    qsizetype writesBefore = -1;
+    line.link.setBackupSaver([&](const ImageBytes &panel, QString *reason) {
+        writesBefore = line.addresses(WriteRequestMark).size();
+        saved << panel;
+        *reason = QStringLiteral("нет места");
+        return saves ? std::optional<QString>(QStringLiteral("копия 1")) : std::nullopt;
+    });
+    line.load(fileImage());
+
+    QVERIFY(line.link.writePage(PageId::Outputs));
+    QTRY_VERIFY_WITH_TIMEOUT(!line.link.busy(), TransferTimeoutMs);
+    QCOMPARE(saved.size(), 1);
+    QVERIFY(sameBytes(saved.first(), line.memory, 0, 335));
+    QCOMPARE(writesBefore, 0);
+    QVERIFY(!QFileInfo::exists(line.backups()));
+    if (saves) {
+        QCOMPARE(line.writeDone.size(), 1);
+        QCOMPARE(line.backupsSaved.size(), 1);
+        QCOMPARE(line.backupsSaved.first().first().toString(), QStringLiteral("копия 1"));
+        QCOMPARE(line.errors, QStringList());
+        return;
+    }
+    QCOMPARE(line.kinds, QList<ErrorKind>{ErrorKind::BackupFailed});
+    QVERIFY2(line.errors.first().contains(QStringLiteral(u"резервную копию настроек прибора: "
+                                                         u"нет места")),
+             qPrintable(line.errors.first()));
+    QCOMPARE(line.addresses(WriteRequestMark), QList<int>());
+    QCOMPARE(line.panel.memory(), line.memory);
 }
 
 void TestMirror::interruptedWriteLeavesAMirrorThatMatches_data()

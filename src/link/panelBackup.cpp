@@ -5,6 +5,7 @@
 #include "untSettingsFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
@@ -50,17 +51,24 @@ struct Backup
 // The oldest backups beyond the newest `kept`; files of other names are not ours to touch.
 void pruneBackups(QDir dir, int kept)
 {
+    // The pattern alone picks the backups: a wildcard filter of the listing would be turned
+    // into one more expression and compiled again on every write, and its sorting is redone
+    // below anyway.
     QList<Backup> backups;
-    const QStringList names =
-        dir.entryList({QStringLiteral("kliro-*.kls")}, QDir::Files | QDir::Hidden);
-    for (const QString &name : names) {
+    QDirIterator files(dir.path(), QDir::Files | QDir::Hidden);
+    while (files.hasNext()) {
+        const QString name = files.nextFileInfo().fileName();
         const QRegularExpressionMatch match = backupName().match(name);
         if (match.hasMatch())
             backups.append({name, match.captured(1),
                             match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()});
     }
+    // Newest first; two of one moment from different ports in a fixed order, whatever order
+    // the system lists them in.
     std::sort(backups.begin(), backups.end(), [](const Backup &a, const Backup &b) {
-        return a.stamp != b.stamp ? a.stamp > b.stamp : a.counter > b.counter;
+        if (a.stamp != b.stamp)
+            return a.stamp > b.stamp;
+        return a.counter != b.counter ? a.counter > b.counter : a.name > b.name;
     });
     // A backup that will not go is no reason to stop a write: the next one tries again.
     for (qsizetype i = std::max(kept, 1); i < backups.size(); ++i)

@@ -8,8 +8,10 @@ namespace {
 
 QByteArray requestHead(char mark, int address)
 {
-    QByteArray frame(1, mark);
-    frame += HexText(unsigned(address), 4);
+    QByteArray frame;
+    frame.reserve(WriteRequestLength);
+    frame += mark;
+    AppendHex(frame, unsigned(address), 4);
     return frame;
 }
 
@@ -24,7 +26,7 @@ QByteArray WriteRequest(const ImageBytes &image, int address)
 {
     QByteArray frame = requestHead(WriteRequestMark, address);
     for (int j = 0; j < BlockSize; ++j)
-        frame += HexText(image[address + j]);
+        AppendHex(frame, image[address + j]);
     return frame;
 }
 

@@ -128,6 +128,15 @@ bool DeviceLink::readToCompare()
     return true;
 }
 
+bool DeviceLink::setPanelKnown(const ImageBytes &panel)
+{
+    if (busy())
+        return false;
+    panelMirror.setRead(panel);
+    emit mirrorChanged();
+    return true;
+}
+
 bool DeviceLink::writePage(PageId page)
 {
     if (CatalogEntry(page).writeRanges.isEmpty() || !lineReady())
@@ -179,11 +188,14 @@ bool DeviceLink::startPendingWrite()
     const PendingWrite write = *pendingWrite;
     pendingWrite.reset();
 
-    const QString folder = backupFolder();
+    // A saver of the caller's own names no folder when it fails.
+    const QString folder = backupSaver ? QString() : backupFolder();
     QString reason;
-    const auto backup = SavePanelBackup(panelMirror.bytes(), folder, portName(),
-                                        backupsKept > 0 ? backupsKept : BackupsKeptSetting(),
-                                        QDateTime::currentDateTime(), &reason);
+    const auto backup = backupSaver
+                            ? backupSaver(panelMirror.bytes(), &reason)
+                            : SavePanelBackup(panelMirror.bytes(), folder, portName(),
+                                              backupsKept > 0 ? backupsKept : BackupsKeptSetting(),
+                                              QDateTime::currentDateTime(), &reason);
     // Not one block without a way back, nor without its entry in the journal.
     const auto refuse = [this](ErrorKind kind, const QString &text) {
         if (busy()) {
@@ -359,8 +371,9 @@ void DeviceLink::receiveChars(QByteArrayView chars)
     for (const char c : chars) {
         if (!IsAcceptedChar(c) || link.replyReceived)
             continue;
+        // Emptied, the buffer keeps its room: every reply would otherwise allocate it anew.
         if (IsReplyMark(c))
-            link.receiveBuffer.clear();
+            link.receiveBuffer.truncate(0);
         // A buffer past 21 characters is never evaluated again until a marker empties it,
         // so a line that sends digits for ever cannot make it grow.
         if (link.receiveBuffer.size() <= ReplyLength)
@@ -374,11 +387,11 @@ void DeviceLink::evaluateBuffer()
 {
     LinkState &link = linkState;
     const TransferPlan &plan = transferPlan;
-    const QString &buffer = link.receiveBuffer;
     if (plan.current < 1 || plan.current > TransferPlan::MaxRanges)
         return;
     // Characters 2..21 are hex digits: the markers empty the buffer and only stand first.
-    const int address = buffer.mid(1, 4).toInt(nullptr, 16);
+    const QStringView frame(link.receiveBuffer);
+    const int address = frame.mid(1, 4).toInt(nullptr, 16);
     if (address != plan.start[plan.current])
         return;
 
@@ -389,10 +402,10 @@ void DeviceLink::evaluateBuffer()
         if (address < 0 || address + BlockSize > int(readBlocks.size()))
             return;
         for (int j = 0; j < BlockSize; ++j)
-            readBlocks[address + j] = quint8(buffer.mid(5 + 2 * j, 2).toUInt(nullptr, 16));
+            readBlocks[address + j] = quint8(frame.mid(5 + 2 * j, 2).toUInt(nullptr, 16));
         readAdvance();
     } else if (link.writing) {
-        if (QStringView(buffer).mid(1) != QStringView(link.lastWriteFrame).mid(1)) {
+        if (frame.mid(1) != QStringView(link.lastWriteFrame).mid(1)) {
             // The panel holds something else than was sent: the write ends here, as after a
             // time-out, and the technician decides what to do next.
             failTransfer(ErrorKind::WriteMismatch, WriteMismatchText());

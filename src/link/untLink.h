@@ -18,6 +18,7 @@
 #include <QString>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -95,12 +96,22 @@ public:
 
     // What the panel is known to hold.
     const PanelMirror &mirror() const { return panelMirror; }
+    // The mirror takes `panel` as after a read for a comparison, with nothing sent or recorded:
+    // for a caller that knows the panel without asking it again, as the receiver's fuzz target
+    // does for every input. Refused (false) while a transfer runs.
+    bool setPanelKnown(const ImageBytes &panel);
 
     // Where the backups before writes go (DefaultBackupFolder() unless set) and how many are
     // kept (the program's setting unless set above 0).
     void setBackupFolder(const QString &folder) { backupFolderPath = folder; }
     QString backupFolder() const;
     void setBackupsKept(int kept) { backupsKept = kept; }
+    // Who saves the backup before a write instead of the link's own SavePanelBackup() into
+    // backupFolder(): the path it went to, or nothing and why not (the write then sends
+    // nothing). For a caller with no use for files, as the receiver's fuzz target, which would
+    // otherwise write and prune one for every input. None by default.
+    using BackupSaver = std::function<std::optional<QString>(const ImageBytes &, QString *)>;
+    void setBackupSaver(BackupSaver saver) { backupSaver = std::move(saver); }
 
     // Who records every transfer (the journal); not owned, none by default. A write whose
     // start it cannot record sends nothing.
@@ -214,6 +225,7 @@ private:
     bool readingToCompare = false;
     QString backupFolderPath;
     int backupsKept = 0;
+    BackupSaver backupSaver;
     bool sending = false;
     bool closePending = false;
     bool stopsReported = true;

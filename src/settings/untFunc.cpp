@@ -1,6 +1,7 @@
 #include "untFunc.h"
 
 #include <QTextCodec>
+#include <algorithm>
 
 namespace kliro {
 
@@ -12,9 +13,22 @@ quint8 ImageChecksum(const ImageBytes &image, int first, int last)
     return quint8(sum);
 }
 
+void AppendHex(QByteArray &text, unsigned value, int digits)
+{
+    static constexpr char hexDigits[] = "0123456789ABCDEF";
+    int needed = 1;
+    for (unsigned rest = value >> 4; rest != 0; rest >>= 4)
+        ++needed;
+    text.resize(text.size() + std::max(digits, needed), '0');
+    for (char *digit = text.data() + text.size() - 1; value != 0; --digit, value >>= 4)
+        *digit = hexDigits[value & 0xF];
+}
+
 QByteArray HexText(unsigned value, int digits)
 {
-    return QByteArray::number(value, 16).rightJustified(digits, '0').toUpper();
+    QByteArray text;
+    AppendHex(text, value, digits);
+    return text;
 }
 
 QString IntToBinStr(qint32 value)

@@ -27,35 +27,39 @@ inline constexpr int BitCharIndex(int bit)
     return 31 - bit;
 }
 
-// The codecs' way with bit fields: a byte as its 32-character bit string, single characters
-// read or overwritten, the string parsed back. Bits a codec does not write keep their value.
+// The codecs' way with bit fields: a byte's bits numbered as in its 32-character bit string
+// (IntToBinStr: bit k is character 32 - k), read or overwritten singly or as fields, then the
+// byte again, as BinStrToInt would parse the string back. Bits a codec does not write keep
+// their value. Held as a number: a string for every byte of every encode costs more than the
+// rest of the encode.
 class ByteBits
 {
 public:
-    explicit ByteBits(quint8 value) : bits(IntToBinStr(value)) {}
+    explicit ByteBits(quint8 value) : bits(value) {}
 
-    bool bit(int bit) const { return bits[BitCharIndex(bit)] == u'1'; }
-    void setBit(int bit, bool on) { bits[BitCharIndex(bit)] = on ? u'1' : u'0'; }
+    bool bit(int bit) const { return (bits >> bit) & 1u; }
+    void setBit(int bit, bool on) { bits = on ? bits | (1u << bit) : bits & ~(1u << bit); }
 
     // A field of `width` bits whose least significant bit is `low`.
-    int field(int low, int width) const
-    {
-        return int(BinStrToInt(QStringView(bits).mid(BitCharIndex(low + width - 1), width)));
-    }
+    int field(int low, int width) const { return int((bits >> low) & mask(width)); }
     void setField(int low, int width, int value)
     {
-        bits.replace(BitCharIndex(low + width - 1), width, IntToBinStr(value).right(width));
+        bits = (bits & ~(mask(width) << low)) | ((quint32(value) & mask(width)) << low);
     }
 
-    quint8 byte() const { return quint8(BinStrToInt(bits)); }
+    quint8 byte() const { return quint8(bits); }
 
 private:
-    QString bits;
+    static quint32 mask(int width) { return width >= 32 ? ~0u : (1u << width) - 1u; }
+
+    quint32 bits;
 };
 
 // A value as upper-case hex digits, at least `digits` of them: how the file and the line
-// write bytes and addresses.
+// write bytes and addresses. AppendHex puts them at the end of `text`, with no text of its
+// own in between: the frames and the files are built of hundreds of them.
 QByteArray HexText(unsigned value, int digits = 2);
+void AppendHex(QByteArray &text, unsigned value, int digits = 2);
 
 // Bytes the panel keeps as characters (phone fields, passwords) as a page shows them: each
 // byte as its windows-1251 character, a control byte as "?" so that it neither vanishes nor

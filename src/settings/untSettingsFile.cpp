@@ -278,11 +278,11 @@ QByteArray SettingsFileText(const ImageBytes &image, const QString &timeStamp,
         const int first = RegionFirst(region);
         const int last = RegionLast(region);
         for (int address = first; address <= last; ++address)
-            text += HexText(image[address]);
-        text += HexText(ImageChecksum(image, first, last));
+            AppendHex(text, image[address]);
+        AppendHex(text, ImageChecksum(image, first, last));
         text += lineEnd;
     }
-    text += HexText(image[ChecksumAddress]);
+    AppendHex(text, image[ChecksumAddress]);
     text += lineEnd;
     text += fileCodec()->fromUnicode(timeStamp);
     text += lineEnd;
