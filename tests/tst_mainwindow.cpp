@@ -366,6 +366,16 @@ void TestMainWindow::layoutOfTheMainWindow()
             QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) < button->width() - 4,
                      qPrintable(button->text()));
 
+    // With the pages shown, every tab and every tool of the tab row in view.
+    shell.openWithoutLine();
+    shell.showSettings(ImageBytes{});
+    QVERIFY(QTest::qWaitForWindowExposed(&m));
+    const QStringList rowFaults = test::tabRowFaults(m.findChild<QTabWidget *>("PageControl"));
+    QVERIFY2(rowFaults.isEmpty(), qPrintable(rowFaults.join(u"; ")));
+    for (const char *tool :
+         {"btnUndo", "btnRedo", "btnCompare", "btnReport", "btnJournal", "btnChangePort"})
+        QVERIFY2(m.findChild<QAbstractButton *>(tool)->isVisible(), tool);
+
     const QStringList tabs = {u"Прошивка"_qs, u"Выходы"_qs, u"Шлейфы"_qs,      u"Реле"_qs,
                               u"Ключи"_qs,    u"БСПК"_qs,   u"Пользователи"_qs};
     QCOMPARE(m.findChild<QTabWidget *>("PageControl")->count(), tabs.size());

@@ -237,7 +237,8 @@ void TestScreen::popupsStayAboveTheMainWindow()
 }
 
 // The whole window on the screen, frame included; at full size where the screen has room;
-// the command row whole, each button inside the window and clear of the others.
+// the command row whole, each button inside the window and clear of the others; the tab row
+// whole.
 void TestScreen::windowFitsTheScreen()
 {
     Program p;
@@ -276,6 +277,10 @@ void TestScreen::windowFitsTheScreen()
             QVERIFY2(!row[i]->geometry().intersects(row[j]->geometry()),
                      qPrintable(row[i]->objectName() + u" / "_qs + row[j]->objectName()));
     }
+
+    // Every tab and every tool of the tab row in view, at this scale's fonts.
+    const QStringList rowFaults = test::tabRowFaults(p.frmMain.findChild<QTabWidget *>());
+    QVERIFY2(rowFaults.isEmpty(), qPrintable(rowFaults.join(u"; ")));
 
     // The users page shows "Показать" too.
     p.frmMain.showPage(PageId::Users);

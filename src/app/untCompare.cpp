@@ -6,6 +6,7 @@
 #include "untError.h"
 #include "untFunc.h"
 #include "users.h"
+#include "windowKeys.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -108,14 +109,7 @@ TfrmCompare::~TfrmCompare() = default;
 
 bool TfrmCompare::event(QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier) {
-            event->accept();
-            return true;
-        }
-    }
-    return QDialog::event(event);
+    return KeepsKeyFromShortcuts(event, Qt::Key_F5) || QDialog::event(event);
 }
 
 void TfrmCompare::keyPressEvent(QKeyEvent *event)

@@ -18,6 +18,7 @@
 #include "untConnect.h"
 #include "untError.h"
 #include "untHelp.h"
+#include "untJournal.h"
 #include "untLink.h"
 #include "untProgress.h"
 
@@ -162,6 +163,7 @@ TfrmMain::~TfrmMain()
     // The port closes as it goes, after the pages: no one may hear of it any more.
     vcComPort->blockSignals(true);
     // The windows go first, while the main window they enable on hiding still exists whole.
+    frmJournal.reset();
     frmCompare.reset();
     frmAbout.reset();
     frmProgress.reset();
@@ -330,6 +332,8 @@ void TfrmMain::run(Command command)
         return compare->showMenu();
     case Command::Report:
         return files->report();
+    case Command::Journal:
+        return btnJournalClick();
     case Command::ChangePort:
         return changePort();
     }
@@ -382,6 +386,15 @@ void TfrmMain::btnWriteClick()
 void TfrmMain::btnWriteAllClick()
 {
     ensurePort([this] { transfers->writeAll(); });
+}
+
+void TfrmMain::btnJournalClick()
+{
+    if (!frmJournal) {
+        frmJournal = std::make_unique<TfrmJournal>(*journal, this);
+        connect(frmJournal.get(), &TfrmJournal::done, this, &TfrmMain::showStatus);
+    }
+    frmJournal->showJournal();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

@@ -34,7 +34,7 @@ void TfrmMain::cbxComChosen(const QString &device)
     frmConnect->hide();
     portOpened();
     showStatus(QStringLiteral(u"Подключено"),
-               QStringLiteral(u"Открыт порт %1; другой порт — «Сменить порт…» (Ctrl+Shift+P)")
+               QStringLiteral(u"Открыт порт %1; другой порт — «Порт…» (Ctrl+Shift+P)")
                    .arg(vcComPort->portName()));
     updateTitle();
     if (auto then = std::exchange(waitingForPort, {}))

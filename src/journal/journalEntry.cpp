@@ -69,6 +69,14 @@ QString OperationText(TransferOperation operation)
     return QString::fromUtf16(nameOf(operation).text);
 }
 
+QList<TransferOperation> TransferOperations()
+{
+    QList<TransferOperation> operations;
+    for (const OperationName &name : operationNames)
+        operations << name.operation;
+    return operations;
+}
+
 QString ResultText(TransferResult result, int blocksWritten, int blocksPlanned)
 {
     const QString text = QString::fromUtf16(nameOf(result).text);

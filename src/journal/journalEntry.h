@@ -72,6 +72,8 @@ struct JournalFilter
 
 // "Считывание", "Запись страницы", ...
 QString OperationText(TransferOperation operation);
+// Every operation the journal names, in the order a list of them offers them.
+QList<TransferOperation> TransferOperations();
 // "Записано и проверено", "Прервано на блоке 12 из 29", ... The block a write stopped at is
 // the first one the panel did not confirm.
 QString ResultText(TransferResult result, int blocksWritten = 0, int blocksPlanned = 0);

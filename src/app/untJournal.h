@@ -1,0 +1,77 @@
+// "Журнал…": the journal of transfers in a window beside the main window. Its entries newest
+// first, filtered by site, period and operation; the selected entry whole below
+// (JournalEntryView). While open it follows the journal: a transfer's start and end and a
+// reason added show at once, the selection kept. Esc closes it.
+#pragma once
+
+#include "journalEntry.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace kliro {
+
+class JournalEntryView;
+class JournalSession;
+
+class TfrmJournal : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TfrmJournal(JournalSession &session, QWidget *mainWindow);
+    ~TfrmJournal() override;
+
+    // Shows the window in front, its list read afresh, the keyboard in the list.
+    void showJournal();
+    // What the filter's controls let through.
+    JournalFilter filter() const;
+    // The entry of the list's current row; empty for none.
+    QString currentId() const;
+
+    QLineEdit *edtSite;
+    QCheckBox *chkSince;
+    QDateEdit *dteSince;
+    QCheckBox *chkUntil;
+    QDateEdit *dteUntil;
+    QComboBox *cbxOperation;
+    QPushButton *btnRefresh;
+    QTreeWidget *tvEntries;
+    QLabel *lblCount; // how many entries the list shows, or why none
+    JournalEntryView *entryView;
+    QPushButton *btnTechnician;
+    QPushButton *btnClose;
+    QLabel *lblDone; // what was just done here
+
+signals:
+    // What was just done, for the main window's status line too.
+    void done(const QString &what, const QString &detail);
+
+protected:
+    // F5 is this window's "Обновить"; Enter presses the focused button and nothing else.
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QWidget *makeFilterRow();
+    QWidget *makeBottomRow();
+    // The list read again; the current entry stays current where the list still has it.
+    void refresh();
+    void showList(const QList<JournalEntry> &entries, const QString &error);
+    void currentChanged();
+    void addReason(const QString &id, const QString &reason);
+    void changeTechnician();
+    // Says in the window, and in the main window's status line, what was done.
+    void tell(const QString &what, const QString &detail);
+
+    JournalSession &session;
+};
+
+} // namespace kliro
