@@ -1,12 +1,18 @@
 // The journal window ("Журнал…") offscreen over a real journal file in a folder of the test's
 // own: the entries of real transfers with the emulated panel newest first, the filters, an
 // entry's details and differences, a reason added once, the window following new entries while
-// open, and the window by keyboard.
+// open; an entry's settings before or after put on the pages (with the question before edits
+// are lost) or compared with the shown ones, its act as a PDF and as HTML; the window by
+// keyboard.
+#include "fileCommands.h"
 #include "fingerprint.h"
 #include "journal.h"
 #include "journalSession.h"
 #include "journalSettings.h"
+#include "shownChanges.h"
 #include "testImages.h"
+#include "untChanges.h"
+#include "untCompare.h"
 #include "untJournal.h"
 #include "untJournalEntry.h"
 #include "windowTest.h"
@@ -16,7 +22,10 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUuid>
@@ -67,13 +76,15 @@ struct JournalWindowTest : test::PanelWindowTest
         return window;
     }
 
-    // A read, then "Записать все" of the edited settings named for `site`.
+    // A read, then "Записать все" of the edited settings named for `site`, then "Сохранить"
+    // (the description is in no panel): nothing is left at risk.
     void readThenWrite(const QString &site)
     {
         readShown();
         showSettings(editedImage());
         data.provenance.description = site + u"\nдобавлен охранный шлейф"_s;
         writeAll();
+        frmMain.files->dlgSaveCanClose(dir.filePath(u"записано.kls"_s));
     }
 };
 
@@ -133,6 +144,12 @@ private slots:
     void filters();
     void followsNewEntriesKeepingTheSelection();
     void reasonIsAddedOnce();
+    void loadPutsTheSettingsOnThePages_data();
+    void loadPutsTheSettingsOnThePages();
+    void compareWithTheShownSettings_data();
+    void compareWithTheShownSettings();
+    void actAsPdfAndHtml_data();
+    void actAsPdfAndHtml();
     void byKeyboard();
 };
 
@@ -321,6 +338,173 @@ void TestJournalWindow::reasonIsAddedOnce()
     QCOMPARE(t.journal().entry(window->currentId(), &error)->reason, u"плановое обслуживание"_s);
 }
 
+void TestJournalWindow::loadPutsTheSettingsOnThePages_data()
+{
+    QTest::addColumn<bool>("after");
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("answer"); // to the question before edits are lost
+    QTest::addColumn<bool>("loaded");
+
+    const int none = -1;
+    QTest::newRow("after") << true << false << none << true;
+    QTest::newRow("before") << false << false << none << true;
+    QTest::newRow("edits dropped") << false << true << int(EditsAnswer::Discard) << true;
+    QTest::newRow("edits kept") << false << true << int(EditsAnswer::GoBack) << false;
+}
+
+// "Загрузить на страницы" of the settings before or after a write: the pages show them, the
+// status line and the journal window say so; with edits neither written nor saved, the question
+// of "Загрузить" comes first.
+void TestJournalWindow::loadPutsTheSettingsOnThePages()
+{
+    QFETCH(bool, after);
+    QFETCH(bool, edited);
+    QFETCH(int, answer);
+    QFETCH(bool, loaded);
+    JournalWindowTest t;
+    t.readThenWrite(u"Пост охраны"_s);
+    // An edit of its own on "Выходы": neither in the panel nor in a file.
+    ImageBytes shown = editedImage();
+    if (edited) {
+        shown[OutputsAddress] ^= 0x01;
+        shown[ChecksumAddress] = ImageChecksum(shown, 0, LastSettingsAddress);
+        t.showSettings(shown);
+    }
+    QStringList asked;
+    setEditsQuestionHandlerForTests([&asked, answer](const QString &text) {
+        asked << text;
+        return answer < 0 ? EditsAnswer::Discard : EditsAnswer(answer);
+    });
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    JournalEntryView *view = window->entryView;
+    QCOMPARE(view->entry()->operation, TransferOperation::WriteAll);
+    QTest::mouseClick(after ? view->rbtAfter : view->rbtBefore, Qt::LeftButton);
+    QTest::mouseClick(view->btnLoad, Qt::LeftButton);
+    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
+
+    QCOMPARE(asked.size(), edited ? 1 : 0);
+    if (edited)
+        QVERIFY2(asked.first().contains(u"из журнала заменят их"_s), qPrintable(asked.first()));
+    const ImageBytes expected = loaded ? (after ? editedImage() : panelImage()) : shown;
+    QCOMPARE(ShownDifferences(t.data, *DecodedSettings(expected), true).size(), 0);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    auto *status = t.frmMain.findChild<QLabel *>(u"lblStatus"_s);
+    if (!loaded) {
+        QVERIFY(!status->text().startsWith(u"Загружено из журнала"_s));
+        return;
+    }
+    QVERIFY2(status->text().startsWith(u"Загружено из журнала"_s), qPrintable(status->text()));
+    QVERIFY2(window->lblDone->text().contains(after ? u"после передачи"_s : u"до передачи"_s),
+             qPrintable(window->lblDone->text()));
+    // The site first, as a description names it; then where the settings came from.
+    QCOMPARE(t.data.provenance.description.section(u'\n', 0, 0), u"Пост охраны"_s);
+    QVERIFY(t.data.provenance.description.contains(JournalDescriptionPrefix()));
+    QVERIFY2(t.frmMain.windowTitle().startsWith(u"Журнал, "_s),
+             qPrintable(t.frmMain.windowTitle()));
+    // What they replaced is in the journal still: no edit is at risk now.
+    QVERIFY(t.frmMain.findChild<ShownChanges *>()->editsAtRisk().isEmpty());
+}
+
+void TestJournalWindow::compareWithTheShownSettings_data()
+{
+    QTest::addColumn<bool>("after");
+    QTest::newRow("before: loop 4 differs") << false;
+    QTest::newRow("after: as shown") << true;
+}
+
+// "Сравнить с показанными": the comparison window, the entry's settings on the other side.
+void TestJournalWindow::compareWithTheShownSettings()
+{
+    QFETCH(bool, after);
+    JournalWindowTest t;
+    t.readThenWrite(u"Пост охраны"_s);
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    JournalEntryView *view = window->entryView;
+    QTest::mouseClick(after ? view->rbtAfter : view->rbtBefore, Qt::LeftButton);
+    QTest::mouseClick(view->btnCompare, Qt::LeftButton);
+
+    TfrmCompare &compare = *t.frmMain.frmCompare;
+    QVERIFY(compare.isVisible());
+    QVERIFY(!compare.comparesWithPanel());
+    const QList<ShownDifference> expected =
+        ShownDifferences(t.data, *DecodedSettings(after ? editedImage() : panelImage()));
+    QCOMPARE(compare.differences().size(), expected.size());
+    QCOMPARE(expected.isEmpty(), after);
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QCOMPARE(compare.differences()[i].page, PageId::Loops);
+        QCOMPARE(compare.differences()[i].itemTitle, u"ШС04:"_s);
+        QCOMPARE(compare.differences()[i].second, expected[i].second);
+    }
+    QVERIFY2(compare.lblSummary->text().contains(after ? u"совпадают с журналом"_s
+                                                       : u"отличаются от журнала"_s),
+             qPrintable(compare.lblSummary->text()));
+    QCOMPARE(compare.tvDifferences->headerItem()->text(3),
+             after ? u"В журнале (после)"_s : u"В журнале (до)"_s);
+    QCOMPARE(compare.otherWords(), u"из журнала"_s);
+}
+
+void TestJournalWindow::actAsPdfAndHtml_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("pdf") << u"акт.pdf"_s << u"акт.pdf"_s;
+    QTest::newRow("html") << u"акт.html"_s << u"акт.html"_s;
+    QTest::newRow("no extension: pdf") << u"акт"_s << u"акт.pdf"_s;
+}
+
+// "Акт…" through its dialog: the act of the selected write, confirmed in both windows.
+void TestJournalWindow::actAsPdfAndHtml()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, written);
+    JournalWindowTest t;
+    t.readThenWrite(u"Пост охраны"_s);
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    JournalEntryView *view = window->entryView;
+    QTest::mouseClick(view->btnAct, Qt::LeftButton);
+    auto *dialog = view->findChild<SettingsFileDialog *>(u"dlgAct"_s);
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    QVERIFY(view->dlgActCanClose(t.dir.filePath(name)));
+    dialog->reject();
+    const QString file = t.dir.filePath(written);
+    QVERIFY(QFileInfo::exists(file));
+    QVERIFY2(window->lblDone->text().contains(u"Акт изменения настроек сохранён"_s),
+             qPrintable(window->lblDone->text()));
+    QVERIFY(t.frmMain.findChild<QLabel *>(u"lblStatus"_s)->text().startsWith(u"Акт сохранён"_s));
+
+    QString text;
+    if (written.endsWith(u".html"_s)) {
+        QFile html(file);
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        text = QString::fromUtf8(html.readAll());
+    } else {
+        if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+            QSKIP("pdftotext (Debian package poppler-utils) is needed to read the PDF");
+        QProcess pdftotext;
+        pdftotext.start(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, file, u"-"_s});
+        QVERIFY(pdftotext.waitForFinished(30000));
+        text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+    }
+    for (const QString &expected :
+         {u"Акт изменения настроек"_s, u"Пост охраны"_s, ImageFingerprint(panelImage()),
+          ImageFingerprint(editedImage()), u"ШС04"_s, TechnicianSetting()})
+        QVERIFY2(text.contains(expected), qPrintable(expected));
+
+    // Asked to replace it, "Нет" keeps the dialog open and the file as it was.
+    QStringList asked;
+    setQuestionHandlerForTests([&asked](const QString &question) {
+        asked << question;
+        return false;
+    });
+    QVERIFY(!view->dlgActCanClose(file));
+    setQuestionHandlerForTests({});
+    QCOMPARE(asked.size(), 1);
+}
+
 // Ctrl+J opens it with the keyboard in the list; Tab reaches the filters and the buttons; Esc
 // closes it.
 void TestJournalWindow::byKeyboard()
@@ -339,10 +523,11 @@ void TestJournalWindow::byKeyboard()
             break;
         reached << QApplication::focusWidget();
     }
+    JournalEntryView *view = window->entryView;
     for (QWidget *control : std::initializer_list<QWidget *>{
              window->edtSite, window->chkSince, window->chkUntil, window->cbxOperation,
-             window->btnRefresh, window->entryView->edtReason, window->btnTechnician,
-             window->btnClose})
+             window->btnRefresh, view->edtReason, view->rbtAfter, view->btnLoad, view->btnCompare,
+             window->btnTechnician, window->btnClose})
         QVERIFY2(reached.contains(control), qPrintable(control->objectName()));
 
     // Enter presses the focused button, and only that.

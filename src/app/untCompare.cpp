@@ -260,13 +260,13 @@ const ShownDifference *TfrmCompare::differenceOf(const QTreeWidgetItem *row) con
 
 QString TfrmCompare::otherWords() const
 {
-    return withPanel ? QStringLiteral(u"прибора") : QStringLiteral(u"из файла");
+    return withPanel ? QStringLiteral(u"прибора") : source.takenFrom;
 }
 
 QString TfrmCompare::takeText() const
 {
-    return withPanel ? QStringLiteral(u"Взять значение из прибора")
-                     : QStringLiteral(u"Взять значение из файла");
+    return QStringLiteral(u"Взять значение %1")
+        .arg(withPanel ? QStringLiteral(u"из прибора") : source.takenFrom);
 }
 
 QList<ShownDifference> TfrmCompare::selectedDifferences() const

@@ -114,6 +114,9 @@ TfrmJournal::TfrmJournal(JournalSession &session, QWidget *mainWindow)
 
     connect(tvEntries, &QTreeWidget::currentItemChanged, this, &TfrmJournal::currentChanged);
     connect(entryView, &JournalEntryView::reasonGiven, this, &TfrmJournal::addReason);
+    connect(entryView, &JournalEntryView::loadRequested, this, &TfrmJournal::loadRequested);
+    connect(entryView, &JournalEntryView::compareRequested, this, &TfrmJournal::compareRequested);
+    connect(entryView, &JournalEntryView::done, this, &TfrmJournal::tell);
     // While open, the window follows the journal.
     const Journal &journal = session.journal();
     for (const auto signal : {&Journal::entryStarted, &Journal::entryEnded, &Journal::reasonAdded})
@@ -331,9 +334,14 @@ void TfrmJournal::changeTechnician()
 
 void TfrmJournal::tell(const QString &what, const QString &detail)
 {
-    lblDone->setText(QStringLiteral(u"%1 в %2")
-                         .arg(detail, QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))));
+    note(detail);
     emit done(what, detail);
+}
+
+void TfrmJournal::note(const QString &detail)
+{
+    lblDone->setText(QStringLiteral(u"%1 (%2)")
+                         .arg(detail, QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))));
 }
 
 } // namespace kliro

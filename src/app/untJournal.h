@@ -5,6 +5,7 @@
 #pragma once
 
 #include "journalEntry.h"
+#include "journalImage.h"
 
 #include <QDialog>
 
@@ -50,9 +51,15 @@ public:
     QPushButton *btnClose;
     QLabel *lblDone; // what was just done here
 
+    // Says in the window what was done (and not in the main window's status line).
+    void note(const QString &detail);
+
 signals:
     // What was just done, for the main window's status line too.
     void done(const QString &what, const QString &detail);
+    // The selected entry's chosen settings, for the pages or a comparison with them.
+    void loadRequested(const kliro::JournalImage &image);
+    void compareRequested(const kliro::JournalImage &image);
 
 protected:
     // F5 is this window's "Обновить"; Enter presses the focused button and nothing else.

@@ -1,5 +1,10 @@
 #include "untJournalEntry.h"
 
+#include "fileCommands.h"
+#include "journalAct.h"
+#include "untError.h"
+
+#include <QButtonGroup>
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -7,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <array>
@@ -103,6 +110,31 @@ QString JournalOperationText(const JournalEntry &entry)
                       : operation;
 }
 
+JournalImage EntryImage(const JournalEntry &entry, EntrySide side)
+{
+    const bool after = side == EntrySide::After;
+    JournalImage image;
+    image.image = after ? entry.after.value_or(ImageBytes{}) : entry.before.value_or(ImageBytes{});
+    image.changed =
+        (after && entry.endedUtc.isValid() ? entry.endedUtc : entry.startedUtc).toLocalTime();
+    image.side = after ? QStringLiteral(u"после") : QStringLiteral(u"до");
+    const QString time = image.changed.toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    image.words = QStringLiteral(u"настройки прибора %1 передачи %2").arg(image.side, time);
+    if (!entry.site.isEmpty())
+        image.words += QStringLiteral(u" (объект «%1»)").arg(entry.site);
+    image.title = QStringLiteral(u"Журнал, %1 (%2)").arg(time, image.side);
+    // The site first, as descriptions name it; then where the settings came from.
+    QStringList lines;
+    if (!entry.site.isEmpty())
+        lines << entry.site;
+    lines << QStringLiteral(u"%1 настройки прибора %2 передачи «%3» %4, техник %5")
+                 .arg(JournalDescriptionPrefix(), image.side, JournalOperationText(entry), time,
+                      entry.technician);
+    image.description = lines.join(u'\n');
+    image.withoutPasswords = !PasswordsIncluded(entry);
+    return image;
+}
+
 JournalEntryView::JournalEntryView(QWidget *parent) : QWidget(parent)
 {
     factsPanel = new QWidget(this);
@@ -119,10 +151,14 @@ JournalEntryView::JournalEntryView(QWidget *parent) : QWidget(parent)
         facts->addRow(QString::fromUtf16(fact.caption), value);
     }
 
-    reasonRow = new QWidget(factsPanel);
+    // Under the facts and the differences, as wide as both: a reason is a sentence.
+    reasonRow = new QWidget(this);
     auto *reasonLayout = new QHBoxLayout(reasonRow);
     reasonLayout->setContentsMargins(0, 0, 0, 0);
+    auto *reasonCaption = new QLabel(QStringLiteral(u"Прич&ина:"), reasonRow);
+    reasonLayout->addWidget(reasonCaption);
     edtReason = new QLineEdit(reasonRow);
+    reasonCaption->setBuddy(edtReason);
     edtReason->setObjectName(QStringLiteral("edtReason"));
     edtReason->setPlaceholderText(QStringLiteral(u"зачем была передача: вносится один раз"));
     edtReason->setMaxLength(500);
@@ -133,9 +169,6 @@ JournalEntryView::JournalEntryView(QWidget *parent) : QWidget(parent)
     btnReason->setAutoDefault(false);
     reasonLayout->addWidget(edtReason, 1);
     reasonLayout->addWidget(btnReason);
-    auto *reasonCaption = new QLabel(QStringLiteral(u"Прич&ина:"), factsPanel);
-    reasonCaption->setBuddy(edtReason);
-    facts->addRow(reasonCaption, reasonRow);
 
     lblNoEntry = new QLabel(this);
     lblNoEntry->setObjectName(QStringLiteral("lblNoEntry"));
@@ -153,17 +186,64 @@ JournalEntryView::JournalEntryView(QWidget *parent) : QWidget(parent)
                                     QStringLiteral(u"После")});
     tvDifferences->header()->setStretchLastSection(true);
 
-    auto *layout = new QHBoxLayout(this);
+    auto *panes = new QHBoxLayout;
+    panes->addWidget(factsPanel, 1);
+    panes->addWidget(lblNoEntry, 1);
+    panes->addWidget(tvDifferences, 1);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(factsPanel, 2);
-    layout->addWidget(lblNoEntry, 2);
-    layout->addWidget(tvDifferences, 3);
+    layout->addLayout(panes, 1);
+    layout->addWidget(reasonRow);
+    layout->addWidget(makeActionRow());
 
     connect(btnReason, &QPushButton::clicked, this, &JournalEntryView::giveReason);
     connect(edtReason, &QLineEdit::returnPressed, this, &JournalEntryView::giveReason);
     connect(edtReason, &QLineEdit::textChanged, this,
             [this](const QString &text) { btnReason->setEnabled(!text.trimmed().isEmpty()); });
     showEntry(std::nullopt, false, QStringLiteral(u"Выберите запись в списке."));
+}
+
+QWidget *JournalEntryView::makeActionRow()
+{
+    actionRow = new QWidget(this);
+    auto *row = new QHBoxLayout(actionRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral(u"Настройки прибора:"), actionRow));
+    rbtAfter = new QRadioButton(QStringLiteral(u"пос&ле передачи"), actionRow);
+    rbtAfter->setObjectName(QStringLiteral("rbtAfter"));
+    rbtBefore = new QRadioButton(QStringLiteral(u"&до передачи"), actionRow);
+    rbtBefore->setObjectName(QStringLiteral("rbtBefore"));
+    rbtAfter->setChecked(true);
+    auto *sides = new QButtonGroup(actionRow);
+    sides->addButton(rbtAfter);
+    sides->addButton(rbtBefore);
+    row->addWidget(rbtAfter);
+    row->addWidget(rbtBefore);
+    const auto button = [this, row](const QString &caption, const char *name, const QString &hint) {
+        auto *made = new QPushButton(caption, actionRow);
+        made->setObjectName(QLatin1StringView(name));
+        made->setToolTip(hint);
+        made->setAutoDefault(false);
+        row->addWidget(made);
+        return made;
+    };
+    btnLoad = button(QStringLiteral(u"&Загрузить на страницы"), "btnLoadEntry",
+                     QStringLiteral(u"Показать выбранные настройки записи на страницах главного "
+                                    u"окна, как после загрузки файла"));
+    btnCompare = button(QStringLiteral(u"Сра&внить с показанными"), "btnCompareEntry",
+                        QStringLiteral(u"Сравнить выбранные настройки записи с настройками на "
+                                       u"страницах"));
+    btnAct = button(QStringLiteral(u"&Акт…"), "btnAct",
+                    QStringLiteral(u"Сохранить акт изменения настроек этой передачи (PDF или "
+                                   u"HTML)"));
+    row->addStretch();
+    connect(sides, &QButtonGroup::buttonToggled, this, &JournalEntryView::sidesChanged);
+    connect(btnLoad, &QPushButton::clicked, this,
+            [this] { requestImage(&JournalEntryView::loadRequested); });
+    connect(btnCompare, &QPushButton::clicked, this,
+            [this] { requestImage(&JournalEntryView::compareRequested); });
+    connect(btnAct, &QPushButton::clicked, this, &JournalEntryView::saveAct);
+    return actionRow;
 }
 
 QLabel *JournalEntryView::fact(const char *name) const
@@ -181,16 +261,15 @@ void JournalEntryView::showEntry(const std::optional<JournalEntry> &entry, bool 
     lblNoEntry->setVisible(!entry);
     lblNoEntry->setText(why);
     tvDifferences->clear();
+    sidesChanged();
+    // Once given, a reason is only shown; the one being typed survives a refresh.
+    reasonRow->setVisible(entry && local && entry->reason.isEmpty());
     if (!entry) {
         tvDifferences->setEnabled(false);
         return;
     }
     for (const Fact &fact : Facts())
         this->fact(fact.name)->setText(fact.text(*entry));
-    // Once given, a reason is only shown; the one being typed survives a refresh.
-    const bool canGive = local && entry->reason.isEmpty();
-    reasonRow->setVisible(canGive);
-    facts->setRowVisible(reasonRow, canGive);
     if (!sameEntry)
         edtReason->clear();
     btnReason->setEnabled(!edtReason->text().trimmed().isEmpty());
@@ -206,6 +285,93 @@ void JournalEntryView::showEntry(const std::optional<JournalEntry> &entry, bool 
     }
     for (int column = 0; column < tvDifferences->columnCount(); ++column)
         tvDifferences->resizeColumnToContents(column);
+}
+
+std::optional<EntrySide> JournalEntryView::chosenSide() const
+{
+    if (!shown)
+        return std::nullopt;
+    if (rbtAfter->isChecked() && shown->after)
+        return EntrySide::After;
+    if (rbtBefore->isChecked() && shown->before)
+        return EntrySide::Before;
+    return std::nullopt;
+}
+
+void JournalEntryView::sidesChanged()
+{
+    const bool before = shown && shown->before;
+    const bool after = shown && shown->after;
+    rbtAfter->setEnabled(after);
+    rbtBefore->setEnabled(before);
+    // The side the entry holds, where it holds one only.
+    if (after != before) {
+        const QSignalBlocker quiet(after ? rbtAfter : rbtBefore);
+        (after ? rbtAfter : rbtBefore)->setChecked(true);
+    }
+    const bool chosen = chosenSide().has_value();
+    btnLoad->setEnabled(chosen);
+    btnCompare->setEnabled(chosen);
+    btnAct->setEnabled(before && after);
+    btnAct->setToolTip(
+        !shown || (before && after)
+            ? QStringLiteral(u"Сохранить акт изменения настроек этой передачи (PDF или HTML)")
+            : QStringLiteral(u"Акт не составить: в записи нет настроек прибора до или после "
+                             u"передачи"));
+}
+
+void JournalEntryView::requestImage(void (JournalEntryView::*request)(const JournalImage &))
+{
+    if (const std::optional<EntrySide> side = chosenSide())
+        emit(this->*request)(EntryImage(*shown, *side));
+}
+
+void JournalEntryView::saveAct()
+{
+    if (!shown || !shown->before || !shown->after)
+        return;
+    if (!dlgAct) {
+        dlgAct = new SettingsFileDialog(this, QFileDialog::AcceptSave);
+        dlgAct->setObjectName(QStringLiteral("dlgAct"));
+        dlgAct->setWindowTitle(QStringLiteral(u"Сохранить акт"));
+        dlgAct->setNameFilters(
+            {QStringLiteral(u"Акт PDF (*.pdf)"), QStringLiteral(u"Акт HTML (*.html)")});
+        dlgAct->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        dlgAct->canClose = [this](const QString &path) { return dlgActCanClose(path); };
+    }
+    // Named by the transfer's time and site, with no character a file name may not hold.
+    QString name =
+        QStringLiteral(u"Акт %1 %2")
+            .arg(shown->startedUtc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh-mm")),
+                 shown->site)
+            .trimmed();
+    for (const QChar c : QStringLiteral("\\/:*?\"<>|"))
+        name.replace(c, u'_');
+    dlgAct->selectFile(name);
+    dlgAct->open();
+}
+
+bool JournalEntryView::dlgActCanClose(const QString &fileName)
+{
+    if (!shown)
+        return true;
+    const QString path = PrintedFileNameIn(dlgAct, fileName);
+    if (!MayReplaceFile(path))
+        return false;
+    QString error;
+    const std::optional<ModificationRecord> record = EntryModificationRecord(*shown, &error);
+    if (!record || !WriteModificationRecord(*record, path, &error)) {
+        ShowError(error);
+        return true;
+    }
+    emit done(QStringLiteral(u"Акт сохранён"),
+              QStringLiteral(u"Акт изменения настроек сохранён в файл %1%2")
+                  .arg(QDir::toNativeSeparators(path),
+                       PasswordsIncluded(*shown)
+                           ? QString()
+                           : QStringLiteral(u"; пароли пользователей в общем журнале не "
+                                            u"хранятся, их изменений в акте нет")));
+    return true;
 }
 
 void JournalEntryView::giveReason()

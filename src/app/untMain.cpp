@@ -132,6 +132,11 @@ void TfrmMain::connectTitle()
         shownFromFile = true;
         updateTitle();
     });
+    connect(files, &FileCommands::settingsNamed, this, [this](const QString &title) {
+        shownName = title;
+        shownFromFile = true;
+        updateTitle();
+    });
     connect(link, &DeviceLink::readCompleted, this, [this] {
         shownName = QStringLiteral(u"Настройки прибора");
         shownFromFile = false;
@@ -393,6 +398,13 @@ void TfrmMain::btnJournalClick()
     if (!frmJournal) {
         frmJournal = std::make_unique<TfrmJournal>(*journal, this);
         connect(frmJournal.get(), &TfrmJournal::done, this, &TfrmMain::showStatus);
+        connect(
+            frmJournal.get(), &TfrmJournal::loadRequested, this, [this](const JournalImage &image) {
+                if (files->loadImage(image))
+                    frmJournal->note(QStringLiteral(u"На страницы загружены %1").arg(image.words));
+            });
+        connect(frmJournal.get(), &TfrmJournal::compareRequested, compare,
+                &CompareCommands::compareWithImage);
     }
     frmJournal->showJournal();
 }

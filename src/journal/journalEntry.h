@@ -98,8 +98,13 @@ JournalEntry BlankedForSharing(const JournalEntry &entry);
 // The text of a password row in a shared entry's differences.
 QString PasswordChangedText(); // "пароль изменён"
 
+// How the description of settings put on the pages from the journal starts: "Из журнала
+// передач:".
+QString JournalDescriptionPrefix();
+
 // The site as settings name it: the first line of their description, trimmed; none for the
-// descriptions the program gives itself ("Считано с прибора", a backup's).
+// descriptions the program gives itself ("Считано с прибора", a backup's, settings from the
+// journal's).
 QString SiteOfDescription(const QString &description);
 
 } // namespace kliro
