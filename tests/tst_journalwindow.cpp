@@ -2,19 +2,25 @@
 // own: the entries of real transfers with the emulated panel newest first, the filters, an
 // entry's details and differences, a reason added once, the window following new entries while
 // open; an entry's settings before or after put on the pages (with the question before edits
-// are lost) or compared with the shown ones, its act as a PDF and as HTML; the window by
-// keyboard.
+// are lost) or compared with the shown ones, its act as a PDF and as HTML; the count of entries
+// not sent to the team's shared journal, "Отправить", and the shared view, against a PostgreSQL
+// server the test starts itself (postgresServer.h) and against none; the window by keyboard.
 #include "fileCommands.h"
 #include "fingerprint.h"
 #include "journal.h"
+#include "journalFilterRow.h"
 #include "journalSession.h"
 #include "journalSettings.h"
+#include "journalSharing.h"
+#include "postgresServer.h"
+#include "sharedJournal.h"
 #include "shownChanges.h"
 #include "testImages.h"
 #include "untChanges.h"
 #include "untCompare.h"
 #include "untJournal.h"
 #include "untJournalEntry.h"
+#include "untSharedJournal.h"
 #include "windowTest.h"
 
 #include <QCheckBox>
@@ -25,7 +31,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QStandardPaths>
+#include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUuid>
@@ -105,6 +115,7 @@ enum ListColumnIndex
     SiteColumn,
     ResultColumn,
     TechnicianColumn,
+    ComputerColumn,
 };
 
 // An entry of a whole transfer started `daysAgo` days ago, as another program would record it.
@@ -150,18 +161,68 @@ private slots:
     void compareWithTheShownSettings();
     void actAsPdfAndHtml_data();
     void actAsPdfAndHtml();
+    void unsentCountAndSendWithoutServer();
+    void sharedViewWithoutServer();
+    void sharedViewOnServer();
     void byKeyboard();
+    void cleanupTestCase();
+
+private:
+    // A connection to a socket folder where no server listens.
+    QString noServer() const { return u"host=%1 dbname=kliro user=ivanov"_s.arg(nowhere.path()); }
+    // A new empty database on the test's server, as its superuser reaches it; empty on failure.
+    QString freshDatabase(const QString &name);
+
+    QTemporaryDir dir;
+    QTemporaryDir home;
+    QTemporaryDir nowhere;
+    test::PostgresServer server;
+    QString serverProblem;
 };
 
 void TestJournalWindow::initTestCase()
 {
+    // The program's settings (the shared journal's among them) of the test's own.
+    QVERIFY(home.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u"config"_s)));
+    for (const char *name : {"PGPASSFILE", "PGSERVICEFILE", "PGHOST", "PGDATABASE", "PGUSER"})
+        qunsetenv(name);
     test::startWindowTests();
     setErrorHandlerForTests([](const QString &text) { errors << text; });
+    // Not installed, the server's case skips; installed, it must run.
+    if (!QSqlDatabase::isDriverAvailable(u"QPSQL"_s))
+        serverProblem = u"no QPSQL driver (package libqt6sql6-psql)"_s;
+    else if (test::PostgresServer::binaries().isEmpty())
+        serverProblem = u"no PostgreSQL in /usr/lib/postgresql (package postgresql)"_s;
+    else
+        QVERIFY2(server.start(&serverProblem), qPrintable(serverProblem));
+}
+
+void TestJournalWindow::cleanupTestCase()
+{
+    server.stop();
 }
 
 void TestJournalWindow::init()
 {
     errors.clear();
+    QVERIFY(SetSharedJournalSetting(QString(), nullptr));
+}
+
+QString TestJournalWindow::freshDatabase(const QString &name)
+{
+    QFile script(dir.filePath(u"database.sql"_s));
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    script.write(
+        u"DROP DATABASE IF EXISTS %1 WITH (FORCE);\nCREATE DATABASE %1;\n"_s.arg(name).toUtf8());
+    script.close();
+    QString output;
+    if (!server.runScript(u"postgres"_s, script.fileName(), &output)) {
+        qWarning("%s", qPrintable(output));
+        return {};
+    }
+    return server.conninfo(name);
 }
 
 // After a read and a write: both entries, the write on top, its facts and differences.
@@ -267,19 +328,19 @@ void TestJournalWindow::filters()
     }
     TfrmJournal *window = t.openJournal();
     QVERIFY(window);
-    window->edtSite->setText(site);
+    window->filters->edtSite->setText(site);
     const QDate today = QDate::currentDate();
     if (sinceDaysAgo >= 0) {
-        window->dteSince->setDate(today.addDays(-sinceDaysAgo));
-        QTest::mouseClick(window->chkSince, Qt::LeftButton);
+        window->filters->dteSince->setDate(today.addDays(-sinceDaysAgo));
+        QTest::mouseClick(window->filters->chkSince, Qt::LeftButton);
     }
     if (untilDaysAgo >= 0) {
-        window->dteUntil->setDate(today.addDays(-untilDaysAgo));
-        QTest::mouseClick(window->chkUntil, Qt::LeftButton);
+        window->filters->dteUntil->setDate(today.addDays(-untilDaysAgo));
+        QTest::mouseClick(window->filters->chkUntil, Qt::LeftButton);
     }
     if (operation >= 0)
-        window->cbxOperation->setCurrentIndex(
-            window->cbxOperation->findText(OperationText(TransferOperation(operation))));
+        window->filters->cbxOperation->setCurrentIndex(
+            window->filters->cbxOperation->findText(OperationText(TransferOperation(operation))));
     QCOMPARE(column(window->tvEntries, SiteColumn), sites);
     if (sites.isEmpty()) {
         QVERIFY(window->lblCount->text().startsWith(u"Записей нет"_s));
@@ -505,6 +566,160 @@ void TestJournalWindow::actAsPdfAndHtml()
     QCOMPARE(asked.size(), 1);
 }
 
+// No shared journal set: the count and "Отправить" say so. One set on a server that is not
+// there: the count of entries left, and "Отправить" says why none went.
+void TestJournalWindow::unsentCountAndSendWithoutServer()
+{
+    JournalWindowTest t;
+    t.readThenWrite(u"Пост охраны"_s);
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    JournalSharing *sharing = window->sharing;
+    QCOMPARE(sharing->lblUnsent->text(), u"Общий журнал не настроен."_s);
+    QTest::mouseClick(sharing->btnSend, Qt::LeftButton);
+    QVERIFY2(window->lblDone->text().contains(u"Общий журнал не настроен"_s),
+             qPrintable(window->lblDone->text()));
+
+    // "Общий журнал…" keeps a connection; what is unsent is sent to it at once.
+    QSignalSpy ended(t.frmMain.journal, &JournalSession::pushEnded);
+    QTest::mouseClick(sharing->btnSharedSetting, Qt::LeftButton);
+    auto *setting = window->findChild<TfrmSharedJournal *>();
+    QVERIFY(setting);
+    QVERIFY(setting->isVisible());
+    setting->edtConnection->setText(noServer());
+    QTest::mouseClick(setting->btnSave, Qt::LeftButton);
+    QCOMPARE(SharedJournalSetting(), noServer());
+    QCOMPARE(sharing->lblUnsent->text(), u"Не отправлено в общий журнал: 2 записи."_s);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
+    ended.clear();
+    QTest::mouseClick(sharing->btnSend, Qt::LeftButton);
+    QVERIFY(!sharing->btnSend->isEnabled()); // the window is not held up meanwhile
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
+    QVERIFY(sharing->btnSend->isEnabled());
+    QVERIFY2(window->lblDone->text().contains(u"сервер не отвечает"_s),
+             qPrintable(window->lblDone->text()));
+    QCOMPARE(sharing->lblUnsent->text(), u"Не отправлено в общий журнал: 2 записи."_s);
+    // A new entry counts at once.
+    t.read();
+    QTRY_COMPARE(sharing->lblUnsent->text(), u"Не отправлено в общий журнал: 3 записи."_s);
+}
+
+// The shared view with no server behind its setting: read without holding the window up, then
+// the reason in Russian.
+void TestJournalWindow::sharedViewWithoutServer()
+{
+    JournalWindowTest t;
+    t.readShown();
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    QTest::mouseClick(window->rbtShared, Qt::LeftButton);
+    QVERIFY2(window->lblCount->text().contains(u"не настроен"_s),
+             qPrintable(window->lblCount->text()));
+    QCOMPARE(window->tvEntries->topLevelItemCount(), 0);
+
+    QVERIFY(SetSharedJournalSetting(noServer(), nullptr));
+    QTest::mouseClick(window->filters->btnRefresh, Qt::LeftButton);
+    QCOMPARE(window->lblCount->text(), u"Чтение общего журнала…"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(window->lblCount->text().contains(u"сервер не отвечает"_s), 15000);
+    QVERIFY(window->lblCount->text().startsWith(u"Общий журнал не прочитан"_s));
+    QCOMPARE(window->tvEntries->topLevelItemCount(), 0);
+    // Back to this computer's journal: its entries.
+    QTest::mouseClick(window->rbtLocal, Qt::LeftButton);
+    QCOMPARE(window->tvEntries->topLevelItemCount(), 1);
+}
+
+// Against a real PostgreSQL server: "Отправить" sends this computer's entries; the shared view
+// lists every technician's, with their computers; a shared entry says its passwords are not
+// in it, and loading it keeps the shown passwords; a new transfer reaches the view by itself.
+void TestJournalWindow::sharedViewOnServer()
+{
+    if (!server.isRunning())
+        QSKIP(qPrintable(u"no PostgreSQL server to test against: "_s + serverProblem));
+    const QString conninfo = freshDatabase(u"kliro_window"_s);
+    QVERIFY(!conninfo.isEmpty());
+    // Another technician's laptop has sent its own entry already.
+    const QString other = dir.filePath(u"другой.sqlite"_s);
+    {
+        Journal laptop;
+        QString error;
+        QVERIFY2(laptop.open(other, &error), qPrintable(error));
+        QVERIFY2(
+            laptop.recordWhole(pastEntry(u"Склад №2"_s, TransferOperation::WriteAll, 2), &error),
+            qPrintable(error));
+    }
+    const PushResult theirs = PushToSharedJournal(other, conninfo);
+    QVERIFY2(theirs.ok(), qPrintable(theirs.error));
+
+    JournalWindowTest t;
+    t.readThenWrite(u"Пост охраны"_s);
+    QVERIFY(SetSharedJournalSetting(conninfo, nullptr));
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    JournalSharing *sharing = window->sharing;
+    QCOMPARE(sharing->lblUnsent->text(), u"Не отправлено в общий журнал: 2 записи."_s);
+    QTest::mouseClick(sharing->btnSend, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(sharing->lblUnsent->text(),
+                              u"Все записи отправлены в общий журнал."_s, 15000);
+    QVERIFY2(window->lblDone->text().contains(u"Отправлено в общий журнал: 2 записи"_s),
+             qPrintable(window->lblDone->text()));
+
+    QTest::mouseClick(window->rbtShared, Qt::LeftButton);
+    QVERIFY(!window->tvEntries->isColumnHidden(ComputerColumn));
+    QTRY_COMPARE_WITH_TIMEOUT(window->tvEntries->topLevelItemCount(), 3, 15000);
+    QCOMPARE(column(window->tvEntries, OperationColumn),
+             (QStringList{u"Запись всех настроек"_s, u"Считывание"_s, u"Запись всех настроек"_s}));
+    QCOMPARE(column(window->tvEntries, TechnicianColumn),
+             (QStringList{TechnicianSetting(), TechnicianSetting(), u"Петров П. П."_s}));
+    QCOMPARE(
+        column(window->tvEntries, ComputerColumn),
+        (QStringList{QSysInfo::machineHostName(), QSysInfo::machineHostName(), u"ноутбук-3"_s}));
+    // The filter goes to the server.
+    window->filters->edtSite->setText(u"склад"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(column(window->tvEntries, SiteColumn), QStringList{u"Склад №2"_s},
+                              15000);
+    window->filters->edtSite->clear();
+    QTRY_COMPARE_WITH_TIMEOUT(window->tvEntries->topLevelItemCount(), 3, 15000);
+
+    // The entry looked at stays selected through the filter; then our write, read whole from
+    // the server.
+    QCOMPARE(window->tvEntries->currentItem()->text(SiteColumn), u"Склад №2"_s);
+    window->tvEntries->setCurrentItem(window->tvEntries->topLevelItem(0));
+    JournalEntryView *view = window->entryView;
+    QVERIFY(!view->entry());
+    QTRY_VERIFY_WITH_TIMEOUT(view->entry().has_value(), 15000);
+    QCOMPARE(view->entry()->site, u"Пост охраны"_s);
+    QVERIFY(view->fact("lblPasswords")->text().startsWith(u"не включены"_s));
+    QVERIFY(!view->edtReason->isVisible()); // a reason goes into this computer's journal
+    QCOMPARE(view->tvDifferences->topLevelItem(0)->text(1), u"ШС04:"_s);
+
+    // Loaded, it keeps the passwords shown.
+    const auto passwords = t.data.copies.users.PasswordSlots;
+    QTest::mouseClick(view->rbtBefore, Qt::LeftButton);
+    QTest::mouseClick(view->btnLoad, Qt::LeftButton);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    QCOMPARE(t.data.copies.users.PasswordSlots, passwords);
+    QVERIFY(DifferingCells(t.data, *DecodedSettings(panelImage()), PageId::Loops).isEmpty());
+    QVERIFY2(t.frmMain.findChild<QLabel *>(u"lblStatus"_s)->toolTip().contains(u"паролей"_s),
+             qPrintable(t.frmMain.findChild<QLabel *>(u"lblStatus"_s)->toolTip()));
+    // Compared with the shown settings, it leaves the passwords out and says so.
+    QTest::mouseClick(view->btnCompare, Qt::LeftButton);
+    QVERIFY(t.frmMain.frmCompare->isVisible());
+    QVERIFY(t.frmMain.frmCompare->lblSummary->text().contains(u"Пароли пользователей не "
+                                                              u"сравниваются"_s));
+    QVERIFY(t.frmMain.frmCompare->differences().isEmpty());
+    // Its act says the same.
+    QVERIFY(view->dlgActCanClose(t.dir.filePath(u"общий.html"_s)));
+    QFile act(t.dir.filePath(u"общий.html"_s));
+    QVERIFY(act.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(act.readAll()).contains(u"в общем журнале не хранятся"_s));
+
+    // A read while the shared view is open: sent after it, and listed.
+    t.read();
+    QTRY_COMPARE_WITH_TIMEOUT(window->tvEntries->topLevelItemCount(), 4, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(sharing->lblUnsent->text(),
+                              u"Все записи отправлены в общий журнал."_s, 15000);
+}
+
 // Ctrl+J opens it with the keyboard in the list; Tab reaches the filters and the buttons; Esc
 // closes it.
 void TestJournalWindow::byKeyboard()
@@ -525,9 +740,11 @@ void TestJournalWindow::byKeyboard()
     }
     JournalEntryView *view = window->entryView;
     for (QWidget *control : std::initializer_list<QWidget *>{
-             window->edtSite, window->chkSince, window->chkUntil, window->cbxOperation,
-             window->btnRefresh, view->edtReason, view->rbtAfter, view->btnLoad, view->btnCompare,
-             window->btnTechnician, window->btnClose})
+             window->rbtLocal, window->sharing->btnSend, window->sharing->btnSharedSetting,
+             window->filters->edtSite, window->filters->chkSince, window->filters->chkUntil,
+             window->filters->cbxOperation, window->filters->btnRefresh, view->edtReason,
+             view->rbtAfter, view->btnLoad, view->btnCompare, window->btnTechnician,
+             window->btnClose})
         QVERIFY2(reached.contains(control), qPrintable(control->objectName()));
 
     // Enter presses the focused button, and only that.

@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QString>
-#include <algorithm>
 
 namespace kliro {
 
@@ -33,12 +32,15 @@ inline QString PasswordsLeftOutText()
                           u"странице «Пользователи» остаются пароли, показанные сейчас.");
 }
 
-// `image` with the users' passwords `shown` holds, for an image that holds none.
+// `image` with the users' passwords `shown` holds, for an image that holds none; its checksum
+// byte takes them in, so that it tells of the other bytes as it did.
 inline ImageBytes WithPasswordsOf(ImageBytes image, const ImageBytes &shown)
 {
     const int end = PasswordsAddress + UserCount * PasswordSize;
-    std::copy(shown.begin() + PasswordsAddress, shown.begin() + end,
-              image.begin() + PasswordsAddress);
+    for (int address = PasswordsAddress; address < end; ++address) {
+        image[ChecksumAddress] = quint8(image[ChecksumAddress] + shown[address] - image[address]);
+        image[address] = shown[address];
+    }
     return image;
 }
 

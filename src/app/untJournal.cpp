@@ -1,23 +1,22 @@
 #include "untJournal.h"
 
+#include "journalFilterRow.h"
 #include "journalSession.h"
 #include "journalSettings.h"
+#include "journalSharing.h"
 #include "secondaryWindow.h"
+#include "sharedJournalReader.h"
 #include "untError.h"
-#include "untFunc.h"
 #include "untJournalEntry.h"
 #include "windowKeys.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -52,12 +51,6 @@ const std::array<ListColumn, 7> &ListColumns()
 constexpr int ComputerColumn = 6;
 constexpr int IdRole = Qt::UserRole;
 
-QString entriesCount(qsizetype count)
-{
-    return CountedNoun(count, QStringLiteral(u"запись"), QStringLiteral(u"записи"),
-                       QStringLiteral(u"записей"));
-}
-
 QPushButton *makeButton(const QString &caption, const char *name, const QString &hint,
                         QWidget *parent)
 {
@@ -82,8 +75,11 @@ TfrmJournal::TfrmJournal(JournalSession &session, QWidget *mainWindow)
     setModal(false);
     resize(980, 660);
 
+    reader = new SharedJournalReader(this);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(makeFilterRow());
+    layout->addWidget(makeViewRow());
+    filters = new JournalFilterRow(this);
+    layout->addWidget(filters);
 
     tvEntries = new QTreeWidget(this);
     tvEntries->setObjectName(QStringLiteral("tvEntries"));
@@ -112,74 +108,62 @@ TfrmJournal::TfrmJournal(JournalSession &session, QWidget *mainWindow)
     layout->addWidget(lblDone);
     layout->addWidget(makeBottomRow());
 
+    connect(filters, &JournalFilterRow::changed, this, &TfrmJournal::refresh);
     connect(tvEntries, &QTreeWidget::currentItemChanged, this, &TfrmJournal::currentChanged);
     connect(entryView, &JournalEntryView::reasonGiven, this, &TfrmJournal::addReason);
     connect(entryView, &JournalEntryView::loadRequested, this, &TfrmJournal::loadRequested);
     connect(entryView, &JournalEntryView::compareRequested, this, &TfrmJournal::compareRequested);
     connect(entryView, &JournalEntryView::done, this, &TfrmJournal::tell);
-    // While open, the window follows the journal.
+    connect(reader, &SharedJournalReader::listed, this, &TfrmJournal::showList);
+    connect(
+        reader, &SharedJournalReader::entryRead, this,
+        [this](const QString &id, const std::optional<JournalEntry> &entry, const QString &error) {
+            if (sharedView() && id == currentId())
+                entryView->showEntry(entry, false, error);
+        });
+    // While open, the window follows the journal it shows: this computer's as entries are
+    // made, the shared one as they reach it.
     const Journal &journal = session.journal();
     for (const auto signal : {&Journal::entryStarted, &Journal::entryEnded, &Journal::reasonAdded})
         connect(&journal, signal, this, [this] {
-            if (isVisible())
+            if (isVisible() && !sharedView())
                 refresh();
         });
+    for (const auto signal : {&JournalSharing::entriesSent, &JournalSharing::settingSaved})
+        connect(sharing, signal, this, [this] {
+            if (isVisible() && sharedView())
+                refresh();
+        });
+    connect(sharing, &JournalSharing::done, this, &TfrmJournal::tell);
     FitOnScreen(this, mainWindow->screen());
 }
 
 TfrmJournal::~TfrmJournal() = default;
 
-QWidget *TfrmJournal::makeFilterRow()
+QWidget *TfrmJournal::makeViewRow()
 {
     auto *row = new QWidget(this);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    edtSite = new QLineEdit(row);
-    edtSite->setObjectName(QStringLiteral("edtSite"));
-    edtSite->setPlaceholderText(QStringLiteral(u"часть названия"));
-    edtSite->setClearButtonEnabled(true);
-    auto *siteCaption = new QLabel(QStringLiteral(u"&Объект:"), row);
-    siteCaption->setBuddy(edtSite);
-    layout->addWidget(siteCaption);
-    layout->addWidget(edtSite, 1);
-    layout->addSpacing(8);
-    layout->addWidget(new QLabel(QStringLiteral(u"Период:"), row));
-    const QDate today = QDate::currentDate();
-    for (const bool until : {false, true}) {
-        auto *check = new QCheckBox(until ? QStringLiteral(u"&по") : QStringLiteral(u"&с"), row);
-        check->setObjectName(until ? QStringLiteral("chkUntil") : QStringLiteral("chkSince"));
-        auto *date = new QDateEdit(until ? today : today.addMonths(-1), row);
-        date->setObjectName(until ? QStringLiteral("dteUntil") : QStringLiteral("dteSince"));
-        date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        date->setCalendarPopup(true);
-        date->setEnabled(false);
-        connect(check, &QCheckBox::toggled, date, &QWidget::setEnabled);
-        connect(check, &QCheckBox::toggled, this, &TfrmJournal::refresh);
-        connect(date, &QDateEdit::dateChanged, this, &TfrmJournal::refresh);
-        layout->addWidget(check);
-        layout->addWidget(date);
-        (until ? chkUntil : chkSince) = check;
-        (until ? dteUntil : dteSince) = date;
-    }
-    chkSince->setToolTip(QStringLiteral(u"Только записи с этого дня"));
-    chkUntil->setToolTip(QStringLiteral(u"Только записи по этот день включительно"));
-    layout->addSpacing(8);
-    cbxOperation = new QComboBox(row);
-    cbxOperation->setObjectName(QStringLiteral("cbxOperation"));
-    cbxOperation->addItem(QStringLiteral(u"все операции"));
-    for (const TransferOperation operation : TransferOperations())
-        cbxOperation->addItem(OperationText(operation), int(operation));
-    auto *operationCaption = new QLabel(QStringLiteral(u"Опе&рация:"), row);
-    operationCaption->setBuddy(cbxOperation);
-    layout->addWidget(operationCaption);
-    layout->addWidget(cbxOperation);
-    btnRefresh = makeButton(QStringLiteral(u"Обновить"), "btnRefresh",
-                            QStringLiteral(u"Прочитать журнал ещё раз (F5)"), row);
-    layout->addWidget(btnRefresh);
-
-    connect(edtSite, &QLineEdit::textChanged, this, &TfrmJournal::refresh);
-    connect(cbxOperation, &QComboBox::currentIndexChanged, this, &TfrmJournal::refresh);
-    connect(btnRefresh, &QPushButton::clicked, this, &TfrmJournal::refresh);
+    layout->addWidget(new QLabel(QStringLiteral(u"Журнал:"), row));
+    rbtLocal = new QRadioButton(QStringLiteral(u"&Этот компьютер"), row);
+    rbtLocal->setObjectName(QStringLiteral("rbtLocal"));
+    rbtLocal->setToolTip(QStringLiteral(u"Передачи, сделанные с этого компьютера"));
+    rbtLocal->setChecked(true);
+    rbtShared = new QRadioButton(QStringLiteral(u"О&бщий журнал"), row);
+    rbtShared->setObjectName(QStringLiteral("rbtShared"));
+    rbtShared->setToolTip(QStringLiteral(u"Передачи всех техников бригады на сервере общего "
+                                         u"журнала; пароли пользователей там не хранятся"));
+    layout->addWidget(rbtLocal);
+    layout->addWidget(rbtShared);
+    layout->addStretch();
+    sharing = new JournalSharing(session, row);
+    layout->addWidget(sharing);
+    connect(rbtShared, &QRadioButton::toggled, this, [this](bool shared) {
+        tvEntries->setColumnHidden(ComputerColumn, !shared);
+        tvEntries->clear();
+        refresh();
+    });
     return row;
 }
 
@@ -227,25 +211,12 @@ void TfrmJournal::keyPressEvent(QKeyEvent *event)
 
 void TfrmJournal::showJournal()
 {
+    sharing->refreshCount();
     refresh();
     show();
     raise();
     activateWindow();
     tvEntries->setFocus(Qt::OtherFocusReason);
-}
-
-JournalFilter TfrmJournal::filter() const
-{
-    JournalFilter filter;
-    filter.site = edtSite->text().trimmed();
-    if (chkSince->isChecked())
-        filter.since = QDateTime(dteSince->date(), QTime(0, 0));
-    // The last day whole.
-    if (chkUntil->isChecked())
-        filter.until = QDateTime(dteUntil->date().addDays(1), QTime(0, 0));
-    if (const QVariant operation = cbxOperation->currentData(); operation.isValid())
-        filter.operation = TransferOperation(operation.toInt());
-    return filter;
 }
 
 QString TfrmJournal::currentId() const
@@ -254,15 +225,32 @@ QString TfrmJournal::currentId() const
     return row ? row->data(0, IdRole).toString() : QString();
 }
 
+bool TfrmJournal::sharedView() const
+{
+    return rbtShared->isChecked();
+}
+
 void TfrmJournal::refresh()
 {
+    if (sharedView()) {
+        // Read on a thread of its own: a server away holds nothing up.
+        const QString conninfo = SharedJournalSetting();
+        if (conninfo.isEmpty()) {
+            showList({}, QStringLiteral(u"Общий журнал не настроен: укажите подключение кнопкой "
+                                        u"«Общий журнал…»."));
+            return;
+        }
+        lblCount->setText(QStringLiteral(u"Чтение общего журнала…"));
+        reader->list(conninfo, filters->filter());
+        return;
+    }
     if (!session.journal().isOpen()) {
         showList({}, session.openError().isEmpty() ? QStringLiteral(u"Журнал передач не открыт.")
                                                    : session.openError());
         return;
     }
     QString error;
-    const QList<JournalEntry> entries = session.journal().entries(filter(), &error);
+    const QList<JournalEntry> entries = session.journal().entries(filters->filter(), &error);
     showList(entries, error);
 }
 
@@ -289,13 +277,14 @@ void TfrmJournal::showList(const QList<JournalEntry> &entries, const QString &er
         tvEntries->setCurrentItem(current);
     }
     if (!error.isEmpty())
-        lblCount->setText(error);
+        lblCount->setText(sharedView() ? QStringLiteral(u"Общий журнал не прочитан. %1").arg(error)
+                                       : error);
     else if (entries.isEmpty())
         lblCount->setText(QStringLiteral(u"Записей нет: ни одна передача не подходит под "
                                          u"условия отбора."));
     else
-        lblCount->setText(
-            QStringLiteral(u"Показано: %1, новые сверху.").arg(entriesCount(entries.size())));
+        lblCount->setText(QStringLiteral(u"Показано: %1, новые сверху.")
+                              .arg(JournalEntriesCount(entries.size())));
     currentChanged();
 }
 
@@ -304,6 +293,12 @@ void TfrmJournal::currentChanged()
     const QString id = currentId();
     if (id.isEmpty()) {
         entryView->showEntry(std::nullopt, true, QStringLiteral(u"Записи не выбраны."));
+        return;
+    }
+    if (sharedView()) {
+        entryView->showEntry(std::nullopt, false,
+                             QStringLiteral(u"Чтение записи из общего журнала…"));
+        reader->read(SharedJournalSetting(), id);
         return;
     }
     QString error;

@@ -1,7 +1,9 @@
-// "Журнал…": the journal of transfers in a window beside the main window. Its entries newest
-// first, filtered by site, period and operation; the selected entry whole below
-// (JournalEntryView). While open it follows the journal: a transfer's start and end and a
-// reason added show at once, the selection kept. Esc closes it.
+// "Журнал…": the journal of transfers in a window beside the main window: this computer's, or
+// the team's shared one (every technician's entries, read from the server on a thread of its
+// own). Its entries newest first, filtered by site, period and operation; the selected entry
+// whole below (JournalEntryView); the shared journal's count of entries not sent, "Отправить"
+// and its setting (JournalSharing). While open it follows the journal it shows: a transfer's
+// start and end and a reason added show at once, the selection kept. Esc closes it.
 #pragma once
 
 #include "journalEntry.h"
@@ -9,18 +11,18 @@
 
 #include <QDialog>
 
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
 class QLabel;
-class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QTreeWidget;
 
 namespace kliro {
 
 class JournalEntryView;
+class JournalFilterRow;
 class JournalSession;
+class JournalSharing;
+class SharedJournalReader;
 
 class TfrmJournal : public QDialog
 {
@@ -32,18 +34,15 @@ public:
 
     // Shows the window in front, its list read afresh, the keyboard in the list.
     void showJournal();
-    // What the filter's controls let through.
-    JournalFilter filter() const;
     // The entry of the list's current row; empty for none.
     QString currentId() const;
+    // The shared journal is shown, not this computer's.
+    bool sharedView() const;
 
-    QLineEdit *edtSite;
-    QCheckBox *chkSince;
-    QDateEdit *dteSince;
-    QCheckBox *chkUntil;
-    QDateEdit *dteUntil;
-    QComboBox *cbxOperation;
-    QPushButton *btnRefresh;
+    QRadioButton *rbtLocal;
+    QRadioButton *rbtShared;
+    JournalSharing *sharing;
+    JournalFilterRow *filters;
     QTreeWidget *tvEntries;
     QLabel *lblCount; // how many entries the list shows, or why none
     JournalEntryView *entryView;
@@ -67,7 +66,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QWidget *makeFilterRow();
+    QWidget *makeViewRow();
     QWidget *makeBottomRow();
     // The list read again; the current entry stays current where the list still has it.
     void refresh();
@@ -79,6 +78,7 @@ private:
     void tell(const QString &what, const QString &detail);
 
     JournalSession &session;
+    SharedJournalReader *reader;
 };
 
 } // namespace kliro

@@ -3,6 +3,7 @@
 #include "fileCommands.h"
 #include "journalAct.h"
 #include "untError.h"
+#include "untFunc.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -101,6 +102,12 @@ const std::array<Fact, 13> &Facts()
 QString JournalTimeText(const QDateTime &utc)
 {
     return utc.toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+QString JournalEntriesCount(qsizetype count)
+{
+    return CountedNoun(count, QStringLiteral(u"запись"), QStringLiteral(u"записи"),
+                       QStringLiteral(u"записей"));
 }
 
 QString JournalOperationText(const JournalEntry &entry)

@@ -92,6 +92,9 @@ private:
 // A time as the journal window shows it, on this computer's clock: "02.02.2026 14:05:09".
 QString JournalTimeText(const QDateTime &utc);
 
+// "1 запись", "3 записи", "5 записей".
+QString JournalEntriesCount(qsizetype count);
+
 // "Запись страницы «Шлейфы»", "Считывание".
 QString JournalOperationText(const JournalEntry &entry);
 

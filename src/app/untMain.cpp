@@ -26,7 +26,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
@@ -122,27 +121,6 @@ void TfrmMain::connectHistory()
                 history->takeDifferences(differences, *frmCompare->otherSettings(),
                                          frmCompare->otherWords());
             });
-}
-
-// The title names what is shown (a file, or the panel's settings) and marks unsaved edits.
-void TfrmMain::connectTitle()
-{
-    connect(files, &FileCommands::fileNamed, this, [this](const QString &path) {
-        shownName = QFileInfo(path).fileName();
-        shownFromFile = true;
-        updateTitle();
-    });
-    connect(files, &FileCommands::settingsNamed, this, [this](const QString &title) {
-        shownName = title;
-        shownFromFile = true;
-        updateTitle();
-    });
-    connect(link, &DeviceLink::readCompleted, this, [this] {
-        shownName = QStringLiteral(u"Настройки прибора");
-        shownFromFile = false;
-        updateTitle();
-    });
-    connect(changes, &ShownChanges::marksRefreshed, this, &TfrmMain::updateTitle);
 }
 
 void TfrmMain::addPageKeys()

@@ -91,6 +91,27 @@ void TfrmMain::startWithFile(const QString &path)
                       .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
 }
 
+// The title names what is shown (a file, or the panel's settings) and marks unsaved edits.
+void TfrmMain::connectTitle()
+{
+    connect(files, &FileCommands::fileNamed, this, [this](const QString &path) {
+        shownName = QFileInfo(path).fileName();
+        shownFromFile = true;
+        updateTitle();
+    });
+    connect(files, &FileCommands::settingsNamed, this, [this](const QString &title) {
+        shownName = title;
+        shownFromFile = true;
+        updateTitle();
+    });
+    connect(link, &DeviceLink::readCompleted, this, [this] {
+        shownName = QStringLiteral(u"Настройки прибора");
+        shownFromFile = false;
+        updateTitle();
+    });
+    connect(changes, &ShownChanges::marksRefreshed, this, &TfrmMain::updateTitle);
+}
+
 void TfrmMain::updateTitle()
 {
     // Before the port dialog has been answered the window is not in use: the title alone.
