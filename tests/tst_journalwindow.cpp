@@ -147,6 +147,15 @@ class TestJournalWindow : public QObject
 {
     Q_OBJECT
 
+public:
+    // Before the application reads any setting: the program's settings (the shared journal's
+    // among them) are the test's own, whatever other tests run beside it.
+    static void initMain()
+    {
+        static QTemporaryDir home;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u"config"_s)));
+    }
+
 private slots:
     void initTestCase();
     void init();
@@ -174,7 +183,6 @@ private:
     QString freshDatabase(const QString &name);
 
     QTemporaryDir dir;
-    QTemporaryDir home;
     QTemporaryDir nowhere;
     test::PostgresServer server;
     QString serverProblem;
@@ -182,9 +190,6 @@ private:
 
 void TestJournalWindow::initTestCase()
 {
-    // The program's settings (the shared journal's among them) of the test's own.
-    QVERIFY(home.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u"config"_s)));
     for (const char *name : {"PGPASSFILE", "PGSERVICEFILE", "PGHOST", "PGDATABASE", "PGUSER"})
         qunsetenv(name);
     test::startWindowTests();

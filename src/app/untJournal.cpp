@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -76,7 +77,17 @@ TfrmJournal::TfrmJournal(JournalSession &session, QWidget *mainWindow)
     resize(980, 660);
 
     reader = new SharedJournalReader(this);
-    auto *layout = new QVBoxLayout(this);
+    // Fitted to a small screen, the window scrolls its controls rather than squeeze them.
+    auto *area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("journalArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    auto *content = new QWidget(area);
+    area->setWidget(content);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(area);
+    auto *layout = new QVBoxLayout(content);
     layout->addWidget(makeViewRow());
     filters = new JournalFilterRow(this);
     layout->addWidget(filters);
