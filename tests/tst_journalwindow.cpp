@@ -18,11 +18,13 @@
 #include "testImages.h"
 #include "untChanges.h"
 #include "untCompare.h"
+#include "untHelp.h"
 #include "untJournal.h"
 #include "untJournalEntry.h"
 #include "untSharedJournal.h"
 #include "windowTest.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -174,6 +176,7 @@ private slots:
     void sharedViewWithoutServer();
     void sharedViewOnServer();
     void byKeyboard();
+    void helpDescribesTheWindow();
     void cleanupTestCase();
 
 private:
@@ -767,6 +770,26 @@ void TestJournalWindow::byKeyboard()
 
     QTest::keyClick(window->tvEntries, Qt::Key_Escape);
     QVERIFY(!window->isVisible());
+}
+
+// Every button and switch of the window is named in the help, as the window names it.
+void TestJournalWindow::helpDescribesTheWindow()
+{
+    QFile help(HelpFilePath());
+    QVERIFY2(help.open(QIODevice::ReadOnly), qPrintable(HelpFilePath()));
+    const QString text = QString::fromUtf8(help.readAll());
+    JournalWindowTest t;
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    QStringList captions{window->windowTitle().section(u" — "_s, 0, 0), u"Ctrl+J"_s};
+    for (const QAbstractButton *button : window->findChildren<QAbstractButton *>())
+        if (!button->text().isEmpty())
+            captions << button->text().remove(u'&');
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        if (label->buddy() && label->text().contains(u'&'))
+            captions << label->text().remove(u'&').chopped(1);
+    for (const QString &caption : captions)
+        QVERIFY2(text.contains(caption, Qt::CaseInsensitive), qPrintable(caption));
 }
 
 QTEST_MAIN(TestJournalWindow)

@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -1205,6 +1206,9 @@ void TestMainWindow::helpCoversEveryPageAndCommand()
     for (QPushButton *button : m.findChildren<QPushButton *>())
         if (button->parent() == &m)
             expected << button->text();
+    // The tools of the tab row too.
+    for (QToolButton *tool : m.findChild<QWidget *>("toolRow")->findChildren<QToolButton *>())
+        expected << tool->text();
     expected << u"Подключение к порту"_qs << u"О программе"_qs << u".kls"_qs;
     for (const QString &caption : expected)
         QVERIFY2(text.contains(caption), qPrintable(caption));
