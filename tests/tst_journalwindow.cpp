@@ -39,6 +39,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTreeWidget>
 #include <QUuid>
 
@@ -176,6 +177,7 @@ private slots:
     void sharedViewWithoutServer();
     void sharedViewOnServer();
     void byKeyboard();
+    void outsideTextIsShownAsText();
     void helpDescribesTheWindow();
     void cleanupTestCase();
 
@@ -770,6 +772,26 @@ void TestJournalWindow::byKeyboard()
 
     QTest::keyClick(window->tvEntries, Qt::Key_Escape);
     QVERIFY(!window->isVisible());
+}
+
+// A site as another program (or another technician) named it is shown as it is written.
+void TestJournalWindow::outsideTextIsShownAsText()
+{
+    const QString site = u"<b>Склад</b> <img src=\"x.png\"> & Co"_s;
+    JournalWindowTest t;
+    QString error;
+    QVERIFY2(t.journal().recordWhole(pastEntry(site, TransferOperation::WriteAll, 1), &error),
+             qPrintable(error));
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    QCOMPARE(window->tvEntries->topLevelItem(0)->text(SiteColumn), site);
+    QLabel *shown = window->entryView->fact("lblSite");
+    QCOMPARE(shown->textFormat(), Qt::PlainText);
+    QCOMPARE(shown->text(), site);
+    QTest::mouseClick(window->entryView->btnLoad, Qt::LeftButton);
+    const QString hint = t.frmMain.findChild<QLabel *>(u"lblStatus"_s)->toolTip();
+    QVERIFY2(QTextDocumentFragment::fromHtml(hint).toPlainText().contains(site), qPrintable(hint));
+    QCOMPARE(t.data.provenance.description.section(u'\n', 0, 0), site);
 }
 
 // Every button and switch of the window is named in the help, as the window names it.
