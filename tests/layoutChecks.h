@@ -5,11 +5,15 @@
 #include "cellMark.h"
 #include "shapes.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QList>
 #include <QStringList>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWidget>
 #include <algorithm>
 
@@ -121,6 +125,38 @@ inline QString markedTextFault(QLabel *cell)
                     .arg(y - pixels.top());
         }
     return {};
+}
+
+// What hides a part of the tab row: a tab beyond the end of the bar or under the tools, a
+// caption (with the mark " *" of a page that differs) wider than the room its tab gives it, a
+// tool narrower than its caption or past the row's end. One line per fault.
+inline QStringList tabRowFaults(QTabWidget *tabs)
+{
+    QStringList faults;
+    const QTabBar *bar = tabs->tabBar();
+    const QWidget *tools = tabs->cornerWidget(Qt::TopRightCorner);
+    const int toolsLeft = tools && tools->isVisible() ? tools->x() : tabs->width();
+    const int room = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect tab(bar->mapTo(tabs, bar->tabRect(i).topLeft()), bar->tabRect(i).size());
+        const QString caption = bar->tabText(i);
+        if (tab.right() >= toolsLeft || tab.right() > bar->geometry().right())
+            faults << QStringLiteral("tab hidden: \"%1\" ends at %2, the tools start at %3")
+                          .arg(caption)
+                          .arg(tab.right())
+                          .arg(toolsLeft);
+        if (bar->fontMetrics().horizontalAdvance(caption + QStringLiteral(" *")) >
+            tab.width() - room)
+            faults << QStringLiteral("caption cut: \"%1\"").arg(caption);
+    }
+    if (!tools)
+        return faults;
+    if (tools->isVisible() && tools->geometry().right() >= tabs->width())
+        faults << QStringLiteral("tools past the end of the row");
+    for (const QAbstractButton *tool : tools->findChildren<QAbstractButton *>())
+        if (tool->isVisible() && tool->width() < tool->sizeHint().width())
+            faults << QStringLiteral("tool cut: \"%1\"").arg(tool->text());
+    return faults;
 }
 
 } // namespace kliro::test

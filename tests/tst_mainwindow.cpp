@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -365,6 +366,16 @@ void TestMainWindow::layoutOfTheMainWindow()
         if (button->parent() == &m)
             QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) < button->width() - 4,
                      qPrintable(button->text()));
+
+    // With the pages shown, every tab and every tool of the tab row in view.
+    shell.openWithoutLine();
+    shell.showSettings(ImageBytes{});
+    QVERIFY(QTest::qWaitForWindowExposed(&m));
+    const QStringList rowFaults = test::tabRowFaults(m.findChild<QTabWidget *>("PageControl"));
+    QVERIFY2(rowFaults.isEmpty(), qPrintable(rowFaults.join(u"; ")));
+    for (const char *tool :
+         {"btnUndo", "btnRedo", "btnCompare", "btnReport", "btnJournal", "btnChangePort"})
+        QVERIFY2(m.findChild<QAbstractButton *>(tool)->isVisible(), tool);
 
     const QStringList tabs = {u"Прошивка"_qs, u"Выходы"_qs, u"Шлейфы"_qs,      u"Реле"_qs,
                               u"Ключи"_qs,    u"БСПК"_qs,   u"Пользователи"_qs};
@@ -1195,6 +1206,9 @@ void TestMainWindow::helpCoversEveryPageAndCommand()
     for (QPushButton *button : m.findChildren<QPushButton *>())
         if (button->parent() == &m)
             expected << button->text();
+    // The tools of the tab row too.
+    for (QToolButton *tool : m.findChild<QWidget *>("toolRow")->findChildren<QToolButton *>())
+        expected << tool->text();
     expected << u"Подключение к порту"_qs << u"О программе"_qs << u".kls"_qs;
     for (const QString &caption : expected)
         QVERIFY2(text.contains(caption), qPrintable(caption));

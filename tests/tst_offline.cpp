@@ -1,6 +1,6 @@
 // Work without a panel and the port changed at will, clicked and keyed offscreen against the
 // emulated panel: "Без прибора", files on the pages, the port asked for only when a transfer
-// needs it, a settings file named on the command line, "Сменить порт…" with ports that come and
+// needs it, a settings file named on the command line, "Порт…" with ports that come and
 // go, the window's title and keys, the comparison's sentences and the help's own window.
 #include "cellEditors.h"
 #include "cellGestures.h"
@@ -506,7 +506,7 @@ void TestOffline::comparisonWithThePanelAsksForThePortFirst()
     m.frmCompare->close();
 }
 
-// A second adapter is plugged in while the program runs: "Сменить порт…" (Ctrl+Shift+P),
+// A second adapter is plugged in while the program runs: "Порт…" (Ctrl+Shift+P),
 // "Обновить" lists it, "ОК" opens it; the panel behind the old port is forgotten, and the next
 // read asks the new one.
 void TestOffline::portChangedToOneUnderANewName()
@@ -745,7 +745,7 @@ void TestOffline::helpInTheProgramsOwnWindow()
     QVERIFY(m.frmHelp->isVisible());
     QCOMPARE(m.frmHelp->txtHelp->source(), QUrl::fromLocalFile(HelpFilePath()));
     const QString text = m.frmHelp->txtHelp->toPlainText();
-    for (const QString &topic : {u"Без прибора"_qs, u"Сменить порт"_qs, u"Ctrl+Tab"_qs})
+    for (const QString &topic : {u"Без прибора"_qs, u"Смена порта"_qs, u"Ctrl+Tab"_qs})
         QVERIFY2(text.contains(topic), qPrintable(topic));
     // Esc closes it; the main window is usable all along.
     QVERIFY(m.isEnabled());

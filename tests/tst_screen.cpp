@@ -12,6 +12,7 @@
 #include "untCompare.h"
 #include "untConnect.h"
 #include "untError.h"
+#include "untJournal.h"
 #include "untMain.h"
 #include "untNumberEditor.h"
 #include "untSelectOK.h"
@@ -142,6 +143,7 @@ private slots:
     void pagesScrollUnderTheCommandRow();
     void popupsStayOnTheScreen_data();
     void popupsStayOnTheScreen();
+    void journalWindowBesideTheMainWindow();
 };
 
 void TestScreen::initTestCase()
@@ -237,7 +239,8 @@ void TestScreen::popupsStayAboveTheMainWindow()
 }
 
 // The whole window on the screen, frame included; at full size where the screen has room;
-// the command row whole, each button inside the window and clear of the others.
+// the command row whole, each button inside the window and clear of the others; the tab row
+// whole.
 void TestScreen::windowFitsTheScreen()
 {
     Program p;
@@ -276,6 +279,10 @@ void TestScreen::windowFitsTheScreen()
             QVERIFY2(!row[i]->geometry().intersects(row[j]->geometry()),
                      qPrintable(row[i]->objectName() + u" / "_qs + row[j]->objectName()));
     }
+
+    // Every tab and every tool of the tab row in view, at this scale's fonts.
+    const QStringList rowFaults = test::tabRowFaults(p.frmMain.findChild<QTabWidget *>());
+    QVERIFY2(rowFaults.isEmpty(), qPrintable(rowFaults.join(u"; ")));
 
     // The users page shows "Показать" too.
     p.frmMain.showPage(PageId::Users);
@@ -361,6 +368,47 @@ void TestScreen::popupsStayOnTheScreen()
                                                                .arg(framed(window).width())
                                                                .arg(framed(window).height())));
     window->hide();
+}
+
+// "Журнал…" clicked: whole on the screen, beside the main window and above it, which stays in
+// use; Esc closes it.
+void TestScreen::journalWindowBesideTheMainWindow()
+{
+    Program p;
+    // The tool in view, where the window is narrower than its pages (Ctrl+J works all the same).
+    QAbstractButton *journalTool = p.button("btnJournal");
+    p.pageArea()->ensureWidgetVisible(journalTool);
+    clickAt(journalTool, journalTool->rect().center());
+    QTRY_VERIFY(p.frmMain.frmJournal && p.frmMain.frmJournal->isVisible());
+    TfrmJournal *window = p.frmMain.frmJournal.get();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_COMPARE(activeWindow(), xid(window));
+    QCOMPARE(transientFor(window), xid(&p.frmMain));
+    QTRY_VERIFY(!framed(window).isEmpty());
+    const QRect free = window->screen()->availableGeometry();
+    QTRY_VERIFY2(free.contains(framed(window)), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                               .arg(framed(window).x())
+                                                               .arg(framed(window).y())
+                                                               .arg(framed(window).width())
+                                                               .arg(framed(window).height())));
+    // Nothing squeezed below what its layout needs: a small screen scrolls it.
+    const QWidget *content = window->findChild<QScrollArea *>(u"journalArea"_qs)->widget();
+    QVERIFY(content->width() >= content->minimumSizeHint().width());
+    QVERIFY(content->height() >= content->minimumSizeHint().height());
+
+    // The main window takes the keyboard and stays usable; the journal stays above it.
+    QVERIFY(p.frmMain.isEnabled());
+    tool({u"xdotool"_qs, u"windowactivate"_qs, QString::number(xid(&p.frmMain))});
+    QTRY_COMPARE(activeWindow(), xid(&p.frmMain));
+    QTest::qWait(200);
+    const QList<WId> order = stacking();
+    QVERIFY2(order.indexOf(xid(window)) > order.indexOf(xid(&p.frmMain)),
+             "the journal went behind the main window");
+
+    window->activateWindow();
+    QTRY_COMPARE(activeWindow(), xid(window));
+    pressKey(u"Escape"_qs);
+    QTRY_VERIFY(!window->isVisible());
 }
 
 int main(int argc, char *argv[])

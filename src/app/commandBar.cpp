@@ -146,9 +146,12 @@ const std::array<CommandEntry, CommandCount> &Commands()
         {Command::Report, "btnReport", u"Отчёт…",
          u"Сохранить отчёт о настройках для печати (PDF или HTML)", ToolRow, Qt::CTRL | Qt::Key_P,
          always},
-        {Command::ChangePort, "btnChangePort", u"Сменить порт…",
-         u"Выбрать другой порт или работать без прибора", ToolRow, Qt::CTRL | Qt::SHIFT | Qt::Key_P,
-         connected},
+        {Command::Journal, "btnJournal", u"Журнал…",
+         u"Журнал передач с прибором: кто, когда и что считал или записал", ToolRow,
+         Qt::CTRL | Qt::Key_J, connected},
+        {Command::ChangePort, "btnChangePort", u"Порт…",
+         u"Сменить порт: выбрать другой порт или работать без прибора", ToolRow,
+         Qt::CTRL | Qt::SHIFT | Qt::Key_P, connected},
     }};
     return commands;
 }

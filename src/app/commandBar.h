@@ -1,5 +1,5 @@
 // The main window's commands, built from one table: the bottom row of the panel's own commands
-// and the two tools in the free end of the tab row, each with its caption, hint, keys and the
+// and the tools in the free end of the tab row, each with its caption, hint, keys and the
 // rule that enables (or shows) it by the window's state and the shown page.
 #pragma once
 
@@ -30,6 +30,7 @@ enum class Command
     Redo,
     Compare,
     Report,
+    Journal,
     ChangePort,
 };
 inline constexpr int CommandCount = int(Command::ChangePort) + 1;

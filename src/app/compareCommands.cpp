@@ -76,6 +76,24 @@ void CompareCommands::showPanelComparison()
         QStringLiteral(u"Показанные настройки сравнены с прибором (%1)").arg(port.portName()));
 }
 
+void CompareCommands::compareWithImage(const JournalImage &image)
+{
+    frmCompare.setComparesWithPanel(false);
+    // An image without passwords takes the shown ones: it says nothing of them.
+    frmCompare.setOtherNote(image.withoutPasswords
+                                ? QStringLiteral(u"Пароли пользователей не сравниваются: в общем "
+                                                 u"журнале их нет")
+                                : QString());
+    frmCompare.compareWith(
+        DecodedSettings(image.withoutPasswords ? WithPasswordsOf(image.image, data.SettingsImage)
+                                               : image.image),
+        QStringLiteral(u"В журнале (%1)").arg(image.side),
+        {QStringLiteral(u"с журналом (%1)").arg(image.words),
+         QStringLiteral(u"от журнала (%1)").arg(image.words), QStringLiteral(u"из журнала")});
+    emit done(QStringLiteral(u"Сравнено"),
+              QStringLiteral(u"Показанные настройки сравнены с журналом (%1)").arg(image.words));
+}
+
 QString CompareCommands::panelNote() const
 {
     return link.mirror().partlyWritten() ? PartlyWrittenText() : QString();

@@ -3,6 +3,7 @@
 // with the pages and with what the panel holds. The comparison with a file is a file command.
 #pragma once
 
+#include "journalImage.h"
 #include "pageCatalog.h"
 
 #include <QObject>
@@ -31,6 +32,9 @@ public:
     void showMenu();
     // "С прибором".
     void compareWithPanel();
+    // The journal window's "Сравнить с показанными": the shown settings against a journal
+    // entry's (passwords left out of it where the entry holds none).
+    void compareWithImage(const JournalImage &image);
     // An open comparison compared again with the pages as they are now.
     void refresh();
 

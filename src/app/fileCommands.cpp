@@ -1,9 +1,11 @@
 #include "fileCommands.h"
 
 #include "configReport.h"
+#include "printedDocument.h"
 #include "untChanges.h"
 #include "untCompare.h"
 #include "untError.h"
+#include "untFunc.h"
 #include "untSettingsFile.h"
 
 #include <QAbstractItemView>
@@ -13,17 +15,21 @@
 
 namespace kliro {
 
-namespace {
-
-// True when nothing is at `path`, or the technician agreed to replace the file there.
-bool mayReplace(const QString &path)
+bool MayReplaceFile(const QString &path)
 {
     return !QFileInfo::exists(path) ||
            AskYesNo(QStringLiteral(u"Файл \"%1\" уже существует.\nЗаменить его?")
                         .arg(QDir::toNativeSeparators(path)));
 }
 
-} // namespace
+QString PrintedFileNameIn(const QFileDialog *dialog, const QString &typed)
+{
+    if (IsPrintedFileName(typed))
+        return typed;
+    return typed + (dialog && dialog->selectedNameFilter().contains(QStringLiteral("*.html"))
+                        ? QStringLiteral(".html")
+                        : QStringLiteral(".pdf"));
+}
 
 SettingsFileDialog::SettingsFileDialog(QWidget *parent, AcceptMode mode) : QFileDialog(parent)
 {
@@ -114,6 +120,33 @@ bool FileCommands::loadFile(const QString &path)
     return loaded;
 }
 
+bool FileCommands::loadImage(const JournalImage &source)
+{
+    const QString what = source.words.left(1).toUpper() + source.words.mid(1);
+    const QString note = source.withoutPasswords ? PasswordsLeftOutText() : QString();
+    if (!changes.mayLoseEdits(
+            QStringLiteral(u"%1 из журнала заменят их.\n%2").arg(what, note).trimmed()))
+        return false;
+    const ImageBytes image =
+        source.withoutPasswords ? WithPasswordsOf(source.image, data.SettingsImage) : source.image;
+    std::copy(image.begin(), image.begin() + ChecksumAddress + 1, data.SettingsImage.begin());
+    DecodeAll(data);
+    data.dataPresent = true;
+    data.provenance.fileName = ProvenancePage::unknownText();
+    data.provenance.changed = FormatNow(source.changed);
+    data.provenance.description = source.description;
+    emit settingsLoaded();
+    changes.settingsFiled();
+    emit settingsNamed(source.title);
+    emit done(QStringLiteral(u"Загружено из журнала"),
+              QStringLiteral(u"На страницы загружены %1 из журнала. %2")
+                  .arg(source.words, note)
+                  .trimmed());
+    ApplyModemChoice(data.copies.communicator);
+    emit loadEnded();
+    return true;
+}
+
 bool FileCommands::dlgOpenCanClose(const QString &fileName)
 {
     loadFile(fileName);
@@ -123,7 +156,7 @@ bool FileCommands::dlgOpenCanClose(const QString &fileName)
 bool FileCommands::dlgSaveCanClose(const QString &fileName)
 {
     const QString path = SettingsFileName(fileName);
-    if (!mayReplace(path))
+    if (!MayReplaceFile(path))
         return false;
     const ErrorBatch messages;
     if (const auto saved = SaveSettingsFile(data, fileName)) {
@@ -188,13 +221,8 @@ void FileCommands::report()
 
 bool FileCommands::dlgReportCanClose(const QString &fileName)
 {
-    // A name typed without an extension takes the chosen kind's.
-    QString path = fileName;
-    if (!IsReportFileName(path))
-        path += dlgReport && dlgReport->selectedNameFilter().contains(QStringLiteral("*.html"))
-                    ? QStringLiteral(".html")
-                    : QStringLiteral(".pdf");
-    if (!mayReplace(path))
+    const QString path = PrintedFileNameIn(dlgReport, fileName);
+    if (!MayReplaceFile(path))
         return false;
     // Passwords as the users page shows them.
     ReportHeader header = MakeReportHeader(data);

@@ -2,6 +2,8 @@
 // comparison with a file, with their dialogs and the question before a file is replaced.
 #pragma once
 
+#include "journalImage.h"
+
 #include <QFileDialog>
 #include <functional>
 
@@ -10,6 +12,13 @@ namespace kliro {
 class SharedData;
 class ShownChanges;
 class TfrmCompare;
+
+// True when nothing is at `path`, or the technician agreed to replace the file there.
+bool MayReplaceFile(const QString &path);
+
+// A printed document's name as typed in `dialog`: one without ".pdf" or ".html" takes the
+// extension of the kind chosen there.
+QString PrintedFileNameIn(const QFileDialog *dialog, const QString &typed);
 
 // A settings file dialog whose file work runs when the technician confirms a name, before
 // the dialog closes; `canClose` returns false to keep the dialog open.
@@ -42,6 +51,9 @@ public:
     // The file at `path` loaded with every check of "Загрузить" (a file named on the command
     // line); false, after telling why, when it was refused.
     bool loadFile(const QString &path);
+    // A journal entry's settings put on the pages as "Загрузить" puts a file's, after the same
+    // question where edits would be lost; false when they were not put there.
+    bool loadImage(const JournalImage &source);
     // "Сохранить": offered under the name and in the folder of the file last loaded or saved.
     void save();
     // The save dialog, waited for: what the question before losing edits offers.
@@ -66,6 +78,8 @@ signals:
     void done(const QString &what, const QString &detail);
     // The shown settings were loaded from or saved to the file at `path`.
     void fileNamed(const QString &path);
+    // The shown settings came from elsewhere than a file, named `title` in the window's title.
+    void settingsNamed(const QString &title);
 
 private:
     using CanClose = bool (FileCommands::*)(const QString &);

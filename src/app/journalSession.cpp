@@ -78,8 +78,11 @@ void JournalSession::pushToShared()
 
 bool JournalSession::technicianKnown(QWidget *window)
 {
-    if (TechnicianWasSet())
-        return true;
+    return TechnicianWasSet() || ChangeTechnician(window);
+}
+
+bool ChangeTechnician(QWidget *window)
+{
     for (;;) {
         const auto name = AskTechnicianName(window, TechnicianSetting());
         if (!name)

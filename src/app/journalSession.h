@@ -56,6 +56,10 @@ private:
     PushResult lastPushResult;
 };
 
+// The technician's name asked (the one in use offered) and kept; asked again after a name the
+// setting refuses. False when the question was closed: the name stays as it was.
+bool ChangeTechnician(QWidget *window);
+
 // The question for the technician's name: the name given, or nothing when it was closed.
 // `current` is shown to be accepted or changed.
 std::optional<QString> AskTechnicianName(QWidget *window, const QString &current);

@@ -4,8 +4,11 @@
 #include "pageWidgets.h"
 #include "untChanges.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -38,12 +41,30 @@ protected:
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
 };
 
+// The room the style leaves round a tab's caption, halved (and drawn so): the seven tabs and
+// the tools share one row, and every tab stays in view beside the tools.
+class NarrowTabStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override
+    {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+    }
+};
+
 } // namespace
 
 PageTabs::PageTabs(SharedData &data, QWidget *parent) : QTabWidget(parent), data(data)
 {
     setObjectName(QStringLiteral("PageControl"));
     setTabBar(new MarkedTabBar(this));
+    auto *narrow = new NarrowTabStyle(QStyleFactory::create(QApplication::style()->name()));
+    narrow->setParent(tabBar());
+    tabBar()->setStyle(narrow);
     tabBar()->setUsesScrollButtons(false);
     tabBar()->setElideMode(Qt::ElideNone);
     tabBar()->setAttribute(Qt::WA_Hover);

@@ -5,6 +5,7 @@
 #include "untAbout.h"
 #include "untConnect.h"
 #include "untError.h"
+#include "untJournal.h"
 #include "untMain.h"
 #include "untNumberEditor.h"
 #include "untProgress.h"
@@ -83,6 +84,10 @@ int main(int argc, char *argv[])
     frmMain.editors->frmSelectOK->showFor(4, kliro::SwitchSwitchPickerCaption(4), QPoint(0, 0));
     save(frmMain.editors->frmSelectOK.get(), QStringLiteral("switch-picker"));
     frmMain.editors->frmSelectOK->hide();
+
+    frmMain.btnJournalClick();
+    save(frmMain.frmJournal.get(), QStringLiteral("journal"));
+    frmMain.frmJournal->hide();
 
     frmMain.frmAbout->show();
     save(frmMain.frmAbout.get(), QStringLiteral("about"));

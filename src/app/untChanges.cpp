@@ -139,6 +139,11 @@ QStringList ShownChanges::editsAtRisk() const
 
 bool ShownChanges::mayLoseEdits(Loss loss)
 {
+    return mayLoseEdits(lossText(loss));
+}
+
+bool ShownChanges::mayLoseEdits(const QString &replacement)
+{
     const QStringList pages = editsAtRisk();
     if (pages.isEmpty())
         return true;
@@ -149,7 +154,7 @@ bool ShownChanges::mayLoseEdits(Loss loss)
         QStringLiteral(u"Изменения не записаны в прибор и не сохранены в файл: %1.\n%2\n\n"
                        u"Сохранить их в файл? Чтобы записать их в прибор, нажмите «Отмена», "
                        u"затем «Записать» на странице или «Записать все».")
-            .arg(quoted.join(QStringLiteral(", ")), lossText(loss));
+            .arg(quoted.join(QStringLiteral(", ")), replacement);
     switch (AskAboutEdits(text)) {
     case EditsAnswer::Discard:
         return true;

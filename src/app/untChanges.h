@@ -38,6 +38,9 @@ public:
     // Before a command that replaces or drops the shown settings: true when it may go on
     // (nothing would be lost, the edits were saved, or the technician chose to drop them).
     bool mayLoseEdits(Loss loss);
+    // The same, for settings from elsewhere: `replacement` says what replaces the edits ("…
+    // заменят их.") and anything the technician should know before they do.
+    bool mayLoseEdits(const QString &replacement);
 
     // The tab captions of the pages (and "описание" of the provenance page) holding edits that
     // are neither in the panel, as last known, nor in the file last loaded or saved.

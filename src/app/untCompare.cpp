@@ -6,6 +6,7 @@
 #include "untError.h"
 #include "untFunc.h"
 #include "users.h"
+#include "windowKeys.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -108,14 +109,7 @@ TfrmCompare::~TfrmCompare() = default;
 
 bool TfrmCompare::event(QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier) {
-            event->accept();
-            return true;
-        }
-    }
-    return QDialog::event(event);
+    return KeepsKeyFromShortcuts(event, Qt::Key_F5) || QDialog::event(event);
 }
 
 void TfrmCompare::keyPressEvent(QKeyEvent *event)
@@ -266,13 +260,13 @@ const ShownDifference *TfrmCompare::differenceOf(const QTreeWidgetItem *row) con
 
 QString TfrmCompare::otherWords() const
 {
-    return withPanel ? QStringLiteral(u"прибора") : QStringLiteral(u"из файла");
+    return withPanel ? QStringLiteral(u"прибора") : source.takenFrom;
 }
 
 QString TfrmCompare::takeText() const
 {
-    return withPanel ? QStringLiteral(u"Взять значение из прибора")
-                     : QStringLiteral(u"Взять значение из файла");
+    return QStringLiteral(u"Взять значение %1")
+        .arg(withPanel ? QStringLiteral(u"из прибора") : source.takenFrom);
 }
 
 QList<ShownDifference> TfrmCompare::selectedDifferences() const

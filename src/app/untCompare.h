@@ -30,6 +30,8 @@ public:
     {
         QString with; // "совпадают …": "с файлом X", "с настройками прибора (ttyS0)"
         QString from; // "отличаются …": "от файла X", "от настроек прибора (ttyS0)"
+        // "Взять значение …" of a comparison not with the panel: "из файла", "из журнала".
+        QString takenFrom = QStringLiteral(u"из файла");
     };
 
     // Compares the shown settings with `other` and shows the window. `otherHeading` heads the
@@ -58,7 +60,7 @@ public:
     const SharedData *otherSettings() const { return other.get(); }
     // The differences of the selected rows (a page's row: all of its own), in the list's order.
     QList<ShownDifference> selectedDifferences() const;
-    // "прибора" or "из файла": where "Взять значение" takes values from.
+    // "прибора", "из файла" or "из журнала": where "Взять значение" takes values from.
     QString otherWords() const;
 
     QLabel *lblSummary;

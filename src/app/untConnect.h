@@ -64,7 +64,7 @@ public:
     {
         Start,    // at start-up: "Без прибора" or "Выход"
         Lost,     // the port was lost and does not open again under its name
-        Change,   // "Сменить порт…"
+        Change,   // "Порт…"
         Transfer, // a transfer asked for without a port: the port it goes on with
     };
 

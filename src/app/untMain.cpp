@@ -18,6 +18,7 @@
 #include "untConnect.h"
 #include "untError.h"
 #include "untHelp.h"
+#include "untJournal.h"
 #include "untLink.h"
 #include "untProgress.h"
 
@@ -25,7 +26,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
@@ -123,22 +123,6 @@ void TfrmMain::connectHistory()
             });
 }
 
-// The title names what is shown (a file, or the panel's settings) and marks unsaved edits.
-void TfrmMain::connectTitle()
-{
-    connect(files, &FileCommands::fileNamed, this, [this](const QString &path) {
-        shownName = QFileInfo(path).fileName();
-        shownFromFile = true;
-        updateTitle();
-    });
-    connect(link, &DeviceLink::readCompleted, this, [this] {
-        shownName = QStringLiteral(u"Настройки прибора");
-        shownFromFile = false;
-        updateTitle();
-    });
-    connect(changes, &ShownChanges::marksRefreshed, this, &TfrmMain::updateTitle);
-}
-
 void TfrmMain::addPageKeys()
 {
     // Ctrl+Tab and Ctrl+Shift+Tab wherever the focus is in the window, not only on the tabs.
@@ -162,6 +146,7 @@ TfrmMain::~TfrmMain()
     // The port closes as it goes, after the pages: no one may hear of it any more.
     vcComPort->blockSignals(true);
     // The windows go first, while the main window they enable on hiding still exists whole.
+    frmJournal.reset();
     frmCompare.reset();
     frmAbout.reset();
     frmProgress.reset();
@@ -330,6 +315,8 @@ void TfrmMain::run(Command command)
         return compare->showMenu();
     case Command::Report:
         return files->report();
+    case Command::Journal:
+        return btnJournalClick();
     case Command::ChangePort:
         return changePort();
     }
@@ -382,6 +369,22 @@ void TfrmMain::btnWriteClick()
 void TfrmMain::btnWriteAllClick()
 {
     ensurePort([this] { transfers->writeAll(); });
+}
+
+void TfrmMain::btnJournalClick()
+{
+    if (!frmJournal) {
+        frmJournal = std::make_unique<TfrmJournal>(*journal, this);
+        connect(frmJournal.get(), &TfrmJournal::done, this, &TfrmMain::showStatus);
+        connect(
+            frmJournal.get(), &TfrmJournal::loadRequested, this, [this](const JournalImage &image) {
+                if (files->loadImage(image))
+                    frmJournal->note(QStringLiteral(u"На страницы загружены %1").arg(image.words));
+            });
+        connect(frmJournal.get(), &TfrmJournal::compareRequested, compare,
+                &CompareCommands::compareWithImage);
+    }
+    frmJournal->showJournal();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

@@ -36,6 +36,7 @@ class TfrmAbout;
 class TfrmCompare;
 class TfrmConnect;
 class TfrmHelp;
+class TfrmJournal;
 class TfrmProgress;
 class TransferCommands;
 
@@ -72,6 +73,8 @@ public:
     std::unique_ptr<TfrmProgress> frmProgress;
     std::unique_ptr<TfrmAbout> frmAbout;
     std::unique_ptr<TfrmCompare> frmCompare;
+    // "Журнал…": made when first opened.
+    std::unique_ptr<TfrmJournal> frmJournal;
     // "Загрузить", "Сохранить", the report and the comparison with a file.
     FileCommands *files = nullptr;
     // Undo and redo of the edits, and the values taken back.
@@ -97,7 +100,7 @@ public:
     // and `then` runs once a port has opened ("Отмена" drops it). Nothing while a transfer
     // runs.
     void ensurePort(std::function<void()> then);
-    // "Сменить порт…": the port dialog, ports listed afresh; nothing while a transfer runs.
+    // "Порт…": the port dialog, ports listed afresh; nothing while a transfer runs.
     void changePort();
     // Started with a settings file named on the command line: no port dialog, the file loaded
     // as "Загрузить" loads it (a bad one is told and leaves the window empty).
@@ -118,6 +121,7 @@ public slots:
     void btnReadClick();
     void btnWriteClick();
     void btnWriteAllClick();
+    void btnJournalClick();
     // Ctrl+Tab and Ctrl+Shift+Tab: the next or the previous page, round the end.
     void showNextPage(int step);
 

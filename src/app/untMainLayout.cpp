@@ -102,7 +102,10 @@ void TfrmMain::showStatus(const QString &done, const QString &detail)
     const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
     statusText = QStringLiteral(u"%1 в %2").arg(done, time);
     showStatusText();
-    lblStatus->setToolTip(QStringLiteral(u"%1 в %2").arg(detail, time));
+    // The hint may hold text from outside (a file's name, a site from the shared journal): shown
+    // as it is, never read as markup.
+    lblStatus->setToolTip(QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>")
+                              .arg(QStringLiteral(u"%1 в %2").arg(detail, time).toHtmlEscaped()));
 }
 
 void TfrmMain::showStatusText()

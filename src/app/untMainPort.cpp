@@ -34,7 +34,7 @@ void TfrmMain::cbxComChosen(const QString &device)
     frmConnect->hide();
     portOpened();
     showStatus(QStringLiteral(u"Подключено"),
-               QStringLiteral(u"Открыт порт %1; другой порт — «Сменить порт…» (Ctrl+Shift+P)")
+               QStringLiteral(u"Открыт порт %1; другой порт — «Порт…» (Ctrl+Shift+P)")
                    .arg(vcComPort->portName()));
     updateTitle();
     if (auto then = std::exchange(waitingForPort, {}))
@@ -89,6 +89,27 @@ void TfrmMain::startWithFile(const QString &path)
         ShowError(QStringLiteral(u"Файл %1 не загружен. Загрузите другой файл («Загрузить») "
                                  u"или считайте настройки из прибора («Считать»).")
                       .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+}
+
+// The title names what is shown (a file, or the panel's settings) and marks unsaved edits.
+void TfrmMain::connectTitle()
+{
+    connect(files, &FileCommands::fileNamed, this, [this](const QString &path) {
+        shownName = QFileInfo(path).fileName();
+        shownFromFile = true;
+        updateTitle();
+    });
+    connect(files, &FileCommands::settingsNamed, this, [this](const QString &title) {
+        shownName = title;
+        shownFromFile = true;
+        updateTitle();
+    });
+    connect(link, &DeviceLink::readCompleted, this, [this] {
+        shownName = QStringLiteral(u"Настройки прибора");
+        shownFromFile = false;
+        updateTitle();
+    });
+    connect(changes, &ShownChanges::marksRefreshed, this, &TfrmMain::updateTitle);
 }
 
 void TfrmMain::updateTitle()

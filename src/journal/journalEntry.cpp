@@ -69,6 +69,14 @@ QString OperationText(TransferOperation operation)
     return QString::fromUtf16(nameOf(operation).text);
 }
 
+QList<TransferOperation> TransferOperations()
+{
+    QList<TransferOperation> operations;
+    for (const OperationName &name : operationNames)
+        operations << name.operation;
+    return operations;
+}
+
 QString ResultText(TransferResult result, int blocksWritten, int blocksPlanned)
 {
     const QString text = QString::fromUtf16(nameOf(result).text);
@@ -153,12 +161,18 @@ JournalEntry BlankedForSharing(const JournalEntry &entry)
     return shared;
 }
 
+QString JournalDescriptionPrefix()
+{
+    return QStringLiteral(u"Из журнала передач:");
+}
+
 QString SiteOfDescription(const QString &description)
 {
-    // The descriptions the program gives itself (settings read from the panel, a backup) name
-    // no site.
+    // The descriptions the program gives itself (settings read from the panel, a backup, from
+    // the journal) name no site.
     const QString first = description.section(u'\n', 0, 0).trimmed();
-    if (first == ReadDescription() || first.startsWith(BackupDescriptionPrefix()))
+    if (first == ReadDescription() || first.startsWith(BackupDescriptionPrefix()) ||
+        first.startsWith(JournalDescriptionPrefix()))
         return {};
     return first;
 }

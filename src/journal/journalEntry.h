@@ -72,6 +72,8 @@ struct JournalFilter
 
 // "Считывание", "Запись страницы", ...
 QString OperationText(TransferOperation operation);
+// Every operation the journal names, in the order a list of them offers them.
+QList<TransferOperation> TransferOperations();
 // "Записано и проверено", "Прервано на блоке 12 из 29", ... The block a write stopped at is
 // the first one the panel did not confirm.
 QString ResultText(TransferResult result, int blocksWritten = 0, int blocksPlanned = 0);
@@ -96,8 +98,13 @@ JournalEntry BlankedForSharing(const JournalEntry &entry);
 // The text of a password row in a shared entry's differences.
 QString PasswordChangedText(); // "пароль изменён"
 
+// How the description of settings put on the pages from the journal starts: "Из журнала
+// передач:".
+QString JournalDescriptionPrefix();
+
 // The site as settings name it: the first line of their description, trimmed; none for the
-// descriptions the program gives itself ("Считано с прибора", a backup's).
+// descriptions the program gives itself ("Считано с прибора", a backup's, settings from the
+// journal's).
 QString SiteOfDescription(const QString &description);
 
 } // namespace kliro

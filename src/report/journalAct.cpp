@@ -71,6 +71,10 @@ std::optional<ModificationRecord> EntryModificationRecord(const JournalEntry &en
     record.fingerprintBefore = entry.beforeFingerprint;
     record.fingerprintAfter = entry.afterFingerprint;
     record.verification = EntryVerificationText(entry);
+    // An entry of the team's shared journal: its images' passwords are zero on both sides.
+    if (!PasswordsIncluded(entry))
+        record.verification += QStringLiteral(u". Пароли пользователей прибора в общем журнале не "
+                                              u"хранятся: их изменений в акте нет");
     return record;
 }
 

@@ -1,0 +1,81 @@
+#include "journalFilterRow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kliro {
+
+JournalFilterRow::JournalFilterRow(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    edtSite = new QLineEdit(this);
+    edtSite->setObjectName(QStringLiteral("edtSite"));
+    edtSite->setPlaceholderText(QStringLiteral(u"часть названия"));
+    edtSite->setClearButtonEnabled(true);
+    auto *siteCaption = new QLabel(QStringLiteral(u"&Объект:"), this);
+    siteCaption->setBuddy(edtSite);
+    layout->addWidget(siteCaption);
+    layout->addWidget(edtSite, 1);
+    layout->addSpacing(8);
+    layout->addWidget(new QLabel(QStringLiteral(u"Период:"), this));
+    const QDate today = QDate::currentDate();
+    for (const bool until : {false, true}) {
+        auto *check = new QCheckBox(until ? QStringLiteral(u"&по") : QStringLiteral(u"&с"), this);
+        check->setObjectName(until ? QStringLiteral("chkUntil") : QStringLiteral("chkSince"));
+        auto *date = new QDateEdit(until ? today : today.addMonths(-1), this);
+        date->setObjectName(until ? QStringLiteral("dteUntil") : QStringLiteral("dteSince"));
+        date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        date->setCalendarPopup(true);
+        date->setEnabled(false);
+        connect(check, &QCheckBox::toggled, date, &QWidget::setEnabled);
+        connect(check, &QCheckBox::toggled, this, &JournalFilterRow::changed);
+        connect(date, &QDateEdit::dateChanged, this, &JournalFilterRow::changed);
+        layout->addWidget(check);
+        layout->addWidget(date);
+        (until ? chkUntil : chkSince) = check;
+        (until ? dteUntil : dteSince) = date;
+    }
+    chkSince->setToolTip(QStringLiteral(u"Только записи с этого дня"));
+    chkUntil->setToolTip(QStringLiteral(u"Только записи по этот день включительно"));
+    layout->addSpacing(8);
+    cbxOperation = new QComboBox(this);
+    cbxOperation->setObjectName(QStringLiteral("cbxOperation"));
+    cbxOperation->addItem(QStringLiteral(u"все операции"));
+    for (const TransferOperation operation : TransferOperations())
+        cbxOperation->addItem(OperationText(operation), int(operation));
+    auto *operationCaption = new QLabel(QStringLiteral(u"Опе&рация:"), this);
+    operationCaption->setBuddy(cbxOperation);
+    layout->addWidget(operationCaption);
+    layout->addWidget(cbxOperation);
+    btnRefresh = new QPushButton(QStringLiteral(u"Обновить"), this);
+    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
+    btnRefresh->setToolTip(QStringLiteral(u"Прочитать журнал ещё раз (F5)"));
+    btnRefresh->setAutoDefault(false);
+    layout->addWidget(btnRefresh);
+
+    connect(edtSite, &QLineEdit::textChanged, this, &JournalFilterRow::changed);
+    connect(cbxOperation, &QComboBox::currentIndexChanged, this, &JournalFilterRow::changed);
+    connect(btnRefresh, &QPushButton::clicked, this, &JournalFilterRow::changed);
+}
+
+JournalFilter JournalFilterRow::filter() const
+{
+    JournalFilter filter;
+    filter.site = edtSite->text().trimmed();
+    if (chkSince->isChecked())
+        filter.since = QDateTime(dteSince->date(), QTime(0, 0));
+    // The last day whole.
+    if (chkUntil->isChecked())
+        filter.until = QDateTime(dteUntil->date().addDays(1), QTime(0, 0));
+    if (const QVariant operation = cbxOperation->currentData(); operation.isValid())
+        filter.operation = TransferOperation(operation.toInt());
+    return filter;
+}
+
+} // namespace kliro

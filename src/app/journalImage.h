@@ -1,0 +1,47 @@
+// Settings that come from a journal entry rather than from a file: the panel's before or after
+// a transfer, put on the pages (FileCommands::loadImage) or compared with the shown ones
+// (CompareCommands::compareWithImage).
+#pragma once
+
+#include "untTables.h"
+#include "users.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace kliro {
+
+struct JournalImage
+{
+    ImageBytes image{};
+    QString description; // the "Прошивка" page's once loaded
+    QDateTime changed;   // its time of change there
+    QString title; // the main window's title once loaded: "Журнал, 02.02.2026 14:05 (после)"
+    QString side; // "до" or "после" (the transfer)
+    // In sentences: "настройки прибора после передачи 02.02.2026 14:05 (объект «Пост охраны»)".
+    QString words;
+    // The image holds none of the users' passwords (an entry of the team's shared journal): the
+    // shown ones stay on the pages and out of the comparison, and the messages say so.
+    bool withoutPasswords = false;
+};
+
+// What the messages say of an image without passwords.
+inline QString PasswordsLeftOutText()
+{
+    return QStringLiteral(u"В записи общего журнала нет паролей пользователей прибора: на "
+                          u"странице «Пользователи» остаются пароли, показанные сейчас.");
+}
+
+// `image` with the users' passwords `shown` holds, for an image that holds none; its checksum
+// byte takes them in, so that it tells of the other bytes as it did.
+inline ImageBytes WithPasswordsOf(ImageBytes image, const ImageBytes &shown)
+{
+    const int end = PasswordsAddress + UserCount * PasswordSize;
+    for (int address = PasswordsAddress; address < end; ++address) {
+        image[ChecksumAddress] = quint8(image[ChecksumAddress] + shown[address] - image[address]);
+        image[address] = shown[address];
+    }
+    return image;
+}
+
+} // namespace kliro

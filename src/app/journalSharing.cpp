@@ -1,0 +1,121 @@
+#include "journalSharing.h"
+
+#include "journalSession.h"
+#include "journalSettings.h"
+#include "untJournalEntry.h"
+#include "untSharedJournal.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace kliro {
+
+JournalSharing::JournalSharing(JournalSession &session, QWidget *parent)
+    : QWidget(parent), session(session)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    lblUnsent = new QLabel(this);
+    lblUnsent->setObjectName(QStringLiteral("lblUnsent"));
+    lblUnsent->setTextFormat(Qt::PlainText);
+    btnSend = new QPushButton(QStringLiteral(u"О&тправить"), this);
+    btnSend->setObjectName(QStringLiteral("btnSend"));
+    btnSend->setToolTip(QStringLiteral(u"Отправить в общий журнал бригады записи этого "
+                                       u"компьютера, которых на сервере ещё нет"));
+    btnSharedSetting = new QPushButton(QStringLiteral(u"Общий &журнал…"), this);
+    btnSharedSetting->setObjectName(QStringLiteral("btnSharedSetting"));
+    btnSharedSetting->setToolTip(QStringLiteral(u"Подключение к общему журналу бригады на "
+                                                u"сервере PostgreSQL"));
+    for (QPushButton *button : {btnSend, btnSharedSetting}) {
+        button->setAutoDefault(false);
+        layout->addWidget(button);
+    }
+    layout->insertWidget(0, lblUnsent);
+
+    connect(btnSend, &QPushButton::clicked, this, &JournalSharing::send);
+    connect(btnSharedSetting, &QPushButton::clicked, this, &JournalSharing::editSetting);
+    connect(&session, &JournalSession::pushEnded, this, &JournalSharing::pushEnded);
+    const Journal &journal = session.journal();
+    for (const auto signal : {&Journal::entryStarted, &Journal::entryEnded, &Journal::reasonAdded})
+        connect(&journal, signal, this, [this] {
+            if (isVisible())
+                refreshCount();
+        });
+}
+
+void JournalSharing::refreshCount()
+{
+    if (sending)
+        return;
+    if (SharedJournalSetting().isEmpty()) {
+        lblUnsent->setText(QStringLiteral(u"Общий журнал не настроен."));
+        return;
+    }
+    QString error;
+    const int unsent = session.journal().unsentCount(&error);
+    if (unsent < 0)
+        lblUnsent->setText(error);
+    else if (unsent == 0)
+        lblUnsent->setText(QStringLiteral(u"Все записи отправлены в общий журнал."));
+    else
+        lblUnsent->setText(
+            QStringLiteral(u"Не отправлено в общий журнал: %1.").arg(JournalEntriesCount(unsent)));
+}
+
+void JournalSharing::send()
+{
+    if (SharedJournalSetting().isEmpty()) {
+        emit done(QStringLiteral(u"Не отправлено"),
+                  QStringLiteral(u"Общий журнал не настроен: укажите подключение кнопкой «Общий "
+                                 u"журнал…»."));
+        return;
+    }
+    if (!session.journal().isOpen()) {
+        emit done(QStringLiteral(u"Не отправлено"), session.openError());
+        return;
+    }
+    sending = true;
+    btnSend->setEnabled(false);
+    lblUnsent->setText(QStringLiteral(u"Отправка в общий журнал…"));
+    session.pushToShared();
+}
+
+void JournalSharing::pushEnded(const PushResult &result)
+{
+    const bool asked = std::exchange(sending, false);
+    btnSend->setEnabled(true);
+    refreshCount();
+    if (result.sent > 0)
+        emit entriesSent();
+    // A push of the program's own (after a transfer) is told only where it failed here.
+    if (!asked)
+        return;
+    if (!result.ok())
+        emit done(QStringLiteral(u"Не отправлено"), result.error);
+    else
+        emit done(QStringLiteral(u"Отправлено"),
+                  QStringLiteral(u"Отправлено в общий журнал: %1; не отправлено: %2.")
+                      .arg(JournalEntriesCount(result.sent), JournalEntriesCount(result.left)));
+}
+
+void JournalSharing::editSetting()
+{
+    auto *window = new TfrmSharedJournal(session.pusher(), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &TfrmSharedJournal::saved, this, [this](const QString &conninfo) {
+        refreshCount();
+        emit settingSaved();
+        emit done(QStringLiteral(u"Общий журнал"),
+                  conninfo.isEmpty()
+                      ? QStringLiteral(u"Общий журнал не ведётся: записи остаются на этом "
+                                       u"компьютере.")
+                      : QStringLiteral(u"Общий журнал: %1. Неотправленные записи отправляются.")
+                            .arg(conninfo));
+        // What is unsent goes to the new server at once.
+        session.pushToShared();
+    });
+    window->open();
+}
+
+} // namespace kliro

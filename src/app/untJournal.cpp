@@ -1,0 +1,353 @@
+#include "untJournal.h"
+
+#include "journalFilterRow.h"
+#include "journalSession.h"
+#include "journalSettings.h"
+#include "journalSharing.h"
+#include "secondaryWindow.h"
+#include "sharedJournalReader.h"
+#include "untError.h"
+#include "untJournalEntry.h"
+#include "windowKeys.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <array>
+
+namespace kliro {
+
+namespace {
+
+// The list's columns, left to right.
+struct ListColumn
+{
+    const char16_t *heading;
+    QString (*text)(const JournalEntry &);
+};
+
+const std::array<ListColumn, 7> &ListColumns()
+{
+    static const std::array<ListColumn, 7> columns = {{
+        {u"Время", [](const JournalEntry &e) { return JournalTimeText(e.startedUtc); }},
+        {u"Операция", [](const JournalEntry &e) { return OperationText(e.operation); }},
+        {u"Страница",
+         [](const JournalEntry &e) { return e.page ? CatalogEntry(*e.page).caption : QString(); }},
+        {u"Объект", [](const JournalEntry &e) { return e.site; }},
+        {u"Результат", [](const JournalEntry &e) { return ResultText(e); }},
+        {u"Техник", [](const JournalEntry &e) { return e.technician; }},
+        {u"Компьютер", [](const JournalEntry &e) { return e.computer; }},
+    }};
+    return columns;
+}
+
+constexpr int ComputerColumn = 6;
+constexpr int IdRole = Qt::UserRole;
+
+QPushButton *makeButton(const QString &caption, const char *name, const QString &hint,
+                        QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1StringView(name));
+    button->setToolTip(hint);
+    // Enter presses the focused button only (see keyPressEvent): none is the window's default.
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+TfrmJournal::TfrmJournal(JournalSession &session, QWidget *mainWindow)
+    : QDialog(mainWindow), session(session)
+{
+    setObjectName(QStringLiteral("frmJournal"));
+    setWindowTitle(QStringLiteral(u"Журнал передач — %1").arg(ApplicationTitle()));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    // Beside the main window, not over it: the technician goes to the pages and back.
+    setModal(false);
+    resize(980, 660);
+
+    reader = new SharedJournalReader(this);
+    // Fitted to a small screen, the window scrolls its controls rather than squeeze them.
+    auto *area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("journalArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    auto *content = new QWidget(area);
+    area->setWidget(content);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(area);
+    auto *layout = new QVBoxLayout(content);
+    layout->addWidget(makeViewRow());
+    filters = new JournalFilterRow(this);
+    layout->addWidget(filters);
+
+    tvEntries = new QTreeWidget(this);
+    tvEntries->setObjectName(QStringLiteral("tvEntries"));
+    tvEntries->setRootIsDecorated(false);
+    tvEntries->setUniformRowHeights(true);
+    tvEntries->setAlternatingRowColors(true);
+    tvEntries->setSelectionMode(QAbstractItemView::SingleSelection);
+    QStringList headings;
+    for (const ListColumn &column : ListColumns())
+        headings << QString::fromUtf16(column.heading);
+    tvEntries->setHeaderLabels(headings);
+    tvEntries->setColumnHidden(ComputerColumn, true);
+
+    entryView = new JournalEntryView(this);
+    auto *split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(tvEntries);
+    split->addWidget(entryView);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
+    layout->addWidget(split, 1);
+
+    lblDone = new QLabel(this);
+    lblDone->setObjectName(QStringLiteral("lblDone"));
+    lblDone->setTextFormat(Qt::PlainText);
+    layout->addWidget(lblDone);
+    layout->addWidget(makeBottomRow());
+
+    connect(filters, &JournalFilterRow::changed, this, &TfrmJournal::refresh);
+    connect(tvEntries, &QTreeWidget::currentItemChanged, this, &TfrmJournal::currentChanged);
+    connect(entryView, &JournalEntryView::reasonGiven, this, &TfrmJournal::addReason);
+    connect(entryView, &JournalEntryView::loadRequested, this, &TfrmJournal::loadRequested);
+    connect(entryView, &JournalEntryView::compareRequested, this, &TfrmJournal::compareRequested);
+    connect(entryView, &JournalEntryView::done, this, &TfrmJournal::tell);
+    connect(reader, &SharedJournalReader::listed, this, &TfrmJournal::showList);
+    connect(
+        reader, &SharedJournalReader::entryRead, this,
+        [this](const QString &id, const std::optional<JournalEntry> &entry, const QString &error) {
+            if (sharedView() && id == currentId())
+                entryView->showEntry(entry, false, error);
+        });
+    // While open, the window follows the journal it shows: this computer's as entries are
+    // made, the shared one as they reach it.
+    const Journal &journal = session.journal();
+    for (const auto signal : {&Journal::entryStarted, &Journal::entryEnded, &Journal::reasonAdded})
+        connect(&journal, signal, this, [this] {
+            if (isVisible() && !sharedView())
+                refresh();
+        });
+    for (const auto signal : {&JournalSharing::entriesSent, &JournalSharing::settingSaved})
+        connect(sharing, signal, this, [this] {
+            if (isVisible() && sharedView())
+                refresh();
+        });
+    connect(sharing, &JournalSharing::done, this, &TfrmJournal::tell);
+    FitOnScreen(this, mainWindow->screen());
+}
+
+TfrmJournal::~TfrmJournal() = default;
+
+QWidget *TfrmJournal::makeViewRow()
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral(u"Журнал:"), row));
+    rbtLocal = new QRadioButton(QStringLiteral(u"&Этот компьютер"), row);
+    rbtLocal->setObjectName(QStringLiteral("rbtLocal"));
+    rbtLocal->setToolTip(QStringLiteral(u"Передачи, сделанные с этого компьютера"));
+    rbtLocal->setChecked(true);
+    rbtShared = new QRadioButton(QStringLiteral(u"О&бщий журнал"), row);
+    rbtShared->setObjectName(QStringLiteral("rbtShared"));
+    rbtShared->setToolTip(QStringLiteral(u"Передачи всех техников бригады на сервере общего "
+                                         u"журнала; пароли пользователей там не хранятся"));
+    layout->addWidget(rbtLocal);
+    layout->addWidget(rbtShared);
+    layout->addStretch();
+    sharing = new JournalSharing(session, row);
+    layout->addWidget(sharing);
+    connect(rbtShared, &QRadioButton::toggled, this, [this](bool shared) {
+        tvEntries->setColumnHidden(ComputerColumn, !shared);
+        tvEntries->clear();
+        refresh();
+    });
+    return row;
+}
+
+QWidget *TfrmJournal::makeBottomRow()
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    lblCount = new QLabel(row);
+    lblCount->setObjectName(QStringLiteral("lblCount"));
+    lblCount->setTextFormat(Qt::PlainText);
+    lblCount->setWordWrap(true);
+    layout->addWidget(lblCount, 1);
+    btnTechnician = makeButton(QStringLiteral(u"Тех&ник…"), "btnTechnician",
+                               QStringLiteral(u"Имя техника, с которым вносятся передачи"), row);
+    btnClose = makeButton(QStringLiteral(u"Закрыть"), "btnClose",
+                          QStringLiteral(u"Закрыть окно журнала (Esc)"), row);
+    layout->addWidget(btnTechnician);
+    layout->addWidget(btnClose);
+    connect(btnTechnician, &QPushButton::clicked, this, &TfrmJournal::changeTechnician);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+    return row;
+}
+
+bool TfrmJournal::event(QEvent *event)
+{
+    return KeepsKeyFromShortcuts(event, Qt::Key_F5) || QDialog::event(event);
+}
+
+void TfrmJournal::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        refresh();
+        return;
+    }
+    if (enter && event->modifiers() == Qt::NoModifier) {
+        if (auto *button = qobject_cast<QAbstractButton *>(focusWidget());
+            button && button->isEnabled())
+            button->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmJournal::showJournal()
+{
+    sharing->refreshCount();
+    refresh();
+    show();
+    raise();
+    activateWindow();
+    tvEntries->setFocus(Qt::OtherFocusReason);
+}
+
+QString TfrmJournal::currentId() const
+{
+    const QTreeWidgetItem *row = tvEntries->currentItem();
+    return row ? row->data(0, IdRole).toString() : QString();
+}
+
+bool TfrmJournal::sharedView() const
+{
+    return rbtShared->isChecked();
+}
+
+void TfrmJournal::refresh()
+{
+    if (sharedView()) {
+        // Read on a thread of its own: a server away holds nothing up.
+        const QString conninfo = SharedJournalSetting();
+        if (conninfo.isEmpty()) {
+            showList({}, QStringLiteral(u"Общий журнал не настроен: укажите подключение кнопкой "
+                                        u"«Общий журнал…»."));
+            return;
+        }
+        lblCount->setText(QStringLiteral(u"Чтение общего журнала…"));
+        reader->list(conninfo, filters->filter());
+        return;
+    }
+    if (!session.journal().isOpen()) {
+        showList({}, session.openError().isEmpty() ? QStringLiteral(u"Журнал передач не открыт.")
+                                                   : session.openError());
+        return;
+    }
+    QString error;
+    const QList<JournalEntry> entries = session.journal().entries(filters->filter(), &error);
+    showList(entries, error);
+}
+
+void TfrmJournal::showList(const QList<JournalEntry> &entries, const QString &error)
+{
+    const QString keep = currentId();
+    QTreeWidgetItem *current = nullptr;
+    {
+        // One change of the current row, after the list is whole.
+        const QSignalBlocker quiet(tvEntries);
+        tvEntries->clear();
+        for (const JournalEntry &entry : entries) {
+            auto *row = new QTreeWidgetItem(tvEntries);
+            for (int column = 0; column < int(ListColumns().size()); ++column)
+                row->setText(column, ListColumns()[column].text(entry));
+            row->setData(0, IdRole, entry.id);
+            if (entry.id == keep)
+                current = row;
+        }
+        for (int column = 0; column < tvEntries->columnCount(); ++column)
+            tvEntries->resizeColumnToContents(column);
+        if (!current)
+            current = tvEntries->topLevelItem(0);
+        tvEntries->setCurrentItem(current);
+    }
+    if (!error.isEmpty())
+        lblCount->setText(sharedView() ? QStringLiteral(u"Общий журнал не прочитан. %1").arg(error)
+                                       : error);
+    else if (entries.isEmpty())
+        lblCount->setText(QStringLiteral(u"Записей нет: ни одна передача не подходит под "
+                                         u"условия отбора."));
+    else
+        lblCount->setText(QStringLiteral(u"Показано: %1, новые сверху.")
+                              .arg(JournalEntriesCount(entries.size())));
+    currentChanged();
+}
+
+void TfrmJournal::currentChanged()
+{
+    const QString id = currentId();
+    if (id.isEmpty()) {
+        entryView->showEntry(std::nullopt, true, QStringLiteral(u"Записи не выбраны."));
+        return;
+    }
+    if (sharedView()) {
+        entryView->showEntry(std::nullopt, false,
+                             QStringLiteral(u"Чтение записи из общего журнала…"));
+        reader->read(SharedJournalSetting(), id);
+        return;
+    }
+    QString error;
+    const std::optional<JournalEntry> entry = session.journal().entry(id, &error);
+    entryView->showEntry(entry, true, error);
+}
+
+void TfrmJournal::addReason(const QString &id, const QString &reason)
+{
+    QString error;
+    if (!session.journal().setReason(id, reason, &error)) {
+        ShowError(error);
+        return;
+    }
+    // The journal's reasonAdded has shown it already.
+    tell(QStringLiteral(u"Причина внесена"),
+         QStringLiteral(u"Причина внесена в запись журнала %1: %2").arg(id, reason));
+}
+
+void TfrmJournal::changeTechnician()
+{
+    if (!ChangeTechnician(this))
+        return;
+    tell(QStringLiteral(u"Техник: %1").arg(TechnicianSetting()),
+         QStringLiteral(u"Передачи вносятся в журнал с именем техника «%1»")
+             .arg(TechnicianSetting()));
+}
+
+void TfrmJournal::tell(const QString &what, const QString &detail)
+{
+    note(detail);
+    emit done(what, detail);
+}
+
+void TfrmJournal::note(const QString &detail)
+{
+    lblDone->setText(QStringLiteral(u"%1 (%2)")
+                         .arg(detail, QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))));
+}
+
+} // namespace kliro

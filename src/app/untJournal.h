@@ -1,0 +1,84 @@
+// "Журнал…": the journal of transfers in a window beside the main window: this computer's, or
+// the team's shared one (every technician's entries, read from the server on a thread of its
+// own). Its entries newest first, filtered by site, period and operation; the selected entry
+// whole below (JournalEntryView); the shared journal's count of entries not sent, "Отправить"
+// and its setting (JournalSharing). While open it follows the journal it shows: a transfer's
+// start and end and a reason added show at once, the selection kept. Esc closes it.
+#pragma once
+
+#include "journalEntry.h"
+#include "journalImage.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+
+namespace kliro {
+
+class JournalEntryView;
+class JournalFilterRow;
+class JournalSession;
+class JournalSharing;
+class SharedJournalReader;
+
+class TfrmJournal : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TfrmJournal(JournalSession &session, QWidget *mainWindow);
+    ~TfrmJournal() override;
+
+    // Shows the window in front, its list read afresh, the keyboard in the list.
+    void showJournal();
+    // The entry of the list's current row; empty for none.
+    QString currentId() const;
+    // The shared journal is shown, not this computer's.
+    bool sharedView() const;
+
+    QRadioButton *rbtLocal;
+    QRadioButton *rbtShared;
+    JournalSharing *sharing;
+    JournalFilterRow *filters;
+    QTreeWidget *tvEntries;
+    QLabel *lblCount; // how many entries the list shows, or why none
+    JournalEntryView *entryView;
+    QPushButton *btnTechnician;
+    QPushButton *btnClose;
+    QLabel *lblDone; // what was just done here
+
+    // Says in the window what was done (and not in the main window's status line).
+    void note(const QString &detail);
+
+signals:
+    // What was just done, for the main window's status line too.
+    void done(const QString &what, const QString &detail);
+    // The selected entry's chosen settings, for the pages or a comparison with them.
+    void loadRequested(const kliro::JournalImage &image);
+    void compareRequested(const kliro::JournalImage &image);
+
+protected:
+    // F5 is this window's "Обновить"; Enter presses the focused button and nothing else.
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QWidget *makeViewRow();
+    QWidget *makeBottomRow();
+    // The list read again; the current entry stays current where the list still has it.
+    void refresh();
+    void showList(const QList<JournalEntry> &entries, const QString &error);
+    void currentChanged();
+    void addReason(const QString &id, const QString &reason);
+    void changeTechnician();
+    // Says in the window, and in the main window's status line, what was done.
+    void tell(const QString &what, const QString &detail);
+
+    JournalSession &session;
+    SharedJournalReader *reader;
+};
+
+} // namespace kliro

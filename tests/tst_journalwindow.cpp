@@ -1,0 +1,818 @@
+// The journal window ("Журнал…") offscreen over a real journal file in a folder of the test's
+// own: the entries of real transfers with the emulated panel newest first, the filters, an
+// entry's details and differences, a reason added once, the window following new entries while
+// open; an entry's settings before or after put on the pages (with the question before edits
+// are lost) or compared with the shown ones, its act as a PDF and as HTML; the count of entries
+// not sent to the team's shared journal, "Отправить", and the shared view, against a PostgreSQL
+// server the test starts itself (postgresServer.h) and against none; the window by keyboard.
+#include "fileCommands.h"
+#include "fingerprint.h"
+#include "journal.h"
+#include "journalFilterRow.h"
+#include "journalSession.h"
+#include "journalSettings.h"
+#include "journalSharing.h"
+#include "postgresServer.h"
+#include "sharedJournal.h"
+#include "shownChanges.h"
+#include "testImages.h"
+#include "untChanges.h"
+#include "untCompare.h"
+#include "untHelp.h"
+#include "untJournal.h"
+#include "untJournalEntry.h"
+#include "untSharedJournal.h"
+#include "windowTest.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocumentFragment>
+#include <QTreeWidget>
+#include <QUuid>
+
+using namespace kliro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList errors;
+
+// The settings the panel starts with and those a write gives it: loop 4 becomes "Охранный".
+ImageBytes panelImage()
+{
+    return test::imageWithoutWarnings();
+}
+
+ImageBytes editedImage()
+{
+    ImageBytes image = panelImage();
+    image[LoopModesAddress + 3] = 0x01;
+    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
+    return image;
+}
+
+// The program with the emulated panel, its journal a file in the test's folder.
+struct JournalWindowTest : test::PanelWindowTest
+{
+    JournalWindowTest() : PanelWindowTest(test::memoryOf(panelImage()))
+    {
+        QString error;
+        QVERIFY2(journal().open(dir.filePath(u"journal.sqlite"_s), &error), qPrintable(error));
+    }
+
+    Journal &journal() { return frmMain.journal->journal(); }
+
+    // "Журнал…" by its keys, as the technician opens it.
+    TfrmJournal *openJournal()
+    {
+        frmMain.activateWindow();
+        if (!QTest::qWaitFor([this] { return QApplication::activeWindow() == &frmMain; }))
+            return nullptr;
+        QTest::keyClick(frmMain.focusWidget() ? frmMain.focusWidget() : &frmMain, Qt::Key_J,
+                        Qt::ControlModifier);
+        TfrmJournal *window = frmMain.frmJournal.get();
+        if (window && !QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }))
+            return nullptr;
+        return window;
+    }
+
+    // A read, then "Записать все" of the edited settings named for `site`, then "Сохранить"
+    // (the description is in no panel): nothing is left at risk.
+    void readThenWrite(const QString &site)
+    {
+        readShown();
+        showSettings(editedImage());
+        data.provenance.description = site + u"\nдобавлен охранный шлейф"_s;
+        writeAll();
+        frmMain.files->dlgSaveCanClose(dir.filePath(u"записано.kls"_s));
+    }
+};
+
+// The texts of the list's rows, one column.
+QStringList column(const QTreeWidget *list, int index)
+{
+    QStringList texts;
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        texts << list->topLevelItem(row)->text(index);
+    return texts;
+}
+
+enum ListColumnIndex
+{
+    TimeColumn,
+    OperationColumn,
+    PageColumn,
+    SiteColumn,
+    ResultColumn,
+    TechnicianColumn,
+    ComputerColumn,
+};
+
+// An entry of a whole transfer started `daysAgo` days ago, as another program would record it.
+JournalEntry pastEntry(const QString &site, TransferOperation operation, int daysAgo)
+{
+    JournalEntry entry;
+    entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    entry.startedLocal = QDateTime::currentDateTime().addDays(-daysAgo);
+    entry.startedUtc = entry.startedLocal.toUTC();
+    entry.technician = u"Петров П. П."_s;
+    entry.computer = u"ноутбук-3"_s;
+    entry.port = u"/dev/ttyUSB1"_s;
+    entry.site = site;
+    entry.operation = operation;
+    const bool write = operation != TransferOperation::Read;
+    if (operation == TransferOperation::WritePage)
+        entry.page = PageId::Loops;
+    entry.before = panelImage();
+    entry.after = write ? editedImage() : panelImage();
+    entry.result = write ? TransferResult::Verified : TransferResult::Done;
+    entry.endedLocal = entry.startedLocal.addSecs(30);
+    entry.endedUtc = entry.endedLocal.toUTC();
+    return entry;
+}
+
+} // namespace
+
+class TestJournalWindow : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Before the application reads any setting: the program's settings (the shared journal's
+    // among them) are the test's own, whatever other tests run beside it.
+    static void initMain()
+    {
+        static QTemporaryDir home;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u"config"_s)));
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void listsTransfersNewestFirstWithDetails();
+    void filters_data();
+    void filters();
+    void followsNewEntriesKeepingTheSelection();
+    void reasonIsAddedOnce();
+    void loadPutsTheSettingsOnThePages_data();
+    void loadPutsTheSettingsOnThePages();
+    void compareWithTheShownSettings_data();
+    void compareWithTheShownSettings();
+    void actAsPdfAndHtml_data();
+    void actAsPdfAndHtml();
+    void unsentCountAndSendWithoutServer();
+    void sharedViewWithoutServer();
+    void sharedViewOnServer();
+    void byKeyboard();
+    void outsideTextIsShownAsText();
+    void helpDescribesTheWindow();
+    void cleanupTestCase();
+
+private:
+    // A connection to a socket folder where no server listens.
+    QString noServer() const { return u"host=%1 dbname=kliro user=ivanov"_s.arg(nowhere.path()); }
+    // A new empty database on the test's server, as its superuser reaches it; empty on failure.
+    QString freshDatabase(const QString &name);
+
+    QTemporaryDir dir;
+    QTemporaryDir nowhere;
+    test::PostgresServer server;
+    QString serverProblem;
+};
+
+void TestJournalWindow::initTestCase()
+{
+    for (const char *name : {"PGPASSFILE", "PGSERVICEFILE", "PGHOST", "PGDATABASE", "PGUSER"})
+        qunsetenv(name);
+    test::startWindowTests();
+    setErrorHandlerForTests([](const QString &text) { errors << text; });
+    // Not installed, the server's case skips; installed, it must run.
+    if (!QSqlDatabase::isDriverAvailable(u"QPSQL"_s))
+        serverProblem = u"no QPSQL driver (package libqt6sql6-psql)"_s;
+    else if (test::PostgresServer::binaries().isEmpty())
+        serverProblem = u"no PostgreSQL in /usr/lib/postgresql (package postgresql)"_s;
+    else
+        QVERIFY2(server.start(&serverProblem), qPrintable(serverProblem));
+}
+
+void TestJournalWindow::cleanupTestCase()
+{
+    server.stop();
+}
+
+void TestJournalWindow::init()
+{
+    errors.clear();
+    QVERIFY(SetSharedJournalSetting(QString(), nullptr));
+}
+
+QString TestJournalWindow::freshDatabase(const QString &name)
+{
+    QFile script(dir.filePath(u"database.sql"_s));
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    script.write(
+        u"DROP DATABASE IF EXISTS %1 WITH (FORCE);\nCREATE DATABASE %1;\n"_s.arg(name).toUtf8());
+    script.close();
+    QString output;
+    if (!server.runScript(u"postgres"_s, script.fileName(), &output)) {
+        qWarning("%s", qPrintable(output));
+        return {};
+    }
+    return server.conninfo(name);
+}
+
+// After a read and a write: both entries, the write on top, its facts and differences.
+void TestJournalWindow::listsTransfersNewestFirstWithDetails()
+{
+    JournalWindowTest t;
+    t.readThenWrite(u"Пост охраны"_s);
+    QCOMPARE(errors, QStringList());
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isModal());
+
+    QTreeWidget *list = window->tvEntries;
+    QCOMPARE(column(list, OperationColumn),
+             (QStringList{u"Запись всех настроек"_s, u"Считывание"_s}));
+    QCOMPARE(column(list, ResultColumn), (QStringList{u"Записано и проверено"_s, u"Считано"_s}));
+    QCOMPARE(column(list, SiteColumn), (QStringList{u"Пост охраны"_s, QString()}));
+    QCOMPARE(column(list, TechnicianColumn),
+             (QStringList{TechnicianSetting(), TechnicianSetting()}));
+    QVERIFY(column(list, TimeColumn).first() >= column(list, TimeColumn).last());
+    QVERIFY2(window->lblCount->text().contains(u"2 записи"_s),
+             qPrintable(window->lblCount->text()));
+
+    // The newest is selected and shown whole.
+    JournalEntryView *view = window->entryView;
+    QVERIFY(view->entry());
+    QCOMPARE(view->fact("lblResult")->text(), u"Записано и проверено"_s);
+    QCOMPARE(view->fact("lblOperation")->text(), u"Запись всех настроек"_s);
+    QCOMPARE(view->fact("lblSite")->text(), u"Пост охраны"_s);
+    QCOMPARE(view->fact("lblFingerprintBefore")->text(), ImageFingerprint(panelImage()));
+    QCOMPARE(view->fact("lblFingerprintAfter")->text(), ImageFingerprint(editedImage()));
+    QCOMPARE(view->fact("lblPort")->text(), t.frmMain.vcComPort->portName());
+    QVERIFY(view->fact("lblBackup")->text().endsWith(u".kls"_s));
+    QVERIFY(view->fact("lblPasswords")->text().startsWith(u"включены"_s));
+    QCOMPARE(view->fact("lblReason")->text(), u"не указана"_s);
+    // Loop 4's rows only, as the journal holds them.
+    QTreeWidget *differences = view->tvDifferences;
+    QString error;
+    const QList<JournalDifference> held =
+        t.journal().entry(window->currentId(), &error)->differences;
+    QVERIFY(!held.isEmpty());
+    QCOMPARE(differences->topLevelItemCount(), held.size());
+    for (int i = 0; i < held.size(); ++i) {
+        const QTreeWidgetItem *row = differences->topLevelItem(i);
+        QCOMPARE(row->text(0), u"Шлейфы"_s);
+        QCOMPARE(row->text(1), u"ШС04:"_s);
+        QCOMPARE(row->text(2), held[i].caption);
+        QCOMPARE(row->text(3), held[i].before);
+        QCOMPARE(row->text(4), held[i].after);
+        QVERIFY(row->text(3) != row->text(4));
+    }
+
+    // The read below: no differences, and says why.
+    list->setCurrentItem(list->topLevelItem(1));
+    QCOMPARE(view->fact("lblOperation")->text(), u"Считывание"_s);
+    QCOMPARE(view->fact("lblFingerprintBefore")->text(), u"нет"_s);
+    QCOMPARE(differences->topLevelItemCount(), 1);
+    QVERIFY(differences->topLevelItem(0)->text(0).contains(u"не меняет"_s));
+}
+
+void TestJournalWindow::filters_data()
+{
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<int>("sinceDaysAgo"); // -1: no limit
+    QTest::addColumn<int>("untilDaysAgo");
+    QTest::addColumn<int>("operation"); // -1: all
+    QTest::addColumn<QStringList>("sites");
+
+    const int all = -1;
+    QTest::newRow("nothing") << QString() << all << all << all
+                             << QStringList{u""_s, u"Пост охраны"_s, u"Склад №2"_s,
+                                            u"Пост охраны"_s};
+    QTest::newRow("site, any case, a part")
+        << u"пост"_s << all << all << all << QStringList{u"Пост охраны"_s, u"Пост охраны"_s};
+    QTest::newRow("since") << QString() << 5 << all << all
+                           << QStringList{u""_s, u"Пост охраны"_s, u"Склад №2"_s};
+    QTest::newRow("until, the day whole")
+        << QString() << all << 3 << all << QStringList{u"Склад №2"_s, u"Пост охраны"_s};
+    QTest::newRow("one day") << QString() << 3 << 3 << all << QStringList{u"Склад №2"_s};
+    QTest::newRow("operation") << QString() << all << all << int(TransferOperation::Read)
+                               << QStringList{u""_s, u"Пост охраны"_s};
+    QTest::newRow("all of them") << u"охран"_s << 20 << 0 << int(TransferOperation::WritePage)
+                                 << QStringList{u"Пост охраны"_s};
+    QTest::newRow("none") << u"Вокзал"_s << all << all << all << QStringList{};
+}
+
+// Site, period and operation narrow the list together, newest first still.
+void TestJournalWindow::filters()
+{
+    QFETCH(QString, site);
+    QFETCH(int, sinceDaysAgo);
+    QFETCH(int, untilDaysAgo);
+    QFETCH(int, operation);
+    QFETCH(QStringList, sites);
+    JournalWindowTest t;
+    for (const JournalEntry &entry : {pastEntry(u"Пост охраны"_s, TransferOperation::Read, 10),
+                                      pastEntry(u"Склад №2"_s, TransferOperation::WriteAll, 3),
+                                      pastEntry(u"Пост охраны"_s, TransferOperation::WritePage, 1),
+                                      pastEntry(QString(), TransferOperation::Read, 0)}) {
+        QString error;
+        QVERIFY2(t.journal().recordWhole(entry, &error), qPrintable(error));
+    }
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    window->filters->edtSite->setText(site);
+    const QDate today = QDate::currentDate();
+    if (sinceDaysAgo >= 0) {
+        window->filters->dteSince->setDate(today.addDays(-sinceDaysAgo));
+        QTest::mouseClick(window->filters->chkSince, Qt::LeftButton);
+    }
+    if (untilDaysAgo >= 0) {
+        window->filters->dteUntil->setDate(today.addDays(-untilDaysAgo));
+        QTest::mouseClick(window->filters->chkUntil, Qt::LeftButton);
+    }
+    if (operation >= 0)
+        window->filters->cbxOperation->setCurrentIndex(
+            window->filters->cbxOperation->findText(OperationText(TransferOperation(operation))));
+    QCOMPARE(column(window->tvEntries, SiteColumn), sites);
+    if (sites.isEmpty()) {
+        QVERIFY(window->lblCount->text().startsWith(u"Записей нет"_s));
+        QVERIFY(!window->entryView->entry());
+    } else {
+        QVERIFY(window->entryView->entry());
+    }
+}
+
+// A transfer while the window is open shows at once; the entry looked at stays selected.
+void TestJournalWindow::followsNewEntriesKeepingTheSelection()
+{
+    JournalWindowTest t;
+    t.readShown();
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    QCOMPARE(window->tvEntries->topLevelItemCount(), 1);
+    const QString first = window->currentId();
+
+    t.showSettings(editedImage());
+    t.writeAll();
+    QCOMPARE(errors, QStringList());
+    QCOMPARE(column(window->tvEntries, OperationColumn),
+             (QStringList{u"Запись всех настроек"_s, u"Считывание"_s}));
+    QCOMPARE(window->currentId(), first);
+    QCOMPARE(window->entryView->entry()->id, first);
+    // Its end came after its start: the list shows the end too.
+    QCOMPARE(window->tvEntries->topLevelItem(0)->text(ResultColumn), u"Записано и проверено"_s);
+
+    // Closed, it misses nothing: opened again, the list is read afresh.
+    window->close();
+    t.read();
+    window = t.openJournal();
+    QCOMPARE(window->tvEntries->topLevelItemCount(), 3);
+}
+
+// A reason goes into the entry once; then it is only shown.
+void TestJournalWindow::reasonIsAddedOnce()
+{
+    JournalWindowTest t;
+    t.readShown();
+    TfrmJournal *window = t.openJournal();
+    JournalEntryView *view = window->entryView;
+    QVERIFY(view->edtReason->isVisible());
+    QVERIFY(!view->btnReason->isEnabled()); // nothing typed
+    view->edtReason->setFocus();
+    view->edtReason->insert(u"плановое обслуживание"_s);
+    QVERIFY(view->btnReason->isEnabled());
+    QTest::keyClick(view->edtReason, Qt::Key_Return);
+    QCOMPARE(errors, QStringList());
+    QCOMPARE(view->fact("lblReason")->text(), u"плановое обслуживание"_s);
+    QVERIFY(!view->edtReason->isVisible());
+    QVERIFY2(window->lblDone->text().contains(u"Причина внесена"_s),
+             qPrintable(window->lblDone->text()));
+    QString error;
+    QCOMPARE(t.journal().entry(window->currentId(), &error)->reason, u"плановое обслуживание"_s);
+}
+
+void TestJournalWindow::loadPutsTheSettingsOnThePages_data()
+{
+    QTest::addColumn<bool>("after");
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("answer"); // to the question before edits are lost
+    QTest::addColumn<bool>("loaded");
+
+    const int none = -1;
+    QTest::newRow("after") << true << false << none << true;
+    QTest::newRow("before") << false << false << none << true;
+    QTest::newRow("edits dropped") << false << true << int(EditsAnswer::Discard) << true;
+    QTest::newRow("edits kept") << false << true << int(EditsAnswer::GoBack) << false;
+}
+
+// "Загрузить на страницы" of the settings before or after a write: the pages show them, the
+// status line and the journal window say so; with edits neither written nor saved, the question
+// of "Загрузить" comes first.
+void TestJournalWindow::loadPutsTheSettingsOnThePages()
+{
+    QFETCH(bool, after);
+    QFETCH(bool, edited);
+    QFETCH(int, answer);
+    QFETCH(bool, loaded);
+    JournalWindowTest t;
+    t.readThenWrite(u"Пост охраны"_s);
+    // An edit of its own on "Выходы": neither in the panel nor in a file.
+    ImageBytes shown = editedImage();
+    if (edited) {
+        shown[OutputsAddress] ^= 0x01;
+        shown[ChecksumAddress] = ImageChecksum(shown, 0, LastSettingsAddress);
+        t.showSettings(shown);
+    }
+    QStringList asked;
+    setEditsQuestionHandlerForTests([&asked, answer](const QString &text) {
+        asked << text;
+        return answer < 0 ? EditsAnswer::Discard : EditsAnswer(answer);
+    });
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    JournalEntryView *view = window->entryView;
+    QCOMPARE(view->entry()->operation, TransferOperation::WriteAll);
+    QTest::mouseClick(after ? view->rbtAfter : view->rbtBefore, Qt::LeftButton);
+    QTest::mouseClick(view->btnLoad, Qt::LeftButton);
+    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
+
+    QCOMPARE(asked.size(), edited ? 1 : 0);
+    if (edited)
+        QVERIFY2(asked.first().contains(u"из журнала заменят их"_s), qPrintable(asked.first()));
+    const ImageBytes expected = loaded ? (after ? editedImage() : panelImage()) : shown;
+    QCOMPARE(ShownDifferences(t.data, *DecodedSettings(expected), true).size(), 0);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    auto *status = t.frmMain.findChild<QLabel *>(u"lblStatus"_s);
+    if (!loaded) {
+        QVERIFY(!status->text().startsWith(u"Загружено из журнала"_s));
+        return;
+    }
+    QVERIFY2(status->text().startsWith(u"Загружено из журнала"_s), qPrintable(status->text()));
+    QVERIFY2(window->lblDone->text().contains(after ? u"после передачи"_s : u"до передачи"_s),
+             qPrintable(window->lblDone->text()));
+    // The site first, as a description names it; then where the settings came from.
+    QCOMPARE(t.data.provenance.description.section(u'\n', 0, 0), u"Пост охраны"_s);
+    QVERIFY(t.data.provenance.description.contains(JournalDescriptionPrefix()));
+    QVERIFY2(t.frmMain.windowTitle().startsWith(u"Журнал, "_s),
+             qPrintable(t.frmMain.windowTitle()));
+    // What they replaced is in the journal still: no edit is at risk now.
+    QVERIFY(t.frmMain.findChild<ShownChanges *>()->editsAtRisk().isEmpty());
+}
+
+void TestJournalWindow::compareWithTheShownSettings_data()
+{
+    QTest::addColumn<bool>("after");
+    QTest::newRow("before: loop 4 differs") << false;
+    QTest::newRow("after: as shown") << true;
+}
+
+// "Сравнить с показанными": the comparison window, the entry's settings on the other side.
+void TestJournalWindow::compareWithTheShownSettings()
+{
+    QFETCH(bool, after);
+    JournalWindowTest t;
+    t.readThenWrite(u"Пост охраны"_s);
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    JournalEntryView *view = window->entryView;
+    QTest::mouseClick(after ? view->rbtAfter : view->rbtBefore, Qt::LeftButton);
+    QTest::mouseClick(view->btnCompare, Qt::LeftButton);
+
+    TfrmCompare &compare = *t.frmMain.frmCompare;
+    QVERIFY(compare.isVisible());
+    QVERIFY(!compare.comparesWithPanel());
+    const QList<ShownDifference> expected =
+        ShownDifferences(t.data, *DecodedSettings(after ? editedImage() : panelImage()));
+    QCOMPARE(compare.differences().size(), expected.size());
+    QCOMPARE(expected.isEmpty(), after);
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QCOMPARE(compare.differences()[i].page, PageId::Loops);
+        QCOMPARE(compare.differences()[i].itemTitle, u"ШС04:"_s);
+        QCOMPARE(compare.differences()[i].second, expected[i].second);
+    }
+    QVERIFY2(compare.lblSummary->text().contains(after ? u"совпадают с журналом"_s
+                                                       : u"отличаются от журнала"_s),
+             qPrintable(compare.lblSummary->text()));
+    QCOMPARE(compare.tvDifferences->headerItem()->text(3),
+             after ? u"В журнале (после)"_s : u"В журнале (до)"_s);
+    QCOMPARE(compare.otherWords(), u"из журнала"_s);
+}
+
+void TestJournalWindow::actAsPdfAndHtml_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("pdf") << u"акт.pdf"_s << u"акт.pdf"_s;
+    QTest::newRow("html") << u"акт.html"_s << u"акт.html"_s;
+    QTest::newRow("no extension: pdf") << u"акт"_s << u"акт.pdf"_s;
+}
+
+// "Акт…" through its dialog: the act of the selected write, confirmed in both windows.
+void TestJournalWindow::actAsPdfAndHtml()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, written);
+    JournalWindowTest t;
+    t.readThenWrite(u"Пост охраны"_s);
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    JournalEntryView *view = window->entryView;
+    QTest::mouseClick(view->btnAct, Qt::LeftButton);
+    auto *dialog = view->findChild<SettingsFileDialog *>(u"dlgAct"_s);
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    QVERIFY(view->dlgActCanClose(t.dir.filePath(name)));
+    dialog->reject();
+    const QString file = t.dir.filePath(written);
+    QVERIFY(QFileInfo::exists(file));
+    QVERIFY2(window->lblDone->text().contains(u"Акт изменения настроек сохранён"_s),
+             qPrintable(window->lblDone->text()));
+    QVERIFY(t.frmMain.findChild<QLabel *>(u"lblStatus"_s)->text().startsWith(u"Акт сохранён"_s));
+
+    QString text;
+    if (written.endsWith(u".html"_s)) {
+        QFile html(file);
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        text = QString::fromUtf8(html.readAll());
+    } else {
+        if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+            QSKIP("pdftotext (Debian package poppler-utils) is needed to read the PDF");
+        QProcess pdftotext;
+        pdftotext.start(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, file, u"-"_s});
+        QVERIFY(pdftotext.waitForFinished(30000));
+        text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+    }
+    for (const QString &expected :
+         {u"Акт изменения настроек"_s, u"Пост охраны"_s, ImageFingerprint(panelImage()),
+          ImageFingerprint(editedImage()), u"ШС04"_s, TechnicianSetting()})
+        QVERIFY2(text.contains(expected), qPrintable(expected));
+
+    // Asked to replace it, "Нет" keeps the dialog open and the file as it was.
+    QStringList asked;
+    setQuestionHandlerForTests([&asked](const QString &question) {
+        asked << question;
+        return false;
+    });
+    QVERIFY(!view->dlgActCanClose(file));
+    setQuestionHandlerForTests({});
+    QCOMPARE(asked.size(), 1);
+}
+
+// No shared journal set: the count and "Отправить" say so. One set on a server that is not
+// there: the count of entries left, and "Отправить" says why none went.
+void TestJournalWindow::unsentCountAndSendWithoutServer()
+{
+    JournalWindowTest t;
+    t.readThenWrite(u"Пост охраны"_s);
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    JournalSharing *sharing = window->sharing;
+    QCOMPARE(sharing->lblUnsent->text(), u"Общий журнал не настроен."_s);
+    QTest::mouseClick(sharing->btnSend, Qt::LeftButton);
+    QVERIFY2(window->lblDone->text().contains(u"Общий журнал не настроен"_s),
+             qPrintable(window->lblDone->text()));
+
+    // "Общий журнал…" keeps a connection; what is unsent is sent to it at once.
+    QSignalSpy ended(t.frmMain.journal, &JournalSession::pushEnded);
+    QTest::mouseClick(sharing->btnSharedSetting, Qt::LeftButton);
+    auto *setting = window->findChild<TfrmSharedJournal *>();
+    QVERIFY(setting);
+    QVERIFY(setting->isVisible());
+    setting->edtConnection->setText(noServer());
+    QTest::mouseClick(setting->btnSave, Qt::LeftButton);
+    QCOMPARE(SharedJournalSetting(), noServer());
+    QCOMPARE(sharing->lblUnsent->text(), u"Не отправлено в общий журнал: 2 записи."_s);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
+    ended.clear();
+    QTest::mouseClick(sharing->btnSend, Qt::LeftButton);
+    QVERIFY(!sharing->btnSend->isEnabled()); // the window is not held up meanwhile
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
+    QVERIFY(sharing->btnSend->isEnabled());
+    QVERIFY2(window->lblDone->text().contains(u"сервер не отвечает"_s),
+             qPrintable(window->lblDone->text()));
+    QCOMPARE(sharing->lblUnsent->text(), u"Не отправлено в общий журнал: 2 записи."_s);
+    // A new entry counts at once.
+    t.read();
+    QTRY_COMPARE(sharing->lblUnsent->text(), u"Не отправлено в общий журнал: 3 записи."_s);
+}
+
+// The shared view with no server behind its setting: read without holding the window up, then
+// the reason in Russian.
+void TestJournalWindow::sharedViewWithoutServer()
+{
+    JournalWindowTest t;
+    t.readShown();
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    QTest::mouseClick(window->rbtShared, Qt::LeftButton);
+    QVERIFY2(window->lblCount->text().contains(u"не настроен"_s),
+             qPrintable(window->lblCount->text()));
+    QCOMPARE(window->tvEntries->topLevelItemCount(), 0);
+
+    QVERIFY(SetSharedJournalSetting(noServer(), nullptr));
+    QTest::mouseClick(window->filters->btnRefresh, Qt::LeftButton);
+    QCOMPARE(window->lblCount->text(), u"Чтение общего журнала…"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(window->lblCount->text().contains(u"сервер не отвечает"_s), 15000);
+    QVERIFY(window->lblCount->text().startsWith(u"Общий журнал не прочитан"_s));
+    QCOMPARE(window->tvEntries->topLevelItemCount(), 0);
+    // Back to this computer's journal: its entries.
+    QTest::mouseClick(window->rbtLocal, Qt::LeftButton);
+    QCOMPARE(window->tvEntries->topLevelItemCount(), 1);
+}
+
+// Against a real PostgreSQL server: "Отправить" sends this computer's entries; the shared view
+// lists every technician's, with their computers; a shared entry says its passwords are not
+// in it, and loading it keeps the shown passwords; a new transfer reaches the view by itself.
+void TestJournalWindow::sharedViewOnServer()
+{
+    if (!server.isRunning())
+        QSKIP(qPrintable(u"no PostgreSQL server to test against: "_s + serverProblem));
+    const QString conninfo = freshDatabase(u"kliro_window"_s);
+    QVERIFY(!conninfo.isEmpty());
+    // Another technician's laptop has sent its own entry already.
+    const QString other = dir.filePath(u"другой.sqlite"_s);
+    {
+        Journal laptop;
+        QString error;
+        QVERIFY2(laptop.open(other, &error), qPrintable(error));
+        QVERIFY2(
+            laptop.recordWhole(pastEntry(u"Склад №2"_s, TransferOperation::WriteAll, 2), &error),
+            qPrintable(error));
+    }
+    const PushResult theirs = PushToSharedJournal(other, conninfo);
+    QVERIFY2(theirs.ok(), qPrintable(theirs.error));
+
+    JournalWindowTest t;
+    t.readThenWrite(u"Пост охраны"_s);
+    QVERIFY(SetSharedJournalSetting(conninfo, nullptr));
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    JournalSharing *sharing = window->sharing;
+    QCOMPARE(sharing->lblUnsent->text(), u"Не отправлено в общий журнал: 2 записи."_s);
+    QTest::mouseClick(sharing->btnSend, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(sharing->lblUnsent->text(),
+                              u"Все записи отправлены в общий журнал."_s, 15000);
+    QVERIFY2(window->lblDone->text().contains(u"Отправлено в общий журнал: 2 записи"_s),
+             qPrintable(window->lblDone->text()));
+
+    QTest::mouseClick(window->rbtShared, Qt::LeftButton);
+    QVERIFY(!window->tvEntries->isColumnHidden(ComputerColumn));
+    QTRY_COMPARE_WITH_TIMEOUT(window->tvEntries->topLevelItemCount(), 3, 15000);
+    QCOMPARE(column(window->tvEntries, OperationColumn),
+             (QStringList{u"Запись всех настроек"_s, u"Считывание"_s, u"Запись всех настроек"_s}));
+    QCOMPARE(column(window->tvEntries, TechnicianColumn),
+             (QStringList{TechnicianSetting(), TechnicianSetting(), u"Петров П. П."_s}));
+    QCOMPARE(
+        column(window->tvEntries, ComputerColumn),
+        (QStringList{QSysInfo::machineHostName(), QSysInfo::machineHostName(), u"ноутбук-3"_s}));
+    // The filter goes to the server.
+    window->filters->edtSite->setText(u"склад"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(column(window->tvEntries, SiteColumn), QStringList{u"Склад №2"_s},
+                              15000);
+    window->filters->edtSite->clear();
+    QTRY_COMPARE_WITH_TIMEOUT(window->tvEntries->topLevelItemCount(), 3, 15000);
+
+    // The entry looked at stays selected through the filter; then our write, read whole from
+    // the server.
+    QCOMPARE(window->tvEntries->currentItem()->text(SiteColumn), u"Склад №2"_s);
+    window->tvEntries->setCurrentItem(window->tvEntries->topLevelItem(0));
+    JournalEntryView *view = window->entryView;
+    QVERIFY(!view->entry());
+    QTRY_VERIFY_WITH_TIMEOUT(view->entry().has_value(), 15000);
+    QCOMPARE(view->entry()->site, u"Пост охраны"_s);
+    QVERIFY(view->fact("lblPasswords")->text().startsWith(u"не включены"_s));
+    QVERIFY(!view->edtReason->isVisible()); // a reason goes into this computer's journal
+    QCOMPARE(view->tvDifferences->topLevelItem(0)->text(1), u"ШС04:"_s);
+
+    // Loaded, it keeps the passwords shown.
+    const auto passwords = t.data.copies.users.PasswordSlots;
+    QTest::mouseClick(view->rbtBefore, Qt::LeftButton);
+    QTest::mouseClick(view->btnLoad, Qt::LeftButton);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    QCOMPARE(t.data.copies.users.PasswordSlots, passwords);
+    QVERIFY(DifferingCells(t.data, *DecodedSettings(panelImage()), PageId::Loops).isEmpty());
+    QVERIFY2(t.frmMain.findChild<QLabel *>(u"lblStatus"_s)->toolTip().contains(u"паролей"_s),
+             qPrintable(t.frmMain.findChild<QLabel *>(u"lblStatus"_s)->toolTip()));
+    // Compared with the shown settings, it leaves the passwords out and says so.
+    QTest::mouseClick(view->btnCompare, Qt::LeftButton);
+    QVERIFY(t.frmMain.frmCompare->isVisible());
+    QVERIFY(t.frmMain.frmCompare->lblSummary->text().contains(u"Пароли пользователей не "
+                                                              u"сравниваются"_s));
+    QVERIFY(t.frmMain.frmCompare->differences().isEmpty());
+    // Its act says the same.
+    QVERIFY(view->dlgActCanClose(t.dir.filePath(u"общий.html"_s)));
+    QFile act(t.dir.filePath(u"общий.html"_s));
+    QVERIFY(act.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(act.readAll()).contains(u"в общем журнале не хранятся"_s));
+
+    // A read while the shared view is open: sent after it, and listed.
+    t.read();
+    QTRY_COMPARE_WITH_TIMEOUT(window->tvEntries->topLevelItemCount(), 4, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(sharing->lblUnsent->text(),
+                              u"Все записи отправлены в общий журнал."_s, 15000);
+}
+
+// Ctrl+J opens it with the keyboard in the list; Tab reaches the filters and the buttons; Esc
+// closes it.
+void TestJournalWindow::byKeyboard()
+{
+    JournalWindowTest t;
+    t.readShown();
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QCOMPARE(QApplication::focusWidget(), window->tvEntries);
+
+    QList<QWidget *> reached;
+    for (int press = 0; press < 40; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (reached.contains(QApplication::focusWidget()))
+            break;
+        reached << QApplication::focusWidget();
+    }
+    JournalEntryView *view = window->entryView;
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             window->rbtLocal, window->sharing->btnSend, window->sharing->btnSharedSetting,
+             window->filters->edtSite, window->filters->chkSince, window->filters->chkUntil,
+             window->filters->cbxOperation, window->filters->btnRefresh, view->edtReason,
+             view->rbtAfter, view->btnLoad, view->btnCompare, window->btnTechnician,
+             window->btnClose})
+        QVERIFY2(reached.contains(control), qPrintable(control->objectName()));
+
+    // Enter presses the focused button, and only that.
+    window->btnTechnician->setFocus();
+    QStringList asked;
+    setTechnicianQuestionHandlerForTests([&asked](const QString &offered) {
+        asked << offered;
+        return std::optional<QString>(u"Сидоров С. С."_s);
+    });
+    QTest::keyClick(window->btnTechnician, Qt::Key_Return);
+    test::answerTechnicianQuestion();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(TechnicianSetting(), u"Сидоров С. С."_s);
+    QVERIFY(window->isVisible());
+
+    QTest::keyClick(window->tvEntries, Qt::Key_Escape);
+    QVERIFY(!window->isVisible());
+}
+
+// A site as another program (or another technician) named it is shown as it is written.
+void TestJournalWindow::outsideTextIsShownAsText()
+{
+    const QString site = u"<b>Склад</b> <img src=\"x.png\"> & Co"_s;
+    JournalWindowTest t;
+    QString error;
+    QVERIFY2(t.journal().recordWhole(pastEntry(site, TransferOperation::WriteAll, 1), &error),
+             qPrintable(error));
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    QCOMPARE(window->tvEntries->topLevelItem(0)->text(SiteColumn), site);
+    QLabel *shown = window->entryView->fact("lblSite");
+    QCOMPARE(shown->textFormat(), Qt::PlainText);
+    QCOMPARE(shown->text(), site);
+    QTest::mouseClick(window->entryView->btnLoad, Qt::LeftButton);
+    const QString hint = t.frmMain.findChild<QLabel *>(u"lblStatus"_s)->toolTip();
+    QVERIFY2(QTextDocumentFragment::fromHtml(hint).toPlainText().contains(site), qPrintable(hint));
+    QCOMPARE(t.data.provenance.description.section(u'\n', 0, 0), site);
+}
+
+// Every button and switch of the window is named in the help, as the window names it.
+void TestJournalWindow::helpDescribesTheWindow()
+{
+    QFile help(HelpFilePath());
+    QVERIFY2(help.open(QIODevice::ReadOnly), qPrintable(HelpFilePath()));
+    const QString text = QString::fromUtf8(help.readAll());
+    JournalWindowTest t;
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    QStringList captions{window->windowTitle().section(u" — "_s, 0, 0), u"Ctrl+J"_s};
+    for (const QAbstractButton *button : window->findChildren<QAbstractButton *>())
+        if (!button->text().isEmpty())
+            captions << button->text().remove(u'&');
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        if (label->buddy() && label->text().contains(u'&'))
+            captions << label->text().remove(u'&').chopped(1);
+    for (const QString &caption : captions)
+        QVERIFY2(text.contains(caption, Qt::CaseInsensitive), qPrintable(caption));
+}
+
+QTEST_MAIN(TestJournalWindow)
+#include "tst_journalwindow.moc"
