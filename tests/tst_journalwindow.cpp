@@ -8,6 +8,7 @@
 #include "fileCommands.h"
 #include "fingerprint.h"
 #include "journal.h"
+#include "journalAct.h"
 #include "journalFilterRow.h"
 #include "journalSession.h"
 #include "journalSettings.h"
@@ -721,7 +722,8 @@ void TestJournalWindow::sharedViewOnServer()
     QVERIFY(view->dlgActCanClose(t.dir.filePath(u"общий.html"_s)));
     QFile act(t.dir.filePath(u"общий.html"_s));
     QVERIFY(act.open(QIODevice::ReadOnly));
-    QVERIFY(QString::fromUtf8(act.readAll()).contains(u"в общем журнале не хранятся"_s));
+    const QString actText = QString::fromUtf8(act.readAll());
+    QVERIFY(actText.contains(ActWithoutPasswordsText()));
 
     // A read while the shared view is open: sent after it, and listed.
     t.read();

@@ -395,7 +395,7 @@ void TestModificationRecord::sharedEntryKeepsPasswordChecks()
     QVERIFY(shared);
     QCOMPARE(shared->checks, ExpectedChecks);
     QVERIFY(passwordChanged(*shared));
-    QCOMPARE(shared->passwordsLeftOut, PasswordsLeftOutText());
+    QCOMPARE(shared->passwordsLeftOut, ActWithoutPasswordsText());
     const QString html = ModificationRecordHtml(*shared);
     QVERIFY(html.contains(u"Пароли пользователей:"_s));
     QVERIFY(!html.contains(QString::fromLatin1(NewPassword)));

@@ -377,7 +377,7 @@ bool JournalEntryView::dlgActCanClose(const QString &fileName)
                        PasswordsIncluded(*shown)
                            ? QString()
                            : QStringLiteral(u"; пароли пользователей в общем журнале не "
-                                            u"хранятся, их изменений в акте нет")));
+                                            u"хранятся, в акте их нет")));
     return true;
 }
 

@@ -61,7 +61,7 @@ std::optional<ModificationRecord> EntryModificationRecord(const JournalEntry &en
         markChangedPasswords(entry, before->copies.users, after->copies.users);
     ModificationRecord record = MakeModificationRecord(*before, *after);
     if (!PasswordsIncluded(entry))
-        record.passwordsLeftOut = PasswordsLeftOutText();
+        record.passwordsLeftOut = ActWithoutPasswordsText();
     record.site = entry.site;
     record.port = entry.port;
     record.made = entry.endedLocal.isValid() ? entry.endedLocal : entry.startedLocal;
@@ -71,14 +71,10 @@ std::optional<ModificationRecord> EntryModificationRecord(const JournalEntry &en
     record.fingerprintBefore = entry.beforeFingerprint;
     record.fingerprintAfter = entry.afterFingerprint;
     record.verification = EntryVerificationText(entry);
-    // An entry of the team's shared journal: its images' passwords are zero on both sides.
-    if (!PasswordsIncluded(entry))
-        record.verification += QStringLiteral(u". Пароли пользователей прибора в общем журнале не "
-                                              u"хранятся: их изменений в акте нет");
     return record;
 }
 
-QString PasswordsLeftOutText()
+QString ActWithoutPasswordsText()
 {
     return QStringLiteral(u"не включены: запись из общего журнала бригады, пароли прибора "
                           u"хранятся только на компьютере техника");

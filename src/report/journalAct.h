@@ -19,6 +19,6 @@ std::optional<ModificationRecord> EntryModificationRecord(const JournalEntry &en
 QString EntryVerificationText(const JournalEntry &entry);
 
 // What the act of a shared journal's entry says of the users' passwords it does not hold.
-QString PasswordsLeftOutText();
+QString ActWithoutPasswordsText();
 
 } // namespace kliro
