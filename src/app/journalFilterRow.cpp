@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 
 namespace kliro {
 
@@ -32,6 +33,11 @@ JournalFilterRow::JournalFilterRow(QWidget *parent) : QWidget(parent)
         date->setObjectName(until ? QStringLiteral("dteUntil") : QStringLiteral("dteSince"));
         date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         date->setCalendarPopup(true);
+        // Windows' style leaves the calendar's arrow out of the size it asks for, and the
+        // year's last digit went under it: room for the whole date beside the arrow.
+        const int arrow = date->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, date);
+        date->setMinimumWidth(date->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) +
+                              2 * arrow);
         date->setEnabled(false);
         connect(check, &QCheckBox::toggled, date, &QWidget::setEnabled);
         connect(check, &QCheckBox::toggled, this, &JournalFilterRow::changed);
