@@ -168,6 +168,8 @@ private slots:
     void filters();
     void followsNewEntriesKeepingTheSelection();
     void reasonIsAddedOnce();
+    void typedReasonIsAskedFor_data();
+    void typedReasonIsAskedFor();
     void loadPutsTheSettingsOnThePages_data();
     void loadPutsTheSettingsOnThePages();
     void compareWithTheShownSettings_data();
@@ -408,6 +410,52 @@ void TestJournalWindow::reasonIsAddedOnce()
              qPrintable(window->lblDone->text()));
     QString error;
     QCOMPARE(t.journal().entry(window->currentId(), &error)->reason, u"плановое обслуживание"_s);
+}
+
+void TestJournalWindow::typedReasonIsAskedFor_data()
+{
+    QTest::addColumn<bool>("closed"); // the window closed, or another entry chosen
+    QTest::addColumn<bool>("give");   // the answer "Внести"
+    QTest::newRow("another entry, given") << false << true;
+    QTest::newRow("another entry, not given") << false << false;
+    QTest::newRow("window closed, given") << true << true;
+}
+
+// A reason typed and not given is not dropped in silence: choosing another entry or closing the
+// window asks, and "Внести" puts it into the entry it was typed for.
+void TestJournalWindow::typedReasonIsAskedFor()
+{
+    QFETCH(bool, closed);
+    QFETCH(bool, give);
+    JournalWindowTest t;
+    t.readThenWrite(u"Пост охраны"_s);
+    TfrmJournal *window = t.openJournal();
+    JournalEntryView *view = window->entryView;
+    const QString typedFor = window->currentId();
+    view->edtReason->insert(u"замена платы"_s);
+
+    QStringList questions;
+    setChoiceHandlerForTests([&](const Choice &choice) {
+        questions << choice.text;
+        return give ? 0 : 1;
+    });
+    if (closed)
+        QTest::keyClick(window, Qt::Key_Escape);
+    else
+        window->tvEntries->setCurrentItem(window->tvEntries->topLevelItem(1));
+    test::writeInSpiteOfWarnings();
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions.first().contains(u"«замена платы»"_s), qPrintable(questions.first()));
+    QCOMPARE(window->isVisible(), !closed);
+    QVERIFY(view->edtReason->text().isEmpty());
+
+    QString error;
+    const QString expected = give ? u"замена платы"_s : QString();
+    QTRY_COMPARE(t.journal().entry(typedFor, &error)->reason, expected);
+    QCOMPARE(errors, QStringList());
+    // Asked once: the next choice has nothing typed to lose.
+    window->tvEntries->setCurrentItem(window->tvEntries->topLevelItem(0));
+    QCOMPARE(questions.size(), 1);
 }
 
 void TestJournalWindow::loadPutsTheSettingsOnThePages_data()

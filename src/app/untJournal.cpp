@@ -199,6 +199,12 @@ QWidget *TfrmJournal::makeBottomRow()
     return row;
 }
 
+void TfrmJournal::reject()
+{
+    entryView->offerTypedReason();
+    QDialog::reject();
+}
+
 bool TfrmJournal::event(QEvent *event)
 {
     return KeepsKeyFromShortcuts(event, Qt::Key_F5) || QDialog::event(event);

@@ -64,6 +64,9 @@ protected:
     // F5 is this window's "Обновить"; Enter presses the focused button and nothing else.
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Closed (Esc, "Закрыть", the frame's button all end here): a reason typed and not given
+    // is asked for.
+    void reject() override;
 
 private:
     QWidget *makeViewRow();

@@ -1,5 +1,6 @@
 #include "untJournalEntry.h"
 
+#include "choiceBox.h"
 #include "fileCommands.h"
 #include "journalAct.h"
 #include "untError.h"
@@ -262,6 +263,8 @@ void JournalEntryView::showEntry(const std::optional<JournalEntry> &entry, bool 
                                  const QString &why)
 {
     const bool sameEntry = shown && entry && shown->id == entry->id;
+    if (!sameEntry)
+        offerTypedReason();
     shown = entry;
     ofThisComputer = local;
     factsPanel->setVisible(entry.has_value());
@@ -379,6 +382,27 @@ bool JournalEntryView::dlgActCanClose(const QString &fileName)
                            : QStringLiteral(u"; пароли пользователей в общем журнале не "
                                             u"хранятся, в акте их нет")));
     return true;
+}
+
+void JournalEntryView::offerTypedReason()
+{
+    const QString reason = edtReason->text().trimmed();
+    if (!shown || !ofThisComputer || !shown->reason.isEmpty() || reason.isEmpty())
+        return;
+    const Choice choice{
+        .icon = QMessageBox::Question,
+        .text = QStringLiteral(u"Причина передачи %1 не внесена в журнал: «%2». Внести её?")
+                    .arg(shown->startedLocal.toString(QStringLiteral("dd.MM.yyyy hh:mm")), reason),
+        .answers = {QStringLiteral(u"Внести"), QStringLiteral(u"Не вносить")},
+        .defaultAnswer = 0,
+        .escapeAnswer = 1,
+    };
+    edtReason->clear();
+    if (AskChoice(choice) != 0)
+        return;
+    QMetaObject::invokeMethod(
+        this, [this, id = shown->id, reason] { emit reasonGiven(id, reason); },
+        Qt::QueuedConnection);
 }
 
 void JournalEntryView::giveReason()

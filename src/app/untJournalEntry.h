@@ -45,6 +45,10 @@ public:
     void showEntry(const std::optional<JournalEntry> &entry, bool ofThisComputer,
                    const QString &why = {});
     const std::optional<JournalEntry> &entry() const { return shown; }
+    // A reason typed for the shown entry but not given is about to go (another entry chosen,
+    // the window closed): the technician is asked whether to give it. The reason goes to the
+    // journal once the caller is done (queued), as giving it refreshes the list.
+    void offerTypedReason();
 
     // The facts' values, each named lbl + its field (lblResult, lblReason, ...).
     QLabel *fact(const char *name) const;
