@@ -127,14 +127,10 @@ bool FileCommands::loadImage(const JournalImage &source)
     if (!changes.mayLoseEdits(
             QStringLiteral(u"%1 из журнала заменят их.\n%2").arg(what, note).trimmed()))
         return false;
-    const ImageBytes image =
-        source.withoutPasswords ? WithPasswordsOf(source.image, data.SettingsImage) : source.image;
-    std::copy(image.begin(), image.begin() + ChecksumAddress + 1, data.SettingsImage.begin());
-    DecodeAll(data);
-    data.dataPresent = true;
-    data.provenance.fileName = ProvenancePage::unknownText();
-    data.provenance.changed = FormatNow(source.changed);
-    data.provenance.description = source.description;
+    PutSettingsOnPages(
+        data,
+        source.withoutPasswords ? WithPasswordsOf(source.image, data.SettingsImage) : source.image,
+        ProvenancePage::unknownText(), FormatNow(source.changed), source.description);
     emit settingsLoaded();
     changes.settingsFiled();
     emit settingsNamed(source.title);

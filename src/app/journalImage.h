@@ -3,8 +3,7 @@
 // (CompareCommands::compareWithImage).
 #pragma once
 
-#include "untTables.h"
-#include "users.h"
+#include "journalEntry.h"
 
 #include <QDateTime>
 #include <QString>
@@ -30,18 +29,6 @@ inline QString PasswordsLeftOutText()
 {
     return QStringLiteral(u"В записи общего журнала нет паролей пользователей прибора: на "
                           u"странице «Пользователи» остаются пароли, показанные сейчас.");
-}
-
-// `image` with the users' passwords `shown` holds, for an image that holds none; its checksum
-// byte takes them in, so that it tells of the other bytes as it did.
-inline ImageBytes WithPasswordsOf(ImageBytes image, const ImageBytes &shown)
-{
-    const int end = PasswordsAddress + UserCount * PasswordSize;
-    for (int address = PasswordsAddress; address < end; ++address) {
-        image[ChecksumAddress] = quint8(image[ChecksumAddress] + shown[address] - image[address]);
-        image[address] = shown[address];
-    }
-    return image;
 }
 
 } // namespace kliro

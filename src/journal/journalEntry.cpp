@@ -127,20 +127,23 @@ QString PasswordChangedText()
     return QStringLiteral(u"пароль изменён");
 }
 
+ImageBytes WithPasswordsOf(ImageBytes image, const ImageBytes &passwords)
+{
+    const int end = PasswordsAddress + UserCount * PasswordSize;
+    for (int address = PasswordsAddress; address < end; ++address) {
+        image[ChecksumAddress] =
+            quint8(image[ChecksumAddress] + passwords[address] - image[address]);
+        image[address] = passwords[address];
+    }
+    return image;
+}
+
 namespace {
 
 void blankPasswords(std::optional<ImageBytes> &image)
 {
-    if (!image)
-        return;
-    const int first = PasswordsAddress;
-    const int last = PasswordsAddress + UserCount * PasswordSize - 1;
-    unsigned removed = 0;
-    for (int address = first; address <= last; ++address) {
-        removed += (*image)[address];
-        (*image)[address] = 0;
-    }
-    (*image)[ChecksumAddress] = quint8((*image)[ChecksumAddress] - removed);
+    if (image)
+        image = WithPasswordsOf(*image, ImageBytes{});
 }
 
 } // namespace

@@ -95,6 +95,11 @@ bool PasswordsIncluded(const JournalEntry &entry);
 // did, and nothing of theirs), the password rows of the differences without their texts.
 JournalEntry BlankedForSharing(const JournalEntry &entry);
 
+// `image` with the users' passwords (bytes 192..255) `passwords` holds, its checksum byte
+// moved by the difference, so that it tells of the other bytes as it did: how a shared entry's
+// images lose theirs, and how the shown ones fill an image that has none.
+ImageBytes WithPasswordsOf(ImageBytes image, const ImageBytes &passwords);
+
 // The text of a password row in a shared entry's differences.
 QString PasswordChangedText(); // "пароль изменён"
 

@@ -245,14 +245,21 @@ bool LoadSettingsBytes(SharedData &data, const QByteArray &bytes, const QString 
     if (!contents)
         return false;
 
-    std::copy(contents->image.begin(), contents->image.begin() + ChecksumAddress + 1,
-              data.SettingsImage.begin());
+    PutSettingsOnPages(data, contents->image,
+                       QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
+                       contents->changed, contents->description);
+    return true;
+}
+
+void PutSettingsOnPages(SharedData &data, const ImageBytes &image, const QString &fileName,
+                        const QString &changed, const QString &description)
+{
+    std::copy(image.begin(), image.begin() + ChecksumAddress + 1, data.SettingsImage.begin());
     DecodeAll(data);
     data.dataPresent = true;
-    data.provenance.fileName = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    data.provenance.changed = contents->changed;
-    data.provenance.description = contents->description;
-    return true;
+    data.provenance.fileName = fileName;
+    data.provenance.changed = changed;
+    data.provenance.description = description;
 }
 
 bool LoadSettingsFile(SharedData &data, const QString &path)

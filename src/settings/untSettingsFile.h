@@ -31,6 +31,12 @@ std::optional<SettingsFileContents> ParseSettingsFile(const QByteArray &bytes,
                                                       const ErrorSink &errors);
 std::optional<SettingsFileContents> ReadSettingsFile(const QString &path, const ErrorSink &errors);
 
+// Settings from outside the panel put on the pages: bytes 0..334 of `image` replaced, the pages
+// decoded, data marked present, the provenance page showing `fileName`, `changed` and
+// `description`. What a file's load does once it is accepted, and a journal entry's too.
+void PutSettingsOnPages(SharedData &data, const ImageBytes &image, const QString &fileName,
+                        const QString &changed, const QString &description);
+
 // "Загрузить" of a file's bytes already in memory; `path` is what the provenance page shows.
 bool LoadSettingsBytes(SharedData &data, const QByteArray &bytes, const QString &path);
 

@@ -3,7 +3,6 @@
 // users' passwords, which the act then says).
 #include "journal.h"
 #include "journalAct.h"
-#include "journalSettings.h"
 #include "sharedJournal.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
@@ -51,18 +50,14 @@ std::optional<ActArguments> parseActArguments(const QStringList &args)
     return parsed;
 }
 
+// None with `error` empty when the message is printed already.
 std::optional<JournalEntry> sharedEntry(const ActArguments &parsed, QString *error)
 {
-    const QString connection =
-        parsed.connection.isEmpty() ? SharedJournalSetting() : parsed.connection;
-    if (connection.isEmpty()) {
-        *error = QStringLiteral(u"Общий журнал не задан: укажите подключение (--shared "
-                                u"service=kliro) или задайте «Общий журнал» в настройках "
-                                u"программы.");
+    const std::optional<QString> connection = sharedJournalConnection(parsed.connection);
+    if (!connection)
         return std::nullopt;
-    }
     SharedJournal shared;
-    if (!shared.open(connection, error))
+    if (!shared.open(*connection, error))
         return std::nullopt;
     return shared.entry(parsed.entry, error);
 }
@@ -101,7 +96,8 @@ int runAct(const QStringList &args)
     const std::optional<JournalEntry> entry =
         parsed->shared ? sharedEntry(*parsed, &error) : localEntry(*parsed, &error);
     if (!entry) {
-        printErr(error);
+        if (!error.isEmpty())
+            printErr(error);
         return ExitFailed;
     }
     const auto record = EntryModificationRecord(*entry, &error);

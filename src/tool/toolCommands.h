@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace kliro::tool {
 
@@ -28,6 +29,10 @@ int runReport(const QStringList &args);
 int runFingerprint(const QStringList &args);
 int runJournal(const QStringList &args);
 int runAct(const QStringList &args);
+
+// The team's shared journal given on the command line (`given`), or the program's setting
+// "Общий журнал"; none, with the message printed, when neither names one.
+std::optional<QString> sharedJournalConnection(const QString &given);
 
 // The panel's settings on `portName` after a whole "Считать", decoded as the pages show them;
 // none when the read failed (its messages are on standard error). `partlyWritten`, where given,

@@ -186,25 +186,9 @@ void printList(const QList<JournalEntry> &entries)
                      .join(u'\t'));
 }
 
-// The shared journal named on the command line, or the program's; none with the message
-// printed.
-std::optional<QString> sharedConnection(const Arguments &parsed)
-{
-    const QString connection =
-        parsed.connection.isEmpty() ? SharedJournalSetting() : parsed.connection;
-    if (connection.isEmpty()) {
-        printErr(QStringLiteral(u"Общий журнал не задан: укажите подключение (--shared "
-                                u"service=kliro или --shared 'host=сервер dbname=kliro "
-                                u"user=техник') или задайте «Общий журнал» в настройках "
-                                u"программы."));
-        return std::nullopt;
-    }
-    return connection;
-}
-
 int runShared(const Arguments &parsed)
 {
-    const std::optional<QString> connection = sharedConnection(parsed);
+    const std::optional<QString> connection = sharedJournalConnection(parsed.connection);
     if (!connection)
         return ExitFailed;
     if (parsed.push) {
@@ -249,6 +233,19 @@ int runShared(const Arguments &parsed)
 }
 
 } // namespace
+
+std::optional<QString> sharedJournalConnection(const QString &given)
+{
+    const QString connection = given.isEmpty() ? SharedJournalSetting() : given;
+    if (connection.isEmpty()) {
+        printErr(QStringLiteral(u"Общий журнал не задан: укажите подключение (--shared "
+                                u"service=kliro или --shared 'host=сервер dbname=kliro "
+                                u"user=техник') или задайте «Общий журнал» в настройках "
+                                u"программы."));
+        return std::nullopt;
+    }
+    return connection;
+}
 
 int runJournal(const QStringList &args)
 {
