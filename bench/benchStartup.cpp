@@ -1,7 +1,10 @@
-// How fast the configurator starts and how much memory it takes, against a bare Qt Widgets
-// program with the same widgets (kliro-bench-startup-bare). Not a test: it prints figures and
-// their ratios against the goal (configurator at most 1.3 times the bare program) and judges
-// nothing by exit status.
+// How fast the configurator starts and how much memory it takes, against a plain Qt Widgets
+// program with a window like its own (kliro-bench-startup-bare: a tab per page of 32 labels
+// over hidden drop-down lists, and a dialog). Not a test: it prints figures and their ratios
+// against the goal (configurator at most 1.3 times the plain program) and judges nothing by
+// exit status. The plain program does none of the configurator's own start-up work, so what
+// the configurator makes before its port dialog shows in the ratio; the widget classes whose
+// counts differ are listed, to tell what it made.
 //
 // Both programs run with KLIRO_QUIT_WHEN_SHOWN: each writes a report (see quitWhenShown.h)
 // and quits as soon as its main window and the dialog over it are drawn. Started here
@@ -257,14 +260,13 @@ void Measure(const std::string &platform, int runs, const std::string &folder)
         environment.push_back("DISPLAY=" + display);
     }
 
-    const std::string census = folder + "/census-" + platform;
     Program configurator{"configurator", {KLIRO_CONFIGURATOR}, {}, {}};
-    Program bare{"bare Qt", {KLIRO_BARE, census}, {}, {}};
+    Program bare{"plain Qt", {KLIRO_BARE}, {}, {}};
     const std::string log = folder + "/output-" + platform;
 
-    // A first run of each, not counted: the configurator's census for the bare program, and
-    // the files of both in the page cache.
-    bool ok = RunOnce(configurator, environment, census, log + "-configurator");
+    // A first run of each, not counted: the files of both in the page cache.
+    bool ok =
+        RunOnce(configurator, environment, folder + "/report-configurator", log + "-configurator");
     ok = ok && RunOnce(bare, environment, folder + "/report-bare", log + "-bare");
     configurator.runs.clear();
     bare.runs.clear();
@@ -285,7 +287,7 @@ void Measure(const std::string &platform, int runs, const std::string &folder)
     std::printf("\nQT_QPA_PLATFORM=%s: start to the port dialog shown, %d alternating runs each, "
                 "medians\n",
                 platform.c_str(), runs);
-    std::printf("  %-34s %10s %10s %8s\n", "", "configur.", "bare Qt", "ratio");
+    std::printf("  %-34s %10s %10s %8s\n", "", "configur.", "plain Qt", "ratio");
     Row("libraries loaded, main begins (ms)", Median(configurator.runs, &Run::loadedMs),
         Median(bare.runs, &Run::loadedMs), false);
     Row("main window and dialog shown (ms)", Median(configurator.runs, &Run::shownMs),
@@ -303,7 +305,7 @@ void Measure(const std::string &platform, int runs, const std::string &folder)
         std::printf("  Widgets: %d of the same Qt classes in both.\n", widgets);
     else
         std::printf("  Widgets: %d in the configurator; classes that differ (configurator / "
-                    "bare):\n%s",
+                    "plain):\n%s",
                     widgets, difference.c_str());
 }
 
@@ -332,11 +334,9 @@ int main(int argc, char *argv[])
         std::perror("mkdtemp");
         return 1;
     }
-    std::printf("Start-up of the configurator (no --demo; pages are made when first shown) "
-                "against a bare Qt "
-                "Widgets program with the same widgets; goal: at most %.1f times the bare "
-                "program's time and peak memory.\n",
-                Goal);
+    std::printf("Start-up of the configurator (no --demo) against a plain Qt Widgets program "
+                "(%s); goal: at most %.1f times the plain program's time and peak memory.\n",
+                "a tab per page of 32 labels over hidden drop-down lists, and a dialog", Goal);
     for (const std::string &platform : platforms)
         Measure(platform, runs, folder);
     std::printf("\nOutputs and reports of the last runs: %s\n", folder);

@@ -190,6 +190,7 @@ private slots:
     void textFromAFileIsShownAsText();
     void minimisingIsNotClosing();
     void typedNameLeavesNoCompletionList();
+    void fileDialogsAreMadeOnceWhenFirstUsed();
     void qtDialogsSpeakRussian();
     void oneBoxForTheMessagesOfALoad();
     void loadAndSaveAreConfirmed();
@@ -267,7 +268,8 @@ void TestMainWindow::startsNotConnected()
          {m.findChild<QPushButton *>("btnLoad"), m.findChild<QPushButton *>("btnAbout"),
           m.findChild<QPushButton *>("btnHelp")})
         QTest::mouseClick(button, Qt::LeftButton);
-    QVERIFY(!m.findChild<SettingsFileDialog *>("dlgOpen")->isVisible());
+    // Not even made: a file dialog is made when it is first used.
+    QVERIFY(m.findChildren<QFileDialog *>().isEmpty());
     QVERIFY(!m.frmAbout->isVisible());
     QVERIFY(openedUrls.isEmpty());
     QCOMPARE(m.findChild<QTabWidget *>("PageControl")->currentIndex(), 0);
@@ -1004,10 +1006,9 @@ void TestMainWindow::typedNameLeavesNoCompletionList()
     TfrmMain &m = shell.frmMain;
     writeFile(path(u"site.kls"_qs), validFile(u"первый"_qs, u"12:00:00,  02.02.2026"_qs));
     writeFile(path(u"site-2.kls"_qs), validFile(u"второй"_qs, u"12:00:00,  02.02.2026"_qs));
-    m.findChild<SettingsFileDialog *>("dlgOpen")->setDirectory(dir.path());
-
     QTest::mouseClick(m.findChild<QPushButton *>("btnLoad"), Qt::LeftButton);
     QVERIFY(m.findChild<SettingsFileDialog *>("dlgOpen")->isVisible());
+    m.findChild<SettingsFileDialog *>("dlgOpen")->setDirectory(dir.path());
     auto *edit = m.findChild<SettingsFileDialog *>("dlgOpen")->findChild<QLineEdit *>(
         QStringLiteral("fileNameEdit"));
     QVERIFY(edit);
@@ -1091,6 +1092,32 @@ void TestMainWindow::qtDialogsSpeakRussian()
     QVERIFY(labels);
     QVERIFY2(!labels->text().contains(u"File name"_qs), qPrintable(labels->text()));
     shell.frmMain.findChild<SettingsFileDialog *>("dlgOpen")->reject();
+}
+
+// Made when first used, then kept: opened again, each is the same dialog, in the folder it was
+// left in, and one command's dialog is not made by another's.
+void TestMainWindow::fileDialogsAreMadeOnceWhenFirstUsed()
+{
+    Shell shell(Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+    QVERIFY(m.findChildren<QFileDialog *>().isEmpty());
+    const QString folder = path(u"папка"_qs);
+    QVERIFY(QDir().mkpath(folder));
+
+    QTest::mouseClick(m.findChild<QPushButton *>("btnLoad"), Qt::LeftButton);
+    auto *dlgOpen = m.findChild<SettingsFileDialog *>("dlgOpen");
+    QVERIFY(dlgOpen && dlgOpen->isVisible());
+    QCOMPARE(m.findChildren<QFileDialog *>(), QList<QFileDialog *>{dlgOpen});
+    dlgOpen->setDirectory(folder);
+    dlgOpen->reject();
+
+    QTest::mouseClick(m.findChild<QPushButton *>("btnLoad"), Qt::LeftButton);
+    QCOMPARE(m.findChildren<QFileDialog *>(), QList<QFileDialog *>{dlgOpen});
+    QVERIFY(dlgOpen->isVisible());
+    QCOMPARE(QFileInfo(dlgOpen->directory().absolutePath()), QFileInfo(folder));
+    QCOMPARE(dlgOpen->nameFilters(), QStringList{u"KLIRO Tune Settings (*.kls)"_qs});
+    dlgOpen->reject();
+    QCOMPARE(shownErrors, QStringList());
 }
 
 void TestMainWindow::portsNamedOnTheCommandLine_data()
@@ -1308,8 +1335,10 @@ void TestMainWindow::closingWithWindowsOpen()
         QTest::mouseClick(
             m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->viewport(),
             Qt::LeftButton);
-    if (window == "open")
+    if (window == "open") {
         QTest::mouseClick(m.findChild<QPushButton *>("btnLoad"), Qt::LeftButton);
+        QVERIFY(m.findChild<SettingsFileDialog *>("dlgOpen")->isVisible());
+    }
     QMessageBox box(QMessageBox::Critical, u"Error"_qs, u"текст"_qs, QMessageBox::Ok);
     if (window == "box")
         box.show();
@@ -1319,7 +1348,7 @@ void TestMainWindow::closingWithWindowsOpen()
     for (QWidget *w : std::initializer_list<QWidget *>{
              m.frmConnect.get(), m.frmAbout.get(), m.editors->frmTextEditor.get(),
              m.findChild<SettingsFileDialog *>("dlgOpen")})
-        QVERIFY(!w->isVisible());
+        QVERIFY(!w || !w->isVisible());
     // The program ends: no window of its own is left up.
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY2(!w->isVisible(), w->metaObject()->className());

@@ -244,8 +244,10 @@ void TestMirrorWindow::questionBeforeLosingEdits()
         QCOMPARE(shell.panel.requestCount() > requests, goesOn);
         QCOMPARE(shell.data.copies.outputs.outputs[1].code == edited, !goesOn);
     } else if (command == u"Загрузить") {
-        QCOMPARE(shell.frmMain.findChild<SettingsFileDialog *>("dlgOpen")->isVisible(), goesOn);
-        shell.frmMain.findChild<SettingsFileDialog *>("dlgOpen")->reject();
+        auto *dlgOpen = shell.frmMain.findChild<SettingsFileDialog *>("dlgOpen");
+        QCOMPARE(dlgOpen && dlgOpen->isVisible(), goesOn);
+        if (dlgOpen)
+            dlgOpen->reject();
     } else {
         QCOMPARE(closed, goesOn);
         QCOMPARE(shell.frmMain.isVisible(), !goesOn);

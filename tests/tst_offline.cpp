@@ -642,7 +642,8 @@ void TestOffline::keysWorkAnywhereInTheWindow()
 
     // Ctrl+S before there is anything to save: nothing.
     shell.keys(Qt::CTRL | Qt::Key_S);
-    QVERIFY(!shell.find<SettingsFileDialog>("dlgSave")->isVisible());
+    const auto *dlgSave = m.findChild<SettingsFileDialog *>("dlgSave");
+    QVERIFY(!dlgSave || !dlgSave->isVisible());
     // Ctrl+Tab before the pages are shown: nothing.
     shell.keys(Qt::CTRL | Qt::Key_Tab);
     QCOMPARE(m.currentPage(), PageId::Provenance);

@@ -60,8 +60,6 @@ FileCommands::FileCommands(QWidget *window, SharedData &data, ShownChanges &chan
                            TfrmCompare &compare)
     : QObject(window), window(window), data(data), changes(changes), frmCompare(compare)
 {
-    dialog(dlgOpen, "dlgOpen", QFileDialog::AcceptOpen, &FileCommands::dlgOpenCanClose);
-    dialog(dlgSave, "dlgSave", QFileDialog::AcceptSave, &FileCommands::dlgSaveCanClose);
 }
 
 SettingsFileDialog *FileCommands::dialog(SettingsFileDialog *&made, const char *name,
@@ -75,21 +73,31 @@ SettingsFileDialog *FileCommands::dialog(SettingsFileDialog *&made, const char *
     return made;
 }
 
+SettingsFileDialog *FileCommands::openDialog()
+{
+    return dialog(dlgOpen, "dlgOpen", QFileDialog::AcceptOpen, &FileCommands::dlgOpenCanClose);
+}
+
+SettingsFileDialog *FileCommands::saveDialog()
+{
+    return dialog(dlgSave, "dlgSave", QFileDialog::AcceptSave, &FileCommands::dlgSaveCanClose);
+}
+
 void FileCommands::load()
 {
     if (changes.mayLoseEdits(ShownChanges::Loss::Load))
-        dlgOpen->open();
+        openDialog()->open();
 }
 
 void FileCommands::save()
 {
-    offerLastFile(dlgSave);
+    offerLastFile(saveDialog());
     dlgSave->open();
 }
 
 void FileCommands::saveAndWait()
 {
-    offerLastFile(dlgSave);
+    offerLastFile(saveDialog());
     dlgSave->exec();
 }
 

@@ -40,7 +40,7 @@ class FileCommands : public QObject
 
 public:
     // The dialogs belong to `window` and are found there by their names (dlgOpen, dlgSave,
-    // dlgCompare, dlgReport).
+    // dlgCompare, dlgReport) once made: each is made when first used, then kept.
     FileCommands(QWidget *window, SharedData &data, ShownChanges &changes, TfrmCompare &compare);
 
     // What the report says first about the panel (its state, where it matters); none unset.
@@ -83,19 +83,23 @@ signals:
 
 private:
     using CanClose = bool (FileCommands::*)(const QString &);
-    // The dialog in `made`, made with its name and its work on the first call.
     // The file last loaded or saved, chosen in `dialog`, in its folder.
     void offerLastFile(QFileDialog *dialog) const;
+    // The dialog in `made`, made with its name and its work on the first call.
     SettingsFileDialog *dialog(SettingsFileDialog *&made, const char *name,
                                QFileDialog::AcceptMode mode, CanClose canClose);
+    SettingsFileDialog *openDialog();
+    SettingsFileDialog *saveDialog();
 
     QWidget *window;
     SharedData &data;
     ShownChanges &changes;
     TfrmCompare &frmCompare;
+    // Made on first use, none at start-up: a file dialog is costly to build (it looks up its
+    // icons in the theme, file by file), and the port dialog the program opens with needs
+    // none.
     SettingsFileDialog *dlgOpen = nullptr;
     SettingsFileDialog *dlgSave = nullptr;
-    // Made on first use: a file dialog is costly to build, and most sessions never need them.
     SettingsFileDialog *dlgCompare = nullptr;
     SettingsFileDialog *dlgReport = nullptr;
     // The file last loaded or saved, where the next save is offered.
