@@ -7,6 +7,7 @@
 #include "emulatedPanel.h"
 #include "fileCommands.h"
 #include "journalSession.h"
+#include "pageCells.h"
 #include "pageWidget.h"
 #include "untChanges.h"
 #include "untCompare.h"
@@ -40,6 +41,7 @@
 #include <QTreeWidget>
 
 using namespace kliro;
+using namespace kliro::test;
 using kliro::sim::PanelMemory;
 using kliro::sim::PanelSim;
 
@@ -118,7 +120,8 @@ struct Shell
     void chooseConnection(int output, int code)
     {
         frmMain.showPage(PageId::Outputs);
-        ChoiceCell *cell = frmMain.pageAs<OutsPage>(PageId::Outputs)->cellConnection[output];
+        ChoiceCell *cell =
+            ChoiceAt(frmMain.pageAs<OutsPage>(PageId::Outputs), u"OutsConnection", output);
         test::clickLabel(cell);
         QTRY_VERIFY(test::popupOpen(cell));
         test::chooseEntry(cell, code);
@@ -322,9 +325,10 @@ void TestOffline::withoutAPanelTheFilesAreWorkedOn()
 
     // The description counts too: edited in its editor, the title says so.
     m.showPage(PageId::Provenance);
-    QTest::mouseClick(
-        m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->viewport(),
-        Qt::LeftButton);
+    QTest::mouseClick(Named<QPlainTextEdit>(m.pageAs<InsertionPage>(PageId::Provenance),
+                                            QStringLiteral("memInsertionDescription"))
+                          ->viewport(),
+                      Qt::LeftButton);
     TfrmTextEditor &editor = *m.editors->frmTextEditor;
     QVERIFY(editor.isVisible());
     editor.memText->setPlainText(u"новое описание"_qs);

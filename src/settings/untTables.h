@@ -98,12 +98,33 @@ private:
 };
 
 // One column of a page: its id, the caption over it (as ShownItem::captions) and how its cell's
-// text is taken from the page's working copy for item `item`.
+// text is taken from the page's working copy for item `item`; then what the page's cell needs
+// to edit it. A cell chosen from a list has `choices`, the `code` it stands on and the rule for
+// a choice (`choose`: whether the item changed; a code outside the list changes nothing). A
+// cell edited in an editor of its own has the `tag` the editor knows it by (a PickerTag, a
+// phone cell's number). A cell with neither only shows its text.
 template <typename Column, typename Copy> struct PageColumn
 {
     Column id;
     QString caption;
     QString (*text)(const Copy &copy, int item) = nullptr;
+
+    const ChoiceList &(*choices)(int item) = nullptr;
+    int (*code)(const Copy &copy, int item) = nullptr;
+    bool (*choose)(Copy &copy, int item, int code) = nullptr;
+    int (*tag)(int item) = nullptr;
+    // The hint of a cell that is no list (a list's hint is its choices').
+    QString (*hint)(int item) = nullptr;
+    // Whether the item's cell reacts to the technician now; none: always.
+    bool (*enabled)(const Copy &copy, int item) = nullptr;
+    // Whether the item has the cell at all; none: every item has it. Where it has not, the
+    // cell shows its text, disabled, for good.
+    bool (*applies)(int item) = nullptr;
+
+    bool chosen() const { return choices != nullptr; }
+    bool editedInDialog() const { return tag != nullptr; }
+    bool appliesTo(int item) const { return !applies || applies(item); }
+    bool enabledFor(const Copy &copy, int item) const { return !enabled || enabled(copy, item); }
 };
 
 // The columns of a page's items, left to right: the one table the core's items in words and

@@ -123,10 +123,13 @@ const UserColumnTable &UserColumns()
 {
     const QStringList &headings = UsersColumnCaptions();
     static const UserColumnTable table{{{
-        {UserColumn::Password, headings[1],
-         [](const UsersWorkingCopy &copy, int user) { return copy.passwordText(user); }},
-        {UserColumn::AccessLevel, headings[2],
-         [](const UsersWorkingCopy &copy, int user) { return copy.levelTexts[user]; }},
+        {.id = UserColumn::Password,
+         .caption = headings[1],
+         .text = [](const UsersWorkingCopy &copy, int user) { return copy.passwordText(user); }},
+        {.id = UserColumn::AccessLevel,
+         .caption = headings[2],
+         .text = [](const UsersWorkingCopy &copy, int user) { return copy.levelTexts[user]; },
+         .hint = [](int) { return AccessLevelHint(); }},
     }}};
     return table;
 }
