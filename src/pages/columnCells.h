@@ -144,6 +144,8 @@ public:
             return nullptr;
         return cells[std::size_t(item)][std::size_t(column.cell())].shown;
     }
+    // Whether the cell reacts now, as the working copy says: what stands beside it follows.
+    bool enabled(int item, Column column) const { return table[column].enabledFor(copy, item); }
     ChoiceCell *choice(int item, Column column) { return at(item, column).choice; }
     DialogCell *dialog(int item, Column column) { return at(item, column).dialog; }
 

@@ -112,12 +112,12 @@ QWidget *BSPKPage::shownCell(int item, ColumnId column) const
 void BSPKPage::refresh()
 {
     const QSignalBlocker blocker(this);
-    const CommunicatorWorkingCopy &page = data.copies.communicator;
     settings.renderAll();
     for (int r = 0; r < CommunicatorRowCount; ++r)
-        rowCaptions[r]->setEnabled(page.rows[r].enabled);
+        rowCaptions[r]->setEnabled(settings.enabled(r, CommunicatorColumn::Value));
+    const bool phonesEnabled = phones.enabled(0, PhoneColumn::FirstEntry);
     for (QLabel *label : phoneCaptions)
-        label->setEnabled(page.phonesEnabled);
+        label->setEnabled(phonesEnabled);
     phones.renderAll();
 }
 

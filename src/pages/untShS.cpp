@@ -46,7 +46,7 @@ constexpr int shift(int loop)
 } // namespace
 
 ShSPage::ShSPage(SharedData &data, QWidget *parent)
-    : PageWidget(parent), data(data),
+    : PageWidget(parent),
       cells(this, QStringLiteral("ShS"), LoopColumns(), Layout::Cells, data.copies.loops, LoopCount)
 {
     for (const int shift : {0, Layout::ColumnShift})
@@ -105,7 +105,7 @@ void ShSPage::refresh()
 void ShSPage::refreshLoop(int loop)
 {
     cells.render(loop);
-    separators[loop]->setEnabled(data.copies.loops.loops[loop].delaysEnabled);
+    separators[loop]->setEnabled(cells.enabled(loop, LoopColumn::ExitDelay));
 }
 
 } // namespace kliro

@@ -26,7 +26,6 @@ private:
     void buildLoop(int loop);
     void refreshLoop(int loop);
 
-    SharedData &data;
     ColumnCells<LoopColumn, LoopsWorkingCopy, LoopColumnCount> cells;
     // The "/" between a loop's delays, enabled with them.
     std::array<QLabel *, LoopCount> separators{};
