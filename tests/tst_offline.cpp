@@ -303,6 +303,18 @@ void TestOffline::withoutAPanelTheFilesAreWorkedOn()
     shell.chooseConnection(1, before);
     QVERIFY(outputs->markedCells().isEmpty());
     QVERIFY(!m.isWindowModified());
+    // Showing the passwords is no edit: back as the file has it again, still nothing to save.
+    m.showPage(PageId::Users);
+    auto *showHide = shell.find<QPushButton>("btnShowHide");
+    QTest::mouseClick(showHide, Qt::LeftButton);
+    QCOMPARE(showHide->text(), u"Скрыть"_qs);
+    shell.chooseConnection(1, before == OutputConnected ? OutputDisconnected : OutputConnected);
+    QVERIFY(m.isWindowModified());
+    shell.chooseConnection(1, before);
+    QVERIFY(!m.isWindowModified());
+    m.showPage(PageId::Users);
+    QTest::mouseClick(showHide, Qt::LeftButton);
+    QCOMPARE(showHide->text(), u"Показать"_qs);
     shell.chooseConnection(1, before == OutputConnected ? OutputDisconnected : OutputConnected);
 
     // Ctrl+S: offered under the file's name, in its folder; replaced after the question.
@@ -697,7 +709,8 @@ void TestOffline::comparisonListsPagesInTabOrderInSentences()
     SharedData shown;
     QVERIFY(LoadSettingsFile(shown, sample));
     QWidget mainWindow;
-    TfrmCompare compare(&mainWindow, shown);
+    const ShownOptions view;
+    TfrmCompare compare(&mainWindow, shown, view);
     const TfrmCompare::Source source{u"с файлом b.kls"_qs, u"от файла b.kls"_qs};
 
     auto same = std::make_unique<SharedData>();

@@ -114,10 +114,11 @@ void TestPageColumns::pagesShowTheCoreItems()
     const QList<ImageBytes> images = catalogImages();
     for (qsizetype n = 0; n < images.size(); ++n) {
         decodeQuietly(data, images[n]);
-        data.copies.users.passwordsShown = passwordsShown;
+        const ShownOptions options{.passwordsShown = passwordsShown};
+        widget->setShownOptions(options);
         widget->refresh();
 
-        const QList<ShownItem> items = entry.shownItems(data);
+        const QList<ShownItem> items = entry.shownItems(data, options);
         QVERIFY(!items.isEmpty());
         QSet<QWidget *> cells;
         QSet<QString> names;

@@ -263,12 +263,14 @@ void TestUndo::editorsStepsByKeys()
     // Whether passwords show is the button's: a redo leaves it as it is.
     window.showPage(PageId::Users);
     QTest::mouseClick(shell.button("btnShowHide"), Qt::LeftButton);
-    QVERIFY(shell.data.copies.users.passwordsShown);
+    QVERIFY(window.shownOptions().passwordsShown);
     shell.activate();
     QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(line->text(), u"55"_qs);
-    QVERIFY(shell.data.copies.users.passwordsShown);
+    QVERIFY(window.shownOptions().passwordsShown);
     QCOMPARE(shell.button("btnShowHide")->text(), u"Скрыть"_qs);
+    QVERIFY(LabelAt(window.page(PageId::Users), u"UsersPassword", 0)->text() !=
+            MaskedPasswordText());
 }
 
 // A read and a load each start a new history: nothing of the settings they replaced can be

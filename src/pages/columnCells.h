@@ -118,7 +118,7 @@ public:
     {
         for (const PageColumn<Column, Copy> &source : table) {
             const Cell &cell = at(item, source.id);
-            const QString text = source.text(copy, item);
+            const QString text = source.shown(copy, item, page->shownOptions());
             const bool enabled = source.enabledFor(copy, item);
             const CellPlace &place = cell.place;
             if (cell.choice)

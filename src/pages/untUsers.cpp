@@ -23,8 +23,8 @@ static_assert(Cells.inIdOrder());
 } // namespace
 
 UsersPage::UsersPage(SharedData &data, QWidget *parent)
-    : PageWidget(parent), data(data), cells(this, QStringLiteral("Users"), UserColumns(),
-                                            Layout::Cells, data.copies.users, UserCount)
+    : PageWidget(parent), cells(this, QStringLiteral("Users"), UserColumns(), Layout::Cells,
+                                data.copies.users, UserCount)
 {
     AddColumnCaptions(this, UsersColumnCaptions(), Layout::CaptionLefts);
     for (int user = 0; user < UserCount; ++user) {
@@ -46,7 +46,7 @@ void UsersPage::refresh()
     const QSignalBlocker blocker(this);
     cells.renderAll();
     // The passwords' hint says whether they are shown.
-    const QString hint = PasswordHint(data.copies.users.passwordsShown);
+    const QString hint = PasswordHint(shownOptions().passwordsShown);
     for (int user = 0; user < UserCount; ++user)
         cells.shown(user, UserColumn::Password)->setToolTip(hint);
 }

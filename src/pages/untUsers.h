@@ -20,7 +20,6 @@ public:
     QWidget *shownCell(int item, ColumnId column) const override;
 
 private:
-    SharedData &data;
     ColumnCells<UserColumn, UsersWorkingCopy, UserColumnCount> cells;
 };
 

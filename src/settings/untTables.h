@@ -97,6 +97,12 @@ private:
     int place = 0;
 };
 
+// The view's choices, which are no settings: how the items in words show what a page holds.
+struct ShownOptions
+{
+    bool passwordsShown = false; // "Показать" / "Скрыть"
+};
+
 // One column of a page: its id, the caption over it (as ShownItem::captions) and how its cell's
 // text is taken from the page's working copy for item `item`; then what the page's cell needs
 // to edit it. A cell chosen from a list has `choices`, the `code` it stands on and the rule for
@@ -120,6 +126,15 @@ template <typename Column, typename Copy> struct PageColumn
     // Whether the item has the cell at all; none: every item has it. Where it has not, the
     // cell shows its text, disabled, for good.
     bool (*applies)(int item) = nullptr;
+    // What the cell shows instead of its text while the view hides passwords; none: the text
+    // always shows.
+    QString (*masked)() = nullptr;
+
+    // The text as the view shows it.
+    QString shown(const Copy &copy, int item, const ShownOptions &options) const
+    {
+        return masked && !options.passwordsShown ? masked() : text(copy, item);
+    }
 
     bool chosen() const { return choices != nullptr; }
     bool editedInDialog() const { return tag != nullptr; }
@@ -147,13 +162,14 @@ template <typename Column, typename Copy, std::size_t Count> struct ColumnTable
         return true;
     }
 
-    // The item at `place` (top to bottom) in words: its title, then each column's text and
-    // caption.
-    ShownItem item(const QString &title, const Copy &copy, int place) const
+    // The item at `place` (top to bottom) in words: its title, then each column's text as the
+    // view shows it, and caption.
+    ShownItem item(const QString &title, const Copy &copy, int place,
+                   const ShownOptions &options = {}) const
     {
         ShownItem shown{title, {}, {}};
         for (const PageColumn<Column, Copy> &column : columns) {
-            shown.cells << column.text(copy, place);
+            shown.cells << column.shown(copy, place, options);
             shown.captions << column.caption;
         }
         return shown;
@@ -174,7 +190,7 @@ template <typename Column, typename After> struct CheckRule
 QString TitleInSentence(const QString &title);
 
 // A page's check lines: one for each item whose cells under some rule's columns differ between
-// `before` and `after` (as the items in words show them), "title: " and the words of every rule
+// `before` and `after` (their texts, passwords in the open), "title: " and the words of every rule
 // whose columns changed, in the table's order, joined by "; ". Items top to bottom, titled by
 // `titles`.
 template <typename Column, typename Copy, std::size_t Count, typename After>
