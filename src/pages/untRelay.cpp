@@ -72,7 +72,7 @@ void RelayPage::buildRow(int row)
             cells.build(column.id, row, row);
             continue;
         }
-        const bool hasList = RelayHasBindingList(row);
+        const bool hasList = column.appliesTo(row);
         QLabel *open = bracket(this, QStringLiteral("("), Layout::OpenBracketLeft, row);
         open->setObjectName(CellName(u"lbl", u"Relay", u"OpenBracket", row));
         open->setEnabled(hasList);
