@@ -537,7 +537,9 @@ void TestBSPK::usersPageShowsAndHides()
     UsersPage *users = shell.frmMain.pageAs<UsersPage>(PageId::Users);
     QPushButton *button = shell.frmMain.findChild<QPushButton *>("btnShowHide");
 
-    // Before anything is read: the factory password behind "Показать".
+    // Before anything is read: the factory password behind "Показать", masked on a page not
+    // yet rendered too.
+    QCOMPARE(LabelAt(users, u"UsersPassword", 7)->text(), QStringLiteral("********"));
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(LabelAt(users, u"UsersPassword", 7)->text(),
              QString::fromLatin1(FactoryDefaultPassword()));

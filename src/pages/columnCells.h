@@ -88,7 +88,8 @@ public:
         Cell &cell = at(item, column);
         cell.place = place;
         if (!source.appliesTo(item)) {
-            cell.shown = AddFixedLabel(page, base, source.text(copy, item), place, row, shift);
+            cell.shown = AddFixedLabel(page, base, source.shown(copy, item, page->shownOptions()),
+                                       place, row, shift);
         } else if (source.chosen()) {
             cell.choice = AddChoiceCell(page, base, source.choices(item), place, row, shift, item);
             QObject::connect(cell.choice, &ChoiceCell::chosen, page,
@@ -106,7 +107,7 @@ public:
             cell.shown = cell.dialog;
         } else {
             cell.label =
-                AddShownLabel(page, base, source.text(copy, item),
+                AddShownLabel(page, base, source.shown(copy, item, page->shownOptions()),
                               source.hint ? source.hint(item) : QString(), place, row, shift, item);
             cell.shown = cell.label;
         }
