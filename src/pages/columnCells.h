@@ -72,6 +72,9 @@ public:
           cells(std::size_t(items))
     {
     }
+    // The cells' connections hold this table: it stays where the page made it.
+    ColumnCells(const ColumnCells &) = delete;
+    ColumnCells &operator=(const ColumnCells &) = delete;
 
     // Builds the cell of `column` of `item` on row `row` of the page, moved right by `shift`;
     // returns the widget that shows its text. Widgets are made in the order of the calls, so
@@ -96,9 +99,8 @@ public:
                              [this, column, item](int code) { choose(column, item, code); });
             cell.shown = cell.choice->label;
         } else if (source.editedInDialog()) {
-            cell.dialog =
-                AddDialogCell(page, base, source.tag(item),
-                              source.hint ? source.hint(item) : QString(), place, row, shift);
+            cell.dialog = AddDialogCell(page, base, source.tag(item), source.hintFor(item), place,
+                                        row, shift);
             QObject::connect(cell.dialog, &DialogCell::opened, page,
                              [this, column, item, dialog = cell.dialog] {
                                  if (opened)
@@ -106,9 +108,8 @@ public:
                              });
             cell.shown = cell.dialog;
         } else {
-            cell.label =
-                AddShownLabel(page, base, source.shown(copy, item, page->shownOptions()),
-                              source.hint ? source.hint(item) : QString(), place, row, shift, item);
+            cell.label = AddShownLabel(page, base, source.shown(copy, item, page->shownOptions()),
+                                       source.hintFor(item), place, row, shift, item);
             cell.shown = cell.label;
         }
         return cell.shown;

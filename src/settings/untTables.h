@@ -140,6 +140,7 @@ template <typename Column, typename Copy> struct PageColumn
     bool editedInDialog() const { return tag != nullptr; }
     bool appliesTo(int item) const { return !applies || applies(item); }
     bool enabledFor(const Copy &copy, int item) const { return !enabled || enabled(copy, item); }
+    QString hintFor(int item) const { return hint ? hint(item) : QString(); }
 };
 
 // The columns of a page's items, left to right: the one table the core's items in words and
