@@ -96,7 +96,7 @@ inline QStringList shownLines(const SharedData &data, PageId page)
 {
     const PageEntry &entry = CatalogEntry(page);
     QStringList lines;
-    for (const ShownItem &item : entry.shownItems(data))
+    for (const ShownItem &item : entry.shownItems(data, {}))
         lines << QStringList{entry.caption, item.title, item.cells.join(u'\t')}.join(u'\t');
     return lines;
 }

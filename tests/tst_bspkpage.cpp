@@ -7,6 +7,7 @@
 #include "communicatorCases.h"
 #include "dialogCell.h"
 #include "fileCommands.h"
+#include "pageCells.h"
 #include "untBSPK.h"
 #include "untConnect.h"
 #include "untError.h"
@@ -98,7 +99,7 @@ struct Shell : test::WindowTest
         return writeFile(path, image) && WindowTest::load(path);
     }
 
-    DialogCell *cell(int tag) const { return page->phoneCell(tag); }
+    DialogCell *cell(int tag) const { return PhoneCell(page, tag); }
 
     // A cell opened by a click: the editor is up over it and the main window disabled.
     void open(int tag)
@@ -124,20 +125,23 @@ struct Shell : test::WindowTest
             all = all && w->isEnabled();
             none = none && !w->isEnabled();
         };
-        for (const QLabel *label : page->lblPhoneHeading)
-            look(label);
-        for (const QLabel *label : page->lblPhoneCaption)
-            look(label);
-        for (const auto &entry : page->cellPhone)
-            for (const DialogCell *cell : entry)
-                look(cell);
-        look(page->lblBSPKCaption[int(CommunicatorRow::CallType)]);
-        look(page->cellBSPK[int(CommunicatorRow::CallType)]->label);
+        for (int entry = 0; entry < PhoneEntryCount; ++entry)
+            look(LabelAt(page, u"BSPKPhoneHeading", entry));
+        for (int field = 0; field < PhoneFieldCount; ++field)
+            look(LabelAt(page, u"BSPKPhoneCaption", field));
+        for (int entry = 0; entry < PhoneEntryCount; ++entry)
+            for (int field = 0; field < PhoneFieldCount; ++field)
+                look(DialogAt(page, PhoneBase(entry), field));
+        look(LabelAt(page, u"BSPKCaption", int(CommunicatorRow::CallType)));
+        look(ChoiceAt(page, u"BSPKValue", int(CommunicatorRow::CallType))->label);
         if (all == none)
             qWarning("the dial type and the phone section are partly enabled");
         return all;
     }
-    QString text(CommunicatorRow row) const { return page->cellBSPK[int(row)]->label->text(); }
+    QString text(CommunicatorRow row) const
+    {
+        return ChoiceAt(page, u"BSPKValue", int(row))->label->text();
+    }
 };
 
 // What a phone cell holds: its text, or, when the text is cut to fit, the whole of it from
@@ -190,19 +194,20 @@ void TestBSPK::startupPage()
     QCOMPARE(shell.text(CommunicatorRow::Modem), NotConnected);
     QCOMPARE(shell.text(CommunicatorRow::CallType), QStringLiteral(u"Тоновый"));
     QVERIFY(!shell.sectionEnabled());
-    QCOMPARE(shell.page->lblPhoneHeading[1]->text(), QStringLiteral(u"Телефон 2:"));
-    QCOMPARE(shell.page->lblPhoneCaption[2]->text(), QStringLiteral(u"Выход на межгород:"));
+    QCOMPARE(LabelAt(shell.page, u"BSPKPhoneHeading", 1)->text(), QStringLiteral(u"Телефон 2:"));
+    QCOMPARE(LabelAt(shell.page, u"BSPKPhoneCaption", 2)->text(),
+             QStringLiteral(u"Выход на межгород:"));
     QCOMPARE(shell.cell(21)->text(), QStringLiteral("11"));
     QCOMPARE(shell.cell(12)->toolTip(), QStringLiteral(u"Код выхода на межгородскую линию"));
-    QCOMPARE(shell.page->cellBSPK[0]->list->count(), 255);
-    QCOMPARE(shell.page->cellBSPK[0]->list->itemText(254), QStringLiteral("255"));
+    QCOMPARE(ChoiceAt(shell.page, u"BSPKValue", 0)->list->count(), 255);
+    QCOMPARE(ChoiceAt(shell.page, u"BSPKValue", 0)->list->itemText(254), QStringLiteral("255"));
 
     // A greyed cell opens nothing.
     shell.show(PageId::Communicator);
     QTest::mouseClick(shell.cell(10), Qt::LeftButton);
     QVERIFY(!shell.editor->isVisible());
-    clickLabel(shell.page->cellBSPK[int(CommunicatorRow::CallType)]);
-    QVERIFY(shell.page->cellBSPK[int(CommunicatorRow::CallType)]->list->isHidden());
+    clickLabel(ChoiceAt(shell.page, u"BSPKValue", int(CommunicatorRow::CallType)));
+    QVERIFY(ChoiceAt(shell.page, u"BSPKValue", int(CommunicatorRow::CallType))->list->isHidden());
     QVERIFY(shell.frmMain.isEnabled());
 }
 
@@ -219,9 +224,10 @@ void TestBSPK::loadShowsEveryCase()
     QVERIFY(shell.load(imageWith(bytes)));
     QStringList onPage;
     for (int r = 0; r < CommunicatorRowCount; ++r)
-        onPage << shell.page->lblBSPKCaption[r]->text() + u'\t' + shell.text(CommunicatorRow(r));
+        onPage << LabelAt(shell.page, u"BSPKCaption", r)->text() + u'\t' +
+                      shell.text(CommunicatorRow(r));
     for (int field = 0; field < PhoneFieldCount; ++field)
-        onPage << shell.page->lblPhoneCaption[field]->text() + u'\t' +
+        onPage << LabelAt(shell.page, u"BSPKPhoneCaption", field)->text() + u'\t' +
                       wholeText(shell.cell(PhoneCellTag(0, field))) + u'\t' +
                       wholeText(shell.cell(PhoneCellTag(1, field)));
     QCOMPARE(onPage, shown);
@@ -238,7 +244,7 @@ void TestBSPK::modemChoiceAtItsThreeMoments()
     QSignalSpy modified(shell.page, &PageWidget::modified);
 
     // After the modem list's close-up: greyed, nothing cleared; back again.
-    ChoiceCell *modem = shell.page->cellBSPK[int(CommunicatorRow::Modem)];
+    ChoiceCell *modem = ChoiceAt(shell.page, u"BSPKValue", int(CommunicatorRow::Modem));
     clickLabel(modem);
     QCOMPARE(modem->list->currentText(), Connected);
     chooseEntry(modem, ModemNotConnected);
@@ -248,7 +254,8 @@ void TestBSPK::modemChoiceAtItsThreeMoments()
     QCOMPARE(modified.size(), 1);
     // Greyed, still readable on the silver band, as the greyed captions are.
     QVERIFY(darkestGrey(shell.cell(10)) <= 0x90);
-    QVERIFY(darkestGrey(shell.page->cellBSPK[int(CommunicatorRow::CallType)]->label) <= 0x90);
+    QVERIFY(darkestGrey(
+                ChoiceAt(shell.page, u"BSPKValue", int(CommunicatorRow::CallType))->label) <= 0x90);
     clickLabel(modem);
     pressEscape(modem);
     QVERIFY(!shell.sectionEnabled());
@@ -286,12 +293,12 @@ void TestBSPK::settingsByKeyboard()
     shell.frmMain.activateWindow();
 
     // Tab goes down the settings, then entry 1's fields, then entry 2's.
-    QLabel *number = shell.page->cellBSPK[0]->label;
+    QLabel *number = ChoiceAt(shell.page, u"BSPKValue", 0)->label;
     number->setFocus(Qt::TabFocusReason);
     QVERIFY(number->hasFocus());
     QList<QWidget *> order;
-    for (ChoiceCell *cell : shell.page->cellBSPK)
-        order << cell->label;
+    for (int row = 0; row < CommunicatorRowCount; ++row)
+        order << ChoiceAt(shell.page, u"BSPKValue", row)->label;
     for (int tag : {10, 11, 12, 20, 21, 22})
         order << shell.cell(tag);
     for (qsizetype i = 1; i < order.size(); ++i) {
@@ -300,7 +307,7 @@ void TestBSPK::settingsByKeyboard()
     }
 
     // Space opens the speed list on its value; arrows and Enter choose; the focus stays.
-    ChoiceCell *speed = shell.page->cellBSPK[int(CommunicatorRow::Speed)];
+    ChoiceCell *speed = ChoiceAt(shell.page, u"BSPKValue", int(CommunicatorRow::Speed));
     speed->label->setFocus(Qt::TabFocusReason);
     QTest::keyClick(speed->label, Qt::Key_Space);
     QVERIFY(speed->editing());
@@ -312,7 +319,7 @@ void TestBSPK::settingsByKeyboard()
     QCOMPARE(shell.frmMain.focusWidget(), speed->label);
 
     // Enter on the device number: the list opens on 7.
-    ChoiceCell *device = shell.page->cellBSPK[int(CommunicatorRow::Number)];
+    ChoiceCell *device = ChoiceAt(shell.page, u"BSPKValue", int(CommunicatorRow::Number));
     device->label->setFocus(Qt::TabFocusReason);
     QTest::keyClick(device->label, Qt::Key_Return);
     QCOMPARE(device->list->currentIndex(), 6);
@@ -530,9 +537,12 @@ void TestBSPK::usersPageShowsAndHides()
     UsersPage *users = shell.frmMain.pageAs<UsersPage>(PageId::Users);
     QPushButton *button = shell.frmMain.findChild<QPushButton *>("btnShowHide");
 
-    // Before anything is read: the factory password behind "Показать".
+    // Before anything is read: the factory password behind "Показать", masked on a page not
+    // yet rendered too.
+    QCOMPARE(LabelAt(users, u"UsersPassword", 7)->text(), QStringLiteral("********"));
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(users->lblPassword[7]->text(), QString::fromLatin1(FactoryDefaultPassword()));
+    QCOMPARE(LabelAt(users, u"UsersPassword", 7)->text(),
+             QString::fromLatin1(FactoryDefaultPassword()));
     QTest::mouseClick(button, Qt::LeftButton);
 
     QVERIFY(shell.load(imageWith(communicatorBytes(0, 0x36, 1, 0, "", ""), usersBytes())));
@@ -543,23 +553,24 @@ void TestBSPK::usersPageShowsAndHides()
     QCOMPARE(button->toolTip(), QStringLiteral(u"Показать/скрыть пароли"));
     const QStringList levels = {"2A", "4", "2B", "3", "?", "4", "4", "4"};
     for (int user = 0; user < UserCount; ++user) {
-        QCOMPARE(users->lblUser[user]->text(), QStringLiteral(u"Пользователь %1:").arg(user + 1));
-        QCOMPARE(users->lblPassword[user]->text(), QStringLiteral("********"));
-        QCOMPARE(users->lblAccessLevel[user]->text(), levels[user]);
+        QCOMPARE(LabelAt(users, u"UsersTitle", user)->text(),
+                 QStringLiteral(u"Пользователь %1:").arg(user + 1));
+        QCOMPARE(LabelAt(users, u"UsersPassword", user)->text(), QStringLiteral("********"));
+        QCOMPARE(LabelAt(users, u"UsersAccessLevel", user)->text(), levels[user]);
         QCOMPARE(
-            users->lblPassword[user]->toolTip(),
+            LabelAt(users, u"UsersPassword", user)->toolTip(),
             u"Пароль пользователя. Для отображения паролей щелкните на кнопке \"Показать\""_qs);
-        QCOMPARE(users->lblAccessLevel[user]->toolTip(),
+        QCOMPARE(LabelAt(users, u"UsersAccessLevel", user)->toolTip(),
                  u"Уровень доступа пользователя к меню устройства"_qs);
     }
 
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(button->text(), QStringLiteral(u"Скрыть"));
     QCOMPARE(button->toolTip(), QStringLiteral(u"Показать/скрыть пароли"));
-    QCOMPARE(users->lblPassword[0]->text(), QStringLiteral("1470"));
-    QCOMPARE(users->lblPassword[1]->text(), QStringLiteral("2580"));
-    QCOMPARE(users->lblPassword[2]->text(), QString());
-    QCOMPARE(users->lblPassword[3]->toolTip(),
+    QCOMPARE(LabelAt(users, u"UsersPassword", 0)->text(), QStringLiteral("1470"));
+    QCOMPARE(LabelAt(users, u"UsersPassword", 1)->text(), QStringLiteral("2580"));
+    QCOMPARE(LabelAt(users, u"UsersPassword", 2)->text(), QString());
+    QCOMPARE(LabelAt(users, u"UsersPassword", 3)->toolTip(),
              u"Пароль пользователя. Для скрытия паролей щелкните на кнопке \"Скрыть\""_qs);
 
     // Shown they stay, across page changes and a new load, with the new values.
@@ -570,18 +581,18 @@ void TestBSPK::usersPageShowsAndHides()
                                                                                       "    "))));
     shell.show(PageId::Users);
     QCOMPARE(button->text(), QStringLiteral(u"Скрыть"));
-    QCOMPARE(users->lblPassword[0]->text(), QStringLiteral("9"));
+    QCOMPARE(LabelAt(users, u"UsersPassword", 0)->text(), QStringLiteral("9"));
 
     // Enter on the focused button hides them again.
     button->setFocus(Qt::TabFocusReason);
     QTest::keyClick(button, Qt::Key_Space);
     QCOMPARE(button->text(), QStringLiteral(u"Показать"));
-    for (QLabel *label : users->lblPassword)
-        QCOMPARE(label->text(), QStringLiteral("********"));
+    for (int user = 0; user < UserCount; ++user)
+        QCOMPARE(LabelAt(users, u"UsersPassword", user)->text(), QStringLiteral("********"));
 
     // A load while masked leaves them masked.
     QVERIFY(shell.load(imageWith(communicatorBytes(0, 0x36, 1, 0, "", ""), usersBytes())));
-    QCOMPARE(users->lblPassword[0]->text(), QStringLiteral("********"));
+    QCOMPARE(LabelAt(users, u"UsersPassword", 0)->text(), QStringLiteral("********"));
 }
 
 void TestBSPK::usersPageIgnoresEveryClick()
@@ -634,18 +645,18 @@ void TestBSPK::writeSendsOnlyTheCommunicatorBlocks()
     TfrmNumberEditor *editor = frmMain.editors->frmNumberEditor.get();
 
     // Modem on by mouse, pulse by keyboard; the number 1 by mouse, the line code by keyboard.
-    ChoiceCell *modem = page->cellBSPK[int(CommunicatorRow::Modem)];
+    ChoiceCell *modem = ChoiceAt(page, u"BSPKValue", int(CommunicatorRow::Modem));
     clickLabel(modem);
     chooseEntry(modem, ModemConnected);
-    ChoiceCell *dial = page->cellBSPK[int(CommunicatorRow::CallType)];
+    ChoiceCell *dial = ChoiceAt(page, u"BSPKValue", int(CommunicatorRow::CallType));
     dial->label->setFocus(Qt::TabFocusReason);
     QTest::keyClick(dial->label, Qt::Key_Space);
     chooseEntry(dial, 1);
-    QTest::mouseClick(page->phoneCell(10), Qt::LeftButton);
+    QTest::mouseClick(PhoneCell(page, 10), Qt::LeftButton);
     QTest::keyClicks(editor->edtPhones, QStringLiteral("5551234"));
     QTest::mouseClick(editor->btnOK, Qt::LeftButton);
-    page->phoneCell(21)->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(page->phoneCell(21), Qt::Key_Space);
+    PhoneCell(page, 21)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(PhoneCell(page, 21), Qt::Key_Space);
     QTest::keyClicks(editor->edtPhones, QStringLiteral("0"));
     QTest::keyClick(editor->edtPhones, Qt::Key_Return);
     QVERIFY(frmMain.isEnabled());

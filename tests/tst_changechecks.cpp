@@ -221,8 +221,6 @@ void TestChangeChecks::linesForAChange()
     after(second);
     const auto before = DecodedSettings(first);
     const auto changed = DecodedSettings(second);
-    // Whether the pages show passwords changes nothing.
-    changed->copies.users.passwordsShown = true;
 
     const QStringList checks = ChangeChecks(*before, *changed);
     QCOMPARE(checks, lines);

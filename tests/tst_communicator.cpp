@@ -96,12 +96,12 @@ void TestCommunicator::startupPages()
     }
     QCOMPARE(FactoryDefaultPassword().size(), PasswordSize);
 
-    // A reset brings both pages back, the password display included.
+    // A reset brings both pages back.
     data.copies.communicator.choose(CommunicatorRow::Modem, ModemConnected);
-    data.copies.users.passwordsShown = true;
+    data.copies.users.PasswordSlots[2] = "1234";
     data.resetToStartup();
     QCOMPARE(data.copies.communicator.rows, CommunicatorWorkingCopy().rows);
-    QVERIFY(!data.copies.users.passwordsShown);
+    QCOMPARE(data.copies.users.PasswordSlots[2], FactoryDefaultPassword());
 }
 
 void TestCommunicator::decodeShowsAndEncodeKeeps_data()
@@ -439,11 +439,10 @@ void TestCommunicator::passwords()
                  QByteArray(PasswordSize, char('0' + user)));
     putBytes(data.SettingsImage, PasswordsAddress + PasswordSize * 5, bytes);
     DecodeAll(data);
-    data.copies.users.passwordsShown = true;
-    QCOMPARE(data.copies.users.passwordText(5), shown);
-    QCOMPARE(data.copies.users.passwordText(4), QStringLiteral("44444444"));
-    QCOMPARE(data.copies.users.passwordText(6), QStringLiteral("66666666"));
-    data.copies.users.passwordsShown = false;
+    const ShownOptions open{.passwordsShown = true};
+    QCOMPARE(data.copies.users.passwordText(5, open), shown);
+    QCOMPARE(data.copies.users.passwordText(4, open), QStringLiteral("44444444"));
+    QCOMPARE(data.copies.users.passwordText(6, open), QStringLiteral("66666666"));
     QCOMPARE(data.copies.users.passwordText(5), QStringLiteral("********"));
 }
 
@@ -455,13 +454,13 @@ void TestCommunicator::passwordsMaskedUntilShown()
     DecodeAll(data);
     QCOMPARE(UsersShownItems(data.copies.users).first().cells, (QStringList{"********", "2A"}));
 
-    // The display state survives decodes; a decode while shown shows the new values.
-    data.copies.users.passwordsShown = true;
-    QCOMPARE(UsersShownItems(data.copies.users).first().cells, (QStringList{"1470", "2A"}));
+    // Shown as the view asks; a decode while shown shows the new values.
+    const ShownOptions open{.passwordsShown = true};
+    QCOMPARE(UsersShownItems(data.copies.users, open).first().cells, (QStringList{"1470", "2A"}));
     putBytes(data.SettingsImage, PasswordsAddress, QByteArray("2581    "));
     DecodeAll(data);
-    QVERIFY(data.copies.users.passwordsShown);
-    QCOMPARE(UsersShownItems(data.copies.users).first().cells, (QStringList{"2581", "2A"}));
+    QCOMPARE(UsersShownItems(data.copies.users, open).first().cells, (QStringList{"2581", "2A"}));
+    QCOMPARE(UsersShownItems(data.copies.users).first().cells, (QStringList{"********", "2A"}));
     QCOMPARE(UsersShownItems(data.copies.users).size(), UserCount);
     QCOMPARE(UsersShownItems(data.copies.users)[7].title, u"Пользователь 8:"_qs);
 }

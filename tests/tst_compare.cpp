@@ -111,7 +111,7 @@ void TestCompare::everyCellHasACaption()
     SharedData data;
     loadSample(data);
     for (const PageId id : ShownPages())
-        for (const ShownItem &item : CatalogEntry(id).shownItems(data))
+        for (const ShownItem &item : CatalogEntry(id).shownItems(data, {}))
             QVERIFY2(item.captions.size() == item.cells.size(), qPrintable(item.title));
 }
 

@@ -294,7 +294,7 @@ void TestReport::reportLeavesTheSettingsAlone()
     const QString html = ReportHtml(data, header, true);
     QVERIFY(!html.contains(u"********"));
     QVERIFY(html.contains(u"04.03.2026 05:06"));
-    QVERIFY(!data.copies.users.passwordsShown); // the page still masks them
+    QVERIFY(ReportHtml(data, header).contains(u"********")); // masked unless asked
 
     // Settings from no file (read from the panel): the header says so.
     SharedData unsaved;

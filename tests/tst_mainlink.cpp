@@ -2,6 +2,7 @@
 // newcomer in demo mode would: pick the emulator in the port dialog, "Считать", look at the
 // pages, then "Записать" on a page.
 #include "journalSession.h"
+#include "pageCells.h"
 #include "untConnect.h"
 #include "untDemo.h"
 #include "untError.h"
@@ -22,6 +23,7 @@
 #include <QTest>
 
 using namespace kliro;
+using namespace kliro::test;
 using kliro::sim::PanelSim;
 
 namespace {
@@ -111,13 +113,19 @@ void TestMainLink::readThenWriteAPage()
     QVERIFY(frmMain.findChild<QTabWidget *>("PageControl")->isVisible());
     QVERIFY(!frmMain.findChild<QLabel *>("lblFirstMessage1")->isVisible());
     QVERIFY(!frmMain.findChild<QLabel *>("imgLogo")->isVisible());
-    QCOMPARE(frmMain.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionFileName->text(),
+    QCOMPARE(Named<QLabel>(frmMain.pageAs<InsertionPage>(PageId::Provenance),
+                           QStringLiteral("lblInsertionFileName"))
+                 ->text(),
              QStringLiteral(u"--- --- ---"));
-    QCOMPARE(frmMain.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->text().size(),
+    QCOMPARE(Named<QLabel>(frmMain.pageAs<InsertionPage>(PageId::Provenance),
+                           QStringLiteral("lblInsertionChanged"))
+                 ->text()
+                 .size(),
              21);
-    QCOMPARE(
-        frmMain.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->toPlainText(),
-        QStringLiteral(u"Считано с прибора"));
+    QCOMPARE(Named<QPlainTextEdit>(frmMain.pageAs<InsertionPage>(PageId::Provenance),
+                                   QStringLiteral("memInsertionDescription"))
+                 ->toPlainText(),
+             QStringLiteral(u"Считано с прибора"));
     QVERIFY(frmMain.findChild<QPushButton *>("btnWriteAll")->isEnabled());
     QVERIFY(frmMain.findChild<QPushButton *>("btnSave")->isEnabled());
     QVERIFY(!frmMain.findChild<QPushButton *>("btnWrite")->isEnabled()); // page 0
@@ -137,9 +145,10 @@ void TestMainLink::readThenWriteAPage()
         frmMain.findChild<QLabel *>("lblStatus")->toolTip().contains(QStringLiteral(u"«Реле»")));
     QVERIFY(frmMain.findChild<QLabel *>("lblStatus")->isVisible());
     QVERIFY(frmMain.isEnabled());
-    QCOMPARE(
-        frmMain.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->toPlainText(),
-        QStringLiteral(u"Считано с прибора"));
+    QCOMPARE(Named<QPlainTextEdit>(frmMain.pageAs<InsertionPage>(PageId::Provenance),
+                                   QStringLiteral("memInsertionDescription"))
+                 ->toPlainText(),
+             QStringLiteral(u"Считано с прибора"));
 }
 
 // The panel's line goes dead in the middle of "Считать": one clear message, the progress

@@ -4,6 +4,7 @@
 #include "fileCommands.h"
 #include "journalSession.h"
 #include "layoutChecks.h"
+#include "pageCells.h"
 #include "shapes.h"
 #include "untAbout.h"
 #include "untConnect.h"
@@ -47,6 +48,7 @@
 #include <unistd.h>
 
 using namespace kliro;
+using namespace kliro::test;
 
 namespace {
 
@@ -277,9 +279,13 @@ void TestMainWindow::startsNotConnected()
     // The image's start-up contents: zero except the defaults of 328..332.
     QCOMPARE(ImageChecksum(shell.data.SettingsImage, 0, ImageSize - 1), quint8(167));
     QCOMPARE(shell.data.SettingsImage[330], quint8(183));
-    QCOMPARE(shell.frmMain.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionFileName->text(),
+    QCOMPARE(Named<QLabel>(shell.frmMain.pageAs<InsertionPage>(PageId::Provenance),
+                           QStringLiteral("lblInsertionFileName"))
+                 ->text(),
              "--- --- ---");
-    QCOMPARE(shell.frmMain.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->text(),
+    QCOMPARE(Named<QLabel>(shell.frmMain.pageAs<InsertionPage>(PageId::Provenance),
+                           QStringLiteral("lblInsertionChanged"))
+                 ->text(),
              "--- --- ---");
     QVERIFY(shownErrors.isEmpty());
 }
@@ -393,8 +399,9 @@ void TestMainWindow::layoutOfTheProvenancePage()
     Shell shell;
     InsertionPage *page = shell.frmMain.pageAs<InsertionPage>(PageId::Provenance);
     QCOMPARE(page->parentWidget(), shell.frmMain.tab(PageId::Provenance));
-    QCOMPARE(page->band->geometry(), QRect(2, 7, 770, 56));
-    QCOMPARE(page->band->fill(), Colors::silver);
+    const Band *band = Named<Band>(page, QStringLiteral("bandInsertion"));
+    QCOMPARE(band->geometry(), QRect(2, 7, 770, 56));
+    QCOMPARE(band->fill(), Colors::silver);
 
     struct Caption
     {
@@ -420,10 +427,11 @@ void TestMainWindow::layoutOfTheProvenancePage()
         QCOMPARE(label->toolTip(), caption.hint);
         QCOMPARE(label->palette().color(QPalette::Active, QPalette::WindowText), Colors::navy);
     }
-    QCOMPARE(page->lblInsertionFileName->pos(), QPoint(72, 16));
-    QCOMPARE(page->lblInsertionChanged->pos(), QPoint(72, 40));
+    QCOMPARE(Named<QLabel>(page, QStringLiteral("lblInsertionFileName"))->pos(), QPoint(72, 16));
+    QCOMPARE(Named<QLabel>(page, QStringLiteral("lblInsertionChanged"))->pos(), QPoint(72, 40));
 
-    QPlainTextEdit *description = page->memInsertionDescription;
+    QPlainTextEdit *description =
+        Named<QPlainTextEdit>(page, QStringLiteral("memInsertionDescription"));
     QCOMPARE(description->geometry(), QRect(72, 72, 697, 425));
     QVERIFY(description->isReadOnly());
     QCOMPARE(description->frameShape(), QFrame::NoFrame);
@@ -678,11 +686,15 @@ void TestMainWindow::loadFillsTheProvenancePage()
     QVERIFY(shell.data.dataPresent);
     QCOMPARE(shell.data.SettingsImage[100], quint8(100 * 37 + 11));
     InsertionPage *page = m.pageAs<InsertionPage>(PageId::Provenance);
-    QCOMPARE(page->lblInsertionFileName->text(), QFileInfo(path("склад.kls")).absoluteFilePath());
-    QCOMPARE(page->lblInsertionChanged->text(), u"09:08:07,  01.12.2026"_qs);
-    QCOMPARE(page->memInsertionDescription->toPlainText(), description);
+    QCOMPARE(Named<QLabel>(page, QStringLiteral("lblInsertionFileName"))->text(),
+             QFileInfo(path("склад.kls")).absoluteFilePath());
+    QCOMPARE(Named<QLabel>(page, QStringLiteral("lblInsertionChanged"))->text(),
+             u"09:08:07,  01.12.2026"_qs);
+    QCOMPARE(Named<QPlainTextEdit>(page, QStringLiteral("memInsertionDescription"))->toPlainText(),
+             description);
     // The labels size themselves to the text, so a long path is never cut.
-    QCOMPARE(page->lblInsertionFileName->width(), page->lblInsertionFileName->sizeHint().width());
+    QCOMPARE(Named<QLabel>(page, QStringLiteral("lblInsertionFileName"))->width(),
+             Named<QLabel>(page, QStringLiteral("lblInsertionFileName"))->sizeHint().width());
 
     // State 3: the pages instead of the first-step messages.
     QVERIFY(m.findChild<QTabWidget *>("PageControl")->isVisible());
@@ -706,12 +718,16 @@ void TestMainWindow::secondLoadKeepsTheLayout()
     // A read's completion runs the same path as a load.
     shell.data.provenance.description = u"Считано с прибора"_qs;
     m.showDecodedSettings();
-    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->toPlainText(),
+    QCOMPARE(Named<QPlainTextEdit>(m.pageAs<InsertionPage>(PageId::Provenance),
+                                   QStringLiteral("memInsertionDescription"))
+                 ->toPlainText(),
              u"Считано с прибора"_qs);
 
     shell.load(path("two.kls"));
     QCOMPARE(shownErrors, QStringList());
-    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->toPlainText(),
+    QCOMPARE(Named<QPlainTextEdit>(m.pageAs<InsertionPage>(PageId::Provenance),
+                                   QStringLiteral("memInsertionDescription"))
+                 ->toPlainText(),
              u"второй"_qs);
     QCOMPARE(m.findChild<QTabWidget *>("PageControl")->currentIndex(), 6);
     QVERIFY(m.findChild<QPushButton *>("btnShowHide")->isVisible());
@@ -765,9 +781,10 @@ void TestMainWindow::rejectedLoadChangesNothing()
     const ImageBytes image = shell.data.SettingsImage;
     const bool present = shell.data.dataPresent;
     InsertionPage *page = m.pageAs<InsertionPage>(PageId::Provenance);
-    const QString fileName = page->lblInsertionFileName->text();
-    const QString changed = page->lblInsertionChanged->text();
-    const QString description = page->memInsertionDescription->toPlainText();
+    const QString fileName = Named<QLabel>(page, QStringLiteral("lblInsertionFileName"))->text();
+    const QString changed = Named<QLabel>(page, QStringLiteral("lblInsertionChanged"))->text();
+    const QString description =
+        Named<QPlainTextEdit>(page, QStringLiteral("memInsertionDescription"))->toPlainText();
     const bool pagesShown = m.findChild<QTabWidget *>("PageControl")->isVisible();
     const bool write = m.findChild<QPushButton *>("btnWrite")->isEnabled();
 
@@ -777,9 +794,10 @@ void TestMainWindow::rejectedLoadChangesNothing()
     QVERIFY2(shownErrors[0].startsWith(error), qPrintable(shownErrors[0]));
     QCOMPARE(shell.data.SettingsImage, image);
     QCOMPARE(shell.data.dataPresent, present);
-    QCOMPARE(page->lblInsertionFileName->text(), fileName);
-    QCOMPARE(page->lblInsertionChanged->text(), changed);
-    QCOMPARE(page->memInsertionDescription->toPlainText(), description);
+    QCOMPARE(Named<QLabel>(page, QStringLiteral("lblInsertionFileName"))->text(), fileName);
+    QCOMPARE(Named<QLabel>(page, QStringLiteral("lblInsertionChanged"))->text(), changed);
+    QCOMPARE(Named<QPlainTextEdit>(page, QStringLiteral("memInsertionDescription"))->toPlainText(),
+             description);
     QCOMPARE(m.findChild<QTabWidget *>("PageControl")->isVisible(), pagesShown);
     QCOMPARE(m.findChild<QLabel *>("lblFirstMessage1")->isVisible(), !pagesShown);
     QCOMPARE(m.findChild<QPushButton *>("btnWrite")->isEnabled(), write);
@@ -794,9 +812,10 @@ void TestMainWindow::saveWritesTheEditedDescription()
     shell.load(path("source.kls"));
 
     // The description typed in the editor is what the next save writes.
-    QTest::mouseClick(
-        m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->viewport(),
-        Qt::LeftButton);
+    QTest::mouseClick(Named<QPlainTextEdit>(m.pageAs<InsertionPage>(PageId::Provenance),
+                                            QStringLiteral("memInsertionDescription"))
+                          ->viewport(),
+                      Qt::LeftButton);
     QVERIFY(m.editors->frmTextEditor->isVisible());
     m.editors->frmTextEditor->memText->setPlainText(u"Новое описание\nвторая строка"_qs);
     QTest::mouseClick(m.editors->frmTextEditor->btnOK, Qt::LeftButton);
@@ -807,9 +826,13 @@ void TestMainWindow::saveWritesTheEditedDescription()
     QVERIFY(!m.findChild<SettingsFileDialog *>("dlgSave")->isVisible());
     QVERIFY(QFileInfo::exists(path("saved.kls")));
     // Saving changes nothing shown on the provenance page.
-    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionFileName->text(),
+    QCOMPARE(Named<QLabel>(m.pageAs<InsertionPage>(PageId::Provenance),
+                           QStringLiteral("lblInsertionFileName"))
+                 ->text(),
              QFileInfo(path("source.kls")).absoluteFilePath());
-    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->text(),
+    QCOMPARE(Named<QLabel>(m.pageAs<InsertionPage>(PageId::Provenance),
+                           QStringLiteral("lblInsertionChanged"))
+                 ->text(),
              u"04:04:04,  04.04.2026"_qs);
 
     SharedData reloaded;
@@ -868,9 +891,10 @@ void TestMainWindow::editorClosings()
     shell.data.provenance.description = u"до правки"_qs;
     m.showDecodedSettings();
 
-    QTest::mouseClick(
-        m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->viewport(),
-        Qt::LeftButton);
+    QTest::mouseClick(Named<QPlainTextEdit>(m.pageAs<InsertionPage>(PageId::Provenance),
+                                            QStringLiteral("memInsertionDescription"))
+                          ->viewport(),
+                      Qt::LeftButton);
     TfrmTextEditor &editor = *m.editors->frmTextEditor;
     QVERIFY(editor.isVisible());
     QVERIFY(!m.isEnabled());
@@ -894,10 +918,14 @@ void TestMainWindow::editorClosings()
     QVERIFY(m.isEnabled());
     const QString expected = taken ? u"после правки"_qs : u"до правки"_qs;
     QCOMPARE(shell.data.provenance.description, expected);
-    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->toPlainText(),
+    QCOMPARE(Named<QPlainTextEdit>(m.pageAs<InsertionPage>(PageId::Provenance),
+                                   QStringLiteral("memInsertionDescription"))
+                 ->toPlainText(),
              expected);
     // Editing the description is no change of the settings' time or origin.
-    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->text(),
+    QCOMPARE(Named<QLabel>(m.pageAs<InsertionPage>(PageId::Provenance),
+                           QStringLiteral("lblInsertionChanged"))
+                 ->text(),
              u"--- --- ---"_qs);
 }
 
@@ -910,8 +938,8 @@ void TestMainWindow::descriptionScrollBar()
     m.showDecodedSettings();
     m.showPage(PageId::Provenance);
     QVERIFY(QTest::qWaitForWindowExposed(&m));
-    QPlainTextEdit *description =
-        m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription;
+    QPlainTextEdit *description = Named<QPlainTextEdit>(m.pageAs<InsertionPage>(PageId::Provenance),
+                                                        QStringLiteral("memInsertionDescription"));
     const auto barShownFor = [&](const QString &text) {
         shell.data.provenance.description = text;
         m.pageAs<InsertionPage>(PageId::Provenance)->refresh();
@@ -937,16 +965,18 @@ void TestMainWindow::editorKeepsEveryCharacter()
     shell.data.provenance.description = text;
     m.pageAs<InsertionPage>(PageId::Provenance)->refresh();
 
-    QTest::mouseClick(
-        m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->viewport(),
-        Qt::LeftButton);
+    QTest::mouseClick(Named<QPlainTextEdit>(m.pageAs<InsertionPage>(PageId::Provenance),
+                                            QStringLiteral("memInsertionDescription"))
+                          ->viewport(),
+                      Qt::LeftButton);
     QVERIFY(m.editors->frmTextEditor->isVisible());
     QTest::mouseClick(m.editors->frmTextEditor->btnOK, Qt::LeftButton);
     QCOMPARE(shell.data.provenance.description, text);
 
-    QTest::mouseClick(
-        m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->viewport(),
-        Qt::LeftButton);
+    QTest::mouseClick(Named<QPlainTextEdit>(m.pageAs<InsertionPage>(PageId::Provenance),
+                                            QStringLiteral("memInsertionDescription"))
+                          ->viewport(),
+                      Qt::LeftButton);
     QPlainTextEdit *memText = m.editors->frmTextEditor->memText;
     memText->moveCursor(QTextCursor::End);
     QTest::keyClicks(memText, u"!"_qs);
@@ -964,18 +994,30 @@ void TestMainWindow::textFromAFileIsShownAsText()
     const QString name = path(u"<b>жирный.kls"_qs);
     writeFile(name, validFile(u"<i>описание</i>"_qs, u"<font size=7>12:00</font>"_qs));
     QVERIFY(m.files->dlgOpenCanClose(name));
-    for (QLabel *label : {m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionFileName,
-                          m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged})
+    for (QLabel *label : {Named<QLabel>(m.pageAs<InsertionPage>(PageId::Provenance),
+                                        QStringLiteral("lblInsertionFileName")),
+                          Named<QLabel>(m.pageAs<InsertionPage>(PageId::Provenance),
+                                        QStringLiteral("lblInsertionChanged"))})
         QCOMPARE(label->textFormat(), Qt::PlainText);
-    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->text(),
+    QCOMPARE(Named<QLabel>(m.pageAs<InsertionPage>(PageId::Provenance),
+                           QStringLiteral("lblInsertionChanged"))
+                 ->text(),
              u"<font size=7>12:00</font>"_qs);
-    QVERIFY(m.pageAs<InsertionPage>(PageId::Provenance)
-                ->lblInsertionFileName->text()
+    QVERIFY(Named<QLabel>(m.pageAs<InsertionPage>(PageId::Provenance),
+                          QStringLiteral("lblInsertionFileName"))
+                ->text()
                 .endsWith(u"<b>жирный.kls"_qs));
     // Sized to the text as written: markup would have made it short (or, here, huge).
-    QCOMPARE(m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->width(),
-             m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->sizeHint().width());
-    QVERIFY(m.pageAs<InsertionPage>(PageId::Provenance)->lblInsertionChanged->height() < 30);
+    QCOMPARE(Named<QLabel>(m.pageAs<InsertionPage>(PageId::Provenance),
+                           QStringLiteral("lblInsertionChanged"))
+                 ->width(),
+             Named<QLabel>(m.pageAs<InsertionPage>(PageId::Provenance),
+                           QStringLiteral("lblInsertionChanged"))
+                 ->sizeHint()
+                 .width());
+    QVERIFY(Named<QLabel>(m.pageAs<InsertionPage>(PageId::Provenance),
+                          QStringLiteral("lblInsertionChanged"))
+                ->height() < 30);
 }
 
 // A pop-up that is minimised has not closed: the main window stays disabled behind it, and
@@ -1332,9 +1374,10 @@ void TestMainWindow::closingWithWindowsOpen()
     if (window == "about")
         QTest::mouseClick(m.findChild<QPushButton *>("btnAbout"), Qt::LeftButton);
     if (window == "editor")
-        QTest::mouseClick(
-            m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->viewport(),
-            Qt::LeftButton);
+        QTest::mouseClick(Named<QPlainTextEdit>(m.pageAs<InsertionPage>(PageId::Provenance),
+                                                QStringLiteral("memInsertionDescription"))
+                              ->viewport(),
+                          Qt::LeftButton);
     if (window == "open") {
         QTest::mouseClick(m.findChild<QPushButton *>("btnLoad"), Qt::LeftButton);
         QVERIFY(m.findChild<SettingsFileDialog *>("dlgOpen")->isVisible());

@@ -8,6 +8,7 @@
 #include "dialogCell.h"
 #include "fileCommands.h"
 #include "layoutChecks.h"
+#include "pageCells.h"
 #include "pageTabs.h"
 #include "pageWidget.h"
 #include "sampleProgram.h"
@@ -31,6 +32,7 @@
 #include <QToolTip>
 
 using namespace kliro;
+using namespace kliro::test;
 
 namespace {
 
@@ -118,18 +120,19 @@ void TestMarksAndHints::shortAndLongListsReadWhole()
     QVERIFY(switches);
 
     p.frmMain.showPage(PageId::Relays);
-    DialogCell *relayList = relays->cellBindingList[6];
+    DialogCell *relayList = DialogAt(relays, u"RelayBindingList", 6);
     relayList->render(text, true, true);
     QString fault = test::markedTextFault(relayList);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 
     p.frmMain.showPage(PageId::Switches);
-    for (DialogCell *cell : {switches->lblOrLoops[0], switches->lblOrSwitches[0]}) {
+    for (DialogCell *cell :
+         {DialogAt(switches, u"OKOrLoops", 0), DialogAt(switches, u"OKOrSwitches", 0)}) {
         cell->render(text, true, true);
         fault = test::markedTextFault(cell);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
-    DialogCell *pair = switches->lblAndLoops[0];
+    DialogCell *pair = DialogAt(switches, u"OKAndLoops", 0);
     pair->render(text);
     fault = test::markedTextFault(pair);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));

@@ -4,6 +4,7 @@
 #include "cellMark.h"
 #include "choiceCell.h"
 #include "fileCommands.h"
+#include "pageCells.h"
 #include "pageWidget.h"
 #include "untConnect.h"
 #include "untError.h"
@@ -30,6 +31,7 @@
 #include <QTimer>
 
 using namespace kliro;
+using namespace kliro::test;
 
 Q_DECLARE_METATYPE(kliro::EditsAnswer)
 
@@ -124,24 +126,24 @@ void TestMirrorWindow::marksFollowEditsWritesAndReads()
     const int other = original == LoopModeFire2 ? LoopModeGuarded : LoopModeFire2;
 
     shell.frmMain.showPage(PageId::Loops);
-    choose(loops->cellMode[4], other);
+    choose(ChoiceAt(loops, u"ShSMode", 4), other);
     QVERIFY(shell.data.copies.loops.loops[4].modeText != before);
     QVERIFY(loops->markedCells().contains(CellAt{4, 0}));
-    QVERIFY(CellMarked(loops->cellMode[4]->label));
-    QVERIFY(!CellMarked(loops->cellMode[3]->label));
-    QVERIFY(!CellMarked(loops->lblNorm[4]));
+    QVERIFY(CellMarked(ChoiceAt(loops, u"ShSMode", 4)->label));
+    QVERIFY(!CellMarked(ChoiceAt(loops, u"ShSMode", 3)->label));
+    QVERIFY(!CellMarked(LabelAt(loops, u"ShSNorm", 4)));
     QCOMPARE(shell.markedTabs(), QStringList{QStringLiteral(u"Шлейфы *")});
 
     // Chosen back, the mode is the panel's again.
-    choose(loops->cellMode[4], original);
-    QVERIFY(!CellMarked(loops->cellMode[4]->label));
-    choose(loops->cellMode[4], other);
-    QVERIFY(CellMarked(loops->cellMode[4]->label));
+    choose(ChoiceAt(loops, u"ShSMode", 4), original);
+    QVERIFY(!CellMarked(ChoiceAt(loops, u"ShSMode", 4)->label));
+    choose(ChoiceAt(loops, u"ShSMode", 4), other);
+    QVERIFY(CellMarked(ChoiceAt(loops, u"ShSMode", 4)->label));
 
     shell.write(PageId::Loops);
     QCOMPARE(errors, QStringList());
     QCOMPARE(loops->markedCells(), QList<CellAt>());
-    QVERIFY(!CellMarked(loops->cellMode[4]->label));
+    QVERIFY(!CellMarked(ChoiceAt(loops, u"ShSMode", 4)->label));
     QCOMPARE(shell.markedTabs(), QStringList());
     QCOMPARE(QDir(shell.dir.filePath(QStringLiteral("backups"))).entryList(QDir::Files).size(), 1);
 
@@ -172,10 +174,10 @@ void TestMirrorWindow::loadedFileIsMarkedWhereAWriteWouldChangeIt()
     auto *loops = static_cast<ShSPage *>(shell.page(PageId::Loops));
     auto *outs = static_cast<OutsPage *>(shell.page(PageId::Outputs));
     QCOMPARE(outs->markedCells(), (QList<CellAt>{CellAt{2, 0}}));
-    QVERIFY(CellMarked(outs->cellConnection[2]->label));
+    QVERIFY(CellMarked(ChoiceAt(outs, u"OutsConnection", 2)->label));
     QVERIFY(loops->markedCells().contains(CellAt{6, 0}));
     QVERIFY(!loops->markedCells().contains(CellAt{0, 3}));
-    QVERIFY(loops->lblNorm[0]->text() !=
+    QVERIFY(LabelAt(loops, u"ShSNorm", 0)->text() !=
             DecodedSettings(shell.frmMain.link->mirror().bytes())->copies.loops.loops[0].normText);
     QCOMPARE(shell.markedTabs(),
              (QStringList{QStringLiteral(u"Выходы *"), QStringLiteral(u"Шлейфы *")}));
@@ -183,7 +185,7 @@ void TestMirrorWindow::loadedFileIsMarkedWhereAWriteWouldChangeIt()
     shell.write(PageId::Outputs);
     QCOMPARE(errors, QStringList());
     QCOMPARE(outs->markedCells(), QList<CellAt>());
-    QVERIFY(!CellMarked(outs->cellConnection[2]->label));
+    QVERIFY(!CellMarked(ChoiceAt(outs, u"OutsConnection", 2)->label));
     QCOMPARE(shell.markedTabs(), QStringList{QStringLiteral(u"Шлейфы *")});
 
     QVERIFY(shell.frmMain.close());
@@ -213,7 +215,7 @@ void TestMirrorWindow::questionBeforeLosingEdits()
     auto *outs = static_cast<OutsPage *>(shell.page(PageId::Outputs));
     shell.frmMain.showPage(PageId::Outputs);
     const int edited = shell.data.copies.outputs.outputs[1].code == 0 ? 1 : 0;
-    choose(outs->cellConnection[1], edited);
+    choose(ChoiceAt(outs, u"OutsConnection", 1), edited);
     QCOMPARE(shell.markedTabs(), QStringList{QStringLiteral(u"Выходы *")});
 
     const QString saved = shell.dir.filePath(QStringLiteral("kept.kls"));

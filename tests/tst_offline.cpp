@@ -7,6 +7,7 @@
 #include "emulatedPanel.h"
 #include "fileCommands.h"
 #include "journalSession.h"
+#include "pageCells.h"
 #include "pageWidget.h"
 #include "untChanges.h"
 #include "untCompare.h"
@@ -40,6 +41,7 @@
 #include <QTreeWidget>
 
 using namespace kliro;
+using namespace kliro::test;
 using kliro::sim::PanelMemory;
 using kliro::sim::PanelSim;
 
@@ -118,7 +120,8 @@ struct Shell
     void chooseConnection(int output, int code)
     {
         frmMain.showPage(PageId::Outputs);
-        ChoiceCell *cell = frmMain.pageAs<OutsPage>(PageId::Outputs)->cellConnection[output];
+        ChoiceCell *cell =
+            ChoiceAt(frmMain.pageAs<OutsPage>(PageId::Outputs), u"OutsConnection", output);
         test::clickLabel(cell);
         QTRY_VERIFY(test::popupOpen(cell));
         test::chooseEntry(cell, code);
@@ -300,6 +303,18 @@ void TestOffline::withoutAPanelTheFilesAreWorkedOn()
     shell.chooseConnection(1, before);
     QVERIFY(outputs->markedCells().isEmpty());
     QVERIFY(!m.isWindowModified());
+    // Showing the passwords is no edit: back as the file has it again, still nothing to save.
+    m.showPage(PageId::Users);
+    auto *showHide = shell.find<QPushButton>("btnShowHide");
+    QTest::mouseClick(showHide, Qt::LeftButton);
+    QCOMPARE(showHide->text(), u"Скрыть"_qs);
+    shell.chooseConnection(1, before == OutputConnected ? OutputDisconnected : OutputConnected);
+    QVERIFY(m.isWindowModified());
+    shell.chooseConnection(1, before);
+    QVERIFY(!m.isWindowModified());
+    m.showPage(PageId::Users);
+    QTest::mouseClick(showHide, Qt::LeftButton);
+    QCOMPARE(showHide->text(), u"Показать"_qs);
     shell.chooseConnection(1, before == OutputConnected ? OutputDisconnected : OutputConnected);
 
     // Ctrl+S: offered under the file's name, in its folder; replaced after the question.
@@ -322,9 +337,10 @@ void TestOffline::withoutAPanelTheFilesAreWorkedOn()
 
     // The description counts too: edited in its editor, the title says so.
     m.showPage(PageId::Provenance);
-    QTest::mouseClick(
-        m.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription->viewport(),
-        Qt::LeftButton);
+    QTest::mouseClick(Named<QPlainTextEdit>(m.pageAs<InsertionPage>(PageId::Provenance),
+                                            QStringLiteral("memInsertionDescription"))
+                          ->viewport(),
+                      Qt::LeftButton);
     TfrmTextEditor &editor = *m.editors->frmTextEditor;
     QVERIFY(editor.isVisible());
     editor.memText->setPlainText(u"новое описание"_qs);
@@ -694,7 +710,8 @@ void TestOffline::comparisonListsPagesInTabOrderInSentences()
     SharedData shown;
     QVERIFY(LoadSettingsFile(shown, sample));
     QWidget mainWindow;
-    TfrmCompare compare(&mainWindow, shown);
+    const ShownOptions view;
+    TfrmCompare compare(&mainWindow, shown, view);
     const TfrmCompare::Source source{u"с файлом b.kls"_qs, u"от файла b.kls"_qs};
 
     auto same = std::make_unique<SharedData>();

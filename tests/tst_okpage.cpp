@@ -5,6 +5,7 @@
 #include "choiceCell.h"
 #include "dialogCell.h"
 #include "layoutChecks.h"
+#include "pageCells.h"
 #include "pickerGestures.h"
 #include "untConnect.h"
 #include "untError.h"
@@ -95,11 +96,11 @@ DialogCell *bindingLabel(OKPage *page, Column column, int k)
 {
     switch (column) {
     case Column::AndLoops:
-        return page->lblAndLoops[k];
+        return DialogAt(page, u"OKAndLoops", k);
     case Column::OrSwitches:
-        return page->lblOrSwitches[k];
+        return DialogAt(page, u"OKOrSwitches", k);
     case Column::OrLoops:
-        return page->lblOrLoops[k];
+        return DialogAt(page, u"OKOrLoops", k);
     }
     return nullptr;
 }
@@ -108,11 +109,11 @@ QLabel *closingBracket(OKPage *page, Column column, int k)
 {
     switch (column) {
     case Column::AndLoops:
-        return page->lblAndClose[k];
+        return LabelAt(page, u"OKAndClose", k);
     case Column::OrSwitches:
-        return page->lblOrSwitchesClose[k];
+        return LabelAt(page, u"OKOrSwitchesClose", k);
     case Column::OrLoops:
-        return page->lblOrLoopsClose[k];
+        return LabelAt(page, u"OKOrLoopsClose", k);
     }
     return nullptr;
 }
@@ -156,9 +157,12 @@ void TestSwitchPage::rowsAsDecoded()
     OKPage *page = shell.page;
     QVERIFY(QTest::qWaitForWindowExposed(&shell.frmMain));
     const auto texts = [page](int k) {
-        return QStringList{page->lblOKTitle[k]->text(),       page->cellMode[k]->label->text(),
-                           page->cellDelay[k]->label->text(), page->lblAndLoops[k]->text(),
-                           page->lblOrSwitches[k]->text(),    page->lblOrLoops[k]->text()};
+        return QStringList{LabelAt(page, u"OKTitle", k)->text(),
+                           ChoiceAt(page, u"OKMode", k)->label->text(),
+                           ChoiceAt(page, u"OKDelay", k)->label->text(),
+                           DialogAt(page, u"OKAndLoops", k)->text(),
+                           DialogAt(page, u"OKOrSwitches", k)->text(),
+                           DialogAt(page, u"OKOrLoops", k)->text()};
     };
     QCOMPARE(texts(0), (QStringList{u"ОК01:"_qs, u"Инверсный"_qs, u"60"_qs, u"8, 3"_qs, u"2, 3 "_qs,
                                     u"5 "_qs}));
@@ -171,41 +175,48 @@ void TestSwitchPage::rowsAsDecoded()
 
     for (int k = 0; k < SwitchCount; ++k) {
         // The "И" label: fixed, centred, its brackets fixed around it.
-        QLabel *andLoops = page->lblAndLoops[k];
+        QLabel *andLoops = DialogAt(page, u"OKAndLoops", k);
         QCOMPARE(andLoops->geometry().topLeft(), QPoint(186, 30 * k + 28));
         QCOMPARE(andLoops->width(), 35);
         QCOMPARE(andLoops->alignment(), Qt::Alignment(Qt::AlignCenter));
-        QCOMPARE(page->lblAndOpen[k]->x(), 180);
-        QCOMPARE(page->lblAndClose[k]->x(), 221);
-        QCOMPARE(page->lblOrSwitchesOpen[k]->x(), 235);
-        QCOMPARE(page->lblOrLoopsOpen[k]->x(), 400);
-        QCOMPARE(page->lblOrSwitches[k]->x(), 243);
-        QCOMPARE(page->lblOrLoops[k]->x(), 406);
-        QVERIFY(bracketFollows(page->lblOrSwitches[k], page->lblOrSwitchesClose[k]));
-        QVERIFY(bracketFollows(page->lblOrLoops[k], page->lblOrLoopsClose[k]));
+        QCOMPARE(LabelAt(page, u"OKAndOpen", k)->x(), 180);
+        QCOMPARE(LabelAt(page, u"OKAndClose", k)->x(), 221);
+        QCOMPARE(LabelAt(page, u"OKOrSwitchesOpen", k)->x(), 235);
+        QCOMPARE(LabelAt(page, u"OKOrLoopsOpen", k)->x(), 400);
+        QCOMPARE(DialogAt(page, u"OKOrSwitches", k)->x(), 243);
+        QCOMPARE(DialogAt(page, u"OKOrLoops", k)->x(), 406);
+        QVERIFY(bracketFollows(DialogAt(page, u"OKOrSwitches", k),
+                               LabelAt(page, u"OKOrSwitchesClose", k)));
+        QVERIFY(
+            bracketFollows(DialogAt(page, u"OKOrLoops", k), LabelAt(page, u"OKOrLoopsClose", k)));
 
-        QCOMPARE(page->lblAndLoops[k]->tag(), 80 + k);
-        QCOMPARE(page->lblOrSwitches[k]->tag(), k);
-        QCOMPARE(page->lblOrLoops[k]->tag(), 40 + k);
-        const QList<QLabel *> cells = {page->lblAndLoops[k], page->lblOrSwitches[k],
-                                       page->lblOrLoops[k], page->cellMode[k]->label,
-                                       page->cellDelay[k]->label};
+        QCOMPARE(DialogAt(page, u"OKAndLoops", k)->tag(), 80 + k);
+        QCOMPARE(DialogAt(page, u"OKOrSwitches", k)->tag(), k);
+        QCOMPARE(DialogAt(page, u"OKOrLoops", k)->tag(), 40 + k);
+        const QList<QLabel *> cells = {
+            DialogAt(page, u"OKAndLoops", k), DialogAt(page, u"OKOrSwitches", k),
+            DialogAt(page, u"OKOrLoops", k), ChoiceAt(page, u"OKMode", k)->label,
+            ChoiceAt(page, u"OKDelay", k)->label};
         for (QLabel *cell : cells) {
             QCOMPARE(cell->focusPolicy(), Qt::StrongFocus);
             QCOMPARE(cell->cursor().shape(), Qt::PointingHandCursor);
         }
     }
-    QCOMPARE(page->lblAndLoops[0]->toolTip(), u"Привязка двух ШС к ОК по \"И\""_qs);
-    QCOMPARE(page->lblAndOpen[0]->toolTip(), u"Привязка одного или двух ШС к ОК по \"И\""_qs);
-    QCOMPARE(page->lblAndClose[0]->toolTip(), u"Привязка одного или двух ШС к ОК по \"И\""_qs);
-    for (const QLabel *label : QList<QLabel *>{page->lblOrSwitches[1], page->lblOrSwitchesOpen[1],
-                                               page->lblOrSwitchesClose[1]})
+    QCOMPARE(DialogAt(page, u"OKAndLoops", 0)->toolTip(), u"Привязка двух ШС к ОК по \"И\""_qs);
+    QCOMPARE(LabelAt(page, u"OKAndOpen", 0)->toolTip(),
+             u"Привязка одного или двух ШС к ОК по \"И\""_qs);
+    QCOMPARE(LabelAt(page, u"OKAndClose", 0)->toolTip(),
+             u"Привязка одного или двух ШС к ОК по \"И\""_qs);
+    for (const QLabel *label :
+         QList<QLabel *>{DialogAt(page, u"OKOrSwitches", 1), LabelAt(page, u"OKOrSwitchesOpen", 1),
+                         LabelAt(page, u"OKOrSwitchesClose", 1)})
         QCOMPARE(label->toolTip(), u"Привязка любых ОК к выбранному ОК по \"ИЛИ\""_qs);
     for (const QLabel *label :
-         QList<QLabel *>{page->lblOrLoops[1], page->lblOrLoopsOpen[1], page->lblOrLoopsClose[1]})
+         QList<QLabel *>{DialogAt(page, u"OKOrLoops", 1), LabelAt(page, u"OKOrLoopsOpen", 1),
+                         LabelAt(page, u"OKOrLoopsClose", 1)})
         QCOMPARE(label->toolTip(), u"Привязка любых ШС к выбранному ОК по \"ИЛИ\""_qs);
-    QCOMPARE(page->cellMode[2]->label->toolTip(), u"Режим работы ОК"_qs);
-    QCOMPARE(page->cellDelay[2]->label->toolTip(), u"Время задержки по включению ОК"_qs);
+    QCOMPARE(ChoiceAt(page, u"OKMode", 2)->label->toolTip(), u"Режим работы ОК"_qs);
+    QCOMPARE(ChoiceAt(page, u"OKDelay", 2)->label->toolTip(), u"Время задержки по включению ОК"_qs);
 
     QStringList captions;
     for (const QLabel *label : page->findChildren<QLabel *>())
@@ -224,17 +235,17 @@ void TestSwitchPage::choicesByClicks()
     QVERIFY(QTest::qWaitForWindowExposed(&shell.frmMain));
     QSignalSpy modified(page, &PageWidget::modified);
 
-    pickEntry(page->cellMode[2], SwitchModeInverse);
-    pickEntry(page->cellDelay[2], 7);
-    pickEntry(page->cellDelay[15], 3);
-    pickEntry(page->cellMode[0], SwitchModeInverse); // already: no edit
-    QCOMPARE(page->cellMode[2]->label->text(), u"Инверсный"_qs);
-    QCOMPARE(page->cellDelay[2]->label->text(), u"210"_qs);
-    QCOMPARE(page->cellDelay[15]->label->text(), u"90"_qs);
+    pickEntry(ChoiceAt(page, u"OKMode", 2), SwitchModeInverse);
+    pickEntry(ChoiceAt(page, u"OKDelay", 2), 7);
+    pickEntry(ChoiceAt(page, u"OKDelay", 15), 3);
+    pickEntry(ChoiceAt(page, u"OKMode", 0), SwitchModeInverse); // already: no edit
+    QCOMPARE(ChoiceAt(page, u"OKMode", 2)->label->text(), u"Инверсный"_qs);
+    QCOMPARE(ChoiceAt(page, u"OKDelay", 2)->label->text(), u"210"_qs);
+    QCOMPARE(ChoiceAt(page, u"OKDelay", 15)->label->text(), u"90"_qs);
     QCOMPARE(modified.size(), 3);
 
     // Opened on the label's value and closed without a choice: nothing changes.
-    ChoiceCell *delay = page->cellDelay[0];
+    ChoiceCell *delay = ChoiceAt(page, u"OKDelay", 0);
     QTest::mouseClick(delay->label, Qt::LeftButton);
     QCOMPARE(delay->list->currentText(), u"60"_qs);
     QTest::keyClick(delay->list->view(), Qt::Key_Escape);
@@ -411,18 +422,20 @@ void TestSwitchPage::pickersByKeyboard()
     shell.frmMain.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&shell.frmMain));
 
-    page->cellMode[14]->label->setFocus();
+    ChoiceAt(page, u"OKMode", 14)->label->setFocus();
     const QList<QWidget *> order = {
-        page->cellDelay[14]->label, page->lblAndLoops[14],     page->lblOrSwitches[14],
-        page->lblOrLoops[14],       page->cellMode[15]->label, page->cellDelay[15]->label,
-        page->lblAndLoops[15],      page->lblOrSwitches[15],   page->lblOrLoops[15]};
+        ChoiceAt(page, u"OKDelay", 14)->label, DialogAt(page, u"OKAndLoops", 14),
+        DialogAt(page, u"OKOrSwitches", 14),   DialogAt(page, u"OKOrLoops", 14),
+        ChoiceAt(page, u"OKMode", 15)->label,  ChoiceAt(page, u"OKDelay", 15)->label,
+        DialogAt(page, u"OKAndLoops", 15),     DialogAt(page, u"OKOrSwitches", 15),
+        DialogAt(page, u"OKOrLoops", 15)};
     for (QWidget *next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
 
     // ОК16's "ИЛИ" loops by Space: ШС30 unchecked, Enter stores it.
-    QTest::keyPress(page->lblOrLoops[15], Qt::Key_Space);
+    QTest::keyPress(DialogAt(page, u"OKOrLoops", 15), Qt::Key_Space);
     QVERIFY(loopPicker->isVisible());
     QCOMPARE(loopPicker->lblCaption->text(), u"Привязка ШС к ОК16"_qs);
     QTRY_COMPARE(QApplication::focusWidget(), loopPicker->clbShSs);
@@ -432,14 +445,14 @@ void TestSwitchPage::pickersByKeyboard()
     QTest::keyClick(loopPicker->clbShSs, Qt::Key_Space);
     QTest::keyClick(loopPicker->clbShSs, Qt::Key_Return);
     QVERIFY(!loopPicker->isVisible());
-    QCOMPARE(page->lblOrLoops[15]->text(), u"31 "_qs);
+    QCOMPARE(DialogAt(page, u"OKOrLoops", 15)->text(), u"31 "_qs);
     QCOMPARE(LoopOrSwitch(shell.data.SettingsImage, 29), LoopOrSwitchNone);
-    QTRY_COMPARE(QApplication::focusWidget(), page->lblOrLoops[15]);
+    QTRY_COMPARE(QApplication::focusWidget(), DialogAt(page, u"OKOrLoops", 15));
 
     // ОК16's "ИЛИ" switches by Enter: the list starts on ОК01; two more checked with Space.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget(), page->lblOrSwitches[15]);
-    QTest::keyPress(page->lblOrSwitches[15], Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), DialogAt(page, u"OKOrSwitches", 15));
+    QTest::keyPress(DialogAt(page, u"OKOrSwitches", 15), Qt::Key_Return);
     QVERIFY(switchPicker->isVisible());
     QCOMPARE(switchPicker->lblCaption->text(), u"Привязка ОК к ОК16"_qs);
     QTRY_COMPARE(QApplication::focusWidget(), switchPicker->clbOKs);
@@ -451,13 +464,14 @@ void TestSwitchPage::pickersByKeyboard()
     QCOMPARE(checkedItems(switchPicker->clbOKs), (QList<int>{1, 2, 3}));
     QTest::keyClick(switchPicker->clbOKs, Qt::Key_Return);
     QVERIFY(!switchPicker->isVisible());
-    QCOMPARE(page->lblOrSwitches[15]->text(), u"1--3 "_qs);
-    QVERIFY(bracketFollows(page->lblOrSwitches[15], page->lblOrSwitchesClose[15]));
-    QTRY_COMPARE(QApplication::focusWidget(), page->lblOrSwitches[15]);
+    QCOMPARE(DialogAt(page, u"OKOrSwitches", 15)->text(), u"1--3 "_qs);
+    QVERIFY(bracketFollows(DialogAt(page, u"OKOrSwitches", 15),
+                           LabelAt(page, u"OKOrSwitchesClose", 15)));
+    QTRY_COMPARE(QApplication::focusWidget(), DialogAt(page, u"OKOrSwitches", 15));
 
     // ОК01's "И" pair from the keyboard, left with Esc: nothing changes.
-    page->lblAndLoops[0]->setFocus();
-    QTest::keyPress(page->lblAndLoops[0], Qt::Key_Space);
+    DialogAt(page, u"OKAndLoops", 0)->setFocus();
+    QTest::keyPress(DialogAt(page, u"OKAndLoops", 0), Qt::Key_Space);
     QVERIFY(loopPicker->isVisible());
     QCOMPARE(loopPicker->lblCaption->text(), u"Привязка ШС к ОК01"_qs);
     QTRY_COMPARE(QApplication::focusWidget(), loopPicker->clbShSs);
@@ -470,9 +484,9 @@ void TestSwitchPage::pickersByKeyboard()
     QVERIFY(loopPicker->isVisible());
     QTest::keyClick(loopPicker->clbShSs, Qt::Key_Escape);
     QVERIFY(!loopPicker->isVisible());
-    QCOMPARE(page->lblAndLoops[0]->text(), u"8, 3"_qs);
+    QCOMPARE(DialogAt(page, u"OKAndLoops", 0)->text(), u"8, 3"_qs);
     QCOMPARE(BoundNumbers(shell.data.bindings.SwitchAndLoopBindings[0]), (QList<int>{3, 8}));
-    QTRY_COMPARE(QApplication::focusWidget(), page->lblAndLoops[0]);
+    QTRY_COMPARE(QApplication::focusWidget(), DialogAt(page, u"OKAndLoops", 0));
 }
 
 // A switch output bound to itself by "ИЛИ" (ОК05 in the fixture): the own item shows checked
@@ -484,7 +498,7 @@ void TestSwitchPage::ownItemStaysAsLoaded()
     TfrmSelectOK *picker = shell.frmMain.editors->frmSelectOK.get();
     QVERIFY(QTest::qWaitForWindowExposed(&shell.frmMain));
 
-    QTest::mouseClick(page->lblOrSwitches[4], Qt::LeftButton);
+    QTest::mouseClick(DialogAt(page, u"OKOrSwitches", 4), Qt::LeftButton);
     QVERIFY(picker->isVisible());
     QCOMPARE(checkedItems(picker->clbOKs), QList<int>{5});
     QCOMPARE(greyedItems(picker->clbOKs), QList<int>{5});
@@ -497,17 +511,17 @@ void TestSwitchPage::ownItemStaysAsLoaded()
     QTest::keyClick(picker->clbOKs, Qt::Key_Space);
     QTest::keyClick(picker->clbOKs, Qt::Key_Return);
     QVERIFY(!picker->isVisible());
-    QCOMPARE(page->lblOrSwitches[4]->text(), u"5, 6 "_qs);
+    QCOMPARE(DialogAt(page, u"OKOrSwitches", 4)->text(), u"5, 6 "_qs);
     QCOMPARE(BoundNumbers(shell.data.bindings.SwitchOrSwitchBindings[4]), (QList<int>{5, 6}));
 
     // ОК01's own item is the first: the keyboard starts on ОК02.
-    QTest::mouseClick(page->lblOrSwitches[0], Qt::LeftButton);
+    QTest::mouseClick(DialogAt(page, u"OKOrSwitches", 0), Qt::LeftButton);
     QCOMPARE(greyedItems(picker->clbOKs), QList<int>{1});
     QCOMPARE(picker->clbOKs->currentRow(), 1);
     QTest::keyClick(picker->clbOKs, Qt::Key_Space);
     QCOMPARE(checkedItems(picker->clbOKs), QList<int>{3});
     QTest::keyClick(picker->clbOKs, Qt::Key_Escape);
-    QCOMPARE(page->lblOrSwitches[0]->text(), u"2, 3 "_qs);
+    QCOMPARE(DialogAt(page, u"OKOrSwitches", 0)->text(), u"2, 3 "_qs);
 
     // A tag that names no switch output opens nothing.
     picker->showFor(16, u"?"_qs, QPoint(100, 100));
@@ -537,17 +551,18 @@ void TestSwitchPage::longListsHoldTheLayout()
 
     const QString switches = u"1, 2, 4, 5, 7, 8, 10, 12, 13, 15, 16 "_qs;
     QCOMPARE(shell.data.copies.switches.switches[1].orSwitchesText, switches);
-    DialogCell *orSwitches = page->lblOrSwitches[1];
+    DialogCell *orSwitches = DialogAt(page, u"OKOrSwitches", 1);
     QVERIFY(orSwitches->text().endsWith(u'…'));
     QVERIFY(orSwitches->toolTip().endsWith(u'\n' + switches));
-    QVERIFY(page->lblOrSwitchesClose[1]->geometry().right() < page->lblOrLoopsOpen[1]->x());
-    QVERIFY(bracketFollows(orSwitches, page->lblOrSwitchesClose[1]));
+    QVERIFY(LabelAt(page, u"OKOrSwitchesClose", 1)->geometry().right() <
+            LabelAt(page, u"OKOrLoopsOpen", 1)->x());
+    QVERIFY(bracketFollows(orSwitches, LabelAt(page, u"OKOrSwitchesClose", 1)));
 
     const QString loops =
         u"1, 2, 4, 5, 7, 8, 10, 11, 13, 14, 16, 17, 19, 20, 22, 23, 25, 26, 28, 29, 31, 32 "_qs;
-    QCOMPARE(page->lblOrLoops[2]->text(), loops);
-    QVERIFY(bracketFollows(page->lblOrLoops[2], page->lblOrLoopsClose[2]));
-    QCOMPARE(page->lblAndLoops[1]->text(), u"32, 32"_qs);
+    QCOMPARE(DialogAt(page, u"OKOrLoops", 2)->text(), loops);
+    QVERIFY(bracketFollows(DialogAt(page, u"OKOrLoops", 2), LabelAt(page, u"OKOrLoopsClose", 2)));
+    QCOMPARE(DialogAt(page, u"OKAndLoops", 1)->text(), u"32, 32"_qs);
 
     QStringList faults = test::layoutFaults(page);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
@@ -560,18 +575,18 @@ void TestSwitchPage::longListsHoldTheLayout()
     QTest::mouseClick(picker->btnOK, Qt::LeftButton);
     QCOMPARE(orSwitches->text(), u"1, 2 "_qs);
     QCOMPARE(orSwitches->toolTip(), u"Привязка любых ОК к выбранному ОК по \"ИЛИ\""_qs);
-    QVERIFY(bracketFollows(orSwitches, page->lblOrSwitchesClose[1]));
+    QVERIFY(bracketFollows(orSwitches, LabelAt(page, u"OKOrSwitchesClose", 1)));
 
     // A pair of two-digit loops stays whole in the fixed label, also inside its focus frame.
-    QTest::mouseClick(page->lblAndLoops[1], Qt::LeftButton);
+    QTest::mouseClick(DialogAt(page, u"OKAndLoops", 1), Qt::LeftButton);
     TfrmSelectShS *loopPicker = shell.frmMain.editors->frmSelectShS.get();
     QCOMPARE(checkedItems(loopPicker->clbShSs), QList<int>{32}); // one loop from 32, 32
     for (int item : {31, 30, 31})
         clickCheckBox(loopPicker->clbShSs, item);
     QTest::mouseClick(loopPicker->btnOK, Qt::LeftButton);
-    QTRY_VERIFY(page->lblAndLoops[1]->hasFocus());
+    QTRY_VERIFY(DialogAt(page, u"OKAndLoops", 1)->hasFocus());
     page->refresh(); // rendered again inside the frame
-    QCOMPARE(page->lblAndLoops[1]->text(), u"31, 32 "_qs);
+    QCOMPARE(DialogAt(page, u"OKAndLoops", 1)->text(), u"31, 32 "_qs);
     faults = test::layoutFaults(page);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
 }
@@ -600,28 +615,28 @@ void TestSwitchPage::writeSwitchPageToPanel()
     frmMain.showPage(PageId::Switches);
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
     OKPage *page = frmMain.pageAs<OKPage>(PageId::Switches);
-    QCOMPARE(page->lblAndLoops[0]->text(), u"8, 3"_qs);
-    pickEntry(page->cellMode[2], SwitchModeInverse); // ОК03 inverse
-    pickEntry(page->cellDelay[15], 5);               // ОК16 150
+    QCOMPARE(DialogAt(page, u"OKAndLoops", 0)->text(), u"8, 3"_qs);
+    pickEntry(ChoiceAt(page, u"OKMode", 2), SwitchModeInverse); // ОК03 inverse
+    pickEntry(ChoiceAt(page, u"OKDelay", 15), 5);               // ОК16 150
     // ОК02 "И" ШС01 and ШС17.
-    QTest::mouseClick(page->lblAndLoops[1], Qt::LeftButton);
+    QTest::mouseClick(DialogAt(page, u"OKAndLoops", 1), Qt::LeftButton);
     clickCheckBox(frmMain.editors->frmSelectShS->clbShSs, 16);
     clickCheckBox(frmMain.editors->frmSelectShS->clbShSs, 0);
     QTest::mouseClick(frmMain.editors->frmSelectShS->btnOK, Qt::LeftButton);
     // ОК12 "ИЛИ" ОК09 and ОК16.
-    QTest::mouseClick(page->lblOrSwitches[11], Qt::LeftButton);
+    QTest::mouseClick(DialogAt(page, u"OKOrSwitches", 11), Qt::LeftButton);
     clickCheckBox(frmMain.editors->frmSelectOK->clbOKs, 8);
     clickCheckBox(frmMain.editors->frmSelectOK->clbOKs, 15);
     QTest::mouseClick(frmMain.editors->frmSelectOK->btnOK, Qt::LeftButton);
     // ОК07 "ИЛИ" ШС01 and ШС05 (taken from ОК01).
-    QTest::mouseClick(page->lblOrLoops[0], Qt::LeftButton);
+    QTest::mouseClick(DialogAt(page, u"OKOrLoops", 0), Qt::LeftButton);
     clickCheckBox(frmMain.editors->frmSelectShS->clbShSs, 4);
     QTest::mouseClick(frmMain.editors->frmSelectShS->btnOK, Qt::LeftButton);
-    QTest::mouseClick(page->lblOrLoops[6], Qt::LeftButton);
+    QTest::mouseClick(DialogAt(page, u"OKOrLoops", 6), Qt::LeftButton);
     clickCheckBox(frmMain.editors->frmSelectShS->clbShSs, 0);
     clickCheckBox(frmMain.editors->frmSelectShS->clbShSs, 4);
     QTest::mouseClick(frmMain.editors->frmSelectShS->btnOK, Qt::LeftButton);
-    QCOMPARE(page->lblOrLoops[6]->text(), u"1, 5 "_qs);
+    QCOMPARE(DialogAt(page, u"OKOrLoops", 6)->text(), u"1, 5 "_qs);
     shared.copies.relays.chooseMode(0, RelayModeInverse); // another page's edit: not sent
 
     const int requests = panel.requestCount();

@@ -45,7 +45,7 @@ QList<QStringList> shownSettings(const SharedData &data)
 {
     QList<QStringList> lines;
     for (const PageId id : ShownPages()) {
-        for (ShownItem item : CatalogEntry(id).shownItems(data)) {
+        for (ShownItem item : CatalogEntry(id).shownItems(data, {})) {
             if (id == PageId::Switches)
                 item.cells[SwitchAndLoopsCell] = ascendingPair(item.cells[SwitchAndLoopsCell]);
             lines << (QStringList{item.title} + item.cells);

@@ -1,7 +1,7 @@
 // Every page's items in words against its widget: over the images every page of the catalogue
 // is tried on, each cell of each item shows on the page exactly the text the core's item gives,
-// in the widget the page names for that column. The core and the windows cannot disagree
-// unnoticed.
+// in the widget the page names for that column, found by a name of its own. The core and the
+// windows cannot disagree unnoticed.
 #include "application.h"
 #include "communicator.h"
 #include "pageCatalog.h"
@@ -62,14 +62,28 @@ void TestPageColumns::initTestCase()
 void TestPageColumns::columnTablesInIdOrder()
 {
     // A column's id is its cell's place in each item: the marks of differing cells find their
-    // widgets by it.
-    QVERIFY(OutputColumns().inIdOrder());
-    QVERIFY(LoopColumns().inIdOrder());
-    QVERIFY(RelayColumns().inIdOrder());
-    QVERIFY(SwitchColumns().inIdOrder());
-    QVERIFY(CommunicatorColumns().inIdOrder());
-    QVERIFY(PhoneColumns().inIdOrder());
-    QVERIFY(UserColumns().inIdOrder());
+    // widgets by it. Each column says what its cell is: a list has its code and its rule for a
+    // choice, and is no editor's cell too.
+    const auto whole = [](const auto &table) {
+        if (!table.inIdOrder())
+            return false;
+        for (const auto &column : table) {
+            if (!column.text)
+                return false;
+            if (column.chosen() && (!column.code || !column.choose || column.editedInDialog()))
+                return false;
+            if (!column.chosen() && (column.code || column.choose))
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(whole(OutputColumns()));
+    QVERIFY(whole(LoopColumns()));
+    QVERIFY(whole(RelayColumns()));
+    QVERIFY(whole(SwitchColumns()));
+    QVERIFY(whole(CommunicatorColumns()));
+    QVERIFY(whole(PhoneColumns()));
+    QVERIFY(whole(UserColumns()));
 }
 
 void TestPageColumns::pagesShowTheCoreItems_data()
@@ -100,12 +114,14 @@ void TestPageColumns::pagesShowTheCoreItems()
     const QList<ImageBytes> images = catalogImages();
     for (qsizetype n = 0; n < images.size(); ++n) {
         decodeQuietly(data, images[n]);
-        data.copies.users.passwordsShown = passwordsShown;
+        const ShownOptions options{.passwordsShown = passwordsShown};
+        widget->setShownOptions(options);
         widget->refresh();
 
-        const QList<ShownItem> items = entry.shownItems(data);
+        const QList<ShownItem> items = entry.shownItems(data, options);
         QVERIFY(!items.isEmpty());
         QSet<QWidget *> cells;
+        QSet<QString> names;
         qsizetype cellCount = 0;
         for (int item = 0; item < items.size(); ++item) {
             const ShownItem &shown = items[item];
@@ -126,6 +142,13 @@ void TestPageColumns::pagesShowTheCoreItems()
                          qPrintable(where + QStringLiteral(": shows \"") + label->text() +
                                     QStringLiteral("\", the core gives \"") + shown.cells[cell] +
                                     u'"'));
+                // Found by its name, as tests and accessibility tools find it, and by no
+                // other control's.
+                QVERIFY2(!cellWidget->objectName().isEmpty(),
+                         qPrintable(where + QStringLiteral(": no name")));
+                QVERIFY2(widget->findChild<QWidget *>(cellWidget->objectName()) == cellWidget,
+                         qPrintable(where + QStringLiteral(": its name finds another control")));
+                names.insert(cellWidget->objectName());
                 cells.insert(cellWidget);
                 ++cellCount;
             }
@@ -133,8 +156,9 @@ void TestPageColumns::pagesShowTheCoreItems()
             QCOMPARE(widget->shownCell(item, ColumnId::atCell(int(shown.cells.size()))), nullptr);
             QCOMPARE(widget->shownCell(item, ColumnId::atCell(-1)), nullptr);
         }
-        // Every cell in a widget of its own; nothing past the last item.
+        // Every cell in a widget of its own, with a name of its own; nothing past the last item.
         QCOMPARE(cells.size(), cellCount);
+        QCOMPARE(names.size(), cellCount);
         QCOMPARE(widget->shownCell(int(items.size()), ColumnId::atCell(0)), nullptr);
         QCOMPARE(widget->shownCell(-1, ColumnId::atCell(0)), nullptr);
     }

@@ -5,6 +5,7 @@
 #include "choiceCell.h"
 #include "fileCommands.h"
 #include "layoutChecks.h"
+#include "pageCells.h"
 #include "pageWidget.h"
 #include "pageWidgets.h"
 #include "untAbout.h"
@@ -129,9 +130,9 @@ void TestPages::delayRuleByClicks()
     data.SettingsImage = imageWithLoop(6, 0x01, 0xD5);
     DecodeAll(data);
     loops->refresh();
-    ChoiceCell *mode = loops->cellMode[6];
-    QCOMPARE(loops->cellEntryDelay[6]->label->text(), QStringLiteral("60"));
-    QCOMPARE(loops->cellExitDelay[6]->label->text(), QStringLiteral("150"));
+    ChoiceCell *mode = ChoiceAt(loops, u"ShSMode", 6);
+    QCOMPARE(ChoiceAt(loops, u"ShSEntryDelay", 6)->label->text(), QStringLiteral("60"));
+    QCOMPARE(ChoiceAt(loops, u"ShSExitDelay", 6)->label->text(), QStringLiteral("150"));
     QSignalSpy modified(loops, &PageWidget::modified);
 
     // The list opens on the label's value, over the hidden label.
@@ -145,8 +146,8 @@ void TestPages::delayRuleByClicks()
     // "Охранный" chosen again: the delays stay as they were, and nothing counts as an edit.
     chooseEntry(mode, LoopModeGuarded);
     QVERIFY(showing(mode, Guarded));
-    QVERIFY(showing(loops->cellEntryDelay[6], QStringLiteral("60")));
-    QVERIFY(showing(loops->cellExitDelay[6], QStringLiteral("150")));
+    QVERIFY(showing(ChoiceAt(loops, u"ShSEntryDelay", 6), QStringLiteral("60")));
+    QVERIFY(showing(ChoiceAt(loops, u"ShSExitDelay", 6), QStringLiteral("150")));
     QCOMPARE(modified.size(), 0);
     const quint8 delays = data.SettingsImage[LoopDelaysAddress + 6];
     EncodeLoops(data.SettingsImage, data.copies.loops);
@@ -156,11 +157,12 @@ void TestPages::delayRuleByClicks()
     clickLabel(mode);
     chooseEntry(mode, LoopModeFire2);
     QVERIFY(showing(mode, QStringLiteral(u"Пожарный 2")));
-    for (ChoiceCell *delay : {loops->cellEntryDelay[6], loops->cellExitDelay[6]}) {
+    for (ChoiceCell *delay :
+         {ChoiceAt(loops, u"ShSEntryDelay", 6), ChoiceAt(loops, u"ShSExitDelay", 6)}) {
         QVERIFY(showing(delay, NA));
         QVERIFY(!delay->label->isEnabled());
     }
-    QVERIFY(!loops->lblSeparator[6]->isEnabled());
+    QVERIFY(!LabelAt(loops, u"ShSSeparator", 6)->isEnabled());
     QCOMPARE(modified.size(), 1);
     QCOMPARE(data.SettingsImage[LoopModesAddress + 6], quint8(0x01));
     EncodeLoops(data.SettingsImage, data.copies.loops);
@@ -170,18 +172,18 @@ void TestPages::delayRuleByClicks()
     // No other loop moved.
     for (int loop = 0; loop < LoopCount; ++loop)
         if (loop != 6)
-            QVERIFY(showing(loops->cellMode[loop], QStringLiteral(u"Выключен")));
+            QVERIFY(showing(ChoiceAt(loops, u"ShSMode", loop), QStringLiteral(u"Выключен")));
 }
 
 void TestPages::delayCellsOfGuardedLoop()
 {
-    ChoiceCell *mode = loops->cellMode[20];
+    ChoiceCell *mode = ChoiceAt(loops, u"ShSMode", 20);
     clickLabel(mode);
     chooseEntry(mode, LoopModeGuarded);
-    QVERIFY(loops->lblSeparator[20]->isEnabled());
+    QVERIFY(LabelAt(loops, u"ShSSeparator", 20)->isEnabled());
 
-    ChoiceCell *entry = loops->cellEntryDelay[20];
-    ChoiceCell *exit = loops->cellExitDelay[20];
+    ChoiceCell *entry = ChoiceAt(loops, u"ShSEntryDelay", 20);
+    ChoiceCell *exit = ChoiceAt(loops, u"ShSExitDelay", 20);
     clickLabel(entry);
     QVERIFY(popupOpen(entry));
     QCOMPARE(entry->list->currentText(), QStringLiteral("0"));
@@ -202,17 +204,18 @@ void TestPages::notApplicableCellsIgnoreClicks()
 {
     QSignalSpy modified(loops, &PageWidget::modified);
     for (int loop : {0, 15, 16, 31}) {
-        for (ChoiceCell *delay : {loops->cellEntryDelay[loop], loops->cellExitDelay[loop]}) {
+        for (ChoiceCell *delay :
+             {ChoiceAt(loops, u"ShSEntryDelay", loop), ChoiceAt(loops, u"ShSExitDelay", loop)}) {
             QVERIFY(!delay->label->isEnabled());
             clickLabel(delay);
             QCoreApplication::processEvents();
             QVERIFY(showing(delay, NA));
         }
         // Names never react; only the right column's carry a hint.
-        QTest::mouseClick(loops->lblShSName[loop], Qt::LeftButton);
-        QCOMPARE(loops->lblShSName[loop]->toolTip().isEmpty(), loop < 16);
+        QTest::mouseClick(LabelAt(loops, u"ShSName", loop), Qt::LeftButton);
+        QCOMPARE(LabelAt(loops, u"ShSName", loop)->toolTip().isEmpty(), loop < 16);
     }
-    QCOMPARE(loops->lblShSName[16]->toolTip(),
+    QCOMPARE(LabelAt(loops, u"ShSName", 16)->toolTip(),
              QStringLiteral(u"Щелкните для сброса или нормирования"));
     QCOMPARE(modified.size(), 0);
     QCOMPARE(data.copies.loops.loops, LoopsWorkingCopy().loops);
@@ -263,7 +266,8 @@ void TestPages::closeUpWithoutChoice()
     outs->refresh();
     const OutputsWorkingCopy outputsBefore = data.copies.outputs;
     PageWidget *widget = page == u"outs" ? static_cast<PageWidget *>(outs) : loops;
-    ChoiceCell *cell = page == u"outs" ? outs->cellConnection[index] : loops->cellMode[index];
+    ChoiceCell *cell = page == u"outs" ? ChoiceAt(outs, u"OutsConnection", index)
+                                       : ChoiceAt(loops, u"ShSMode", index);
     QSignalSpy modified(widget, &PageWidget::modified);
 
     clickLabel(cell);
@@ -280,8 +284,8 @@ void TestPages::closeUpWithoutChoice()
     QCOMPARE(data.copies.outputs.outputs, outputsBefore.outputs);
     if (page == u"loops") {
         QCOMPARE(data.copies.loops.loops[index].modeText, text);
-        QVERIFY(showing(loops->cellEntryDelay[index], delays));
-        QVERIFY(showing(loops->cellExitDelay[index], delays));
+        QVERIFY(showing(ChoiceAt(loops, u"ShSEntryDelay", index), delays));
+        QVERIFY(showing(ChoiceAt(loops, u"ShSExitDelay", index), delays));
     }
 
     // The cell opens again as before.
@@ -296,9 +300,9 @@ void TestPages::unknownModeUntilChosen()
     data.SettingsImage = imageWithLoop(30, 0xC5, 0x3F); // (1, 1), a relay bit, delay 210/210
     DecodeAll(data);
     loops->refresh();
-    ChoiceCell *mode = loops->cellMode[30];
+    ChoiceCell *mode = ChoiceAt(loops, u"ShSMode", 30);
     QVERIFY(showing(mode, u"Неизвестный"_qs));
-    QVERIFY(showing(loops->cellExitDelay[30], NA));
+    QVERIFY(showing(ChoiceAt(loops, u"ShSExitDelay", 30), NA));
 
     // Opening it offers no entry as selected.
     clickLabel(mode);
@@ -310,7 +314,7 @@ void TestPages::unknownModeUntilChosen()
     clickLabel(mode);
     chooseEntry(mode, LoopModeGuarded);
     QVERIFY(showing(mode, Guarded));
-    QVERIFY(showing(loops->cellExitDelay[30], QStringLiteral("0")));
+    QVERIFY(showing(ChoiceAt(loops, u"ShSExitDelay", 30), QStringLiteral("0")));
     EncodeLoops(data.SettingsImage, data.copies.loops);
     QCOMPARE(data.SettingsImage[LoopModesAddress + 30], quint8(0x05));
     QCOMPARE(data.SettingsImage[LoopDelaysAddress + 30], quint8(0x00));
@@ -319,7 +323,7 @@ void TestPages::unknownModeUntilChosen()
 void TestPages::outputsByClicks()
 {
     QSignalSpy modified(outs, &PageWidget::modified);
-    ChoiceCell *cell = outs->cellConnection[7];
+    ChoiceCell *cell = ChoiceAt(outs, u"OutsConnection", 7);
     clickLabel(cell);
     QCOMPARE(cell->list->currentText(), QStringLiteral(u"Подключен"));
     chooseEntry(cell, OutputDisconnected);
@@ -337,7 +341,7 @@ void TestPages::outputsByClicks()
     QCOMPARE(data.SettingsImage[OutputsAddress], quint8(0x80));
     QCOMPARE(data.SettingsImage[OutputsAddress + 1], quint8(0x77));
     for (int output = 0; output < 7; ++output)
-        QVERIFY(showing(outs->cellConnection[output], QStringLiteral(u"Подключен")));
+        QVERIFY(showing(ChoiceAt(outs, u"OutsConnection", output), QStringLiteral(u"Подключен")));
 }
 
 // ШС04 guarded 60 / 150 with norm 10.0097, ШС18 "Пожарный 1", outputs 0 and 2 disconnected.
@@ -361,14 +365,14 @@ void TestPages::writeSampleFile(const QString &path)
 
 void TestPages::checkSampleShown(ShSPage *loops, OutsPage *outs)
 {
-    QVERIFY(showing(loops->cellMode[3], Guarded));
-    QVERIFY(showing(loops->cellEntryDelay[3], QStringLiteral("60")));
-    QVERIFY(showing(loops->cellExitDelay[3], QStringLiteral("150")));
-    QCOMPARE(loops->lblNorm[3]->text(), QStringLiteral("10.0097"));
-    QVERIFY(showing(loops->cellMode[17], QStringLiteral(u"Пожарный 1")));
-    QVERIFY(showing(outs->cellConnection[0], QStringLiteral(u"Отключен")));
-    QVERIFY(showing(outs->cellConnection[1], QStringLiteral(u"Подключен")));
-    QVERIFY(showing(outs->cellConnection[2], QStringLiteral(u"Отключен")));
+    QVERIFY(showing(ChoiceAt(loops, u"ShSMode", 3), Guarded));
+    QVERIFY(showing(ChoiceAt(loops, u"ShSEntryDelay", 3), QStringLiteral("60")));
+    QVERIFY(showing(ChoiceAt(loops, u"ShSExitDelay", 3), QStringLiteral("150")));
+    QCOMPARE(LabelAt(loops, u"ShSNorm", 3)->text(), QStringLiteral("10.0097"));
+    QVERIFY(showing(ChoiceAt(loops, u"ShSMode", 17), QStringLiteral(u"Пожарный 1")));
+    QVERIFY(showing(ChoiceAt(outs, u"OutsConnection", 0), QStringLiteral(u"Отключен")));
+    QVERIFY(showing(ChoiceAt(outs, u"OutsConnection", 1), QStringLiteral(u"Подключен")));
+    QVERIFY(showing(ChoiceAt(outs, u"OutsConnection", 2), QStringLiteral(u"Отключен")));
 }
 
 void TestPages::loadedFileShowsOnBothPages()
@@ -401,10 +405,10 @@ void TestPages::mainWindowLoadsEditsAndSaves()
     checkSampleShown(frmMain.pageAs<ShSPage>(PageId::Loops),
                      frmMain.pageAs<OutsPage>(PageId::Outputs));
 
-    ChoiceCell *mode = frmMain.pageAs<ShSPage>(PageId::Loops)->cellMode[3];
+    ChoiceCell *mode = ChoiceAt(frmMain.pageAs<ShSPage>(PageId::Loops), u"ShSMode", 3);
     clickLabel(mode);
     chooseEntry(mode, LoopModeFire1);
-    QVERIFY(showing(frmMain.pageAs<ShSPage>(PageId::Loops)->cellEntryDelay[3], NA));
+    QVERIFY(showing(ChoiceAt(frmMain.pageAs<ShSPage>(PageId::Loops), u"ShSEntryDelay", 3), NA));
 
     const QString saved = dir.filePath(QStringLiteral("c.kls"));
     QVERIFY(frmMain.files->dlgSaveCanClose(saved));
@@ -450,12 +454,14 @@ void TestPages::mainWindowReadsEditsAndWritesEachPage()
     // ШС04 to "Пожарный 2": its delay byte stays; the outputs' byte is not sent.
     shared.copies.outputs.chooseConnection(5, OutputDisconnected); // an edit of the other page
     frmMain.pageAs<OutsPage>(PageId::Outputs)->refresh();
-    write(PageId::Loops, frmMain.pageAs<ShSPage>(PageId::Loops)->cellMode[3], LoopModeFire2);
+    write(PageId::Loops, ChoiceAt(frmMain.pageAs<ShSPage>(PageId::Loops), u"ShSMode", 3),
+          LoopModeFire2);
     memory[LoopModesAddress + 3] = 0x41;
     QCOMPARE(panel.memory(), withSum(memory));
 
     // "Звук (З):" connected again, and "Реле (Р):" as chosen before: byte 320 alone changes.
-    write(PageId::Outputs, frmMain.pageAs<OutsPage>(PageId::Outputs)->cellConnection[0],
+    write(PageId::Outputs,
+          ChoiceAt(frmMain.pageAs<OutsPage>(PageId::Outputs), u"OutsConnection", 0),
           OutputConnected);
     memory[OutputsAddress] = 0x24;
     QCOMPARE(panel.memory(), withSum(memory));
@@ -548,22 +554,22 @@ void TestPages::everyActionByKeyboard()
     ShSPage *loops = frmMain.pageAs<ShSPage>(PageId::Loops);
     // From the tabs, the first Tab goes into the page, before any command button.
     QTest::keyClick(frmMain.findChild<QTabWidget *>("PageControl")->tabBar(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), loops->cellMode[0]->label);
-    QTest::keyClick(loops->cellMode[0]->label, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), loops->cellMode[16]->label);
-    QTest::keyClick(loops->cellMode[16]->label, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), loops->cellMode[1]->label);
+    QCOMPARE(QApplication::focusWidget(), ChoiceAt(loops, u"ShSMode", 0)->label);
+    QTest::keyClick(ChoiceAt(loops, u"ShSMode", 0)->label, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), ChoiceAt(loops, u"ShSMode", 16)->label);
+    QTest::keyClick(ChoiceAt(loops, u"ShSMode", 16)->label, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), ChoiceAt(loops, u"ShSMode", 1)->label);
 
     // ШС02, "Выключен" in the sample: Space opens its list, Down and Enter choose the next.
     QCOMPARE(shared.copies.loops.loops[1].mode, LoopModeOff);
-    QTest::keyClick(loops->cellMode[1]->label, Qt::Key_Space);
-    QVERIFY(popupOpen(loops->cellMode[1]));
-    QWidget *popup = loops->cellMode[1]->list->view();
+    QTest::keyClick(ChoiceAt(loops, u"ShSMode", 1)->label, Qt::Key_Space);
+    QVERIFY(popupOpen(ChoiceAt(loops, u"ShSMode", 1)));
+    QWidget *popup = ChoiceAt(loops, u"ShSMode", 1)->list->view();
     QTest::keyClick(popup, Qt::Key_Down);
     QTest::keyClick(popup, Qt::Key_Return);
-    QTRY_VERIFY(showing(loops->cellMode[1], QStringLiteral(u"Пожарный 1")));
+    QTRY_VERIFY(showing(ChoiceAt(loops, u"ShSMode", 1), QStringLiteral(u"Пожарный 1")));
     QCOMPARE(shared.copies.loops.loops[1].mode, LoopModeFire1);
-    QTRY_COMPARE(frmMain.focusWidget(), loops->cellMode[1]->label);
+    QTRY_COMPARE(frmMain.focusWidget(), ChoiceAt(loops, u"ShSMode", 1)->label);
     QApplication::setActiveWindow(&frmMain);
 
     // Enter presses the focused button; the About box goes with Esc and the focus comes back.
@@ -580,10 +586,12 @@ void TestPages::everyActionByKeyboard()
     // The offscreen platform leaves the closed list's popup as the active window.
     QApplication::setActiveWindow(&frmMain);
     frmMain.findChild<QTabWidget *>("PageControl")->tabBar()->setFocus();
-    QVERIFY2(tabTo(frmMain.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription),
+    QVERIFY2(tabTo(Named<QPlainTextEdit>(frmMain.pageAs<InsertionPage>(PageId::Provenance),
+                                         QStringLiteral("memInsertionDescription"))),
              QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
                                          : "no focus");
-    QTest::keyClick(frmMain.pageAs<InsertionPage>(PageId::Provenance)->memInsertionDescription,
+    QTest::keyClick(Named<QPlainTextEdit>(frmMain.pageAs<InsertionPage>(PageId::Provenance),
+                                          QStringLiteral("memInsertionDescription")),
                     Qt::Key_Return);
     QVERIFY(frmMain.editors->frmTextEditor->isVisible());
     QTest::keyClicks(frmMain.editors->frmTextEditor->memText, QStringLiteral("Shield 2"));

@@ -4,6 +4,7 @@
 #include "cellEditors.h"
 #include "choiceCell.h"
 #include "dialogCell.h"
+#include "pageCells.h"
 #include "pickerGestures.h"
 #include "untConnect.h"
 #include "untError.h"
@@ -52,9 +53,9 @@ ImageBytes relayImage()
 // The ")" sits directly after the binding list's text.
 bool bracketFollows(const RelayPage *page, int row)
 {
-    const QLabel *list = page->lblBindingList[row];
+    const QLabel *list = LabelAt(page, u"RelayBindingList", row);
     return list->width() == list->sizeHint().width() &&
-           page->lblCloseBracket[row]->x() == list->x() + list->width();
+           LabelAt(page, u"RelayCloseBracket", row)->x() == list->x() + list->width();
 }
 
 // The main window connected to nothing, with the fixture decoded as after a load, on "Реле".
@@ -75,7 +76,10 @@ struct Shell : test::WindowTest
         picker = frmMain.editors->frmSelectShS.get();
     }
 
-    void clickBindingList(int row) { QTest::mouseClick(page->lblBindingList[row], Qt::LeftButton); }
+    void clickBindingList(int row)
+    {
+        QTest::mouseClick(LabelAt(page, u"RelayBindingList", row), Qt::LeftButton);
+    }
 };
 
 } // namespace
@@ -113,8 +117,10 @@ void TestRelayPage::rowsAsDecoded()
     RelayPage *page = shell.page;
     QVERIFY(QTest::qWaitForWindowExposed(&shell.frmMain));
     const auto texts = [page](int row) {
-        return QStringList{page->lblMode[row]->text(), page->lblActivity[row]->text(),
-                           page->lblBindingMode[row]->text(), page->lblBindingList[row]->text()};
+        return QStringList{LabelAt(page, u"RelayMode", row)->text(),
+                           LabelAt(page, u"RelayActivity", row)->text(),
+                           LabelAt(page, u"RelayBindingMode", row)->text(),
+                           LabelAt(page, u"RelayBindingList", row)->text()};
     };
     QCOMPARE(texts(0), (QStringList{u"Инверсный"_qs, u"05м."_qs, u"---"_qs, u"--- --- ---"_qs}));
     QCOMPARE(texts(3), (QStringList{u"Нормальный"_qs, u"---"_qs, u"---"_qs, u"--- --- ---"_qs}));
@@ -122,25 +128,25 @@ void TestRelayPage::rowsAsDecoded()
     QCOMPARE(texts(5), (QStringList{u"---"_qs, u"01м."_qs, u"---"_qs, u"нет "_qs}));
     QCOMPARE(texts(6), (QStringList{u"Нормальный"_qs, u"01м."_qs, u"\"ИЛИ\""_qs, u"7 "_qs}));
     QCOMPARE(texts(8), (QStringList{u"Нормальный"_qs, u"01м."_qs, u"\"И\""_qs, u"30, 31 "_qs}));
-    QCOMPARE(page->lblRelayTitle[5]->text(), u"ПЦН (18 КГц):"_qs);
+    QCOMPARE(LabelAt(page, u"RelayTitle", 5)->text(), u"ПЦН (18 КГц):"_qs);
 
     for (int row = 0; row < RelayCount; ++row) {
         const bool hasList = row >= 5;
-        QCOMPARE(page->cellBindingList[row] != nullptr, hasList);
-        QCOMPARE(page->lblBindingList[row]->isEnabled(), hasList);
-        QCOMPARE(page->lblOpenBracket[row]->isEnabled(), hasList);
-        QCOMPARE(page->lblCloseBracket[row]->isEnabled(), hasList);
+        QCOMPARE(DialogAt(page, u"RelayBindingList", row) != nullptr, hasList);
+        QCOMPARE(LabelAt(page, u"RelayBindingList", row)->isEnabled(), hasList);
+        QCOMPARE(LabelAt(page, u"RelayOpenBracket", row)->isEnabled(), hasList);
+        QCOMPARE(LabelAt(page, u"RelayCloseBracket", row)->isEnabled(), hasList);
         QVERIFY(bracketFollows(page, row));
-        QCOMPARE(page->lblBindingMode[row]->isEnabled(), row >= 6);
+        QCOMPARE(LabelAt(page, u"RelayBindingMode", row)->isEnabled(), row >= 6);
         if (hasList) {
-            QCOMPARE(page->lblBindingList[row]->toolTip(), u"Привязка ШС к реле"_qs);
-            QCOMPARE(page->cellBindingList[row]->tag(), row);
-            QCOMPARE(page->lblBindingList[row]->focusPolicy(), Qt::StrongFocus);
+            QCOMPARE(LabelAt(page, u"RelayBindingList", row)->toolTip(), u"Привязка ШС к реле"_qs);
+            QCOMPARE(DialogAt(page, u"RelayBindingList", row)->tag(), row);
+            QCOMPARE(LabelAt(page, u"RelayBindingList", row)->focusPolicy(), Qt::StrongFocus);
         }
     }
-    QCOMPARE(page->lblMode[6]->toolTip(), u"Режим работы реле"_qs);
-    QCOMPARE(page->lblActivity[6]->toolTip(), u"Время активного состояния реле"_qs);
-    QCOMPARE(page->lblBindingMode[6]->toolTip(), u"Режим привязки ШС к реле"_qs);
+    QCOMPARE(LabelAt(page, u"RelayMode", 6)->toolTip(), u"Режим работы реле"_qs);
+    QCOMPARE(LabelAt(page, u"RelayActivity", 6)->toolTip(), u"Время активного состояния реле"_qs);
+    QCOMPARE(LabelAt(page, u"RelayBindingMode", 6)->toolTip(), u"Режим привязки ШС к реле"_qs);
 }
 
 void TestRelayPage::fixedCellsIgnoreClicks()
@@ -153,14 +159,16 @@ void TestRelayPage::fixedCellsIgnoreClicks()
 
     // The mode of Звук and ПЦН, the activity of Свет, the binding mode of rows 0..5 and the
     // lists of rows 0..4: disabled labels with nothing behind them.
-    QVERIFY(!page->cellMode[4] && !page->cellMode[5] && !page->cellActivity[3]);
-    QList<QLabel *> fixed = {page->lblMode[4], page->lblMode[5], page->lblActivity[3]};
+    QVERIFY(!ChoiceAt(page, u"RelayMode", 4) && !ChoiceAt(page, u"RelayMode", 5) &&
+            !ChoiceAt(page, u"RelayActivity", 3));
+    QList<QLabel *> fixed = {LabelAt(page, u"RelayMode", 4), LabelAt(page, u"RelayMode", 5),
+                             LabelAt(page, u"RelayActivity", 3)};
     for (int row = 0; row <= 5; ++row) {
-        QVERIFY(!page->cellBindingMode[row]);
-        fixed << page->lblBindingMode[row];
+        QVERIFY(!ChoiceAt(page, u"RelayBindingMode", row));
+        fixed << LabelAt(page, u"RelayBindingMode", row);
     }
     for (int row = 0; row <= 4; ++row)
-        fixed << page->lblBindingList[row];
+        fixed << LabelAt(page, u"RelayBindingList", row);
     for (QLabel *label : fixed) {
         QVERIFY(!label->isEnabled());
         QTest::mouseClick(label, Qt::LeftButton);
@@ -180,17 +188,17 @@ void TestRelayPage::choicesByClicks()
     QVERIFY(QTest::qWaitForWindowExposed(&shell.frmMain));
     QSignalSpy modified(page, &PageWidget::modified);
 
-    pickEntry(page->cellBindingMode[8], RelayBindingOr);
-    pickEntry(page->cellActivity[4], 7);
-    pickEntry(page->cellMode[3], RelayModeInverse);
-    pickEntry(page->cellMode[0], RelayModeInverse); // already: no edit
-    QCOMPARE(page->lblBindingMode[8]->text(), u"\"ИЛИ\""_qs);
-    QCOMPARE(page->lblActivity[4]->text(), u"Н.О."_qs);
-    QCOMPARE(page->lblMode[3]->text(), u"Инверсный"_qs);
+    pickEntry(ChoiceAt(page, u"RelayBindingMode", 8), RelayBindingOr);
+    pickEntry(ChoiceAt(page, u"RelayActivity", 4), 7);
+    pickEntry(ChoiceAt(page, u"RelayMode", 3), RelayModeInverse);
+    pickEntry(ChoiceAt(page, u"RelayMode", 0), RelayModeInverse); // already: no edit
+    QCOMPARE(LabelAt(page, u"RelayBindingMode", 8)->text(), u"\"ИЛИ\""_qs);
+    QCOMPARE(LabelAt(page, u"RelayActivity", 4)->text(), u"Н.О."_qs);
+    QCOMPARE(LabelAt(page, u"RelayMode", 3)->text(), u"Инверсный"_qs);
     QCOMPARE(modified.size(), 3);
 
     // Closed without a choice: the label shows its text again, nothing changes.
-    ChoiceCell *activity = page->cellActivity[5];
+    ChoiceCell *activity = ChoiceAt(page, u"RelayActivity", 5);
     QTest::mouseClick(activity->label, Qt::LeftButton);
     QCOMPARE(activity->list->currentText(), u"01м."_qs);
     QTest::keyClick(activity->list->view(), Qt::Key_Escape);
@@ -218,7 +226,7 @@ void TestRelayPage::pickerOkByMouse()
     QVERIFY(picker->isVisible());
     QVERIFY(!shell.frmMain.isEnabled());
     QCOMPARE(picker->lblCaption->text(), u"Привязка ШС к Реле 1"_qs);
-    const QLabel *list = page->lblBindingList[6];
+    const QLabel *list = LabelAt(page, u"RelayBindingList", 6);
     QCOMPARE(picker->pos(),
              shell.frmMain.frameGeometry().topLeft() + QPoint(list->x(), list->y() + 51));
     QCOMPARE(list->x(), 388);
@@ -280,7 +288,7 @@ void TestRelayPage::pickerCancel()
     QVERIFY(QTest::qWaitForWindowExposed(&shell.frmMain));
     QSignalSpy modified(page, &PageWidget::modified);
     const SharedData before = shell.data;
-    const int bracket = page->lblCloseBracket[8]->x();
+    const int bracket = LabelAt(page, u"RelayCloseBracket", 8)->x();
 
     shell.clickBindingList(8);
     QCOMPARE(picker->lblCaption->text(), u"Привязка ШС к Реле 3"_qs);
@@ -297,8 +305,8 @@ void TestRelayPage::pickerCancel()
         picker->close();
     QVERIFY(!picker->isVisible());
     QVERIFY(shell.frmMain.isEnabled());
-    QCOMPARE(page->lblBindingList[8]->text(), u"30, 31 "_qs);
-    QCOMPARE(page->lblCloseBracket[8]->x(), bracket);
+    QCOMPARE(LabelAt(page, u"RelayBindingList", 8)->text(), u"30, 31 "_qs);
+    QCOMPARE(LabelAt(page, u"RelayCloseBracket", 8)->x(), bracket);
     QCOMPARE(shell.data.bindings.RelayLoopBindings, before.bindings.RelayLoopBindings);
     QCOMPARE(shell.data.copies.relays.relays, before.copies.relays.relays);
     QCOMPARE(shell.data.SettingsImage, before.SettingsImage);
@@ -319,28 +327,30 @@ void TestRelayPage::pickerByKeyboard()
     QVERIFY(QTest::qWaitForWindowActive(&shell.frmMain));
 
     // Tab walks to the ПЦН list, then through the four lists in order, and on off the page.
-    for (int press = 0; press < 40 && QApplication::focusWidget() != page->lblBindingList[5];
+    for (int press = 0;
+         press < 40 && QApplication::focusWidget() != LabelAt(page, u"RelayBindingList", 5);
          ++press) {
         QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : &shell.frmMain;
         QTest::keyClick(from, Qt::Key_Tab);
     }
-    QCOMPARE(QApplication::focusWidget(), page->lblBindingList[5]);
+    QCOMPARE(QApplication::focusWidget(), LabelAt(page, u"RelayBindingList", 5));
     // On through the next row's cells, left to right, to its list.
     for (int row : {6, 7, 8}) {
-        for (int press = 0; press < 4 && QApplication::focusWidget() != page->lblBindingList[row];
+        for (int press = 0;
+             press < 4 && QApplication::focusWidget() != LabelAt(page, u"RelayBindingList", row);
              ++press) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY(page->isAncestorOf(QApplication::focusWidget()));
         }
-        QCOMPARE(QApplication::focusWidget(), page->lblBindingList[row]);
+        QCOMPARE(QApplication::focusWidget(), LabelAt(page, u"RelayBindingList", row));
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QVERIFY(!page->isAncestorOf(QApplication::focusWidget()));
-    page->lblBindingList[6]->setFocus();
+    LabelAt(page, u"RelayBindingList", 6)->setFocus();
 
     // Space opens the picker on the first loop; Space checks, Enter is "ОК". (The key's
     // release goes to the picker, which has the keyboard by then.)
-    QTest::keyPress(page->lblBindingList[6], Qt::Key_Space);
+    QTest::keyPress(LabelAt(page, u"RelayBindingList", 6), Qt::Key_Space);
     QVERIFY(picker->isVisible());
     QTRY_COMPARE(QApplication::focusWidget(), picker->clbShSs);
     QCOMPARE(picker->clbShSs->currentRow(), 0);
@@ -351,22 +361,22 @@ void TestRelayPage::pickerByKeyboard()
     QCOMPARE(checkedItems(picker->clbShSs), (QList<int>{1, 3, 7}));
     QTest::keyClick(picker->clbShSs, Qt::Key_Return);
     QVERIFY(!picker->isVisible());
-    QCOMPARE(page->lblBindingList[6]->text(), u"1, 3, 7 "_qs);
+    QCOMPARE(LabelAt(page, u"RelayBindingList", 6)->text(), u"1, 3, 7 "_qs);
 
     // The keyboard is back on the list it opened from; Tab goes on from there. Enter opens
     // the picker too; Esc leaves the row as it was.
-    QTRY_COMPARE(QApplication::focusWidget(), page->lblBindingList[6]);
-    for (int press = 0; press < 8 && QApplication::focusWidget() != page->lblBindingList[8];
-         ++press)
+    QTRY_COMPARE(QApplication::focusWidget(), LabelAt(page, u"RelayBindingList", 6));
+    for (int press = 0;
+         press < 8 && QApplication::focusWidget() != LabelAt(page, u"RelayBindingList", 8); ++press)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), page->lblBindingList[8]);
-    QTest::keyPress(page->lblBindingList[8], Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), LabelAt(page, u"RelayBindingList", 8));
+    QTest::keyPress(LabelAt(page, u"RelayBindingList", 8), Qt::Key_Return);
     QCOMPARE(picker->lblCaption->text(), u"Привязка ШС к Реле 3"_qs);
     QTest::keyClick(picker->clbShSs, Qt::Key_Space);
     QTest::keyClick(picker->clbShSs, Qt::Key_Escape);
     QVERIFY(!picker->isVisible());
-    QCOMPARE(page->lblBindingList[8]->text(), u"30, 31 "_qs);
-    QTRY_COMPARE(QApplication::focusWidget(), page->lblBindingList[8]);
+    QCOMPARE(LabelAt(page, u"RelayBindingList", 8)->text(), u"30, 31 "_qs);
+    QTRY_COMPARE(QApplication::focusWidget(), LabelAt(page, u"RelayBindingList", 8));
 }
 
 void TestRelayPage::pickerKeptOnScreen()
@@ -404,7 +414,7 @@ void TestRelayPage::minimisingIsNotClosing()
 
     QTest::mouseClick(picker->btnOK, Qt::LeftButton);
     QVERIFY(shell.frmMain.isEnabled());
-    QCOMPARE(shell.page->lblBindingList[7]->text(), u"12 "_qs);
+    QCOMPARE(LabelAt(shell.page, u"RelayBindingList", 7)->text(), u"12 "_qs);
 }
 
 // The Switches page will open these modes; the window's side of their rules is checked here.
@@ -516,14 +526,14 @@ void TestRelayPage::writeRelayPageToPanel()
     frmMain.showPage(PageId::Relays);
     QVERIFY(QTest::qWaitForWindowExposed(&frmMain));
     RelayPage *page = frmMain.pageAs<RelayPage>(PageId::Relays);
-    QCOMPARE(page->lblBindingList[6]->text(), u"7 "_qs);
-    pickEntry(page->cellActivity[5], 7);                  // ПЦН Н.О.
-    pickEntry(page->cellBindingMode[6], RelayBindingAnd); // Реле 1 by И
-    QTest::mouseClick(page->lblBindingList[5], Qt::LeftButton);
+    QCOMPARE(LabelAt(page, u"RelayBindingList", 6)->text(), u"7 "_qs);
+    pickEntry(ChoiceAt(page, u"RelayActivity", 5), 7);                  // ПЦН Н.О.
+    pickEntry(ChoiceAt(page, u"RelayBindingMode", 6), RelayBindingAnd); // Реле 1 by И
+    QTest::mouseClick(LabelAt(page, u"RelayBindingList", 5), Qt::LeftButton);
     clickCheckBox(frmMain.editors->frmSelectShS->clbShSs, 7);
     clickCheckBox(frmMain.editors->frmSelectShS->clbShSs, 31);
     QTest::mouseClick(frmMain.editors->frmSelectShS->btnOK, Qt::LeftButton);
-    QCOMPARE(page->lblBindingList[5]->text(), u"8, 32 "_qs);
+    QCOMPARE(LabelAt(page, u"RelayBindingList", 5)->text(), u"8, 32 "_qs);
     shared.copies.loops.chooseMode(7, LoopModeGuarded); // another page's edit: not sent
 
     const int requests = panel.requestCount();

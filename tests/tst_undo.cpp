@@ -6,6 +6,7 @@
 #include "editHistory.h"
 #include "fileCommands.h"
 #include "journalSession.h"
+#include "pageCells.h"
 #include "pickerGestures.h"
 #include "untBSPK.h"
 #include "untCompare.h"
@@ -143,29 +144,29 @@ void TestUndo::undoAndRedoByKeysAcrossPages()
 
     window.showPage(PageId::Loops);
     auto *loops = window.pageAs<ShSPage>(PageId::Loops);
-    pickEntry(loops->cellMode[8], LoopModeFire1);
-    QCOMPARE(loops->cellMode[8]->label->text(), u"Пожарный 1"_qs);
+    pickEntry(ChoiceAt(loops, u"ShSMode", 8), LoopModeFire1);
+    QCOMPARE(ChoiceAt(loops, u"ShSMode", 8)->label->text(), u"Пожарный 1"_qs);
     QVERIFY(shell.button("btnUndo")->isEnabled());
     QVERIFY(shell.undoHint().startsWith(u"Отменить: ШС09 — режим работы (Ctrl+Z)"_qs));
 
     window.showPage(PageId::Relays);
     auto *relays = window.pageAs<RelayPage>(PageId::Relays);
     TfrmSelectShS *loopPicker = window.editors->frmSelectShS.get();
-    QTest::mouseClick(relays->lblBindingList[6], Qt::LeftButton);
+    QTest::mouseClick(LabelAt(relays, u"RelayBindingList", 6), Qt::LeftButton);
     QVERIFY(loopPicker->isVisible());
     clickCheckBox(loopPicker->clbShSs, 0);
     QTest::mouseClick(loopPicker->btnOK, Qt::LeftButton);
-    QCOMPARE(relays->lblBindingList[6]->text(), u"1, 7 "_qs);
+    QCOMPARE(LabelAt(relays, u"RelayBindingList", 6)->text(), u"1, 7 "_qs);
 
     window.showPage(PageId::Switches);
     auto *switches = window.pageAs<OKPage>(PageId::Switches);
     TfrmSelectOK *switchPicker = window.editors->frmSelectOK.get();
-    QTest::mouseClick(switches->lblOrSwitches[4], Qt::LeftButton);
+    QTest::mouseClick(DialogAt(switches, u"OKOrSwitches", 4), Qt::LeftButton);
     QVERIFY(switchPicker->isVisible());
     clickCheckBox(switchPicker->clbOKs, 1);
     QTest::keyClick(switchPicker->clbOKs, Qt::Key_Return);
     QVERIFY(!switchPicker->isVisible());
-    QCOMPARE(switches->lblOrSwitches[4]->text(), u"2 "_qs);
+    QCOMPARE(DialogAt(switches, u"OKOrSwitches", 4)->text(), u"2 "_qs);
     QCOMPARE(shell.marks(PageId::Switches).size(), 1);
     QVERIFY(shell.undoHint().startsWith(u"Отменить: ОК05 — ОК по \"ИЛИ\""_qs));
 
@@ -174,33 +175,35 @@ void TestUndo::undoAndRedoByKeysAcrossPages()
     shell.activate();
     shell.undoKeys();
     QCOMPARE(window.currentPage(), PageId::Switches);
-    QCOMPARE(switches->lblOrSwitches[4]->text(), u"нет "_qs);
+    QCOMPARE(DialogAt(switches, u"OKOrSwitches", 4)->text(), u"нет "_qs);
     QVERIFY(BoundNumbers(shell.data.bindings.SwitchOrSwitchBindings[4]).isEmpty());
     QVERIFY(shell.marks(PageId::Switches).isEmpty());
     QVERIFY(shell.redoHint().startsWith(u"Повторить: ОК05 — ОК по \"ИЛИ\""_qs));
     shell.undoKeys();
     QCOMPARE(window.currentPage(), PageId::Relays);
-    QCOMPARE(relays->lblBindingList[6]->text(), u"7 "_qs);
+    QCOMPARE(LabelAt(relays, u"RelayBindingList", 6)->text(), u"7 "_qs);
     QCOMPARE(BoundNumbers(shell.data.bindings.RelayLoopBindings[1]), QList<int>{7});
     shell.undoKeys();
     QCOMPARE(window.currentPage(), PageId::Loops);
-    QCOMPARE(loops->cellMode[8]->label->text(), u"Охранный"_qs);
-    QCOMPARE(loops->cellEntryDelay[8]->label->text(), u"30"_qs); // the delays come back too
+    QCOMPARE(ChoiceAt(loops, u"ShSMode", 8)->label->text(), u"Охранный"_qs);
+    QCOMPARE(ChoiceAt(loops, u"ShSEntryDelay", 8)->label->text(),
+             u"30"_qs); // the delays come back too
     QVERIFY(shell.marks(PageId::Loops).isEmpty());
     QVERIFY(!shell.button("btnUndo")->isEnabled());
     shell.undoKeys(); // nothing left: nothing happens
-    QCOMPARE(loops->cellMode[8]->label->text(), u"Охранный"_qs);
+    QCOMPARE(ChoiceAt(loops, u"ShSMode", 8)->label->text(), u"Охранный"_qs);
 
     QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(loops->cellMode[8]->label->text(), u"Пожарный 1"_qs);
+    QCOMPARE(ChoiceAt(loops, u"ShSMode", 8)->label->text(), u"Пожарный 1"_qs);
     QCOMPARE(shell.marks(PageId::Loops).size(), 3); // the mode and both delays, hidden
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(window.currentPage(), PageId::Relays);
-    QCOMPARE(relays->lblBindingList[6]->text(), u"1, 7 "_qs);
+    QCOMPARE(LabelAt(relays, u"RelayBindingList", 6)->text(), u"1, 7 "_qs);
 
     // A new edit drops what was undone.
     window.showPage(PageId::Outputs);
-    pickEntry(window.pageAs<OutsPage>(PageId::Outputs)->cellConnection[0], OutputDisconnected);
+    pickEntry(ChoiceAt(window.pageAs<OutsPage>(PageId::Outputs), u"OutsConnection", 0),
+              OutputDisconnected);
     QVERIFY(!shell.button("btnRedo")->isEnabled());
     QCOMPARE(window.history->stack->count(), 3);
     // The button does what the keys do.
@@ -217,7 +220,7 @@ void TestUndo::editorsStepsByKeys()
     window.showPage(PageId::Communicator);
     auto *bspk = window.pageAs<BSPKPage>(PageId::Communicator);
     TfrmNumberEditor *numbers = window.editors->frmNumberEditor.get();
-    DialogCell *line = bspk->cellPhone[1][1];
+    DialogCell *line = DialogAt(bspk, PhoneBase(1), 1);
     line->setFocus();
     QTest::keyClick(line, Qt::Key_Space);
     QVERIFY(numbers->isVisible());
@@ -237,8 +240,9 @@ void TestUndo::editorsStepsByKeys()
     window.showPage(PageId::Provenance);
     auto *insertion = window.pageAs<InsertionPage>(PageId::Provenance);
     TfrmTextEditor *texts = window.editors->frmTextEditor.get();
-    insertion->memInsertionDescription->setFocus();
-    QTest::keyClick(insertion->memInsertionDescription, Qt::Key_Return);
+    Named<QPlainTextEdit>(insertion, QStringLiteral("memInsertionDescription"))->setFocus();
+    QTest::keyClick(Named<QPlainTextEdit>(insertion, QStringLiteral("memInsertionDescription")),
+                    Qt::Key_Return);
     QVERIFY(texts->isVisible());
     QTest::keyClicks(texts->memText, u"Shop 5"_qs);
     QTest::keyClick(texts->memText, Qt::Key_Return, Qt::ControlModifier);
@@ -249,7 +253,9 @@ void TestUndo::editorsStepsByKeys()
     shell.activate();
     shell.undoKeys();
     QVERIFY(!shell.data.provenance.description.contains(u"Shop 5"_qs));
-    QVERIFY(!insertion->memInsertionDescription->toPlainText().contains(u"Shop 5"_qs));
+    QVERIFY(!Named<QPlainTextEdit>(insertion, QStringLiteral("memInsertionDescription"))
+                 ->toPlainText()
+                 .contains(u"Shop 5"_qs));
     shell.undoKeys();
     QCOMPARE(window.currentPage(), PageId::Communicator);
     QCOMPARE(line->text(), u"9"_qs);
@@ -257,12 +263,14 @@ void TestUndo::editorsStepsByKeys()
     // Whether passwords show is the button's: a redo leaves it as it is.
     window.showPage(PageId::Users);
     QTest::mouseClick(shell.button("btnShowHide"), Qt::LeftButton);
-    QVERIFY(shell.data.copies.users.passwordsShown);
+    QVERIFY(window.shownOptions().passwordsShown);
     shell.activate();
     QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(line->text(), u"55"_qs);
-    QVERIFY(shell.data.copies.users.passwordsShown);
+    QVERIFY(window.shownOptions().passwordsShown);
     QCOMPARE(shell.button("btnShowHide")->text(), u"Скрыть"_qs);
+    QVERIFY(LabelAt(window.page(PageId::Users), u"UsersPassword", 0)->text() !=
+            MaskedPasswordText());
 }
 
 // A read and a load each start a new history: nothing of the settings they replaced can be
@@ -272,7 +280,8 @@ void TestUndo::newHistoryAfterReadAndLoad()
     Shell shell;
     TfrmMain &window = shell.frmMain;
     window.showPage(PageId::Outputs);
-    pickEntry(window.pageAs<OutsPage>(PageId::Outputs)->cellConnection[1], OutputDisconnected);
+    pickEntry(ChoiceAt(window.pageAs<OutsPage>(PageId::Outputs), u"OutsConnection", 1),
+              OutputDisconnected);
     QVERIFY(window.history->stack->canUndo());
 
     const QString file = shell.dir.filePath(QStringLiteral("saved.kls"));
@@ -281,7 +290,8 @@ void TestUndo::newHistoryAfterReadAndLoad()
     QVERIFY(!window.history->stack->canUndo());
     QVERIFY(!shell.button("btnUndo")->isEnabled());
 
-    pickEntry(window.pageAs<OutsPage>(PageId::Outputs)->cellConnection[1], OutputConnected);
+    pickEntry(ChoiceAt(window.pageAs<OutsPage>(PageId::Outputs), u"OutsConnection", 1),
+              OutputConnected);
     QVERIFY(window.history->stack->canUndo());
     setQuestionHandlerForTests([](const QString &) { return true; }); // drop the edit
     QTest::mouseClick(shell.button("btnRead"), Qt::LeftButton);
@@ -299,14 +309,14 @@ void TestUndo::takeBackFromThePanel()
     TfrmMain &window = shell.frmMain;
     window.showPage(PageId::Loops);
     auto *loops = window.pageAs<ShSPage>(PageId::Loops);
-    pickEntry(loops->cellMode[8], LoopModeFire1);
-    pickEntry(loops->cellMode[20], LoopModeGuarded);
-    pickEntry(loops->cellExitDelay[20], 3);
+    pickEntry(ChoiceAt(loops, u"ShSMode", 8), LoopModeFire1);
+    pickEntry(ChoiceAt(loops, u"ShSMode", 20), LoopModeGuarded);
+    pickEntry(ChoiceAt(loops, u"ShSExitDelay", 20), 3);
     QCOMPARE(shell.marks(PageId::Loops).size(), 6); // each loop's mode and both its delays
 
     // A cell without a mark offers only the page.
-    loops->cellMode[0]->label->setFocus();
-    QTest::keyClick(loops->cellMode[0]->label, Qt::Key_F10, Qt::ShiftModifier);
+    ChoiceAt(loops, u"ShSMode", 0)->label->setFocus();
+    QTest::keyClick(ChoiceAt(loops, u"ShSMode", 0)->label, Qt::Key_F10, Qt::ShiftModifier);
     QVERIFY(loops->menu() && loops->menu()->isVisible());
     QVERIFY(!loops->menu()->findChild<QAction *>("actTakeCell")->isEnabled());
     QVERIFY(loops->menu()->findChild<QAction *>("actTakePage")->isEnabled());
@@ -315,15 +325,16 @@ void TestUndo::takeBackFromThePanel()
 
     // By the keyboard: the mode comes back as the panel holds it, with its delays.
     shell.activate();
-    menuByKeys(loops->cellMode[8]->label, "mnuCell", "actTakeCell");
-    QCOMPARE(loops->cellMode[8]->label->text(), u"Охранный"_qs);
-    QCOMPARE(loops->cellEntryDelay[8]->label->text(), u"0"_qs); // the close-up rule: reset
+    menuByKeys(ChoiceAt(loops, u"ShSMode", 8)->label, "mnuCell", "actTakeCell");
+    QCOMPARE(ChoiceAt(loops, u"ShSMode", 8)->label->text(), u"Охранный"_qs);
+    QCOMPARE(ChoiceAt(loops, u"ShSEntryDelay", 8)->label->text(),
+             u"0"_qs); // the close-up rule: reset
     QVERIFY(shell.undoHint().startsWith(
         u"Отменить: ШС09 — режим работы (значение прибора) (Ctrl+Z)"_qs));
     QCOMPARE(shell.marks(PageId::Loops).size(), 5);
 
     // By the mouse, on the entry delay now marked.
-    QLabel *delay = loops->cellEntryDelay[8]->label;
+    QLabel *delay = ChoiceAt(loops, u"ShSEntryDelay", 8)->label;
     QContextMenuEvent click(QContextMenuEvent::Mouse, delay->rect().center(),
                             delay->mapToGlobal(delay->rect().center()));
     QApplication::sendEvent(delay, &click);
@@ -332,16 +343,17 @@ void TestUndo::takeBackFromThePanel()
     QVERIFY(takeCell->isEnabled());
     takeCell->trigger();
     loops->menu()->hide();
-    QCOMPARE(loops->cellEntryDelay[8]->label->text(), u"30"_qs);
-    QCOMPARE(loops->cellExitDelay[8]->label->text(), u"0"_qs); // only the cell asked for
+    QCOMPARE(ChoiceAt(loops, u"ShSEntryDelay", 8)->label->text(), u"30"_qs);
+    QCOMPARE(ChoiceAt(loops, u"ShSExitDelay", 8)->label->text(),
+             u"0"_qs); // only the cell asked for
     QCOMPARE(shell.marks(PageId::Loops).size(), 4);
 
     // The tab's menu: the whole page, one step.
     shell.activate();
     menuByKeys(window.findChild<QTabWidget *>("PageControl")->tabBar(), "mnuTab", "actTakePage");
     QVERIFY(shell.marks(PageId::Loops).isEmpty());
-    QCOMPARE(loops->cellMode[20]->label->text(), u"Выключен"_qs);
-    QCOMPARE(loops->cellExitDelay[8]->label->text(), u"60"_qs);
+    QCOMPARE(ChoiceAt(loops, u"ShSMode", 20)->label->text(), u"Выключен"_qs);
+    QCOMPARE(ChoiceAt(loops, u"ShSExitDelay", 8)->label->text(), u"60"_qs);
     QVERIFY(shell.undoHint().startsWith(u"Отменить: страница «Шлейфы» как в приборе"_qs));
 
     window.showPage(PageId::Outputs);
@@ -349,7 +361,7 @@ void TestUndo::takeBackFromThePanel()
     shell.undoKeys();
     QCOMPARE(window.currentPage(), PageId::Loops);
     QCOMPARE(shell.marks(PageId::Loops).size(), 4);
-    QCOMPARE(loops->cellMode[20]->label->text(), u"Охранный"_qs);
+    QCOMPARE(ChoiceAt(loops, u"ShSMode", 20)->label->text(), u"Охранный"_qs);
     QCOMPARE(window.history->stack->count(), 6); // three edits, three takes
 }
 
@@ -410,7 +422,8 @@ void TestUndo::takeFromAFileInTheComparison()
     // Ctrl+Z in the comparison window itself; not while a picker holds the main window.
     window.showPage(PageId::Relays);
     TfrmSelectShS *picker = window.editors->frmSelectShS.get();
-    QTest::mouseClick(window.pageAs<RelayPage>(PageId::Relays)->lblBindingList[6], Qt::LeftButton);
+    QTest::mouseClick(LabelAt(window.pageAs<RelayPage>(PageId::Relays), u"RelayBindingList", 6),
+                      Qt::LeftButton);
     QVERIFY(picker->isVisible() && !window.isEnabled());
     QApplication::setActiveWindow(&compare);
     compare.activateWindow();

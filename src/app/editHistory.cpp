@@ -145,10 +145,7 @@ void EditHistory::apply(PageId page, const SharedData &target, const SharedData 
             data.SettingsImage[size_t(address)] = target.SettingsImage[size_t(address)];
     data.bindings = target.bindings;
     data.provenance.description = target.provenance.description;
-    // Whether passwords show is the button's, not an edit's.
-    const bool passwordsShown = data.copies.users.passwordsShown;
     data.copies = target.copies;
-    data.copies.users.passwordsShown = passwordsShown;
     current = snapshot(data);
     emit applied(page);
 }

@@ -56,9 +56,9 @@ void SettingsFileDialog::done(int result)
     QFileDialog::done(result);
 }
 
-FileCommands::FileCommands(QWidget *window, SharedData &data, ShownChanges &changes,
-                           TfrmCompare &compare)
-    : QObject(window), window(window), data(data), changes(changes), frmCompare(compare)
+FileCommands::FileCommands(QWidget *window, SharedData &data, const ShownOptions &view,
+                           ShownChanges &changes, TfrmCompare &compare)
+    : QObject(window), window(window), data(data), view(view), changes(changes), frmCompare(compare)
 {
 }
 
@@ -232,7 +232,7 @@ bool FileCommands::dlgReportCanClose(const QString &fileName)
     ReportHeader header = MakeReportHeader(data);
     if (panelNote)
         header.panelNote = panelNote();
-    const QString html = ReportHtml(data, header, data.copies.users.passwordsShown);
+    const QString html = ReportHtml(data, header, view.passwordsShown);
     QString error;
     if (!WriteReport(html, header, path, &error)) {
         ShowError(error);

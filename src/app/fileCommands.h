@@ -41,7 +41,9 @@ class FileCommands : public QObject
 public:
     // The dialogs belong to `window` and are found there by their names (dlgOpen, dlgSave,
     // dlgCompare, dlgReport) once made: each is made when first used, then kept.
-    FileCommands(QWidget *window, SharedData &data, ShownChanges &changes, TfrmCompare &compare);
+    // `view`: the main window's choices, whether the report shows passwords.
+    FileCommands(QWidget *window, SharedData &data, const ShownOptions &view, ShownChanges &changes,
+                 TfrmCompare &compare);
 
     // What the report says first about the panel (its state, where it matters); none unset.
     std::function<QString()> panelNote;
@@ -93,6 +95,7 @@ private:
 
     QWidget *window;
     SharedData &data;
+    const ShownOptions &view;
     ShownChanges &changes;
     TfrmCompare &frmCompare;
     // Made on first use, none at start-up: a file dialog is costly to build (it looks up its

@@ -8,14 +8,15 @@ namespace kliro {
 
 namespace {
 
-// A page's items in words, one line each: what the technician sees there.
+// A page's items in words, one line each: what the technician sees there, passwords in the
+// open whether the users page shows them or not (showing them changes no setting).
 QStringList pageTexts(const SharedData &data, PageId page)
 {
     QStringList lines;
     const PageEntry &entry = CatalogEntry(page);
     if (!entry.shownItems)
         return lines;
-    for (const ShownItem &item : entry.shownItems(data))
+    for (const ShownItem &item : entry.shownItems(data, {.passwordsShown = true}))
         lines << item.title + u'\t' + item.cells.join(u'\t');
     return lines;
 }

@@ -42,8 +42,8 @@ QString differencesCount(qsizetype count)
 
 } // namespace
 
-TfrmCompare::TfrmCompare(QWidget *mainWindow, const SharedData &shown)
-    : QDialog(mainWindow), shown(shown)
+TfrmCompare::TfrmCompare(QWidget *mainWindow, const SharedData &shown, const ShownOptions &view)
+    : QDialog(mainWindow), shown(shown), view(view)
 {
     setWindowTitle(QStringLiteral(u"Сравнение настроек — %1").arg(ApplicationTitle()));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -162,7 +162,7 @@ void TfrmCompare::compareAgain()
     if (!other)
         return;
     // Passwords as the users page shows them.
-    found = ShownDifferences(shown, *other, shown.copies.users.passwordsShown);
+    found = ShownDifferences(shown, *other, view.passwordsShown);
     // The pages as the tabs show them, left to right; on each page its items top to bottom.
     std::stable_sort(found.begin(), found.end(),
                      [](const ShownDifference &a, const ShownDifference &b) {

@@ -22,7 +22,8 @@ class TfrmCompare : public QDialog
     Q_OBJECT
 
 public:
-    TfrmCompare(QWidget *mainWindow, const SharedData &shown);
+    // Passwords as `view` (the main window's choices) shows them.
+    TfrmCompare(QWidget *mainWindow, const SharedData &shown, const ShownOptions &view);
     ~TfrmCompare() override;
 
     // The other side in words, in the two forms the summary's sentences need.
@@ -92,6 +93,7 @@ private:
     QString takeText() const;
 
     const SharedData &shown;
+    const ShownOptions &view;
     std::unique_ptr<SharedData> other;
     QString otherHeading;
     Source source;

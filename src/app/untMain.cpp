@@ -67,7 +67,7 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     createWindows();
     changes = new ShownChanges(data, *link, this);
     connect(changes, &ShownChanges::pageMarked, PageControl, &PageTabs::markPage);
-    files = new FileCommands(this, data, *changes, *frmCompare);
+    files = new FileCommands(this, data, view, *changes, *frmCompare);
     // The save the question before losing edits offers runs before the question returns.
     connect(changes, &ShownChanges::saveRequested, files, &FileCommands::saveAndWait);
     connect(compare, &CompareCommands::withFileChosen, files, &FileCommands::compareWithFile);
@@ -158,6 +158,7 @@ void TfrmMain::pageMade(PageWidget *page)
 {
     editors->attach(page);
     history->attach(page, PageId(PageControl->indexOf(page->parentWidget())));
+    page->setShownOptions(view);
     // An open comparison follows the pages: every edit.
     connect(page, &PageWidget::modified, compare, &CompareCommands::refresh);
     connect(page, &PageWidget::modified, changes, &ShownChanges::refreshMarks);
@@ -229,7 +230,7 @@ void TfrmMain::createWindows()
     connect(frmProgress.get(), &TfrmProgress::shown, this, [this] { setStayOnTop(false); });
     connect(frmProgress.get(), &TfrmProgress::hidden, this, [this] { setStayOnTop(true); });
     frmAbout = std::make_unique<TfrmAbout>(this);
-    frmCompare = std::make_unique<TfrmCompare>(this, data);
+    frmCompare = std::make_unique<TfrmCompare>(this, data, view);
     FitOnScreen(frmCompare.get(), screen());
     connect(frmCompare.get(), &TfrmCompare::pageRequested, this, [this](PageId page) {
         showPage(page);
@@ -348,10 +349,11 @@ void TfrmMain::btnAboutClick()
 void TfrmMain::btnShowHideClick()
 {
     // The users page shows or hides the passwords.
-    data.copies.users.passwordsShown = !data.copies.users.passwordsShown;
+    view.passwordsShown = !view.passwordsShown;
     commands->button(Command::ShowHide)
-        ->setText(data.copies.users.passwordsShown ? QStringLiteral(u"Скрыть")
-                                                   : QStringLiteral(u"Показать"));
+        ->setText(view.passwordsShown ? QStringLiteral(u"Скрыть") : QStringLiteral(u"Показать"));
+    for (PageWidget *made : pages())
+        made->setShownOptions(view);
     page(PageId::Users)->refresh();
     compare->refresh(); // passwords masked or shown there too
 }

@@ -49,6 +49,11 @@ public:
     ~TfrmMain() override;
 
     SharedData &data;
+
+private:
+    ShownOptions view;
+
+public:
     QSerialPort *vcComPort;
     // The protocol and the transfers over vcComPort, with tmrTimeOut.
     DeviceLink *link;
@@ -65,6 +70,10 @@ public:
     template <typename Page> Page *pageAs(PageId id) { return qobject_cast<Page *>(page(id)); }
     // The page widgets made so far, in tab order.
     QList<PageWidget *> pages() const { return PageControl->pages(); }
+
+    // The view's choices: "Показать" / "Скрыть" on the users page. They survive decodes, page
+    // changes, undo and redo; only the button changes them.
+    const ShownOptions &shownOptions() const { return view; }
 
     // The windows created once at start-up after the main window, in their creation order.
     std::unique_ptr<TfrmConnect> frmConnect;

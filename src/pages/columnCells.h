@@ -1,28 +1,38 @@
-// How a page widget holds its rows to the core's column tables: its pixel places keyed by the
-// page's column ids, and the widget that shows each column of each item, for shownCell.
+// The cells of a page made from the core's column table and the page's pixel places: one row
+// builder for every page. A column with choices becomes a ChoiceCell, a column with an
+// editor's tag a DialogCell, any other a label that shows its text; an item without the
+// column gets a disabled label with the item's text for good. Every cell is rendered from the
+// working copy the same way, and a choice goes through the column's rule into the copy.
 #pragma once
 
+#include "choiceCell.h"
+#include "dialogCell.h"
+#include "pageRows.h"
+#include "pageWidget.h"
 #include "untTables.h"
 
-#include <QWidget>
+#include <QLabel>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace kliro {
 
 // A page's pixel table of its columns: one place per column, in the order of the column ids,
-// looked up by the id.
+// looked up by the id, with the column's name in the cells' object names.
 template <typename Column, typename Place, std::size_t Count> struct ColumnPlaces
 {
     struct Entry
     {
         Column column;
+        const char16_t *name;
         Place place;
     };
     std::array<Entry, Count> entries;
 
     constexpr const Place &operator[](Column id) const { return entries[std::size_t(id)].place; }
+    constexpr const char16_t *name(Column id) const { return entries[std::size_t(id)].name; }
 
     constexpr bool inIdOrder() const
     {
@@ -33,28 +43,157 @@ template <typename Column, typename Place, std::size_t Count> struct ColumnPlace
     }
 };
 
-// The widget that shows each cell of each item of a page's items in words, at most
-// `ColumnCount` cells an item: set while the rows are built, read by shownCell.
-template <int ColumnCount> class ShownCells
+// The object name of a page's cell: `kind` (cell, lbl, cbx), the page, the column and the
+// item's index: "lblShSMode_8" for the mode label of ШС09. Tests and accessibility tools find
+// the cells by it.
+QString CellName(QStringView kind, QStringView page, QStringView column, int item);
+
+// The generic cells' widgets, made the same way on every page.
+ChoiceCell *AddChoiceCell(QWidget *page, const QString &base, const ChoiceList &choices,
+                          const CellPlace &place, int row, int shift, int item);
+DialogCell *AddDialogCell(QWidget *page, const QString &base, int tag, const QString &hint,
+                          const CellPlace &place, int row, int shift);
+QLabel *AddShownLabel(QWidget *page, const QString &base, const QString &text, const QString &hint,
+                      const CellPlace &place, int row, int shift, int item);
+QLabel *AddFixedLabel(QWidget *page, const QString &base, const QString &text,
+                      const CellPlace &place, int row, int shift);
+void RenderShownLabel(QLabel *label, const QString &text, const CellPlace &place);
+
+template <typename Column, typename Copy, std::size_t Count> class ColumnCells
 {
 public:
-    explicit ShownCells(int items) : cells(std::size_t(items)) {}
+    using Table = ColumnTable<Column, Copy, Count>;
+    using Places = ColumnPlaces<Column, CellPlace, Count>;
 
-    void set(int item, ColumnId column, QWidget *widget)
+    // `pageName` starts the cells' object names; `items` is how many items the page shows.
+    ColumnCells(PageWidget *page, const QString &pageName, const Table &table, const Places &places,
+                Copy &copy, int items)
+        : page(page), pageName(pageName), table(table), places(places), copy(copy),
+          cells(std::size_t(items))
     {
-        cells[std::size_t(item)][std::size_t(column.cell())] = widget;
     }
-    // None for an item or a column the page does not have.
-    QWidget *at(int item, ColumnId column) const
+    // The cells' connections hold this table: it stays where the page made it.
+    ColumnCells(const ColumnCells &) = delete;
+    ColumnCells &operator=(const ColumnCells &) = delete;
+
+    // Builds the cell of `column` of `item` on row `row` of the page, moved right by `shift`;
+    // returns the widget that shows its text. Widgets are made in the order of the calls, so
+    // the page calls in the order Tab is to walk.
+    QWidget *build(Column column, int item, int row, int shift = 0)
+    {
+        return build(column, item, row, shift, places[column]);
+    }
+    // The same at a place of the item's own, where a column's rows differ.
+    QWidget *build(Column column, int item, int row, int shift, const CellPlace &place)
+    {
+        const PageColumn<Column, Copy> &source = table[column];
+        const QString base = CellName(QString(), pageName, QStringView(places.name(column)), item);
+        Cell &cell = at(item, column);
+        cell.place = place;
+        if (!source.appliesTo(item)) {
+            cell.shown = AddFixedLabel(page, base, source.shown(copy, item, page->shownOptions()),
+                                       place, row, shift);
+        } else if (source.chosen()) {
+            cell.choice = AddChoiceCell(page, base, source.choices(item), place, row, shift, item);
+            QObject::connect(cell.choice, &ChoiceCell::chosen, page,
+                             [this, column, item](int code) { choose(column, item, code); });
+            cell.shown = cell.choice->label;
+        } else if (source.editedInDialog()) {
+            cell.dialog = AddDialogCell(page, base, source.tag(item), source.hintFor(item), place,
+                                        row, shift);
+            QObject::connect(cell.dialog, &DialogCell::opened, page,
+                             [this, column, item, dialog = cell.dialog] {
+                                 if (opened)
+                                     opened(column, item, dialog);
+                             });
+            cell.shown = cell.dialog;
+        } else {
+            cell.label = AddShownLabel(page, base, source.shown(copy, item, page->shownOptions()),
+                                       source.hintFor(item), place, row, shift, item);
+            cell.shown = cell.label;
+        }
+        return cell.shown;
+    }
+
+    // Shows every cell of `item` as the working copy holds it.
+    void render(int item)
+    {
+        for (const PageColumn<Column, Copy> &source : table) {
+            const Cell &cell = at(item, source.id);
+            const QString text = source.shown(copy, item, page->shownOptions());
+            const bool enabled = source.enabledFor(copy, item);
+            const CellPlace &place = cell.place;
+            if (cell.choice)
+                cell.choice->render(source.code(copy, item), text, enabled);
+            else if (cell.dialog)
+                cell.dialog->render(text, enabled, place.labelWidth == 0,
+                                    widthLimits[std::size_t(source.id)]);
+            else if (cell.label)
+                RenderShownLabel(cell.label, text, place);
+        }
+    }
+    void renderAll()
+    {
+        for (int item = 0; item < int(cells.size()); ++item)
+            render(item);
+    }
+
+    // The widget that shows the cell's text; none outside the table.
+    QWidget *shown(int item, ColumnId column) const
     {
         if (item < 0 || item >= int(cells.size()) || column.cell() < 0 ||
-            column.cell() >= ColumnCount)
+            column.cell() >= int(Count))
             return nullptr;
-        return cells[std::size_t(item)][std::size_t(column.cell())];
+        return cells[std::size_t(item)][std::size_t(column.cell())].shown;
     }
+    // Whether the cell reacts now, as the working copy says: what stands beside it follows.
+    bool enabled(int item, Column column) const { return table[column].enabledFor(copy, item); }
+    ChoiceCell *choice(int item, Column column) { return at(item, column).choice; }
+    DialogCell *dialog(int item, Column column) { return at(item, column).dialog; }
+
+    // A dialog cell of `column` sized to its text grows no wider than `limit`.
+    void setWidthLimit(Column column, int limit) { widthLimits[std::size_t(column)] = limit; }
+
+    // After a choice has gone into the working copy: the page shows the item again (and
+    // whatever else the choice changed). Unset: the item's cells are rendered.
+    std::function<void(int item)> shownAgain;
+    // A dialog cell was opened: the page asks for its editor.
+    std::function<void(Column column, int item, DialogCell *cell)> opened;
 
 private:
-    std::vector<std::array<QWidget *, ColumnCount>> cells;
+    struct Cell
+    {
+        QWidget *shown = nullptr;
+        ChoiceCell *choice = nullptr;
+        DialogCell *dialog = nullptr;
+        QLabel *label = nullptr; // a cell that only shows its text
+        CellPlace place{};
+    };
+
+    Cell &at(int item, Column column) { return cells[std::size_t(item)][std::size_t(column)]; }
+    const Cell &at(int item, Column column) const
+    {
+        return cells[std::size_t(item)][std::size_t(column)];
+    }
+
+    void choose(Column column, int item, int code)
+    {
+        const bool changed = table[column].choose(copy, item, code);
+        if (shownAgain)
+            shownAgain(item);
+        else
+            render(item);
+        if (changed)
+            emit page->modified();
+    }
+
+    PageWidget *page;
+    QString pageName;
+    const Table &table;
+    const Places &places;
+    Copy &copy;
+    std::vector<std::array<Cell, Count>> cells;
+    std::array<int, Count> widthLimits{};
 };
 
 } // namespace kliro

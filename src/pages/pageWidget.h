@@ -50,6 +50,11 @@ public:
     // rendering never reports itself as an edit.
     virtual void refresh() = 0;
 
+    // The view's choices the page renders with from the next refresh on (passwords shown or
+    // masked); they are no settings, and no edit.
+    void setShownOptions(const ShownOptions &options) { viewOptions = options; }
+    const ShownOptions &shownOptions() const { return viewOptions; }
+
     // The widget that shows column `column` (the page's own column id) of item `item` of the
     // page's items in words (in the page catalogue's order); none where the page shows no such
     // cell.
@@ -90,6 +95,7 @@ private:
     void showMenu(QWidget *widget, const QPoint &place);
     std::optional<CellAt> markedCellOf(const QWidget *widget) const;
 
+    ShownOptions viewOptions;
     QMenu *mnuCell = nullptr;
     QList<CellAt> marked;
     QList<QPointer<QWidget>> markedWidgets;

@@ -1,7 +1,5 @@
 #include "untBSPK.h"
 
-#include "choiceCell.h"
-#include "dialogCell.h"
 #include "shapes.h"
 
 #include <QLabel>
@@ -13,6 +11,10 @@ namespace {
 
 namespace Layout {
 constexpr int CaptionLeft = 8;
+// The settings rows' one column; its place differs by row.
+constexpr ColumnPlaces<CommunicatorColumn, CellPlace, 1> SettingsColumn{{{
+    {CommunicatorColumn::Value, u"Value", {}},
+}}};
 // By CommunicatorRow: the value label, then the list that opens over it.
 constexpr std::array<CellPlace, CommunicatorRowCount> Settings = {{
     {82, 55, 80, 57},
@@ -35,15 +37,20 @@ constexpr std::array<int, PhoneEntryCount> HeadingLefts = {180, 300};
 constexpr int FirstPhoneRow = 6; // the number field's row
 // The phone cells' column of each entry.
 constexpr ColumnPlaces<PhoneColumn, CellPlace, PhoneEntryCount> PhoneCells{{{
-    {PhoneColumn::FirstEntry, {158, 90}},
-    {PhoneColumn::SecondEntry, {278, 90}},
+    {PhoneColumn::FirstEntry, u"Phone1", {158, 90}},
+    {PhoneColumn::SecondEntry, u"Phone2", {278, 90}},
 }}};
 static_assert(PhoneCells.inIdOrder());
 } // namespace Layout
 
 } // namespace
 
-BSPKPage::BSPKPage(SharedData &data, QWidget *parent) : PageWidget(parent), data(data)
+BSPKPage::BSPKPage(SharedData &data, QWidget *parent)
+    : PageWidget(parent), data(data),
+      settings(this, QStringLiteral("BSPK"), CommunicatorColumns(), Layout::SettingsColumn,
+               data.copies.communicator, CommunicatorRowCount),
+      phones(this, QStringLiteral("BSPK"), PhoneColumns(), Layout::PhoneCells,
+             data.copies.communicator, PhoneFieldCount)
 {
     for (const int firstRow : Layout::BandGroupRows) {
         for (int n = 0; n < Layout::BandsPerGroup; ++n) {
@@ -53,78 +60,65 @@ BSPKPage::BSPKPage(SharedData &data, QWidget *parent) : PageWidget(parent), data
         }
     }
 
+    // The modem's close-up applies the modem choice to the dial type and the phone section.
+    settings.shownAgain = [this](int) { refresh(); };
     for (int r = 0; r < CommunicatorRowCount; ++r) {
         const auto row = CommunicatorRow(r);
-        lblBSPKCaption[r] = AddCaption(this, CommunicatorRowCaption(row), Layout::CaptionLeft,
-                                       PageRows::labelTop(r));
-        auto *cell = new ChoiceCell(CommunicatorChoices(row), Layout::Settings[r], r, 0, r, this);
-        cell->list->setMaxVisibleItems(Layout::VisibleItems[r]);
-        connect(cell, &ChoiceCell::chosen, this,
-                [this, row](int code) { cbxBSPKCloseUp(row, code); });
-        cellBSPK[r] = cell;
-        shown.set(r, CommunicatorColumn::Value, cell->label);
+        rowCaptions[r] = AddCaption(this, CommunicatorRowCaption(row), Layout::CaptionLeft,
+                                    PageRows::labelTop(r));
+        rowCaptions[r]->setObjectName(CellName(u"lbl", u"BSPK", u"Caption", r));
+        settings.build(CommunicatorColumn::Value, r, r, 0, Layout::Settings[r]);
+        settings.choice(r, CommunicatorColumn::Value)
+            ->list->setMaxVisibleItems(Layout::VisibleItems[r]);
     }
 
-    Bevel2 = new Bevel(Bevel::Shape::BottomLine, Layout::DividingLine, this);
+    new Bevel(Bevel::Shape::BottomLine, Layout::DividingLine, this);
 
-    for (int entry = 0; entry < PhoneEntryCount; ++entry)
-        lblPhoneHeading[entry] = AddCaption(this, PhoneColumnHeading(entry),
-                                            Layout::HeadingLefts[entry], Layout::HeadingTop);
-    for (int field = 0; field < PhoneFieldCount; ++field)
-        lblPhoneCaption[field] = AddCaption(this, PhoneFieldCaption(field), Layout::CaptionLeft,
-                                            PageRows::labelTop(Layout::FirstPhoneRow + field));
+    for (int entry = 0; entry < PhoneEntryCount; ++entry) {
+        QLabel *heading = AddCaption(this, PhoneColumnHeading(entry), Layout::HeadingLefts[entry],
+                                     Layout::HeadingTop);
+        heading->setObjectName(CellName(u"lbl", u"BSPK", u"PhoneHeading", entry));
+        phoneCaptions[entry] = heading;
+    }
+    for (int field = 0; field < PhoneFieldCount; ++field) {
+        QLabel *caption = AddCaption(this, PhoneFieldCaption(field), Layout::CaptionLeft,
+                                     PageRows::labelTop(Layout::FirstPhoneRow + field));
+        caption->setObjectName(CellName(u"lbl", u"BSPK", u"PhoneCaption", field));
+        phoneCaptions[PhoneEntryCount + field] = caption;
+    }
     // Created column by column, one column an entry, so Tab goes down one entry's fields, then
     // the next entry's.
-    for (const auto &column : PhoneColumns()) {
-        const int entry = int(column.id);
-        const CellPlace &place = Layout::PhoneCells[column.id];
-        for (int field = 0; field < PhoneFieldCount; ++field) {
-            auto *cell = new DialogCell(PhoneCellTag(entry, field), PhoneFieldHint(field), this);
-            cell->setAlignment(Qt::AlignCenter);
-            cell->setFixedWidth(place.labelWidth);
-            cell->move(place.labelLeft, PageRows::labelTop(Layout::FirstPhoneRow + field));
-            connect(cell, &DialogCell::opened, this, &BSPKPage::PhoneCellClick);
-            cellPhone[entry][field] = cell;
-            shown.set(CommunicatorRowCount + field, column.id, cell);
-        }
-    }
+    phones.opened = [this](PhoneColumn, int, const DialogCell *cell) {
+        PhoneCellClick(cell->tag());
+    };
+    for (const auto &column : PhoneColumns())
+        for (int field = 0; field < PhoneFieldCount; ++field)
+            phones.build(column.id, field, Layout::FirstPhoneRow + field);
 }
 
-DialogCell *BSPKPage::phoneCell(int tag) const
+DialogCell *BSPKPage::phoneCell(int tag)
 {
-    return IsPhoneCellTag(tag) ? cellPhone[PhoneEntryOfTag(tag)][PhoneFieldOfTag(tag)] : nullptr;
+    return IsPhoneCellTag(tag)
+               ? phones.dialog(PhoneFieldOfTag(tag), PhoneColumn(PhoneEntryOfTag(tag)))
+               : nullptr;
 }
 
 QWidget *BSPKPage::shownCell(int item, ColumnId column) const
 {
-    return shown.at(item, column);
+    return item < CommunicatorRowCount ? settings.shown(item, column)
+                                       : phones.shown(item - CommunicatorRowCount, column);
 }
 
 void BSPKPage::refresh()
 {
     const QSignalBlocker blocker(this);
-    const CommunicatorWorkingCopy &page = data.copies.communicator;
-    for (int r = 0; r < CommunicatorRowCount; ++r) {
-        const CommunicatorCell &cell = page.rows[r];
-        cellBSPK[r]->render(cell.code, cell.text, cell.enabled);
-        lblBSPKCaption[r]->setEnabled(cell.enabled);
-    }
-    for (QLabel *label : lblPhoneHeading)
-        label->setEnabled(page.phonesEnabled);
-    for (QLabel *label : lblPhoneCaption)
-        label->setEnabled(page.phonesEnabled);
-    for (int entry = 0; entry < PhoneEntryCount; ++entry)
-        for (int field = 0; field < PhoneFieldCount; ++field)
-            cellPhone[entry][field]->render(page.phoneText(entry, field), page.phonesEnabled);
-}
-
-void BSPKPage::cbxBSPKCloseUp(CommunicatorRow row, int code)
-{
-    // The modem's close-up applies the modem choice to the dial type and the phone section.
-    const bool changed = data.copies.communicator.choose(row, code);
-    refresh();
-    if (changed)
-        emit modified();
+    settings.renderAll();
+    for (int r = 0; r < CommunicatorRowCount; ++r)
+        rowCaptions[r]->setEnabled(settings.enabled(r, CommunicatorColumn::Value));
+    const bool phonesEnabled = phones.enabled(0, PhoneColumn::FirstEntry);
+    for (QLabel *label : phoneCaptions)
+        label->setEnabled(phonesEnabled);
+    phones.renderAll();
 }
 
 void BSPKPage::PhoneCellClick(int tag)

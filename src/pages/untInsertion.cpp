@@ -58,14 +58,17 @@ QLabel *rowLabel(QWidget *page, Row row, const QString &text, int left)
 
 InsertionPage::InsertionPage(SharedData &data, QWidget *parent) : PageWidget(parent), data(data)
 {
-    band = new Band(Layout::Band, Colors::silver, this);
+    auto *band = new Band(Layout::Band, Colors::silver, this);
+    band->setObjectName(QStringLiteral("bandInsertion"));
 
     for (const Row row : {FileRow, ChangedRow, DescriptionRow})
         rowLabel(this, row, QString::fromUtf16(Rows[row].caption), Layout::CaptionLeft);
     lblInsertionFileName =
         rowLabel(this, FileRow, ProvenancePage::unknownText(), Layout::ValueLeft);
+    lblInsertionFileName->setObjectName(QStringLiteral("lblInsertionFileName"));
     lblInsertionChanged =
         rowLabel(this, ChangedRow, ProvenancePage::unknownText(), Layout::ValueLeft);
+    lblInsertionChanged->setObjectName(QStringLiteral("lblInsertionChanged"));
     const QString fingerprintHint =
         QStringLiteral(u"Отпечаток настроек: короткий код того, что «Записать все» запишет в "
                        u"прибор. Одинаковый отпечаток — одинаковые настройки, каковы бы ни были "
@@ -80,6 +83,7 @@ InsertionPage::InsertionPage(SharedData &data, QWidget *parent) : PageWidget(par
 
     auto *memo = new QPlainTextEdit(this);
     memInsertionDescription = memo;
+    memo->setObjectName(QStringLiteral("memInsertionDescription"));
     memo->setGeometry(Layout::Description);
     memo->setReadOnly(true);
     memo->setFrameShape(QFrame::NoFrame);

@@ -10,8 +10,6 @@ class QPlainTextEdit;
 
 namespace kliro {
 
-class Band;
-
 class InsertionPage : public PageWidget
 {
     Q_OBJECT
@@ -23,12 +21,6 @@ public:
     // The text editor's description, shown at once.
     void editAccepted(CellEditor editor, int tag, const QString &text, bool changed) override;
 
-    Band *band;
-    QLabel *lblInsertionFileName;
-    QLabel *lblInsertionChanged;
-    QLabel *lblInsertionFingerprint; // of the shown settings, as "Записать все" would send them
-    QPlainTextEdit *memInsertionDescription;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -39,6 +31,10 @@ private:
     void showFingerprint();
 
     SharedData &data;
+    QLabel *lblInsertionFileName;
+    QLabel *lblInsertionChanged;
+    QLabel *lblInsertionFingerprint; // of the shown settings, as "Записать все" would send them
+    QPlainTextEdit *memInsertionDescription;
 };
 
 } // namespace kliro

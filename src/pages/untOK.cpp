@@ -1,7 +1,5 @@
 #include "untOK.h"
 
-#include "choiceCell.h"
-#include "dialogCell.h"
 #include "loopPicker.h"
 #include "style.h"
 
@@ -26,11 +24,11 @@ constexpr int OrLoopsOpenLeft = 400;
 constexpr int OrLoopsLeft = 406;
 // The "И" label has a fixed width; the two "ИЛИ" labels are sized to their text.
 constexpr ColumnPlaces<SwitchColumn, CellPlace, SwitchColumnCount> Cells{{{
-    {SwitchColumn::Mode, {50, 60, 50, 85}},
-    {SwitchColumn::Delay, {125, 30, 125, 45}},
-    {SwitchColumn::AndLoops, {AndLoopsLeft, AndLoopsWidth}},
-    {SwitchColumn::OrSwitches, {OrSwitchesLeft, 0}},
-    {SwitchColumn::OrLoops, {OrLoopsLeft, 0}},
+    {SwitchColumn::Mode, u"Mode", {50, 60, 50, 85}},
+    {SwitchColumn::Delay, u"Delay", {125, 30, 125, 45}},
+    {SwitchColumn::AndLoops, u"AndLoops", {AndLoopsLeft, AndLoopsWidth}},
+    {SwitchColumn::OrSwitches, u"OrSwitches", {OrSwitchesLeft, 0}},
+    {SwitchColumn::OrLoops, u"OrLoops", {OrLoopsLeft, 0}},
 }}};
 static_assert(Cells.inIdOrder());
 // The picker opens over the label: below its top for ОК01..ОК09 (past the window's caption
@@ -42,6 +40,28 @@ constexpr int PickerAboveOffset = -188;
 // In the order of SwitchesColumnCaptions(): each over its column's values, with room between
 // captions that the column lefts alone would run together.
 constexpr std::array<int, 6> CaptionLefts = {11, 58, 118, 177, 243, 406};
+
+// The brackets around each binding column: the "(" and its left edge, the hint they share.
+struct Brackets
+{
+    SwitchColumn column;
+    const char16_t *name;
+    int openLeft;
+    QString (*hint)();
+};
+constexpr std::array<Brackets, 3> BindingBrackets = {{
+    {SwitchColumn::AndLoops, u"And", AndOpenLeft, &SwitchAndBracketsHint},
+    {SwitchColumn::OrSwitches, u"OrSwitches", OrSwitchesOpenLeft, &SwitchOrSwitchesHint},
+    {SwitchColumn::OrLoops, u"OrLoops", OrLoopsOpenLeft, &SwitchOrLoopsHint},
+}};
+
+const Brackets *bracketsOf(SwitchColumn column)
+{
+    for (const Brackets &brackets : BindingBrackets)
+        if (brackets.column == column)
+            return &brackets;
+    return nullptr;
+}
 } // namespace Layout
 
 QLabel *bracket(QWidget *page, const QString &text, const QString &hint, int left, int k)
@@ -62,18 +82,17 @@ QLabel *bracket(QWidget *page, const QString &text, const QString &hint, int lef
     return label;
 }
 
-DialogCell *bindingLabel(QWidget *page, int tag, const QString &hint, int left, int k)
-{
-    auto *label = new DialogCell(tag, hint, page);
-    label->move(left, PageRows::labelTop(k));
-    return label;
-}
-
 } // namespace
 
-OKPage::OKPage(SharedData &data, QWidget *parent) : PageWidget(parent), data(data)
+OKPage::OKPage(SharedData &data, QWidget *parent)
+    : PageWidget(parent), cells(this, QStringLiteral("OK"), SwitchColumns(), Layout::Cells,
+                                data.copies.switches, SwitchCount)
 {
     AddColumnCaptions(this, SwitchesColumnCaptions(), Layout::CaptionLefts);
+    cells.shownAgain = [this](int k) { refreshRow(k); };
+    cells.opened = [this](SwitchColumn column, int k, const DialogCell *label) {
+        bindingLabelClick(column, k, label);
+    };
     for (int k = 0; k < SwitchCount; ++k)
         buildRow(k);
 }
@@ -81,63 +100,38 @@ OKPage::OKPage(SharedData &data, QWidget *parent) : PageWidget(parent), data(dat
 void OKPage::buildRow(int k)
 {
     AddRowBand(this, k);
-    lblOKTitle[k] = AddCaption(this, SwitchTitle(k), Layout::TitleLeft, PageRows::labelTop(k));
+    AddCaption(this, SwitchTitle(k), Layout::TitleLeft, PageRows::labelTop(k))
+        ->setObjectName(CellName(u"lbl", u"OK", u"Title", k));
 
     // Created left to right, as the switch output's item reads, so that Tab walks a row's
-    // cells in order, then the next row's.
-    for (const auto &column : SwitchColumns())
-        shown.set(k, column.id, buildCell(column.id, k));
-}
-
-QWidget *OKPage::buildCell(SwitchColumn column, int k)
-{
-    const CellPlace &place = Layout::Cells[column];
-    const auto cell = [&](const ChoiceList &choices,
-                          bool (SwitchesWorkingCopy::*choose)(int, int)) {
-        auto *cell = new ChoiceCell(choices, place, k, 0, k, this);
-        connect(cell, &ChoiceCell::chosen, this,
-                [this, k, choose](int code) { closeUp(k, choose, code); });
-        return cell;
-    };
-    // A binding label in its brackets. The ")" stands right after the label: after the fixed
-    // "И" label, which ends at 220 (a ")" at 220 would lie over its last column); a label sized
-    // to its text moves it whenever its text changes.
-    const auto binding = [&](int tag, const QString &labelHint, const QString &bracketsHint,
-                             int openLeft, bool loops, QLabel *&open, DialogCell *&label,
-                             QLabel *&close) {
-        open = bracket(this, QStringLiteral("("), bracketsHint, openLeft, k);
-        label = bindingLabel(this, tag, labelHint, place.labelLeft, k);
-        if (place.labelWidth > 0) {
-            label->setAlignment(Qt::AlignCenter);
-            label->setFixedWidth(place.labelWidth);
+    // cells in order, then the next row's. A binding label stands in its brackets. The ")"
+    // stands right after the label: after the fixed "И" label, which ends at 220 (a ")" at 220
+    // would lie over its last column); a label sized to its text moves it whenever its text
+    // changes.
+    for (const auto &column : SwitchColumns()) {
+        const Layout::Brackets *brackets = Layout::bracketsOf(column.id);
+        if (!brackets) {
+            cells.build(column.id, k, k);
+            continue;
         }
-        close =
-            bracket(this, QStringLiteral(")"), bracketsHint, place.labelLeft + place.labelWidth, k);
-        connect(label, &DialogCell::opened, this,
-                [this, k, label, loops](int tag) { bindingLabelClick(k, label, loops, tag); });
-        return label;
-    };
-
-    switch (column) {
-    case SwitchColumn::Mode:
-        cellMode[k] = cell(SwitchModeChoices(), &SwitchesWorkingCopy::chooseMode);
-        return cellMode[k]->label;
-    case SwitchColumn::Delay:
-        cellDelay[k] = cell(SwitchDelayChoices(), &SwitchesWorkingCopy::chooseDelay);
-        return cellDelay[k]->label;
-    case SwitchColumn::AndLoops:
-        return binding(SwitchAndLoopsTag(k), SwitchAndLoopsHint(), SwitchAndBracketsHint(),
-                       Layout::AndOpenLeft, true, lblAndOpen[k], lblAndLoops[k], lblAndClose[k]);
-    case SwitchColumn::OrSwitches:
-        return binding(SwitchOrSwitchesTag(k), SwitchOrSwitchesHint(), SwitchOrSwitchesHint(),
-                       Layout::OrSwitchesOpenLeft, false, lblOrSwitchesOpen[k], lblOrSwitches[k],
-                       lblOrSwitchesClose[k]);
-    case SwitchColumn::OrLoops:
-        return binding(SwitchOrLoopsTag(k), SwitchOrLoopsHint(), SwitchOrLoopsHint(),
-                       Layout::OrLoopsOpenLeft, true, lblOrLoopsOpen[k], lblOrLoops[k],
-                       lblOrLoopsClose[k]);
+        const CellPlace &place = Layout::Cells[column.id];
+        const QString name = QString::fromUtf16(brackets->name);
+        bracket(this, QStringLiteral("("), brackets->hint(), brackets->openLeft, k)
+            ->setObjectName(CellName(u"lbl", u"OK", name + QStringLiteral("Open"), k));
+        cells.build(column.id, k, k);
+        QLabel *close = bracket(this, QStringLiteral(")"), brackets->hint(),
+                                place.labelLeft + place.labelWidth, k);
+        close->setObjectName(CellName(u"lbl", u"OK", name + QStringLiteral("Close"), k));
+        if (column.id == SwitchColumn::OrSwitches) {
+            orSwitchesClose[k] = close;
+            // The switch outputs' list stops short of the loops' "(": a list of ten or more
+            // separate numbers is cut there and read whole in its hint.
+            cells.setWidthLimit(column.id,
+                                Layout::OrLoopsOpenLeft - Layout::OrSwitchesLeft - close->width());
+        } else if (column.id == SwitchColumn::OrLoops) {
+            orLoopsClose[k] = close;
+        }
     }
-    return nullptr;
 }
 
 void OKPage::refresh()
@@ -149,45 +143,31 @@ void OKPage::refresh()
 
 void OKPage::refreshRow(int k)
 {
-    const SwitchCells &cells = data.copies.switches.switches[size_t(k)];
-    cellMode[k]->render(cells.mode, cells.modeText);
-    cellDelay[k]->render(cells.delay, cells.delayText);
-    lblAndLoops[k]->render(cells.andLoopsText);
-    // The two "ИЛИ" labels size themselves to their text; each ")" follows its label. The
-    // switch outputs' list stops short of the loops' "(": a list of ten or more separate
-    // numbers is cut there and read whole in its hint.
-    const auto fit = [](DialogCell *label, QLabel *close, const QString &text, int limit) {
-        label->render(text, true, true, limit);
+    cells.render(k);
+    // The two "ИЛИ" labels size themselves to their text; each ")" follows its label.
+    const auto follow = [&](SwitchColumn column, QLabel *close) {
+        const QWidget *label = cells.dialog(k, column);
         close->move(label->x() + label->width(), close->y());
     };
-    fit(lblOrSwitches[k], lblOrSwitchesClose[k], cells.orSwitchesText,
-        Layout::OrLoopsOpenLeft - Layout::OrSwitchesLeft - lblOrSwitchesClose[k]->width());
-    fit(lblOrLoops[k], lblOrLoopsClose[k], cells.orLoopsText, 0);
+    follow(SwitchColumn::OrSwitches, orSwitchesClose[k]);
+    follow(SwitchColumn::OrLoops, orLoopsClose[k]);
 }
 
-void OKPage::closeUp(int k, bool (SwitchesWorkingCopy::*choose)(int, int), int code)
-{
-    const bool changed = (data.copies.switches.*choose)(k, code);
-    refreshRow(k);
-    if (changed)
-        emit modified();
-}
-
-void OKPage::bindingLabelClick(int k, const QLabel *label, bool loops, int tag)
+void OKPage::bindingLabelClick(SwitchColumn column, int k, const DialogCell *label)
 {
     const int offset =
         k < Layout::FirstRowOpeningAbove ? Layout::PickerBelowOffset : Layout::PickerAboveOffset;
     const QPoint place =
         window()->frameGeometry().topLeft() + QPoint(label->x(), label->y() + offset);
-    if (loops)
-        emit editRequested({.editor = CellEditor::LoopPicker,
-                            .tag = tag,
-                            .caption = SwitchLoopPickerCaption(k),
+    if (column == SwitchColumn::OrSwitches)
+        emit editRequested({.editor = CellEditor::SwitchPicker,
+                            .tag = label->tag(),
+                            .caption = SwitchSwitchPickerCaption(k),
                             .place = place});
     else
-        emit editRequested({.editor = CellEditor::SwitchPicker,
-                            .tag = tag,
-                            .caption = SwitchSwitchPickerCaption(k),
+        emit editRequested({.editor = CellEditor::LoopPicker,
+                            .tag = label->tag(),
+                            .caption = SwitchLoopPickerCaption(k),
                             .place = place});
 }
 
@@ -220,7 +200,7 @@ void OKPage::switchBindingStored(int tag, bool changed)
 
 QWidget *OKPage::shownCell(int item, ColumnId column) const
 {
-    return shown.at(item, column);
+    return cells.shown(item, column);
 }
 
 } // namespace kliro

@@ -1,7 +1,5 @@
 #include "untRelay.h"
 
-#include "choiceCell.h"
-#include "dialogCell.h"
 #include "style.h"
 
 #include <QLabel>
@@ -15,10 +13,10 @@ namespace Layout {
 constexpr int TitleLeft = 8;
 // The binding list is sized to its text.
 constexpr ColumnPlaces<RelayColumn, CellPlace, RelayColumnCount> Cells{{{
-    {RelayColumn::Mode, {115, 70, 110, 100}},
-    {RelayColumn::Activity, {207, 52, 207, 52}},
-    {RelayColumn::BindingMode, {290, 62, 290, 62, PageRows::LabelTopOffset}},
-    {RelayColumn::BindingList, {388, 0}},
+    {RelayColumn::Mode, u"Mode", {115, 70, 110, 100}},
+    {RelayColumn::Activity, u"Activity", {207, 52, 207, 52}},
+    {RelayColumn::BindingMode, u"BindingMode", {290, 62, 290, 62, PageRows::LabelTopOffset}},
+    {RelayColumn::BindingList, u"BindingList", {388, 0}},
 }}};
 static_assert(Cells.inIdOrder());
 constexpr int BracketTopOffset = -5;
@@ -31,23 +29,6 @@ constexpr int PickerTopOffset = 51;
 // In the order of RelayColumnCaptions().
 constexpr std::array<int, 5> CaptionLefts = {8, 115, 203, 285, 380};
 } // namespace Layout
-
-// A fixed cell of a row: a disabled label at a value label's place.
-QLabel *notApplicable(QWidget *page, const QString &text, int left, int width, int row)
-{
-    auto *label = new QLabel(text, page);
-    label->setTextFormat(Qt::PlainText);
-    SetTextColour(label, Qt::black);
-    if (width > 0) {
-        label->setAlignment(Qt::AlignCenter);
-        label->setFixedWidth(width);
-    } else {
-        label->adjustSize();
-    }
-    label->move(left, PageRows::labelTop(row));
-    label->setEnabled(false);
-    return label;
-}
 
 QLabel *bracket(QWidget *page, const QString &text, int left, int row)
 {
@@ -64,9 +45,15 @@ QLabel *bracket(QWidget *page, const QString &text, int left, int row)
 
 } // namespace
 
-RelayPage::RelayPage(SharedData &data, QWidget *parent) : PageWidget(parent), data(data)
+RelayPage::RelayPage(SharedData &data, QWidget *parent)
+    : PageWidget(parent), cells(this, QStringLiteral("Relay"), RelayColumns(), Layout::Cells,
+                                data.copies.relays, RelayCount)
 {
     AddColumnCaptions(this, RelayColumnCaptions(), Layout::CaptionLefts);
+    cells.shownAgain = [this](int row) { refreshRow(row); };
+    cells.opened = [this](RelayColumn, int row, const QWidget *list) {
+        lblBindingListClick(row, list);
+    };
     for (int row = 0; row < RelayCount; ++row)
         buildRow(row);
 }
@@ -74,71 +61,32 @@ RelayPage::RelayPage(SharedData &data, QWidget *parent) : PageWidget(parent), da
 void RelayPage::buildRow(int row)
 {
     AddRowBand(this, row);
-    lblRelayTitle[row] =
-        AddCaption(this, RelayTitles()[row], Layout::TitleLeft, PageRows::labelTop(row));
+    AddCaption(this, RelayTitles()[row], Layout::TitleLeft, PageRows::labelTop(row))
+        ->setObjectName(CellName(u"lbl", u"Relay", u"Title", row));
 
-    // The cells left to right, as the relay's item reads.
-    for (const auto &column : RelayColumns())
-        shown.set(row, column.id, buildCell(column.id, row));
-}
-
-QWidget *RelayPage::buildCell(RelayColumn column, int row)
-{
-    const CellPlace &place = Layout::Cells[column];
-    // A list where the row has the setting, a "---" label where it has not.
-    const auto cell = [&](bool exists, const ChoiceList &choices,
-                          bool (RelaysWorkingCopy::*choose)(int, int), ChoiceCell *&cell,
-                          QLabel *&label) -> QWidget * {
-        if (!exists) {
-            label =
-                notApplicable(this, NotApplicableText(), place.labelLeft, place.labelWidth, row);
-            return label;
+    // The cells left to right, as the relay's item reads; the binding list stands in brackets,
+    // enabled where the row has a list. The ")" follows the list's text; a binding list moves
+    // it whenever its text changes.
+    for (const auto &column : RelayColumns()) {
+        if (column.id != RelayColumn::BindingList) {
+            cells.build(column.id, row, row);
+            continue;
         }
-        cell = new ChoiceCell(choices, place, row, 0, row, this);
-        connect(cell, &ChoiceCell::chosen, this,
-                [this, row, choose](int code) { closeUp(row, choose, code); });
-        label = cell->label;
-        return label;
-    };
-
-    switch (column) {
-    case RelayColumn::Mode:
-        return cell(RelayHasMode(row), RelayModeChoices(), &RelaysWorkingCopy::chooseMode,
-                    cellMode[row], lblMode[row]);
-    case RelayColumn::Activity:
-        return cell(RelayHasActivity(row), RelayActivityChoices(),
-                    &RelaysWorkingCopy::chooseActivity, cellActivity[row], lblActivity[row]);
-    case RelayColumn::BindingMode:
-        return cell(RelayHasBindingMode(row), RelayBindingModeChoices(),
-                    &RelaysWorkingCopy::chooseBindingMode, cellBindingMode[row],
-                    lblBindingMode[row]);
-    case RelayColumn::BindingList:
-        break;
+        const bool hasList = column.appliesTo(row);
+        QLabel *open = bracket(this, QStringLiteral("("), Layout::OpenBracketLeft, row);
+        open->setObjectName(CellName(u"lbl", u"Relay", u"OpenBracket", row));
+        open->setEnabled(hasList);
+        const QWidget *list = cells.build(column.id, row, row);
+        QLabel *close = bracket(this, QStringLiteral(")"), list->x() + list->width(), row);
+        close->setObjectName(CellName(u"lbl", u"Relay", u"CloseBracket", row));
+        close->setEnabled(hasList);
+        closeBrackets[row] = close;
     }
-
-    const bool hasList = RelayHasBindingList(row);
-    lblOpenBracket[row] = bracket(this, QStringLiteral("("), Layout::OpenBracketLeft, row);
-    lblOpenBracket[row]->setEnabled(hasList);
-    if (hasList) {
-        auto *list = new DialogCell(row, RelayBindingListHint(), this);
-        list->move(place.labelLeft, PageRows::labelTop(row));
-        connect(list, &DialogCell::opened, this, &RelayPage::lblBindingListClick);
-        cellBindingList[row] = list;
-        lblBindingList[row] = list;
-    } else {
-        lblBindingList[row] =
-            notApplicable(this, RelayNoBindingListText(), place.labelLeft, 0, row);
-    }
-    // The ")" follows the list's text; a binding list moves it whenever its text changes.
-    QLabel *list = lblBindingList[row];
-    lblCloseBracket[row] = bracket(this, QStringLiteral(")"), list->x() + list->width(), row);
-    lblCloseBracket[row]->setEnabled(hasList);
-    return list;
 }
 
 QWidget *RelayPage::shownCell(int item, ColumnId column) const
 {
-    return shown.at(item, column);
+    return cells.shown(item, column);
 }
 
 void RelayPage::refresh()
@@ -150,35 +98,18 @@ void RelayPage::refresh()
 
 void RelayPage::refreshRow(int row)
 {
-    const RelayCells &cells = data.copies.relays.relays[row];
-    if (cellMode[row])
-        cellMode[row]->render(cells.mode, cells.modeText);
-    if (cellActivity[row])
-        cellActivity[row]->render(cells.activity, cells.activityText);
-    if (cellBindingMode[row])
-        cellBindingMode[row]->render(cells.bindingMode, cells.bindingModeText);
-    if (DialogCell *list = cellBindingList[row]) {
-        list->render(cells.bindingText, true, true);
-        lblCloseBracket[row]->move(list->x() + list->width(), lblCloseBracket[row]->y());
-    }
+    cells.render(row);
+    if (const DialogCell *list = cells.dialog(row, RelayColumn::BindingList))
+        closeBrackets[row]->move(list->x() + list->width(), closeBrackets[row]->y());
 }
 
-void RelayPage::closeUp(int row, bool (RelaysWorkingCopy::*choose)(int, int), int code)
+void RelayPage::lblBindingListClick(int row, const QWidget *list)
 {
-    const bool changed = (data.copies.relays.*choose)(row, code);
-    refreshRow(row);
-    if (changed)
-        emit modified();
-}
-
-void RelayPage::lblBindingListClick(int tag)
-{
-    const QLabel *list = lblBindingList[tag];
     const QPoint place = window()->frameGeometry().topLeft() +
                          QPoint(list->x(), list->y() + Layout::PickerTopOffset);
     emit editRequested({.editor = CellEditor::LoopPicker,
-                        .tag = tag,
-                        .caption = RelayPickerCaption(tag),
+                        .tag = row,
+                        .caption = RelayPickerCaption(row),
                         .place = place});
 }
 

@@ -12,9 +12,6 @@ class QLabel;
 
 namespace kliro {
 
-class ChoiceCell;
-class DialogCell;
-
 class RelayPage : public PageWidget
 {
     Q_OBJECT
@@ -26,32 +23,16 @@ public:
     QWidget *shownCell(int item, ColumnId column) const override;
     void editAccepted(CellEditor editor, int tag, const QString &text, bool changed) override;
 
-    // One entry per row 0..8. A cell pointer is null where the row has no such setting; the
-    // label of that column is then a disabled "---" (or "--- --- ---") that never changes.
-    std::array<QLabel *, RelayCount> lblRelayTitle{};
-    std::array<ChoiceCell *, RelayCount> cellMode{};
-    std::array<ChoiceCell *, RelayCount> cellActivity{};
-    std::array<ChoiceCell *, RelayCount> cellBindingMode{};
-    std::array<DialogCell *, RelayCount> cellBindingList{}; // rows 5..8, tag = row = PickerTag
-    std::array<QLabel *, RelayCount> lblMode{};
-    std::array<QLabel *, RelayCount> lblActivity{};
-    std::array<QLabel *, RelayCount> lblBindingMode{};
-    std::array<QLabel *, RelayCount> lblOpenBracket{};
-    std::array<QLabel *, RelayCount> lblBindingList{};
-    std::array<QLabel *, RelayCount> lblCloseBracket{};
-
 private:
     // The loop picker stored the row `tag` names; the rows of this page are shown again.
     void loopBindingStored(int tag, bool changed);
     void buildRow(int row);
-    // Builds the cell of `column` of `row`; returns the widget that shows its text.
-    QWidget *buildCell(RelayColumn column, int row);
     void refreshRow(int row);
-    void closeUp(int row, bool (RelaysWorkingCopy::*choose)(int, int), int code);
-    void lblBindingListClick(int tag);
+    void lblBindingListClick(int row, const QWidget *list);
 
-    SharedData &data;
-    ShownCells<RelayColumnCount> shown{RelayCount};
+    ColumnCells<RelayColumn, RelaysWorkingCopy, RelayColumnCount> cells;
+    // The ")" after each row's binding list, which follows the list's text.
+    std::array<QLabel *, RelayCount> closeBrackets{};
 };
 
 } // namespace kliro

@@ -1,6 +1,5 @@
 #include "untShS.h"
 
-#include "choiceCell.h"
 #include "shapes.h"
 
 #include <QLabel>
@@ -24,10 +23,10 @@ constexpr int DividerLength = 497;
 
 // The cells of one column of loops; the norm is a label only.
 constexpr ColumnPlaces<LoopColumn, CellPlace, LoopColumnCount> Cells{{{
-    {LoopColumn::Mode, {68, 70, 68, 90}},
-    {LoopColumn::EntryDelay, {155, 50, 155, 50}},
-    {LoopColumn::ExitDelay, {220, 50, 220, 50}},
-    {LoopColumn::Norm, {305, 54}},
+    {LoopColumn::Mode, u"Mode", {68, 70, 68, 90}},
+    {LoopColumn::EntryDelay, u"EntryDelay", {155, 50, 155, 50}},
+    {LoopColumn::ExitDelay, u"ExitDelay", {220, 50, 220, 50}},
+    {LoopColumn::Norm, u"Norm", {305, 54}},
 }}};
 static_assert(Cells.inIdOrder());
 
@@ -46,13 +45,16 @@ constexpr int shift(int loop)
 
 } // namespace
 
-ShSPage::ShSPage(SharedData &data, QWidget *parent) : PageWidget(parent), data(data)
+ShSPage::ShSPage(SharedData &data, QWidget *parent)
+    : PageWidget(parent),
+      cells(this, QStringLiteral("ShS"), LoopColumns(), Layout::Cells, data.copies.loops, LoopCount)
 {
     for (const int shift : {0, Layout::ColumnShift})
         AddColumnCaptions(this, LoopsColumnCaptions(), Layout::CaptionLefts, shift);
     new Bevel(Bevel::Shape::LeftLine,
               QRect(Layout::DividerLeft, Layout::DividerTop, 2, Layout::DividerLength), this);
 
+    cells.shownAgain = [this](int loop) { refreshLoop(loop); };
     for (int row = 0; row < LoopsPerColumn; ++row) {
         AddRowBand(this, row);
         buildLoop(row);
@@ -69,60 +71,28 @@ void ShSPage::buildLoop(int loop)
         AddCaption(this, LoopName(loop), Layout::NameLeft + (shift ? Layout::NameShift : 0),
                    PageRows::labelTop(row));
     name->setToolTip(LoopNameHint(loop));
-    lblShSName[loop] = name;
+    name->setObjectName(CellName(u"lbl", u"ShS", u"Name", loop));
 
-    // The cells left to right, as the loop's item reads.
-    for (const auto &column : LoopColumns())
-        shown.set(loop, column.id, buildCell(column.id, loop));
-}
-
-QWidget *ShSPage::buildCell(LoopColumn column, int loop)
-{
-    const int row = Layout::row(loop);
-    const int shift = Layout::shift(loop);
-    const CellPlace &place = Layout::Cells[column];
-    const auto cell = [&](const ChoiceList &choices, bool (LoopsWorkingCopy::*choose)(int, int)) {
-        auto *cell = new ChoiceCell(choices, place, row, shift, loop, this);
-        connect(cell, &ChoiceCell::chosen, this,
-                [this, loop, choose](int code) { closeUp(loop, choose, code); });
-        return cell;
-    };
-
-    switch (column) {
-    case LoopColumn::Mode:
-        cellMode[loop] = cell(LoopModeChoices(), &LoopsWorkingCopy::chooseMode);
-        return cellMode[loop]->label;
-    case LoopColumn::EntryDelay:
-        cellEntryDelay[loop] = cell(LoopEntryDelayChoices(), &LoopsWorkingCopy::chooseEntryDelay);
-        return cellEntryDelay[loop]->label;
-    case LoopColumn::ExitDelay: {
-        // The "/" between the two delays comes first.
-        QLabel *separator = AddCaption(this, LoopSeparatorText(), Layout::SeparatorLeft + shift,
-                                       PageRows::baseLine(row) + Layout::SeparatorTopOffset);
-        QFont font = separator->font();
-        font.setPointSize(Layout::SeparatorPointSize);
-        separator->setFont(font);
-        separator->adjustSize();
-        lblSeparator[loop] = separator;
-        cellExitDelay[loop] = cell(LoopExitDelayChoices(), &LoopsWorkingCopy::chooseExitDelay);
-        return cellExitDelay[loop]->label;
+    // The cells left to right, as the loop's item reads; the "/" between the two delays comes
+    // before the exit delay.
+    for (const auto &column : LoopColumns()) {
+        if (column.id == LoopColumn::ExitDelay) {
+            QLabel *separator = AddCaption(this, LoopSeparatorText(), Layout::SeparatorLeft + shift,
+                                           PageRows::baseLine(row) + Layout::SeparatorTopOffset);
+            QFont font = separator->font();
+            font.setPointSize(Layout::SeparatorPointSize);
+            separator->setFont(font);
+            separator->adjustSize();
+            separator->setObjectName(CellName(u"lbl", u"ShS", u"Separator", loop));
+            separators[loop] = separator;
+        }
+        cells.build(column.id, loop, row, shift);
     }
-    case LoopColumn::Norm: {
-        QLabel *norm =
-            AddCaption(this, QString(), place.labelLeft + shift, PageRows::labelTop(row));
-        norm->setAlignment(Qt::AlignCenter);
-        norm->setFixedWidth(place.labelWidth);
-        norm->setToolTip(LoopNormHint());
-        lblNorm[loop] = norm;
-        return norm;
-    }
-    }
-    return nullptr;
 }
 
 QWidget *ShSPage::shownCell(int item, ColumnId column) const
 {
-    return shown.at(item, column);
+    return cells.shown(item, column);
 }
 
 void ShSPage::refresh()
@@ -134,20 +104,8 @@ void ShSPage::refresh()
 
 void ShSPage::refreshLoop(int loop)
 {
-    const LoopCells &cells = data.copies.loops.loops[loop];
-    cellMode[loop]->render(cells.mode, cells.modeText);
-    cellEntryDelay[loop]->render(cells.entryDelay, cells.entryText, cells.delaysEnabled);
-    lblSeparator[loop]->setEnabled(cells.delaysEnabled);
-    cellExitDelay[loop]->render(cells.exitDelay, cells.exitText, cells.delaysEnabled);
-    lblNorm[loop]->setText(cells.normText);
-}
-
-void ShSPage::closeUp(int loop, bool (LoopsWorkingCopy::*choose)(int, int), int code)
-{
-    const bool changed = (data.copies.loops.*choose)(loop, code);
-    refreshLoop(loop);
-    if (changed)
-        emit modified();
+    cells.render(loop);
+    separators[loop]->setEnabled(cells.enabled(loop, LoopColumn::ExitDelay));
 }
 
 } // namespace kliro

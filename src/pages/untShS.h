@@ -12,8 +12,6 @@ class QLabel;
 
 namespace kliro {
 
-class ChoiceCell;
-
 class ShSPage : public PageWidget
 {
     Q_OBJECT
@@ -24,24 +22,13 @@ public:
     void refresh() override;
     QWidget *shownCell(int item, ColumnId column) const override;
 
-    // One entry per loop index 0..31.
-    std::array<QLabel *, LoopCount> lblShSName{};
-    std::array<ChoiceCell *, LoopCount> cellMode{};
-    std::array<ChoiceCell *, LoopCount> cellEntryDelay{};
-    std::array<QLabel *, LoopCount> lblSeparator{};
-    std::array<ChoiceCell *, LoopCount> cellExitDelay{};
-    std::array<QLabel *, LoopCount> lblNorm{};
-
 private:
     void buildLoop(int loop);
-    // Builds the cell of `column` of `loop`; returns the widget that shows its text.
-    QWidget *buildCell(LoopColumn column, int loop);
     void refreshLoop(int loop);
-    // A close-up: the choice goes into the working copy, the loop is shown again from it.
-    void closeUp(int loop, bool (LoopsWorkingCopy::*choose)(int, int), int code);
 
-    SharedData &data;
-    ShownCells<LoopColumnCount> shown{LoopCount};
+    ColumnCells<LoopColumn, LoopsWorkingCopy, LoopColumnCount> cells;
+    // The "/" between a loop's delays, enabled with them.
+    std::array<QLabel *, LoopCount> separators{};
 };
 
 } // namespace kliro

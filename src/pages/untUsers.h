@@ -7,10 +7,6 @@
 #include "pageWidget.h"
 #include "untData.h"
 
-#include <array>
-
-class QLabel;
-
 namespace kliro {
 
 class UsersPage : public PageWidget
@@ -23,16 +19,8 @@ public:
     void refresh() override;
     QWidget *shownCell(int item, ColumnId column) const override;
 
-    std::array<QLabel *, UserCount> lblUser{};
-    std::array<QLabel *, UserCount> lblPassword{};
-    std::array<QLabel *, UserCount> lblAccessLevel{};
-
 private:
-    // Builds the cell of `column` of `user`; returns the widget that shows its text.
-    QWidget *buildCell(UserColumn column, int user);
-
-    SharedData &data;
-    ShownCells<UserColumnCount> shown{UserCount};
+    ColumnCells<UserColumn, UsersWorkingCopy, UserColumnCount> cells;
 };
 
 } // namespace kliro

@@ -124,12 +124,7 @@ ReportHeader MakeReportHeader(const SharedData &data, const QDateTime &made)
 
 QString ReportHtml(const SharedData &data, const ReportHeader &header, bool passwordsShown)
 {
-    // Whether passwords show is part of the users page's working copy: the report reads a copy
-    // so the caller's page stays as it is.
-    SharedData shown = data;
-    shown.errorSink = {};
-    shown.copies.users.passwordsShown = passwordsShown;
-
+    const ShownOptions options{.passwordsShown = passwordsShown};
     const QString title = reportTitle();
     QString html =
         QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n"
@@ -146,9 +141,9 @@ QString ReportHtml(const SharedData &data, const ReportHeader &header, bool pass
     for (const PageEntry &page : PageCatalog()) {
         html += QStringLiteral("<h2>%1</h2>\n").arg(esc(page.caption));
         if (page.id == PageId::Provenance)
-            html += provenanceTable(shown.provenance);
+            html += provenanceTable(data.provenance);
         else if (page.shownItems)
-            html += itemsTables(page.id, page.shownItems(shown));
+            html += itemsTables(page.id, page.shownItems(data, options));
     }
     html += warningsSection(SettingsWarnings(data, FactoryPassword(data.errorSink)));
     return html + QStringLiteral(u"</body>\n</html>\n");

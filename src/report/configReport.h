@@ -30,8 +30,8 @@ ReportHeader MakeReportHeader(const SharedData &data,
 
 // The whole report as an HTML document (UTF-8 when saved): every page, then the checks'
 // warnings in a section of their own (SettingsWarnings; a refused factory password setting is
-// reported to `data`'s sink). Passwords are masked unless
-// `passwordsShown`, whatever `data` itself shows; `data` is not changed.
+// reported to `data`'s sink). Passwords are masked unless `passwordsShown`; `data` is not
+// changed.
 QString ReportHtml(const SharedData &data, const ReportHeader &header, bool passwordsShown = false);
 
 // The HTML as a file, written whole or not at all (an existing file survives a failure). On a

@@ -230,11 +230,32 @@ void EncodePhones(ImageBytes &image, const CommunicatorWorkingCopy &page)
     }
 }
 
+namespace {
+
+// The phone section follows the modem.
+bool phonesEnabled(const CommunicatorWorkingCopy &copy, int)
+{
+    return copy.phonesEnabled;
+}
+
+} // namespace
+
 const CommunicatorColumnTable &CommunicatorColumns()
 {
     static const CommunicatorColumnTable table{{{
-        {CommunicatorColumn::Value, QString(),
-         [](const CommunicatorWorkingCopy &copy, int row) { return copy.rows[size_t(row)].text; }},
+        {.id = CommunicatorColumn::Value,
+         .caption = QString(),
+         .text = [](const CommunicatorWorkingCopy &copy,
+                    int row) { return copy.rows[size_t(row)].text; },
+         .choices = [](int row) -> const ChoiceList & {
+             return CommunicatorChoices(CommunicatorRow(row));
+         },
+         .code = [](const CommunicatorWorkingCopy &copy,
+                    int row) { return copy.rows[size_t(row)].code; },
+         .choose = [](CommunicatorWorkingCopy &copy, int row,
+                      int code) { return copy.choose(CommunicatorRow(row), code); },
+         .enabled = [](const CommunicatorWorkingCopy &copy,
+                       int row) { return copy.rows[size_t(row)].enabled; }},
     }}};
     return table;
 }
@@ -242,10 +263,20 @@ const CommunicatorColumnTable &CommunicatorColumns()
 const PhoneColumnTable &PhoneColumns()
 {
     static const PhoneColumnTable table{{{
-        {PhoneColumn::FirstEntry, PhoneColumnHeading(0),
-         [](const CommunicatorWorkingCopy &copy, int field) { return copy.phoneText(0, field); }},
-        {PhoneColumn::SecondEntry, PhoneColumnHeading(1),
-         [](const CommunicatorWorkingCopy &copy, int field) { return copy.phoneText(1, field); }},
+        {.id = PhoneColumn::FirstEntry,
+         .caption = PhoneColumnHeading(0),
+         .text = [](const CommunicatorWorkingCopy &copy,
+                    int field) { return copy.phoneText(0, field); },
+         .tag = [](int field) { return PhoneCellTag(0, field); },
+         .hint = &PhoneFieldHint,
+         .enabled = &phonesEnabled},
+        {.id = PhoneColumn::SecondEntry,
+         .caption = PhoneColumnHeading(1),
+         .text = [](const CommunicatorWorkingCopy &copy,
+                    int field) { return copy.phoneText(1, field); },
+         .tag = [](int field) { return PhoneCellTag(1, field); },
+         .hint = &PhoneFieldHint,
+         .enabled = &phonesEnabled},
     }}};
     return table;
 }

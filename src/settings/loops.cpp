@@ -217,18 +217,46 @@ QString LoopNormText(quint8 value)
     return text.left(7);
 }
 
+namespace {
+
+bool delaysEnabled(const LoopsWorkingCopy &copy, int loop)
+{
+    return copy.loops[loop].delaysEnabled;
+}
+
+} // namespace
+
 const LoopColumnTable &LoopColumns()
 {
     const QStringList &headings = LoopsColumnCaptions();
     static const LoopColumnTable table{{{
-        {LoopColumn::Mode, headings[1],
-         [](const LoopsWorkingCopy &copy, int loop) { return copy.loops[loop].modeText; }},
-        {LoopColumn::EntryDelay, headings[2],
-         [](const LoopsWorkingCopy &copy, int loop) { return copy.loops[loop].entryText; }},
-        {LoopColumn::ExitDelay, headings[2],
-         [](const LoopsWorkingCopy &copy, int loop) { return copy.loops[loop].exitText; }},
-        {LoopColumn::Norm, headings[3],
-         [](const LoopsWorkingCopy &copy, int loop) { return copy.loops[loop].normText; }},
+        {.id = LoopColumn::Mode,
+         .caption = headings[1],
+         .text = [](const LoopsWorkingCopy &copy, int loop) { return copy.loops[loop].modeText; },
+         .choices = [](int) -> const ChoiceList & { return LoopModeChoices(); },
+         .code = [](const LoopsWorkingCopy &copy, int loop) { return copy.loops[loop].mode; },
+         .choose = [](LoopsWorkingCopy &copy, int loop,
+                      int code) { return copy.chooseMode(loop, code); }},
+        {.id = LoopColumn::EntryDelay,
+         .caption = headings[2],
+         .text = [](const LoopsWorkingCopy &copy, int loop) { return copy.loops[loop].entryText; },
+         .choices = [](int) -> const ChoiceList & { return LoopEntryDelayChoices(); },
+         .code = [](const LoopsWorkingCopy &copy, int loop) { return copy.loops[loop].entryDelay; },
+         .choose = [](LoopsWorkingCopy &copy, int loop,
+                      int code) { return copy.chooseEntryDelay(loop, code); },
+         .enabled = &delaysEnabled},
+        {.id = LoopColumn::ExitDelay,
+         .caption = headings[2],
+         .text = [](const LoopsWorkingCopy &copy, int loop) { return copy.loops[loop].exitText; },
+         .choices = [](int) -> const ChoiceList & { return LoopExitDelayChoices(); },
+         .code = [](const LoopsWorkingCopy &copy, int loop) { return copy.loops[loop].exitDelay; },
+         .choose = [](LoopsWorkingCopy &copy, int loop,
+                      int code) { return copy.chooseExitDelay(loop, code); },
+         .enabled = &delaysEnabled},
+        {.id = LoopColumn::Norm,
+         .caption = headings[3],
+         .text = [](const LoopsWorkingCopy &copy, int loop) { return copy.loops[loop].normText; },
+         .hint = [](int) { return LoopNormHint(); }},
     }}};
     return table;
 }

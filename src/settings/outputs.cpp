@@ -71,8 +71,15 @@ void EncodeOutputs(ImageBytes &image, const OutputsWorkingCopy &outputs)
 const OutputColumnTable &OutputColumns()
 {
     static const OutputColumnTable table{{{
-        {OutputColumn::Connection, OutputsColumnCaptions()[1],
-         [](const OutputsWorkingCopy &copy, int output) { return copy.outputs[output].text; }},
+        {.id = OutputColumn::Connection,
+         .caption = OutputsColumnCaptions()[1],
+         .text = [](const OutputsWorkingCopy &copy,
+                    int output) { return copy.outputs[output].text; },
+         .choices = [](int) -> const ChoiceList & { return OutputConnectionChoices(); },
+         .code = [](const OutputsWorkingCopy &copy,
+                    int output) { return copy.outputs[output].code; },
+         .choose = [](OutputsWorkingCopy &copy, int output,
+                      int code) { return copy.chooseConnection(output, code); }},
     }}};
     return table;
 }

@@ -8,7 +8,8 @@ namespace {
 
 // The adapters from the whole state to the page modules, which know only their parts: a codec
 // gets the image and its page's working copy, and the binding tables where the page keeps
-// bindings; the items in words get the page's working copy.
+// bindings; the items in words get the page's working copy, and the view's choices where the
+// page's words depend on them.
 template <auto Copy, auto Codec> void withPage(SharedData &data)
 {
     Codec(data.SettingsImage, data.copies.*Copy);
@@ -17,9 +18,13 @@ template <auto Copy, auto Codec> void withPageAndBindings(SharedData &data)
 {
     Codec(data.SettingsImage, data.copies.*Copy, data.bindings);
 }
-template <auto Copy, auto Items> QList<ShownItem> itemsOf(const SharedData &data)
+template <auto Copy, auto Items>
+QList<ShownItem> itemsOf(const SharedData &data, const ShownOptions &options)
 {
-    return Items(data.copies.*Copy);
+    if constexpr (requires { Items(data.copies.*Copy, options); })
+        return Items(data.copies.*Copy, options);
+    else
+        return Items(data.copies.*Copy);
 }
 // The check lines get the page's working copies before and after, and the binding tables (and
 // the image) after the change where the page's words name what an item is bound to.

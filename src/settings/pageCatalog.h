@@ -46,9 +46,9 @@ struct PageEntry
     QString caption; // the tab's
     // What "Записать" sends while the page is shown; none: "Записать" is disabled there.
     QList<AddressRange> writeRanges;
-    // The page's items in words, top to bottom, from its working copy; none for pages without
-    // items.
-    QList<ShownItem> (*shownItems)(const SharedData &) = nullptr;
+    // The page's items in words, top to bottom, from its working copy as the view's choices
+    // show it; none for pages without items.
+    QList<ShownItem> (*shownItems)(const SharedData &, const ShownOptions &) = nullptr;
     // The caption over the items' titles ("Шлейфы:"); empty where the page heads none.
     QString itemCaption;
     // What to check on the panel after its settings went from `before` to `after`: the page's

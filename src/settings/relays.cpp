@@ -250,20 +250,44 @@ const RelayColumnTable &RelayColumns()
 {
     const QStringList &headings = RelayColumnCaptions();
     static const RelayColumnTable table{{{
-        {RelayColumn::Mode, headings[1],
-         [](const RelaysWorkingCopy &copy, int row) { return copy.relays[size_t(row)].modeText; }},
-        {RelayColumn::Activity, headings[2],
-         [](const RelaysWorkingCopy &copy, int row) {
-             return copy.relays[size_t(row)].activityText;
-         }},
-        {RelayColumn::BindingMode, headings[3],
-         [](const RelaysWorkingCopy &copy, int row) {
-             return copy.relays[size_t(row)].bindingModeText;
-         }},
-        {RelayColumn::BindingList, headings[4],
-         [](const RelaysWorkingCopy &copy, int row) {
-             return copy.relays[size_t(row)].bindingText;
-         }},
+        {.id = RelayColumn::Mode,
+         .caption = headings[1],
+         .text = [](const RelaysWorkingCopy &copy,
+                    int row) { return copy.relays[size_t(row)].modeText; },
+         .choices = [](int) -> const ChoiceList & { return RelayModeChoices(); },
+         .code = [](const RelaysWorkingCopy &copy,
+                    int row) { return copy.relays[size_t(row)].mode; },
+         .choose = [](RelaysWorkingCopy &copy, int row,
+                      int code) { return copy.chooseMode(row, code); },
+         .applies = &RelayHasMode},
+        {.id = RelayColumn::Activity,
+         .caption = headings[2],
+         .text = [](const RelaysWorkingCopy &copy,
+                    int row) { return copy.relays[size_t(row)].activityText; },
+         .choices = [](int) -> const ChoiceList & { return RelayActivityChoices(); },
+         .code = [](const RelaysWorkingCopy &copy,
+                    int row) { return copy.relays[size_t(row)].activity; },
+         .choose = [](RelaysWorkingCopy &copy, int row,
+                      int code) { return copy.chooseActivity(row, code); },
+         .applies = &RelayHasActivity},
+        {.id = RelayColumn::BindingMode,
+         .caption = headings[3],
+         .text = [](const RelaysWorkingCopy &copy,
+                    int row) { return copy.relays[size_t(row)].bindingModeText; },
+         .choices = [](int) -> const ChoiceList & { return RelayBindingModeChoices(); },
+         .code = [](const RelaysWorkingCopy &copy,
+                    int row) { return copy.relays[size_t(row)].bindingMode; },
+         .choose = [](RelaysWorkingCopy &copy, int row,
+                      int code) { return copy.chooseBindingMode(row, code); },
+         .applies = &RelayHasBindingMode},
+        // Edited in the loop picker, whose tag for a relay's row is the row.
+        {.id = RelayColumn::BindingList,
+         .caption = headings[4],
+         .text = [](const RelaysWorkingCopy &copy,
+                    int row) { return copy.relays[size_t(row)].bindingText; },
+         .tag = [](int row) { return row; },
+         .hint = [](int) { return RelayBindingListHint(); },
+         .applies = &RelayHasBindingList},
     }}};
     return table;
 }

@@ -24,8 +24,8 @@ QList<CellAt> DifferingCells(const SharedData &shown, const SharedData &other, P
     const PageEntry &entry = CatalogEntry(page);
     if (!entry.shownItems)
         return {};
-    const QList<ShownItem> mine = entry.shownItems(shown);
-    const QList<ShownItem> theirs = entry.shownItems(other);
+    const QList<ShownItem> mine = entry.shownItems(shown, {});
+    const QList<ShownItem> theirs = entry.shownItems(other, {});
     QList<CellAt> cells;
     for (qsizetype item = 0; item < mine.size(); ++item) {
         const QStringList &a = mine[item].cells;
@@ -37,36 +37,20 @@ QList<CellAt> DifferingCells(const SharedData &shown, const SharedData &other, P
     return cells;
 }
 
-namespace {
-
-// The same settings showing passwords as asked: a copy, since whether passwords show is part of
-// the users page's working copy.
-SharedData withPasswords(const SharedData &data, bool shown)
-{
-    SharedData copy = data;
-    copy.errorSink = {};
-    copy.copies.users.passwordsShown = shown;
-    return copy;
-}
-
-} // namespace
-
 QList<ShownDifference> ShownDifferences(const SharedData &first, const SharedData &second,
                                         bool passwordsShown)
 {
     // Compared with every password in the open, reported as asked.
-    const SharedData firstOpen = withPasswords(first, true);
-    const SharedData secondOpen = withPasswords(second, true);
-    const SharedData firstShown = withPasswords(first, passwordsShown);
-    const SharedData secondShown = withPasswords(second, passwordsShown);
+    const ShownOptions open{.passwordsShown = true};
+    const ShownOptions asked{.passwordsShown = passwordsShown};
 
     QList<ShownDifference> differences;
     for (const PageId id : ShownPages()) {
         const PageEntry &page = CatalogEntry(id);
-        const QList<ShownItem> a = page.shownItems(firstOpen);
-        const QList<ShownItem> b = page.shownItems(secondOpen);
-        const QList<ShownItem> aShown = page.shownItems(firstShown);
-        const QList<ShownItem> bShown = page.shownItems(secondShown);
+        const QList<ShownItem> a = page.shownItems(first, open);
+        const QList<ShownItem> b = page.shownItems(second, open);
+        const QList<ShownItem> aShown = page.shownItems(first, asked);
+        const QList<ShownItem> bShown = page.shownItems(second, asked);
         for (qsizetype item = 0; item < a.size() && item < b.size(); ++item) {
             const ShownItem &mine = a[item];
             // Cells under one caption are one difference when any of them differs.

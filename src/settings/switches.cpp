@@ -240,22 +240,42 @@ const SwitchColumnTable &SwitchColumns()
 {
     const QStringList &headings = SwitchesColumnCaptions();
     static const SwitchColumnTable table{{{
-        {SwitchColumn::Mode, headings[1],
-         [](const SwitchesWorkingCopy &copy, int k) { return copy.switches[size_t(k)].modeText; }},
-        {SwitchColumn::Delay, headings[2],
-         [](const SwitchesWorkingCopy &copy, int k) { return copy.switches[size_t(k)].delayText; }},
-        {SwitchColumn::AndLoops, headings[3],
-         [](const SwitchesWorkingCopy &copy, int k) {
-             return copy.switches[size_t(k)].andLoopsText;
-         }},
-        {SwitchColumn::OrSwitches, headings[4],
-         [](const SwitchesWorkingCopy &copy, int k) {
-             return copy.switches[size_t(k)].orSwitchesText;
-         }},
-        {SwitchColumn::OrLoops, headings[5],
-         [](const SwitchesWorkingCopy &copy, int k) {
-             return copy.switches[size_t(k)].orLoopsText;
-         }},
+        {.id = SwitchColumn::Mode,
+         .caption = headings[1],
+         .text = [](const SwitchesWorkingCopy &copy,
+                    int k) { return copy.switches[size_t(k)].modeText; },
+         .choices = [](int) -> const ChoiceList & { return SwitchModeChoices(); },
+         .code = [](const SwitchesWorkingCopy &copy,
+                    int k) { return copy.switches[size_t(k)].mode; },
+         .choose = [](SwitchesWorkingCopy &copy, int k,
+                      int code) { return copy.chooseMode(k, code); }},
+        {.id = SwitchColumn::Delay,
+         .caption = headings[2],
+         .text = [](const SwitchesWorkingCopy &copy,
+                    int k) { return copy.switches[size_t(k)].delayText; },
+         .choices = [](int) -> const ChoiceList & { return SwitchDelayChoices(); },
+         .code = [](const SwitchesWorkingCopy &copy,
+                    int k) { return copy.switches[size_t(k)].delay; },
+         .choose = [](SwitchesWorkingCopy &copy, int k,
+                      int code) { return copy.chooseDelay(k, code); }},
+        {.id = SwitchColumn::AndLoops,
+         .caption = headings[3],
+         .text = [](const SwitchesWorkingCopy &copy,
+                    int k) { return copy.switches[size_t(k)].andLoopsText; },
+         .tag = &SwitchAndLoopsTag,
+         .hint = [](int) { return SwitchAndLoopsHint(); }},
+        {.id = SwitchColumn::OrSwitches,
+         .caption = headings[4],
+         .text = [](const SwitchesWorkingCopy &copy,
+                    int k) { return copy.switches[size_t(k)].orSwitchesText; },
+         .tag = &SwitchOrSwitchesTag,
+         .hint = [](int) { return SwitchOrSwitchesHint(); }},
+        {.id = SwitchColumn::OrLoops,
+         .caption = headings[5],
+         .text = [](const SwitchesWorkingCopy &copy,
+                    int k) { return copy.switches[size_t(k)].orLoopsText; },
+         .tag = &SwitchOrLoopsTag,
+         .hint = [](int) { return SwitchOrLoopsHint(); }},
     }}};
     return table;
 }

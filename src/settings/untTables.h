@@ -97,13 +97,50 @@ private:
     int place = 0;
 };
 
+// The view's choices, which are no settings: how the items in words show what a page holds.
+struct ShownOptions
+{
+    bool passwordsShown = false; // "Показать" / "Скрыть"
+};
+
 // One column of a page: its id, the caption over it (as ShownItem::captions) and how its cell's
-// text is taken from the page's working copy for item `item`.
+// text is taken from the page's working copy for item `item`; then what the page's cell needs
+// to edit it. A cell chosen from a list has `choices`, the `code` it stands on and the rule for
+// a choice (`choose`: whether the item changed; a code outside the list changes nothing). A
+// cell edited in an editor of its own has the `tag` the editor knows it by (a PickerTag, a
+// phone cell's number). A cell with neither only shows its text.
 template <typename Column, typename Copy> struct PageColumn
 {
     Column id;
     QString caption;
     QString (*text)(const Copy &copy, int item) = nullptr;
+
+    const ChoiceList &(*choices)(int item) = nullptr;
+    int (*code)(const Copy &copy, int item) = nullptr;
+    bool (*choose)(Copy &copy, int item, int code) = nullptr;
+    int (*tag)(int item) = nullptr;
+    // The hint of a cell that is no list (a list's hint is its choices').
+    QString (*hint)(int item) = nullptr;
+    // Whether the item's cell reacts to the technician now; none: always.
+    bool (*enabled)(const Copy &copy, int item) = nullptr;
+    // Whether the item has the cell at all; none: every item has it. Where it has not, the
+    // cell shows its text, disabled, for good.
+    bool (*applies)(int item) = nullptr;
+    // What the cell shows instead of its text while the view hides passwords; none: the text
+    // always shows.
+    QString (*masked)() = nullptr;
+
+    // The text as the view shows it.
+    QString shown(const Copy &copy, int item, const ShownOptions &options) const
+    {
+        return masked && !options.passwordsShown ? masked() : text(copy, item);
+    }
+
+    bool chosen() const { return choices != nullptr; }
+    bool editedInDialog() const { return tag != nullptr; }
+    bool appliesTo(int item) const { return !applies || applies(item); }
+    bool enabledFor(const Copy &copy, int item) const { return !enabled || enabled(copy, item); }
+    QString hintFor(int item) const { return hint ? hint(item) : QString(); }
 };
 
 // The columns of a page's items, left to right: the one table the core's items in words and
@@ -126,13 +163,14 @@ template <typename Column, typename Copy, std::size_t Count> struct ColumnTable
         return true;
     }
 
-    // The item at `place` (top to bottom) in words: its title, then each column's text and
-    // caption.
-    ShownItem item(const QString &title, const Copy &copy, int place) const
+    // The item at `place` (top to bottom) in words: its title, then each column's text as the
+    // view shows it, and caption.
+    ShownItem item(const QString &title, const Copy &copy, int place,
+                   const ShownOptions &options = {}) const
     {
         ShownItem shown{title, {}, {}};
         for (const PageColumn<Column, Copy> &column : columns) {
-            shown.cells << column.text(copy, place);
+            shown.cells << column.shown(copy, place, options);
             shown.captions << column.caption;
         }
         return shown;
@@ -153,7 +191,7 @@ template <typename Column, typename After> struct CheckRule
 QString TitleInSentence(const QString &title);
 
 // A page's check lines: one for each item whose cells under some rule's columns differ between
-// `before` and `after` (as the items in words show them), "title: " and the words of every rule
+// `before` and `after` (their texts, passwords in the open), "title: " and the words of every rule
 // whose columns changed, in the table's order, joined by "; ". Items top to bottom, titled by
 // `titles`.
 template <typename Column, typename Copy, std::size_t Count, typename After>

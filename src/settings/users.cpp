@@ -94,9 +94,9 @@ UsersWorkingCopy::UsersWorkingCopy(const QByteArray &factoryPassword)
     PasswordSlots.fill(factoryPassword);
 }
 
-QString UsersWorkingCopy::passwordText(int user) const
+QString UsersWorkingCopy::passwordText(int user, const ShownOptions &options) const
 {
-    return passwordsShown ? PanelCharactersText(PasswordSlots[user]) : MaskedPasswordText();
+    return UserColumns()[UserColumn::Password].shown(*this, user, options);
 }
 
 void DecodeAccessLevels(const ImageBytes &image, UsersWorkingCopy &users)
@@ -123,19 +123,24 @@ const UserColumnTable &UserColumns()
 {
     const QStringList &headings = UsersColumnCaptions();
     static const UserColumnTable table{{{
-        {UserColumn::Password, headings[1],
-         [](const UsersWorkingCopy &copy, int user) { return copy.passwordText(user); }},
-        {UserColumn::AccessLevel, headings[2],
-         [](const UsersWorkingCopy &copy, int user) { return copy.levelTexts[user]; }},
+        {.id = UserColumn::Password,
+         .caption = headings[1],
+         .text = [](const UsersWorkingCopy &copy,
+                    int user) { return PanelCharactersText(copy.PasswordSlots[user]); },
+         .masked = &MaskedPasswordText},
+        {.id = UserColumn::AccessLevel,
+         .caption = headings[2],
+         .text = [](const UsersWorkingCopy &copy, int user) { return copy.levelTexts[user]; },
+         .hint = [](int) { return AccessLevelHint(); }},
     }}};
     return table;
 }
 
-QList<ShownItem> UsersShownItems(const UsersWorkingCopy &users)
+QList<ShownItem> UsersShownItems(const UsersWorkingCopy &users, const ShownOptions &options)
 {
     QList<ShownItem> items;
     for (int user = 0; user < UserCount; ++user)
-        items.append(UserColumns().item(UserTitle(user), users, user));
+        items.append(UserColumns().item(UserTitle(user), users, user, options));
     return items;
 }
 
@@ -152,14 +157,10 @@ QStringList UsersChangeChecks(const UsersWorkingCopy &before, const UsersWorking
                     copy.levelTexts[size_t(user)];
          }},
     };
-    // Compared in the open: a masked password reads "********" on both sides.
-    UsersWorkingCopy first = before;
-    UsersWorkingCopy second = after;
-    first.passwordsShown = second.passwordsShown = true;
     QStringList titles;
     for (int user = 0; user < UserCount; ++user)
         titles << UserTitle(user);
-    return CheckLines(UserColumns(), titles, first, second, second, rules);
+    return CheckLines(UserColumns(), titles, before, after, after, rules);
 }
 
 } // namespace kliro

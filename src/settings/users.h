@@ -40,19 +40,18 @@ QString FactoryPasswordKey(); // "users/factoryPassword"
 QString FactoryPasswordRefusedText(const QString &value);
 
 // The users page between decodes: the slots of the passwords as last decoded (spaces
-// dropped), the levels' texts, and whether the passwords are shown or masked.
+// dropped) and the levels' texts. Whether the passwords show is the view's (ShownOptions).
 struct UsersWorkingCopy
 {
-    // Start-up: levels "1", every slot `factoryPassword`, masked.
+    // Start-up: levels "1", every slot `factoryPassword`.
     explicit UsersWorkingCopy(const QByteArray &factoryPassword = FactoryDefaultPassword());
 
     std::array<QString, UserCount> levelTexts;
     std::array<QByteArray, UserCount> PasswordSlots;
-    // "Показать" / "Скрыть": survives decodes and page changes; only the button changes it.
-    bool passwordsShown = false;
 
-    // What a password label shows: the slot when shown, "********" otherwise.
-    QString passwordText(int user) const;
+    // What a password label shows: the slot when the view shows passwords, "********"
+    // otherwise.
+    QString passwordText(int user, const ShownOptions &options = {}) const;
 };
 
 // The columns of a user's item, left to right.
@@ -68,8 +67,8 @@ const UserColumnTable &UserColumns();
 void DecodeAccessLevels(const ImageBytes &image, UsersWorkingCopy &users);
 void DecodeUsers(const ImageBytes &image, UsersWorkingCopy &users);
 
-// Each user in words: its title, then its columns (the password as the page shows it).
-QList<ShownItem> UsersShownItems(const UsersWorkingCopy &users);
+// Each user in words: its title, then its columns (the password as the view shows it).
+QList<ShownItem> UsersShownItems(const UsersWorkingCopy &users, const ShownOptions &options = {});
 
 // What to check on the panel after a change: one line per user whose password or access level
 // differs ("Пользователь 3: проверить вход по новому паролю"). Passwords are compared as they

@@ -17,12 +17,12 @@ int runShow(const QStringList &args)
     data.errorSink = printError;
     if (!LoadSettingsFile(data, args.last()))
         return ExitFailed;
-    data.copies.users.passwordsShown = passwords;
+    const ShownOptions options{.passwordsShown = passwords};
     // Each line: the page's tab caption, the item's title, then its cells left to right
     // ("---" for a cell that does not apply).
     for (const PageId id : ShownPages()) {
         const PageEntry &page = CatalogEntry(id);
-        for (const ShownItem &item : page.shownItems(data))
+        for (const ShownItem &item : page.shownItems(data, options))
             printOut(QStringList{page.caption, item.title, item.cells.join(u'\t')}.join(u'\t'));
     }
     return ExitOk;
