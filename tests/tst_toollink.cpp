@@ -32,6 +32,8 @@ private slots:
     void writeIsCheckedByReadingBack();
     void fingerprintOfFileAndPanel();
     void transfersAreJournaled();
+    void writeOverWarningsOnlyWhenForced_data();
+    void writeOverWarningsOnlyWhenForced();
 
 private:
     std::unique_ptr<EmulatedPanel> emulated;
@@ -92,8 +94,9 @@ void TestToolLink::writeSendsTheFile()
         ImageChecksum(expected.SettingsImage, 0, LastSettingsAddress);
 
     const QString backups = emulated->dir.filePath(QStringLiteral("backups"));
-    const ToolRun run = runTool({QStringLiteral("write"), QStringLiteral("--port"), port,
-                                 QStringLiteral("--backup-dir"), backups, in});
+    const ToolRun run =
+        runTool({QStringLiteral("write"), QStringLiteral("--force"), QStringLiteral("--port"), port,
+                 QStringLiteral("--backup-dir"), backups, in});
     QCOMPARE(run.status, 0);
     QCOMPARE(emulated->panel.requestCount(), 42 + 29 + 29); // read first, written, read back
     const PanelMemory after = emulated->panel.memory();
@@ -317,8 +320,8 @@ void TestToolLink::writeIsCheckedByReadingBack()
     emulated->panel.setFaults(faults);
     const QString in =
         sampleFile(emulated->dir.path(), QStringLiteral("in.kls"), QStringLiteral(u"Объект 7"));
-    const ToolRun run = runTool({QStringLiteral("write"), QStringLiteral("--port"), port,
-                                 QStringLiteral("--backup-dir"),
+    const ToolRun run = runTool({QStringLiteral("write"), QStringLiteral("--force"),
+                                 QStringLiteral("--port"), port, QStringLiteral("--backup-dir"),
                                  emulated->dir.filePath(QStringLiteral("backups")), in});
     if (storeWrong < 0) {
         QCOMPARE(run.status, 0);
@@ -355,8 +358,8 @@ void TestToolLink::fingerprintOfFileAndPanel()
         runTool({QStringLiteral("fingerprint"), QStringLiteral("--port"), port});
     QCOMPARE(panelBefore.status, 0);
     QVERIFY(panelBefore.out != a.out);
-    QCOMPARE(runTool({QStringLiteral("write"), QStringLiteral("--port"), port,
-                      QStringLiteral("--backup-dir"),
+    QCOMPARE(runTool({QStringLiteral("write"), QStringLiteral("--force"), QStringLiteral("--port"),
+                      port, QStringLiteral("--backup-dir"),
                       QDir(folder).filePath(QStringLiteral("backups")), first})
                  .status,
              0);
@@ -381,9 +384,9 @@ void TestToolLink::transfersAreJournaled()
     const QString in =
         sampleFile(folder, QStringLiteral("in.kls"), QStringLiteral(u"Объект 7\nщит"));
     const auto write = [&](const QString &journalPath) {
-        return runTool({QStringLiteral("write"), QStringLiteral("--port"), port,
-                        QStringLiteral("--backup-dir"), backups, QStringLiteral("--journal"),
-                        journalPath, in});
+        return runTool({QStringLiteral("write"), QStringLiteral("--force"),
+                        QStringLiteral("--port"), port, QStringLiteral("--backup-dir"), backups,
+                        QStringLiteral("--journal"), journalPath, in});
     };
 
     // No journal can be made inside a file: not one block goes out.
@@ -429,6 +432,58 @@ void TestToolLink::transfersAreJournaled()
                       QStringLiteral("ffffffff"), act})
                  .status,
              1);
+}
+
+void TestToolLink::writeOverWarningsOnlyWhenForced_data()
+{
+    QTest::addColumn<bool>("contradictory"); // the file, not the shipped sample
+    QTest::addColumn<bool>("forced");
+    QTest::addColumn<int>("status");
+    QTest::newRow("warnings, not forced") << true << false << 1;
+    QTest::newRow("warnings, --force") << true << true << 0;
+    QTest::newRow("no warnings") << false << false << 0;
+}
+
+// The checks' warnings are printed as check prints them, and while there are any the panel
+// hears nothing unless --force was given.
+void TestToolLink::writeOverWarningsOnlyWhenForced()
+{
+    QFETCH(bool, contradictory);
+    QFETCH(bool, forced);
+    QFETCH(int, status);
+    const QString folder = emulated->dir.path();
+    QString in = QDir(folder).filePath(QStringLiteral("shipped.kls"));
+    if (contradictory)
+        in = sampleFile(folder, QStringLiteral("in.kls"), QStringLiteral(u"Объект 7"));
+    else
+        QVERIFY(QFile::copy(QStringLiteral(":/samples/sample.kls"), in));
+    const ToolRun checked = runTool({QStringLiteral("check"), in});
+    QCOMPARE(checked.status, 0);
+
+    QStringList args{QStringLiteral("write"),
+                     QStringLiteral("--port"),
+                     port,
+                     QStringLiteral("--backup-dir"),
+                     QDir(folder).filePath(QStringLiteral("b")),
+                     QStringLiteral("--journal"),
+                     QDir(folder).filePath(QStringLiteral("journal.sqlite")),
+                     in};
+    if (forced)
+        args.insert(1, QStringLiteral("--force"));
+    const ToolRun run = runTool(args);
+    QCOMPARE(run.status, status);
+    const QStringList printed = run.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(printed.isEmpty(), !contradictory);
+    for (const QString &line : printed)
+        QVERIFY2(checked.out.split(u'\n').contains(line), qPrintable(line));
+    if (status == 0) {
+        QCOMPARE(emulated->panel.requestCount(), 42 + 29 + 29);
+    } else {
+        QCOMPARE(emulated->panel.requestCount(), 0);
+        QVERIFY2(run.err.contains(QStringLiteral(u"запись в прибор не выполнена")) &&
+                     run.err.contains(QStringLiteral("--force")),
+                 qPrintable(run.err));
+    }
 }
 
 #include "tst_toollink.moc"

@@ -3,10 +3,12 @@
 #include "fingerprint.h"
 #include "journal.h"
 #include "journalRecorder.h"
+#include "settingsChecks.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
 #include "untLink.h"
 #include "untSettingsFile.h"
+#include "users.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -135,15 +137,21 @@ private:
     bool progressLine = false;
 };
 
-// "--port DEV" and the other options `names` allows, each with its value, in any order
-// around one file name.
+// "--port DEV" and the other options `names` allows, each with its value, and the options
+// `flags` allows, without one (an empty value), in any order around one file name.
 bool optionsAndFile(const QStringList &args, const QStringList &names,
-                    QMap<QString, QString> &options, QString &file)
+                    QMap<QString, QString> &options, QString &file, const QStringList &flags = {})
 {
     QStringList rest;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (!args[i].startsWith(QStringLiteral("--"))) {
             rest << args[i];
+            continue;
+        }
+        if (flags.contains(args[i])) {
+            if (options.contains(args[i]))
+                return false;
+            options.insert(args[i], QString());
             continue;
         }
         if (!names.contains(args[i]) || options.contains(args[i]) || i + 1 >= args.size() ||
@@ -213,10 +221,10 @@ int runWrite(const QStringList &args)
                         {QStringLiteral("--port"), QStringLiteral("--page"),
                          QStringLiteral("--backup-dir"), QStringLiteral("--journal"),
                          QStringLiteral("--site")},
-                        options, inName))
+                        options, inName, {QStringLiteral("--force")}))
         return usageError(QStringLiteral(u"использование: kliro-tool write --port ПОРТ "
                                          u"[--page СТРАНИЦА] [--backup-dir ПАПКА] "
-                                         u"[--journal ФАЙЛ] [--site ОБЪЕКТ] ФАЙЛ"));
+                                         u"[--journal ФАЙЛ] [--site ОБЪЕКТ] [--force] ФАЙЛ"));
 
     std::optional<PageId> page;
     if (options.contains(QStringLiteral("--page"))) {
@@ -238,6 +246,19 @@ int runWrite(const QStringList &args)
         session.link.setBackupFolder(options.value(QStringLiteral("--backup-dir")));
     if (!LoadSettingsFile(session.data, inName))
         return ExitFailed;
+    // The window lists these and asks before the write; the tool lists them as check does and
+    // writes over them only when told to beforehand.
+    const QList<SettingsWarning> warnings = WarningsForWrite(
+        SettingsWarnings(session.data, FactoryPassword(session.data.errorSink)), page);
+    for (const SettingsWarning &warning : warnings)
+        printOut(WarningLine(warning));
+    if (!warnings.isEmpty() && !options.contains(QStringLiteral("--force"))) {
+        printErr(QStringLiteral(u"%1 (%2): запись в прибор не выполнена. Исправьте настройки "
+                                u"или запишите их всё равно с --force.")
+                     .arg(SettingsWarningsCaption())
+                     .arg(warnings.size()));
+        return ExitFailed;
+    }
     const bool started = page ? session.link.writePage(*page) : session.link.writeAll();
     if (!session.run(started, &DeviceLink::writeCompleted))
         return ExitFailed;
