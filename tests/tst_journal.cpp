@@ -286,13 +286,14 @@ void TestJournal::recorderWritesEachEnd_data()
     QTest::newRow("page verified") << O::WritePage << int(PageId::Loops) << R::Verified << 4 << 4
                                    << true << true << true << u"Записано и проверено"_qs;
     QTest::newRow("all interrupted") << O::WriteAll << -1 << R::Interrupted << 11 << 29 << true
-                                     << true << true << u"Прервано на блоке 12 из 29"_qs;
+                                     << true << true << u"Прервано: записано 11 из 29 блоков"_qs;
     QTest::newRow("all verify failed") << O::WriteAll << -1 << R::VerifyFailed << 29 << 29 << true
                                        << true << true << u"Проверка не пройдена"_qs;
-    QTest::newRow("all cancelled")
-        << O::WriteAll << -1 << R::Cancelled << 4 << 29 << true << true << true << u"Отменено"_qs;
-    QTest::newRow("page port lost") << O::WritePage << int(PageId::Users) << R::PortLost << 1 << 8
-                                    << true << true << true << u"Связь потеряна"_qs;
+    QTest::newRow("all cancelled") << O::WriteAll << -1 << R::Cancelled << 4 << 29 << true << true
+                                   << true << u"Отменено: записано 4 из 29 блоков"_qs;
+    QTest::newRow("page port lost")
+        << O::WritePage << int(PageId::Users) << R::PortLost << 1 << 8 << true << true << true
+        << u"Связь потеряна: записано 1 из 8 блоков"_qs;
     QTest::newRow("backup restored") << O::RestoreBackup << -1 << R::Verified << 29 << 29 << true
                                      << true << true << u"Записано и проверено"_qs;
     QTest::newRow("write whose first read failed") << O::WriteAll << -1 << R::Failed << 0 << 29

@@ -518,7 +518,7 @@ void TestSharedJournal::concurrentPushesStoreEachOnce()
              QStringList{"40|40"});
     QCOMPARE(raw.rows(QStringLiteral("SELECT count(*) FROM transfer_ends")), QStringList{"40"});
     QCOMPARE(raw.rows(QStringLiteral("SELECT version FROM journal_schema ORDER BY version")),
-             (QStringList{"1", "2"}));
+             (QStringList{"1", "2", "3"}));
 }
 
 // The server stops dead after the third entry: the push says so, nothing is lost on the
@@ -728,7 +728,7 @@ void TestSharedJournal::migratesFromVersionOne()
     shared.close();
     RawConnection now(driver, target);
     QCOMPARE(now.rows(QStringLiteral("SELECT version FROM journal_schema ORDER BY version")),
-             (QStringList{"1", "2"}));
+             (QStringList{"1", "2", "3"}));
     QCOMPARE(now.rows(QStringLiteral("SELECT count(*) FROM shared_sent")), QStringList{"0"});
 }
 

@@ -117,8 +117,12 @@ void TransferCommands::writeAll()
 
 void TransferCommands::repeatWrite()
 {
-    if (lastWrite)
-        start(*lastWrite);
+    if (!lastWrite)
+        return;
+    // One job with the try it repeats: its record runs from the panel before the first.
+    if (journal)
+        journal->recorder().continueLastJob();
+    start(*lastWrite);
 }
 
 void TransferCommands::restoreBackup()
@@ -131,8 +135,11 @@ void TransferCommands::restoreBackup()
                        u"в приборе такими, какими были до той записи. Показанные настройки не "
                        u"изменятся.")
             .arg(port.portName(), QDir::toNativeSeparators(restorable->path));
-    if (AskYesNo(question))
-        start({WriteKind::Backup});
+    if (!AskYesNo(question))
+        return;
+    if (journal)
+        journal->recorder().continueLastJob();
+    start({WriteKind::Backup});
 }
 
 QString TransferCommands::writeTitle(const Write &write) const
@@ -173,6 +180,8 @@ bool TransferCommands::warningsAllowWrite(std::optional<PageId> page)
 {
     const QList<SettingsWarning> warnings =
         WarningsForWrite(SettingsWarnings(data, FactoryPassword(data.errorSink)), page);
+    if (journal)
+        journal->recorder().setWarningsWrittenOver({});
     if (warnings.isEmpty())
         return true;
     QStringList lines;
@@ -183,8 +192,12 @@ bool TransferCommands::warningsAllowWrite(std::optional<PageId> page)
                              .arg(SettingsWarningsCaption())
                              .arg(warnings.size())
                              .arg(lines.join(u'\n'));
-    // A warning never forbids the write; it is the technician who decides.
-    return AskChoice({QMessageBox::Warning, text, WriteWarningsAnswers(), 1, 1}) == 0;
+    // A warning never forbids the write; it is the technician who decides, and the act says so.
+    if (AskChoice({QMessageBox::Warning, text, WriteWarningsAnswers(), 1, 1}) != 0)
+        return false;
+    if (journal)
+        journal->recorder().setWarningsWrittenOver(lines);
+    return true;
 }
 
 void TransferCommands::backupSaved(const QString &path)

@@ -148,6 +148,8 @@ void printEntry(const JournalEntry &entry)
         printOut(name + u'\t' + field(value));
     };
     line(QStringLiteral(u"Запись:"), entry.id);
+    if (JobOf(entry) != entry.id)
+        line(QStringLiteral(u"Продолжает запись:"), JobOf(entry));
     line(QStringLiteral(u"Начало:"), timeText(entry.startedLocal));
     line(QStringLiteral(u"Окончание:"), timeText(entry.endedLocal));
     line(QStringLiteral(u"Объект:"), entry.site);
@@ -169,6 +171,8 @@ void printEntry(const JournalEntry &entry)
         line(QStringLiteral(u"Описание:"), text);
     if (!entry.reason.isEmpty())
         line(QStringLiteral(u"Причина:"), entry.reason);
+    for (const QString &warning : entry.warningsWrittenOver)
+        line(QStringLiteral(u"Записано несмотря на:"), warning);
     line(QStringLiteral(u"Различия:"), QString::number(entry.differences.size()));
     for (const JournalDifference &difference : entry.differences)
         printOut(QStringList{difference.page, difference.itemTitle, difference.caption,

@@ -167,6 +167,22 @@ bool optionsAndFile(const QStringList &args, const QStringList &names,
     return true;
 }
 
+// The newest write through `port` in `journal`, when it stopped half-way.
+std::optional<JournalEntry> lastCutWrite(const Journal &journal, const QString &port)
+{
+    if (!journal.isOpen())
+        return std::nullopt;
+    for (const JournalEntry &entry : journal.entries()) {
+        if (entry.port != port || entry.operation == TransferOperation::Read ||
+            entry.operation == TransferOperation::ReadToCompare)
+            continue;
+        if (IsCutWrite(entry))
+            return entry;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // The pages "Записать" writes, by their tab captions.
 QStringList writtenCaptions()
 {
@@ -259,8 +275,22 @@ int runWrite(const QStringList &args)
                      .arg(warnings.size()));
         return ExitFailed;
     }
+    // The last write through this port stopped half-way: this one continues its job if the
+    // panel still holds what that try left.
+    const std::optional<JournalEntry> cut = lastCutWrite(session.journal, session.port.portName());
+    if (cut)
+        session.recorder.continueJobIfPanelAsLeft(*cut);
     const bool started = page ? session.link.writePage(*page) : session.link.writeAll();
-    if (!session.run(started, &DeviceLink::writeCompleted))
+    const bool written = session.run(started, &DeviceLink::writeCompleted);
+    if (cut && !session.recorder.jobId().isEmpty())
+        printErr(session.recorder.continuedJob()
+                     ? QStringLiteral(u"Продолжена прерванная запись %1 (%2): прибор хранит то, "
+                                      u"что она оставила; в журнале и акте это одна запись.")
+                           .arg(JobOf(*cut), ResultText(*cut))
+                     : QStringLiteral(u"Начата новая запись: прибор хранит не то, что оставила "
+                                      u"прерванная запись %1 (%2), или порт другой.")
+                           .arg(JobOf(*cut), ResultText(*cut)));
+    if (!written)
         return ExitFailed;
     // The same confirmation as the program's: every block read back as it was sent.
     printErr(page ? QStringLiteral(u"Записано и проверено: страница «%1» из файла %2")
