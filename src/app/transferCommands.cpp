@@ -71,6 +71,7 @@ TransferCommands::TransferCommands(TfrmMain &window, SharedData &data, DeviceLin
     connect(&link, &DeviceLink::mirrorChanged, this, &TransferCommands::showPanelState);
     connect(&link, &DeviceLink::beep, this, &QApplication::beep);
     connect(&link, &DeviceLink::readCompleted, this, [this] {
+        unfinished = false;
         emit done(QStringLiteral(u"Считано"),
                   QStringLiteral(u"Настройки считаны из прибора (%1); отпечаток настроек %2")
                       .arg(this->port.portName(), ImageFingerprint(this->link.mirror().bytes())));
@@ -79,6 +80,7 @@ TransferCommands::TransferCommands(TfrmMain &window, SharedData &data, DeviceLin
     connect(&link, &DeviceLink::writeCompleted, this, [this] {
         // The panel is whole again: nothing is left to restore.
         restorable.reset();
+        unfinished = false;
         emit done(
             QStringLiteral(u"Записано и проверено"),
             QStringLiteral(u"%1; прочитано обратно и совпало; отпечаток настроек в приборе %2")
@@ -215,6 +217,8 @@ void TransferCommands::backupSaved(const QString &path)
 
 void TransferCommands::stopped(const TransferStop &stop)
 {
+    if (stop.verification || (stop.writing && stop.blocksWritten > 0))
+        unfinished = true;
     if (stop.verification)
         showVerifyStop(stop);
     else if (stop.writing)

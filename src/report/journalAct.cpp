@@ -33,14 +33,6 @@ void markChangedPasswords(const JournalEntry &entry, UsersWorkingCopy &before,
     }
 }
 
-QString withoutColon(QString text)
-{
-    text = text.trimmed();
-    while (text.endsWith(u':'))
-        text.chop(1);
-    return text;
-}
-
 // Per setting the panel holds otherwise than it was written: "Реле / Пожар / Активность:
 // записано 03м., в приборе 01м."; a byte no page shows by its address.
 QStringList notAsWritten(const ImageBytes &written, const ImageBytes &panel)
@@ -48,14 +40,9 @@ QStringList notAsWritten(const ImageBytes &written, const ImageBytes &panel)
     QStringList lines;
     const auto sent = DecodedSettings(written);
     const auto held = DecodedSettings(panel);
-    for (const ShownDifference &difference : ShownDifferences(*sent, *held)) {
-        QStringList where{CatalogEntry(difference.page).caption,
-                          withoutColon(difference.itemTitle)};
-        if (!difference.caption.isEmpty())
-            where << withoutColon(difference.caption);
+    for (const ShownDifference &difference : ShownDifferences(*sent, *held))
         lines << QStringLiteral(u"%1: записано %2, в приборе %3")
-                     .arg(where.join(QStringLiteral(" / ")), difference.first, difference.second);
-    }
+                     .arg(ShownDifferencePlace(difference), difference.first, difference.second);
     if (!lines.isEmpty())
         return lines;
     for (int address = 0; address < PanelMemorySize; ++address)

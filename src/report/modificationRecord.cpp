@@ -43,7 +43,11 @@ QString factsTable(const ModificationRecord &record)
         {u"Проверка записи:", record.verification},
         {u"Причина изменения:", record.reason},
     }};
-    const auto row = [](const QString &caption, const QString &value) {
+    const auto row = [](const QString &caption, QString value) {
+        // A message that starts with its row's caption ("Проверка записи: блок 96 …") says it
+        // once.
+        if (value.startsWith(caption))
+            value = value.mid(caption.size()).trimmed();
         return QStringLiteral("<tr><th align=\"left\" width=\"35%\">%1</th>%2</tr>\n")
             .arg(esc(caption), PrintedValueCell(value));
     };

@@ -1,6 +1,7 @@
 // kliro-tool journal: the journal of transfers read from the command line, a line per entry,
 // and one entry whole with what it changed; the same of the team's shared journal, and the
 // sending of what the laptop's journal has not sent yet.
+#include "fingerprint.h"
 #include "journal.h"
 #include "journalSettings.h"
 #include "sharedJournal.h"
@@ -162,6 +163,8 @@ void printEntry(const JournalEntry &entry)
     line(QStringLiteral(u"Компьютер:"), entry.computer);
     line(QStringLiteral(u"Порт:"), entry.port);
     line(QStringLiteral(u"Отпечаток до:"), entry.beforeFingerprint);
+    if (entry.jobBefore)
+        line(QStringLiteral(u"Отпечаток до первой попытки:"), ImageFingerprint(*entry.jobBefore));
     line(QStringLiteral(u"Отпечаток после:"), entry.afterFingerprint);
     line(QStringLiteral(u"Резервная копия:"), QDir::toNativeSeparators(entry.backupPath));
     if (!PasswordsIncluded(entry))
