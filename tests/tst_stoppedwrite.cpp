@@ -9,6 +9,8 @@
 #include "emulatedPanel.h"
 #include "fileCommands.h"
 #include "fingerprint.h"
+#include "journalAct.h"
+#include "journalSession.h"
 #include "panelLine.h"
 #include "panelMirror.h"
 #include "settingsChecks.h"
@@ -107,6 +109,13 @@ struct Shell : PanelWindowTest
     const PanelMemory original = distinctMemory();
 };
 
+ImageBytes shellImage(const PanelMemory &memory)
+{
+    ImageBytes image{};
+    std::copy(memory.begin(), memory.end(), image.begin());
+    return image;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Stop)
@@ -129,6 +138,9 @@ private slots:
     void warningsBeforeAWrite();
     void writeReadBackWrong_data();
     void writeReadBackWrong();
+    void repeatIsOneJob();
+    void closeOnAHalfWrittenPanel_data();
+    void closeOnAHalfWrittenPanel();
 
 private:
     // The boxes as the technician would answer them; each one asked is recorded.
@@ -564,6 +576,169 @@ void TestStoppedWrite::writeReadBackWrong()
         shell.label("lblStatus")->text().startsWith(QStringLiteral(u"Записано и проверено в ")),
         TransferTimeoutMs);
     QVERIFY(shell.panelAddsUp());
+}
+
+// "Записать все" cut at block 11, then "Повторить запись": the journal holds two tries of one
+// job. The cut try keeps what it did (its blocks, the panel as they left it, its differences)
+// and its act says the write was cut; the repeat's act runs from the panel before the first try,
+// so every change that reached the panel in the first try is in it, and it keeps the warnings
+// the write was made over.
+void TestStoppedWrite::repeatIsOneJob()
+{
+    Shell shell;
+    shell.read();
+    shell.showOthers();
+    PanelFaults silent;
+    silent.faultFrom = shell.panel.requestCount() + 11;
+    silent.noReply = true;
+    shell.panel.setFaults(silent);
+    Journal &journal = shell.frmMain.journal->journal();
+    QStringList ids; // the entries of this case, in order
+    connect(&journal, &Journal::entryStarted, this, [&](const QString &id) { ids << id; });
+    QSignalSpy completed(shell.frmMain.link, &DeviceLink::writeCompleted);
+    QStringList warningLines;
+    answer = [&](const Choice &choice) {
+        if (choice.answers.contains(WriteStopAnswers().first())) {
+            shell.panel.setFaults({});
+            return int(choice.answers.indexOf(WriteStopAnswers().first()));
+        }
+        if (choice.answers == WriteWarningsAnswers())
+            for (const QString &line : choice.text.split(u'\n'))
+                if (line.startsWith(u'•'))
+                    warningLines << line;
+        return answerWriteAnyway(choice);
+    };
+    shell.startWrite(Written::All);
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, TransferTimeoutMs);
+    shell.waitIdle();
+    QCOMPARE(ids.size(), 2);
+    QString error;
+    const auto cut = journal.entry(ids[0], &error);
+    const auto repeat = journal.entry(ids[1], &error);
+    QVERIFY2(cut && repeat, qPrintable(error));
+
+    const ImageBytes original = shellImage(shell.original);
+    QCOMPARE(cut->result, TransferResult::Interrupted);
+    QCOMPARE(ResultText(*cut), QStringLiteral(u"Прервано: записано 11 из 29 блоков"));
+    QCOMPARE(*cut->before, original);
+    QVERIFY(cut->after && *cut->after != original);
+    QVERIFY(!cut->differences.isEmpty());
+    QCOMPARE(JobOf(*cut), cut->id);
+    QCOMPARE(JobOf(*repeat), cut->id);
+    QCOMPARE(*repeat->jobBefore, original);
+    QCOMPARE(repeat->result, TransferResult::Verified);
+    QCOMPARE(cut->warningsWrittenOver, warningLines);
+    QCOMPARE(repeat->warningsWrittenOver, warningLines);
+
+    const auto cutAct = EntryModificationRecord(*cut, &error);
+    QVERIFY2(cutAct, qPrintable(error));
+    QVERIFY2(cutAct->notices.value(0).startsWith(
+                 QStringLiteral(u"Запись прервана: записано 11 из 29 блоков")),
+             qPrintable(cutAct->notices.join(u'\n')));
+    QVERIFY(!ModificationRecordHtml(*cutAct).contains(QStringLiteral(u"функции проверены")));
+
+    const auto jobAct = EntryModificationRecord(*repeat, &error);
+    QVERIFY2(jobAct, qPrintable(error));
+    QVERIFY(jobAct->notices.isEmpty());
+    QVERIFY(ModificationRecordHtml(*jobAct).contains(QStringLiteral(u"функции проверены")));
+    QCOMPARE(jobAct->fingerprintBefore, ImageFingerprint(original));
+    const auto before = DecodedSettings(original);
+    const auto now = DecodedSettings(shellImage(shell.panel.memory()));
+    const ModificationRecord whole = MakeModificationRecord(*before, *now);
+    QCOMPARE(jobAct->changes.size(), whole.changes.size());
+    QCOMPARE(jobAct->checks, whole.checks);
+    // The repeat alone changed less: what the first try wrote is the job's too.
+    const auto repeatBefore = DecodedSettings(*repeat->before);
+    QVERIFY(ShownDifferences(*repeatBefore, *now).size() < whole.changes.size());
+}
+
+void TestStoppedWrite::closeOnAHalfWrittenPanel_data()
+{
+    QTest::addColumn<Stop>("stop"); // NoReply: cut at a block; CorruptEcho: the check failed
+    QTest::addColumn<QString>("answer");
+    const QStringList answers = CloseOnUnfinishedWriteAnswers();
+    const struct
+    {
+        const char *name;
+        Stop stop;
+    } states[] = {
+        {"cut", Stop::NoReply}, {"check failed", Stop::CorruptEcho}, {"line lost", Stop::LineLost}};
+    for (const auto &state : states) {
+        QTest::addRow("%s, Esc", state.name) << state.stop << QString();
+        if (state.stop != Stop::LineLost)
+            QTest::addRow("%s, repeat", state.name) << state.stop << answers.at(0);
+        QTest::addRow("%s, close", state.name) << state.stop << answers.at(2);
+    }
+}
+
+// Closing the window on a panel a write left half-written (also once the line is gone), or whose
+// check failed, asks first:
+// Esc keeps the program open, "Повторить запись" writes again and stays, "Закрыть программу"
+// closes. Once the panel is whole the window closes without the question.
+void TestStoppedWrite::closeOnAHalfWrittenPanel()
+{
+    QFETCH(Stop, stop);
+    QFETCH(QString, answer);
+    Shell shell;
+    shell.read();
+    shell.showOthers();
+    PanelFaults faults;
+    if (stop == Stop::CorruptEcho) {
+        faults.storeWrongAddress = 40;
+    } else if (stop == Stop::LineLost) {
+        faults.hangUpAtRequest = shell.panel.requestCount() + 5;
+    } else {
+        faults.faultFrom = shell.panel.requestCount() + 5;
+        faults.noReply = true;
+    }
+    shell.panel.setFaults(faults);
+    // The box after the stop: "Закрыть", things as they are.
+    this->answer = [&](const Choice &choice) {
+        if (choice.answers.contains(WriteStopAnswers().first()))
+            return choice.escapeAnswer;
+        return answerWriteAnyway(choice);
+    };
+    shell.startWrite(Written::All);
+    shell.waitIdle();
+    QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty() && shell.frmMain.isEnabled(), TransferTimeoutMs);
+    shell.panel.setFaults({});
+
+    asked.clear();
+    QSignalSpy completed(shell.frmMain.link, &DeviceLink::writeCompleted);
+    this->answer = [&](const Choice &choice) {
+        if (choice.answers.contains(CloseOnUnfinishedWriteAnswers().last()))
+            return answer.isEmpty() ? choice.escapeAnswer : int(choice.answers.indexOf(answer));
+        return answerWriteAnyway(choice);
+    };
+    shell.frmMain.close();
+    QCOMPARE(asked.size(), 1);
+    const Choice &question = asked.first();
+    QVERIFY2(question.text.startsWith(QStringLiteral(u"Прибор записан не полностью")),
+             qPrintable(question.text));
+    QVERIFY(question.answers.contains(CloseOnUnfinishedWriteAnswers().at(0)));
+    QVERIFY(question.answers.contains(CloseOnUnfinishedWriteAnswers().at(1)));
+    QVERIFY(question.answers.contains(CloseOnUnfinishedWriteAnswers().at(2)));
+    QVERIFY(!question.answers.at(question.escapeAnswer).startsWith(QStringLiteral(u"Закрыть")));
+
+    if (answer == CloseOnUnfinishedWriteAnswers().at(2)) {
+        QVERIFY(!shell.frmMain.isVisible());
+        return;
+    }
+    QVERIFY(shell.frmMain.isVisible());
+    if (answer.isEmpty()) {
+        QCOMPARE(completed.size(), 0);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, TransferTimeoutMs);
+    shell.waitIdle();
+    QVERIFY(shell.panelAddsUp());
+    // Whole again: nothing more to ask.
+    asked.clear();
+    shell.frmMain.close();
+    QVERIFY(!shell.frmMain.isVisible());
+    QVERIFY(std::none_of(asked.begin(), asked.end(), [](const Choice &choice) {
+        return choice.answers.contains(CloseOnUnfinishedWriteAnswers().last());
+    }));
 }
 
 #include "tst_stoppedwrite.moc"
