@@ -93,6 +93,14 @@ struct Shell : PanelWindowTest
         waitIdle();
         QTRY_VERIFY(frmMain.frmCompare->isVisible());
     }
+    // The panel falls silent at the next write's block `block` (from 0), after a read.
+    void silentFrom(int block)
+    {
+        PanelFaults silent;
+        silent.faultFrom = panel.requestCount() + block;
+        silent.noReply = true;
+        panel.setFaults(silent);
+    }
     bool panelAddsUp() const
     {
         const PanelMemory memory = panel.memory();
@@ -371,10 +379,7 @@ void TestStoppedWrite::restoreWritesTheBackupBack()
     Shell shell;
     shell.read();
     shell.showOthers();
-    PanelFaults silent;
-    silent.faultFrom = shell.panel.requestCount() + 11;
-    silent.noReply = true;
-    shell.panel.setFaults(silent);
+    shell.silentFrom(11);
     QSignalSpy completed(shell.frmMain.link, &DeviceLink::writeCompleted);
     answer = [&](const Choice &choice) {
         if (choice.answers.contains(WriteStopAnswers().first())) {
@@ -404,8 +409,7 @@ void TestStoppedWrite::restoreWritesTheBackupBack()
     // Asked and refused: nothing is written.
     yes = false;
     questions.clear();
-    silent.faultFrom = shell.panel.requestCount() + 11;
-    shell.panel.setFaults(silent);
+    shell.silentFrom(11);
     const int before = shell.writeRequests();
     shell.startWrite(Written::All);
     QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 1, TransferTimeoutMs);
@@ -588,10 +592,7 @@ void TestStoppedWrite::repeatIsOneJob()
     Shell shell;
     shell.read();
     shell.showOthers();
-    PanelFaults silent;
-    silent.faultFrom = shell.panel.requestCount() + 11;
-    silent.noReply = true;
-    shell.panel.setFaults(silent);
+    shell.silentFrom(11);
     Journal &journal = shell.frmMain.journal->journal();
     QStringList ids; // the entries of this case, in order
     connect(&journal, &Journal::entryStarted, this, [&](const QString &id) { ids << id; });
