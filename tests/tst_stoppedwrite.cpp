@@ -693,6 +693,9 @@ void TestStoppedWrite::closeOnAHalfWrittenPanel()
         faults.noReply = true;
     }
     shell.panel.setFaults(faults);
+    QStringList ids; // the journal's entries of this case
+    connect(&shell.frmMain.journal->journal(), &Journal::entryStarted, this,
+            [&](const QString &id) { ids << id; });
     // The box after the stop: "Закрыть", things as they are.
     this->answer = [&](const Choice &choice) {
         if (choice.answers.contains(WriteStopAnswers().first()))
@@ -703,6 +706,23 @@ void TestStoppedWrite::closeOnAHalfWrittenPanel()
     shell.waitIdle();
     QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty() && shell.frmMain.isEnabled(), TransferTimeoutMs);
     shell.panel.setFaults({});
+
+    // The journal keeps what the write did, also when the line went with it, and its act says
+    // first that the write is not done.
+    QCOMPARE(ids.size(), 1);
+    QString error;
+    const auto entry = shell.frmMain.journal->journal().entry(ids.first(), &error);
+    QVERIFY2(entry, qPrintable(error));
+    QVERIFY(entry->after && !entry->differences.isEmpty());
+    const auto act = EntryModificationRecord(*entry, &error);
+    QVERIFY2(act, qPrintable(error));
+    QVERIFY(!act->writeChecked);
+    if (stop == Stop::CorruptEcho)
+        QCOMPARE(act->notices.value(0), CheckFailedNotice());
+    else
+        QVERIFY2(act->notices.value(0).startsWith(QStringLiteral(u"Запись прервана: записано 5 из "
+                                                                 u"29 блоков")),
+                 qPrintable(act->notices.value(0)));
 
     asked.clear();
     QSignalSpy completed(shell.frmMain.link, &DeviceLink::writeCompleted);

@@ -41,10 +41,10 @@ void JournalRecorder::continueJobIfPanelAsLeft(const JournalEntry &cut)
 
 JournalRecorder::Job JournalRecorder::jobOf(const TransferRecord &record)
 {
-    const bool continues =
-        pendingJob && (!pendingJob->panelMustMatch ||
-                       (pendingJob->port == record.port && record.before && pendingJob->after &&
-                        *pendingJob->after == *record.before));
+    // Another port may lead to another panel: its write is a job of its own.
+    const bool continues = pendingJob && pendingJob->port == record.port &&
+                           (!pendingJob->panelMustMatch || (record.before && pendingJob->after &&
+                                                            *pendingJob->after == *record.before));
     Job job = continues ? *pendingJob : Job{record.id, record.before, {}, {}, {}, false};
     if (!nextWarnings.isEmpty() || !continues)
         job.warnings = nextWarnings;
