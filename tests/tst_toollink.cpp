@@ -503,6 +503,15 @@ void TestToolLink::writeOverWarningsOnlyWhenForced()
         QVERIFY2(checked.out.split(u'\n').contains(line), qPrintable(line));
     if (status == 0) {
         QCOMPARE(emulated->panel.requestCount(), 42 + 29 + 29);
+        // The journal keeps the warnings the write was made over, one for each printed.
+        Journal journal;
+        QString error;
+        QVERIFY2(journal.open(QDir(folder).filePath(QStringLiteral("journal.sqlite")), &error),
+                 qPrintable(error));
+        const QStringList kept = journal.entries().value(0).warningsWrittenOver;
+        QCOMPARE(kept.size(), printed.size());
+        for (qsizetype i = 0; i < kept.size(); ++i)
+            QVERIFY2(kept[i].endsWith(printed[i].section(u'\t', 2)), qPrintable(kept[i]));
     } else {
         QCOMPARE(emulated->panel.requestCount(), 0);
         QVERIFY2(run.err.contains(QStringLiteral(u"запись в прибор не выполнена")) &&

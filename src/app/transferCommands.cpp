@@ -188,8 +188,7 @@ bool TransferCommands::warningsAllowWrite(std::optional<PageId> page)
         return true;
     QStringList lines;
     for (const SettingsWarning &warning : warnings)
-        lines << QStringLiteral(u"• «%1», %2 %3")
-                     .arg(CatalogEntry(warning.page).caption, warning.item, warning.text);
+        lines << WarningListLine(warning);
     const QString text = QStringLiteral(u"%1 (%2):\n\n%3\n\nЗаписать в прибор всё равно?")
                              .arg(SettingsWarningsCaption())
                              .arg(warnings.size())

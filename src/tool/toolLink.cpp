@@ -268,6 +268,10 @@ int runWrite(const QStringList &args)
         SettingsWarnings(session.data, FactoryPassword(session.data.errorSink)), page);
     for (const SettingsWarning &warning : warnings)
         printOut(WarningLine(warning));
+    QStringList writtenOver;
+    for (const SettingsWarning &warning : warnings)
+        writtenOver << WarningListLine(warning);
+    session.recorder.setWarningsWrittenOver(writtenOver);
     if (!warnings.isEmpty() && !options.contains(QStringLiteral("--force"))) {
         printErr(QStringLiteral(u"%1 (%2): запись в прибор не выполнена. Исправьте настройки "
                                 u"или запишите их всё равно с --force.")
