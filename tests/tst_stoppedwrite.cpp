@@ -380,6 +380,9 @@ void TestStoppedWrite::restoreWritesTheBackupBack()
     shell.read();
     shell.showOthers();
     shell.silentFrom(11);
+    QStringList ids; // the journal's entries of this case
+    connect(&shell.frmMain.journal->journal(), &Journal::entryStarted, this,
+            [&](const QString &id) { ids << id; });
     QSignalSpy completed(shell.frmMain.link, &DeviceLink::writeCompleted);
     answer = [&](const Choice &choice) {
         if (choice.answers.contains(WriteStopAnswers().first())) {
@@ -402,6 +405,19 @@ void TestStoppedWrite::restoreWritesTheBackupBack()
              qPrintable(questions.first()));
     QCOMPARE(shell.panel.memory(), shell.original);
     QVERIFY(shell.label("lblPanelState")->isHidden());
+    // The restore ends the job the cut write began: its act, from the panel before the first
+    // try, finds the panel as it was.
+    QCOMPARE(ids.size(), 2);
+    QString error;
+    const auto restored = shell.frmMain.journal->journal().entry(ids[1], &error);
+    QVERIFY2(restored, qPrintable(error));
+    QCOMPARE(restored->operation, TransferOperation::RestoreBackup);
+    QCOMPARE(JobOf(*restored), ids[0]);
+    QVERIFY(restored->differences.isEmpty());
+    const auto act = EntryModificationRecord(*restored, &error);
+    QVERIFY2(act, qPrintable(error));
+    QVERIFY(act->changes.isEmpty());
+    QCOMPARE(act->fingerprintBefore, act->fingerprintAfter);
     // The pages still show what the technician had.
     QVERIFY(sameBytes(shell.data.SettingsImage, sim::PanelSim::sampleMemory(), 0, 31));
     QCOMPARE(errors, QStringList());
