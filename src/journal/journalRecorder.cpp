@@ -114,6 +114,9 @@ bool JournalRecorder::transferStarted(TransferRecord &record, QString *reason)
     QString error;
     if (journal.recordStart(startOf(record), &error))
         return true;
+    // A job this write was to begin begins with the entry its end will bring.
+    if (currentJob && currentJob->id == record.id)
+        currentJob.reset();
     record.id.clear();
     if (reason)
         *reason = isWrite(record.operation)
