@@ -9,6 +9,7 @@
 #include "journalSettings.h"
 #include "panelBackup.h"
 #include "programData.h"
+#include "protocol.h"
 #include "shownChanges.h"
 #include "testImages.h"
 #include "transferText.h"
@@ -198,6 +199,8 @@ private slots:
     void siteFollowsThePanel();
     void siteOfDescription_data();
     void siteOfDescription();
+    void resultSaysEachFactOnce_data();
+    void resultSaysEachFactOnce();
     void reasonAddedOnce();
     void rowsAreOnlyAdded();
     void entryByIdPrefix();
@@ -286,13 +289,14 @@ void TestJournal::recorderWritesEachEnd_data()
     QTest::newRow("page verified") << O::WritePage << int(PageId::Loops) << R::Verified << 4 << 4
                                    << true << true << true << u"Записано и проверено"_qs;
     QTest::newRow("all interrupted") << O::WriteAll << -1 << R::Interrupted << 11 << 29 << true
-                                     << true << true << u"Прервано на блоке 12 из 29"_qs;
+                                     << true << true << u"Прервано: записано 11 из 29 блоков"_qs;
     QTest::newRow("all verify failed") << O::WriteAll << -1 << R::VerifyFailed << 29 << 29 << true
                                        << true << true << u"Проверка не пройдена"_qs;
-    QTest::newRow("all cancelled")
-        << O::WriteAll << -1 << R::Cancelled << 4 << 29 << true << true << true << u"Отменено"_qs;
-    QTest::newRow("page port lost") << O::WritePage << int(PageId::Users) << R::PortLost << 1 << 8
-                                    << true << true << true << u"Связь потеряна"_qs;
+    QTest::newRow("all cancelled") << O::WriteAll << -1 << R::Cancelled << 4 << 29 << true << true
+                                   << true << u"Отменено: записано 4 из 29 блоков"_qs;
+    QTest::newRow("page port lost")
+        << O::WritePage << int(PageId::Users) << R::PortLost << 1 << 8 << true << true << true
+        << u"Связь потеряна: записано 1 из 8 блоков"_qs;
     QTest::newRow("backup restored") << O::RestoreBackup << -1 << R::Verified << 29 << 29 << true
                                      << true << true << u"Записано и проверено"_qs;
     QTest::newRow("write whose first read failed") << O::WriteAll << -1 << R::Failed << 0 << 29
@@ -601,6 +605,9 @@ void TestJournal::rowsAreOnlyAdded()
     for (const QString &statement :
          {QStringLiteral("UPDATE transfers SET site = 'x'"),
           QStringLiteral("UPDATE transfers SET before_image = NULL"),
+          QStringLiteral("UPDATE transfers SET job_id = 'x'"),
+          QStringLiteral("UPDATE transfers SET warnings = 'x'"),
+          QStringLiteral("UPDATE transfer_ends SET written_image = NULL"),
           QStringLiteral("DELETE FROM transfers"),
           QStringLiteral("UPDATE transfer_ends SET result = 'verified'"),
           QStringLiteral("DELETE FROM transfer_ends"),
@@ -858,6 +865,46 @@ void TestJournal::siteOfDescription()
     QFETCH(QString, description);
     QFETCH(QString, site);
     QCOMPARE(SiteOfDescription(description), site);
+}
+
+void TestJournal::resultSaysEachFactOnce_data()
+{
+    using R = TransferResult;
+    QTest::addColumn<TransferResult>("result");
+    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("planned");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("line lost in a write") << R::PortLost << 10 << 29 << PortLostText()
+                                          << PortLostText() + u" Записано 10 из 29 блоков."_qs;
+    QTest::newRow("silent panel in a write")
+        << R::Interrupted << 10 << 29 << NoReplyText()
+        << u"Прервано: записано 10 из 29 блоков. "_qs + NoReplyText();
+    QTest::newRow("cancelled in a write, one block of 21")
+        << R::Cancelled << 1 << 21 << QString() << u"Отменено: записано 1 из 21 блока"_qs;
+    const QString mismatch = u"Проверка записи: блок 96 — в приборе 0x90, записано 0x91"_qs;
+    QTest::newRow("check failed") << R::VerifyFailed << 29 << 29 << mismatch << mismatch;
+    QTest::newRow("silent panel in a read")
+        << R::Failed << 0 << 0 << NoReplyText() << u"Не выполнено. "_qs + NoReplyText();
+    QTest::newRow("verified") << R::Verified << 29 << 29 << QString() << u"Записано и проверено"_qs;
+}
+
+// The journal's result and the link's message together, as the journal window and the act show
+// them: the box's block counts kept, and no fact said twice.
+void TestJournal::resultSaysEachFactOnce()
+{
+    QFETCH(TransferResult, result);
+    QFETCH(int, written);
+    QFETCH(int, planned);
+    QFETCH(QString, message);
+    QFETCH(QString, expected);
+    JournalEntry entry;
+    entry.operation = TransferOperation::WriteAll;
+    entry.result = result;
+    entry.blocksWritten = written;
+    entry.blocksPlanned = planned;
+    entry.resultText = message;
+    QCOMPARE(ResultWithMessage(entry), expected);
 }
 
 #include "tst_journal.moc"

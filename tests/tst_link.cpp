@@ -496,11 +496,14 @@ void TestLink::writeIsReadBack_data()
     QTest::addColumn<bool>("all");
     QTest::addColumn<int>("storeWrong");
     QTest::addColumn<bool>("silentCheck");
-    QTest::newRow("all, kept") << true << -1 << false;
-    QTest::newRow("page, kept") << false << -1 << false;
-    QTest::newRow("all, block 96 kept wrong") << true << 96 << false;
-    QTest::newRow("page, byte 322 kept wrong") << false << 322 << false;
-    QTest::newRow("all, no reply to the check") << true << -1 << true;
+    QTest::addColumn<QString>("setting"); // the wrong byte's, as the pages name it
+    QTest::newRow("all, kept") << true << -1 << false << QString();
+    QTest::newRow("page, kept") << false << -1 << false << QString();
+    QTest::newRow("all, block 96 kept wrong")
+        << true << 96 << false << QStringLiteral(u"Реле / Пожар / Активность");
+    // A bit no page shows: the byte alone.
+    QTest::newRow("page, byte 322 kept wrong") << false << 322 << false << QString();
+    QTest::newRow("all, no reply to the check") << true << -1 << true << QString();
 }
 
 void TestLink::writeIsReadBack()
@@ -508,6 +511,7 @@ void TestLink::writeIsReadBack()
     QFETCH(bool, all);
     QFETCH(int, storeWrong);
     QFETCH(bool, silentCheck);
+    QFETCH(QString, setting);
     PanelFaults faults;
     faults.storeWrongAddress = storeWrong;
     if (silentCheck) { // the read first and the write answered, the check not
@@ -564,7 +568,9 @@ void TestLink::writeIsReadBack()
                               : QStringLiteral(u"блок %1, адрес %2").arg(block).arg(storeWrong);
     const QString expected = QStringLiteral(u"Проверка записи: %1 — в приборе %2, записано %3")
                                  .arg(where, hex(panel[storeWrong]), hex(panel[storeWrong] ^ 1));
-    QVERIFY2(line.errors.first().startsWith(expected + u'.'), qPrintable(line.errors.first()));
+    const QString named = setting.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(setting);
+    QVERIFY2(line.errors.first().startsWith(expected + named + u'.'),
+             qPrintable(line.errors.first()));
     // The mirror believes the panel, not the echo.
     QVERIFY(line.link.mirror().isKnown());
     QVERIFY(sameBytes(line.link.mirror().bytes(), panel, 0, 335));

@@ -8,6 +8,7 @@
 #include "modificationRecord.h"
 #include "testImages.h"
 #include "untSettingsFile.h"
+#include "users.h"
 
 #include <QFile>
 #include <QProcess>
@@ -125,6 +126,8 @@ private slots:
     void sharedEntryKeepsPasswordChecks();
     void failedWriteKeepsTarget_data();
     void failedWriteKeepsTarget();
+    void actSaysHowTheWriteEnded_data();
+    void actSaysHowTheWriteEnded();
 };
 
 void TestModificationRecord::initTestCase()
@@ -445,6 +448,91 @@ void TestModificationRecord::failedWriteKeepsTarget()
     } else {
         QVERIFY(!QFileInfo::exists(out));
     }
+}
+
+void TestModificationRecord::actSaysHowTheWriteEnded_data()
+{
+    QTest::addColumn<TransferResult>("result");
+    QTest::addColumn<bool>("repeat"); // the entry continues a job cut half-way
+    QTest::newRow("verified") << TransferResult::Verified << false;
+    QTest::newRow("check failed") << TransferResult::VerifyFailed << false;
+    QTest::newRow("cut") << TransferResult::Interrupted << false;
+    QTest::newRow("repeat verified") << TransferResult::Verified << true;
+    QTest::newRow("repeat cut") << TransferResult::PortLost << true;
+}
+
+// The act of a journal entry says first what went wrong and is signed as checked only when the
+// write was: a failed check sets what was written beside what the panel holds, a cut write says
+// how far it came; a repeat runs from the panel before the job's first try. The reason and the
+// warnings written over are in every act.
+void TestModificationRecord::actSaysHowTheWriteEnded()
+{
+    QFETCH(TransferResult, result);
+    QFETCH(bool, repeat);
+    SharedData sent = after;
+    EncodeAll(sent);
+    const ImageBytes written = sent.SettingsImage;
+    // Half-way: the first blocks as written, the rest as before.
+    ImageBytes half = before.SettingsImage;
+    std::copy(written.begin(), written.begin() + 80, half.begin());
+    const QStringList warnings{u"• «Реле», Реле 1: привязан выключенный шлейф ШС09"_s};
+
+    JournalEntry entry;
+    entry.operation = TransferOperation::WriteAll;
+    entry.result = result;
+    entry.reason = u"Замена извещателя ШС21"_s;
+    entry.warningsWrittenOver = warnings;
+    entry.before = repeat ? half : before.SettingsImage;
+    if (repeat)
+        entry.jobBefore = before.SettingsImage;
+    entry.written = written;
+    entry.after = written;
+    entry.blocksPlanned = 29;
+    entry.blocksWritten = 29;
+    int wrong = -1; // a byte the panel kept otherwise
+    if (result == TransferResult::VerifyFailed) {
+        for (int address = 0; address < PasswordsAddress && wrong < 0; ++address)
+            if (written[address] != before.SettingsImage[address])
+                wrong = address;
+        QVERIFY(wrong >= 0);
+        (*entry.after)[wrong] = before.SettingsImage[wrong];
+    } else if (result != TransferResult::Verified) {
+        entry.after = half;
+        entry.blocksWritten = 10;
+        entry.resultText = u"Связь с прибором потеряна: порт недоступен!"_s;
+    }
+    entry.beforeFingerprint = ImageFingerprint(*entry.before);
+    entry.afterFingerprint = ImageFingerprint(*entry.after);
+
+    QString error;
+    const auto act = EntryModificationRecord(entry, &error);
+    QVERIFY2(act, qPrintable(error));
+    const QString html = ModificationRecordHtml(*act);
+    QVERIFY(html.contains(entry.reason));
+    QVERIFY(html.contains(warnings.first().toHtmlEscaped()));
+    QCOMPARE(act->fingerprintBefore, ImageFingerprint(before.SettingsImage));
+    const bool checked = result == TransferResult::Verified;
+    QCOMPARE(html.contains(u"изменённые функции проверены"_s), checked);
+    QCOMPARE(act->writeChecked, checked);
+    if (checked) {
+        QVERIFY(act->notices.isEmpty());
+        QCOMPARE(act->checks, ExpectedChecks); // the whole job's, from before its first try
+        return;
+    }
+    QVERIFY(!act->notices.isEmpty());
+    // The notice comes before every fact.
+    QVERIFY(html.indexOf(act->notices.first().toHtmlEscaped()) < html.indexOf(u"Объект:"_s));
+    if (result == TransferResult::VerifyFailed) {
+        QCOMPARE(act->notices.first(), CheckFailedNotice());
+        QVERIFY(!act->notAsWritten.isEmpty());
+        const QRegularExpression line(u"^[^/]+ / [^:]+(?: / [^:]+)?: записано .+, в приборе .+$"_s);
+        for (const QString &text : act->notAsWritten)
+            QVERIFY2(line.match(text).hasMatch(), qPrintable(text));
+        return;
+    }
+    QVERIFY2(act->notices.first().startsWith(u"Запись прервана: записано 10 из 29 блоков"_s),
+             qPrintable(act->notices.first()));
+    QVERIFY(act->notAsWritten.isEmpty());
 }
 
 QTEST_MAIN(TestModificationRecord)

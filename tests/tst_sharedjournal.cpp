@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QThread>
 #include <QUuid>
+#include <algorithm>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -191,6 +192,7 @@ private slots:
     void connectionFailures();
     void pushNeverHoldsUpWrites();
     void toolListsAndPushes();
+    void jobOfTwoTriesShared();
 
 private:
     // Skips the case where there is no server to test against.
@@ -518,7 +520,7 @@ void TestSharedJournal::concurrentPushesStoreEachOnce()
              QStringList{"40|40"});
     QCOMPARE(raw.rows(QStringLiteral("SELECT count(*) FROM transfer_ends")), QStringList{"40"});
     QCOMPARE(raw.rows(QStringLiteral("SELECT version FROM journal_schema ORDER BY version")),
-             (QStringList{"1", "2"}));
+             (QStringList{"1", "2", "3"}));
 }
 
 // The server stops dead after the third entry: the push says so, nothing is lost on the
@@ -728,7 +730,7 @@ void TestSharedJournal::migratesFromVersionOne()
     shared.close();
     RawConnection now(driver, target);
     QCOMPARE(now.rows(QStringLiteral("SELECT version FROM journal_schema ORDER BY version")),
-             (QStringList{"1", "2"}));
+             (QStringList{"1", "2", "3"}));
     QCOMPARE(now.rows(QStringLiteral("SELECT count(*) FROM shared_sent")), QStringList{"0"});
 }
 
@@ -990,4 +992,66 @@ void TestSharedJournal::toolListsAndPushes()
 }
 
 QTEST_GUILESS_MAIN(TestSharedJournal)
+// A write cut half-way and its repeat, one job, sent to the server: the repeat names the first
+// try's id and the panel before it, the warnings it was made over and the image it meant to
+// leave travel with it, each image without the users' passwords.
+void TestSharedJournal::jobOfTwoTriesShared()
+{
+    REQUIRE_SERVER();
+    const QString db = freshDatabase(QStringLiteral("jobs"));
+    Journal local;
+    QString error;
+    QVERIFY2(local.open(localPath(QStringLiteral("jobs.sqlite")), &error), qPrintable(error));
+    JournalRecorder recorder(local);
+    const QStringList warnings{u"• «Шлейфы», ШС05: выключен, но к нему привязано реле"_qs};
+    recorder.setWarningsWrittenOver(warnings);
+    TransferRecord cut = recordOf(TransferOperation::WriteAll, u"Пост охраны"_qs);
+    cut.before = beforeImage();
+    QVERIFY(recorder.transferStarted(cut, &error));
+    ImageBytes half = beforeImage();
+    half[LoopModesAddress + 3] = 0x01; // the first blocks landed, the passwords did not
+    cut.after = half;
+    cut.written = afterImage();
+    cut.result = TransferResult::Interrupted;
+    cut.blocksWritten = 10;
+    cut.blocksPlanned = 29;
+    recorder.transferFinished(cut);
+
+    recorder.continueLastJob();
+    TransferRecord repeat = recordOf(TransferOperation::WriteAll, u"Пост охраны"_qs);
+    repeat.before = half;
+    QVERIFY(recorder.transferStarted(repeat, &error));
+    QVERIFY(recorder.continuedJob());
+    repeat.after = afterImage();
+    repeat.written = afterImage();
+    repeat.result = TransferResult::Verified;
+    repeat.blocksWritten = repeat.blocksPlanned = 29;
+    recorder.transferFinished(repeat);
+
+    SharedJournal shared;
+    QVERIFY2(shared.open(admin(db), &error), qPrintable(error));
+    const PushResult result = shared.push(local);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(result.sent, 2);
+    const std::optional<JournalEntry> mine = local.entry(repeat.id, &error);
+    const std::optional<JournalEntry> team = shared.entry(repeat.id, &error);
+    QVERIFY2(mine && team, qPrintable(error));
+    for (const JournalEntry &entry : {*mine, *team}) {
+        QCOMPARE(JobOf(entry), cut.id);
+        QCOMPARE(entry.warningsWrittenOver, warnings);
+        QVERIFY(entry.jobBefore && entry.written);
+        // From the panel before the first try: the loop's mode is among the job's differences.
+        QVERIFY(std::any_of(entry.differences.begin(), entry.differences.end(),
+                            [](const JournalDifference &row) { return row.page == u"Шлейфы"; }));
+    }
+    QCOMPARE(*mine->jobBefore, beforeImage());
+    QCOMPARE(*mine->written, afterImage());
+    QCOMPARE(*team->jobBefore, BlankedForSharing(*mine).jobBefore);
+    QCOMPARE(*team->written, BlankedForSharing(*mine).written);
+    QCOMPARE(team->jobBefore->at(PasswordsAddress + PasswordSize), quint8(0));
+    QCOMPARE(team->written->at(PasswordsAddress), quint8(0));
+    QCOMPARE(shared.entry(cut.id, &error)->result, TransferResult::Interrupted);
+    QCOMPARE(JobOf(*shared.entry(cut.id, &error)), cut.id);
+}
+
 #include "tst_sharedjournal.moc"

@@ -9,6 +9,8 @@
 #include "emulatedPanel.h"
 #include "fileCommands.h"
 #include "fingerprint.h"
+#include "journalAct.h"
+#include "journalSession.h"
 #include "panelLine.h"
 #include "panelMirror.h"
 #include "settingsChecks.h"
@@ -91,6 +93,14 @@ struct Shell : PanelWindowTest
         waitIdle();
         QTRY_VERIFY(frmMain.frmCompare->isVisible());
     }
+    // The panel falls silent at the next write's block `block` (from 0), after a read.
+    void silentFrom(int block)
+    {
+        PanelFaults silent;
+        silent.faultFrom = panel.requestCount() + block;
+        silent.noReply = true;
+        panel.setFaults(silent);
+    }
     bool panelAddsUp() const
     {
         const PanelMemory memory = panel.memory();
@@ -106,6 +116,13 @@ struct Shell : PanelWindowTest
 
     const PanelMemory original = distinctMemory();
 };
+
+ImageBytes shellImage(const PanelMemory &memory)
+{
+    ImageBytes image{};
+    std::copy(memory.begin(), memory.end(), image.begin());
+    return image;
+}
 
 } // namespace
 
@@ -129,6 +146,9 @@ private slots:
     void warningsBeforeAWrite();
     void writeReadBackWrong_data();
     void writeReadBackWrong();
+    void repeatIsOneJob();
+    void closeOnAHalfWrittenPanel_data();
+    void closeOnAHalfWrittenPanel();
 
 private:
     // The boxes as the technician would answer them; each one asked is recorded.
@@ -359,10 +379,10 @@ void TestStoppedWrite::restoreWritesTheBackupBack()
     Shell shell;
     shell.read();
     shell.showOthers();
-    PanelFaults silent;
-    silent.faultFrom = shell.panel.requestCount() + 11;
-    silent.noReply = true;
-    shell.panel.setFaults(silent);
+    shell.silentFrom(11);
+    QStringList ids; // the journal's entries of this case
+    connect(&shell.frmMain.journal->journal(), &Journal::entryStarted, this,
+            [&](const QString &id) { ids << id; });
     QSignalSpy completed(shell.frmMain.link, &DeviceLink::writeCompleted);
     answer = [&](const Choice &choice) {
         if (choice.answers.contains(WriteStopAnswers().first())) {
@@ -385,6 +405,19 @@ void TestStoppedWrite::restoreWritesTheBackupBack()
              qPrintable(questions.first()));
     QCOMPARE(shell.panel.memory(), shell.original);
     QVERIFY(shell.label("lblPanelState")->isHidden());
+    // The restore ends the job the cut write began: its act, from the panel before the first
+    // try, finds the panel as it was.
+    QCOMPARE(ids.size(), 2);
+    QString error;
+    const auto restored = shell.frmMain.journal->journal().entry(ids[1], &error);
+    QVERIFY2(restored, qPrintable(error));
+    QCOMPARE(restored->operation, TransferOperation::RestoreBackup);
+    QCOMPARE(JobOf(*restored), ids[0]);
+    QVERIFY(restored->differences.isEmpty());
+    const auto act = EntryModificationRecord(*restored, &error);
+    QVERIFY2(act, qPrintable(error));
+    QVERIFY(act->changes.isEmpty());
+    QCOMPARE(act->fingerprintBefore, act->fingerprintAfter);
     // The pages still show what the technician had.
     QVERIFY(sameBytes(shell.data.SettingsImage, sim::PanelSim::sampleMemory(), 0, 31));
     QCOMPARE(errors, QStringList());
@@ -392,8 +425,7 @@ void TestStoppedWrite::restoreWritesTheBackupBack()
     // Asked and refused: nothing is written.
     yes = false;
     questions.clear();
-    silent.faultFrom = shell.panel.requestCount() + 11;
-    shell.panel.setFaults(silent);
+    shell.silentFrom(11);
     const int before = shell.writeRequests();
     shell.startWrite(Written::All);
     QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 1, TransferTimeoutMs);
@@ -564,6 +596,186 @@ void TestStoppedWrite::writeReadBackWrong()
         shell.label("lblStatus")->text().startsWith(QStringLiteral(u"Записано и проверено в ")),
         TransferTimeoutMs);
     QVERIFY(shell.panelAddsUp());
+}
+
+// "Записать все" cut at block 11, then "Повторить запись": the journal holds two tries of one
+// job. The cut try keeps what it did (its blocks, the panel as they left it, its differences)
+// and its act says the write was cut; the repeat's act runs from the panel before the first try,
+// so every change that reached the panel in the first try is in it, and it keeps the warnings
+// the write was made over.
+void TestStoppedWrite::repeatIsOneJob()
+{
+    Shell shell;
+    shell.read();
+    shell.showOthers();
+    shell.silentFrom(11);
+    Journal &journal = shell.frmMain.journal->journal();
+    QStringList ids; // the entries of this case, in order
+    connect(&journal, &Journal::entryStarted, this, [&](const QString &id) { ids << id; });
+    QSignalSpy completed(shell.frmMain.link, &DeviceLink::writeCompleted);
+    QStringList warningLines;
+    answer = [&](const Choice &choice) {
+        if (choice.answers.contains(WriteStopAnswers().first())) {
+            shell.panel.setFaults({});
+            return int(choice.answers.indexOf(WriteStopAnswers().first()));
+        }
+        if (choice.answers == WriteWarningsAnswers())
+            for (const QString &line : choice.text.split(u'\n'))
+                if (line.startsWith(u'•'))
+                    warningLines << line;
+        return answerWriteAnyway(choice);
+    };
+    shell.startWrite(Written::All);
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, TransferTimeoutMs);
+    shell.waitIdle();
+    QCOMPARE(ids.size(), 2);
+    QString error;
+    const auto cut = journal.entry(ids[0], &error);
+    const auto repeat = journal.entry(ids[1], &error);
+    QVERIFY2(cut && repeat, qPrintable(error));
+
+    const ImageBytes original = shellImage(shell.original);
+    QCOMPARE(cut->result, TransferResult::Interrupted);
+    QCOMPARE(ResultText(*cut), QStringLiteral(u"Прервано: записано 11 из 29 блоков"));
+    QCOMPARE(*cut->before, original);
+    QVERIFY(cut->after && *cut->after != original);
+    QVERIFY(!cut->differences.isEmpty());
+    QCOMPARE(JobOf(*cut), cut->id);
+    QCOMPARE(JobOf(*repeat), cut->id);
+    QCOMPARE(*repeat->jobBefore, original);
+    QCOMPARE(repeat->result, TransferResult::Verified);
+    QCOMPARE(cut->warningsWrittenOver, warningLines);
+    QCOMPARE(repeat->warningsWrittenOver, warningLines);
+
+    const auto cutAct = EntryModificationRecord(*cut, &error);
+    QVERIFY2(cutAct, qPrintable(error));
+    QVERIFY2(cutAct->notices.value(0).startsWith(
+                 QStringLiteral(u"Запись прервана: записано 11 из 29 блоков")),
+             qPrintable(cutAct->notices.join(u'\n')));
+    QVERIFY(!ModificationRecordHtml(*cutAct).contains(QStringLiteral(u"функции проверены")));
+
+    const auto jobAct = EntryModificationRecord(*repeat, &error);
+    QVERIFY2(jobAct, qPrintable(error));
+    QVERIFY(jobAct->notices.isEmpty());
+    QVERIFY(ModificationRecordHtml(*jobAct).contains(QStringLiteral(u"функции проверены")));
+    QCOMPARE(jobAct->fingerprintBefore, ImageFingerprint(original));
+    const auto before = DecodedSettings(original);
+    const auto now = DecodedSettings(shellImage(shell.panel.memory()));
+    const ModificationRecord whole = MakeModificationRecord(*before, *now);
+    QCOMPARE(jobAct->changes.size(), whole.changes.size());
+    QCOMPARE(jobAct->checks, whole.checks);
+    // The repeat alone changed less: what the first try wrote is the job's too.
+    const auto repeatBefore = DecodedSettings(*repeat->before);
+    QVERIFY(ShownDifferences(*repeatBefore, *now).size() < whole.changes.size());
+}
+
+void TestStoppedWrite::closeOnAHalfWrittenPanel_data()
+{
+    QTest::addColumn<Stop>("stop"); // NoReply: cut at a block; CorruptEcho: the check failed
+    QTest::addColumn<QString>("answer");
+    const QStringList answers = CloseOnUnfinishedWriteAnswers();
+    const struct
+    {
+        const char *name;
+        Stop stop;
+    } states[] = {
+        {"cut", Stop::NoReply}, {"check failed", Stop::CorruptEcho}, {"line lost", Stop::LineLost}};
+    for (const auto &state : states) {
+        QTest::addRow("%s, Esc", state.name) << state.stop << QString();
+        if (state.stop != Stop::LineLost)
+            QTest::addRow("%s, repeat", state.name) << state.stop << answers.at(0);
+        QTest::addRow("%s, close", state.name) << state.stop << answers.at(2);
+    }
+}
+
+// Closing the window on a panel a write left half-written (also once the line is gone), or whose
+// check failed, asks first:
+// Esc keeps the program open, "Повторить запись" writes again and stays, "Закрыть программу"
+// closes. Once the panel is whole the window closes without the question.
+void TestStoppedWrite::closeOnAHalfWrittenPanel()
+{
+    QFETCH(Stop, stop);
+    QFETCH(QString, answer);
+    Shell shell;
+    shell.read();
+    shell.showOthers();
+    PanelFaults faults;
+    if (stop == Stop::CorruptEcho) {
+        faults.storeWrongAddress = 40;
+    } else if (stop == Stop::LineLost) {
+        faults.hangUpAtRequest = shell.panel.requestCount() + 5;
+    } else {
+        faults.faultFrom = shell.panel.requestCount() + 5;
+        faults.noReply = true;
+    }
+    shell.panel.setFaults(faults);
+    QStringList ids; // the journal's entries of this case
+    connect(&shell.frmMain.journal->journal(), &Journal::entryStarted, this,
+            [&](const QString &id) { ids << id; });
+    // The box after the stop: "Закрыть", things as they are.
+    this->answer = [&](const Choice &choice) {
+        if (choice.answers.contains(WriteStopAnswers().first()))
+            return choice.escapeAnswer;
+        return answerWriteAnyway(choice);
+    };
+    shell.startWrite(Written::All);
+    shell.waitIdle();
+    QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty() && shell.frmMain.isEnabled(), TransferTimeoutMs);
+    shell.panel.setFaults({});
+
+    // The journal keeps what the write did, also when the line went with it, and its act says
+    // first that the write is not done.
+    QCOMPARE(ids.size(), 1);
+    QString error;
+    const auto entry = shell.frmMain.journal->journal().entry(ids.first(), &error);
+    QVERIFY2(entry, qPrintable(error));
+    QVERIFY(entry->after && !entry->differences.isEmpty());
+    const auto act = EntryModificationRecord(*entry, &error);
+    QVERIFY2(act, qPrintable(error));
+    QVERIFY(!act->writeChecked);
+    if (stop == Stop::CorruptEcho)
+        QCOMPARE(act->notices.value(0), CheckFailedNotice());
+    else
+        QVERIFY2(act->notices.value(0).startsWith(QStringLiteral(u"Запись прервана: записано 5 из "
+                                                                 u"29 блоков")),
+                 qPrintable(act->notices.value(0)));
+
+    asked.clear();
+    QSignalSpy completed(shell.frmMain.link, &DeviceLink::writeCompleted);
+    this->answer = [&](const Choice &choice) {
+        if (choice.answers.contains(CloseOnUnfinishedWriteAnswers().last()))
+            return answer.isEmpty() ? choice.escapeAnswer : int(choice.answers.indexOf(answer));
+        return answerWriteAnyway(choice);
+    };
+    shell.frmMain.close();
+    QCOMPARE(asked.size(), 1);
+    const Choice &question = asked.first();
+    QVERIFY2(question.text.startsWith(QStringLiteral(u"Прибор записан не полностью")),
+             qPrintable(question.text));
+    QVERIFY(question.answers.contains(CloseOnUnfinishedWriteAnswers().at(0)));
+    QVERIFY(question.answers.contains(CloseOnUnfinishedWriteAnswers().at(1)));
+    QVERIFY(question.answers.contains(CloseOnUnfinishedWriteAnswers().at(2)));
+    QVERIFY(!question.answers.at(question.escapeAnswer).startsWith(QStringLiteral(u"Закрыть")));
+
+    if (answer == CloseOnUnfinishedWriteAnswers().at(2)) {
+        QVERIFY(!shell.frmMain.isVisible());
+        return;
+    }
+    QVERIFY(shell.frmMain.isVisible());
+    if (answer.isEmpty()) {
+        QCOMPARE(completed.size(), 0);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, TransferTimeoutMs);
+    shell.waitIdle();
+    QVERIFY(shell.panelAddsUp());
+    // Whole again: nothing more to ask.
+    asked.clear();
+    shell.frmMain.close();
+    QVERIFY(!shell.frmMain.isVisible());
+    QVERIFY(std::none_of(asked.begin(), asked.end(), [](const Choice &choice) {
+        return choice.answers.contains(CloseOnUnfinishedWriteAnswers().last());
+    }));
 }
 
 #include "tst_stoppedwrite.moc"

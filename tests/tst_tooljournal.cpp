@@ -164,11 +164,12 @@ void TestToolJournal::listsNewestFirst()
     if (!ids.contains(Written))
         return;
     // id, time on the computer's clock, site, operation, page, result, technician, port.
-    QCOMPARE(lines[ids.indexOf(Written)],
-             QStringList({Written, u"2026-02-02 14:05:09 +03:00"_qs, u"Пост охраны"_qs,
-                          u"Запись страницы"_qs, u"Шлейфы"_qs, u"Прервано на блоке 3 из 8"_qs,
-                          u"Иванов И. И."_qs, u"/dev/ttyUSB0"_qs})
-                 .join(u'\t'));
+    QCOMPARE(
+        lines[ids.indexOf(Written)],
+        QStringList({Written, u"2026-02-02 14:05:09 +03:00"_qs, u"Пост охраны"_qs,
+                     u"Запись страницы"_qs, u"Шлейфы"_qs, u"Прервано: записано 2 из 8 блоков"_qs,
+                     u"Иванов И. И."_qs, u"/dev/ttyUSB0"_qs})
+            .join(u'\t'));
     if (ids.contains(Begun))
         QVERIFY(
             lines[ids.indexOf(Begun)].contains(u"\tЗапись всех настроек\t---\tНе завершено\t"_qs));
@@ -194,7 +195,7 @@ void TestToolJournal::showsOneEntry()
          {u"Запись:\t"_qs + Written, u"Начало:\t2026-02-02 14:05:09 +03:00"_qs,
           u"Окончание:\t2026-02-02 14:05:29 +03:00"_qs, u"Объект:\tПост охраны"_qs,
           u"Операция:\tЗапись страницы"_qs, u"Страница:\tШлейфы"_qs,
-          u"Результат:\tПрервано на блоке 3 из 8"_qs, u"Сообщение:\tПрибор не отвечает"_qs,
+          u"Результат:\tПрервано: записано 2 из 8 блоков"_qs, u"Сообщение:\tПрибор не отвечает"_qs,
           u"Техник:\tИванов И. И."_qs, u"Компьютер:\tноутбук-1"_qs, u"Порт:\t/dev/ttyUSB0"_qs,
           u"Отпечаток до:\t"_qs + ImageFingerprint(beforeImage()),
           u"Отпечаток после:\t"_qs + ImageFingerprint(afterImage()),

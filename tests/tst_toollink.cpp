@@ -2,6 +2,8 @@
 // pseudo-terminal: files, exit statuses and the program's messages.
 #include "emulatedPanel.h"
 #include "fingerprint.h"
+#include "journal.h"
+#include "journalAct.h"
 #include "pageCatalog.h"
 #include "toolProcess.h"
 #include "untSettingsFile.h"
@@ -32,6 +34,10 @@ private slots:
     void writeIsCheckedByReadingBack();
     void fingerprintOfFileAndPanel();
     void transfersAreJournaled();
+    void writeOverWarningsOnlyWhenForced_data();
+    void writeOverWarningsOnlyWhenForced();
+    void cutWriteContinuedByTheNextRun_data();
+    void cutWriteContinuedByTheNextRun();
 
 private:
     std::unique_ptr<EmulatedPanel> emulated;
@@ -92,8 +98,9 @@ void TestToolLink::writeSendsTheFile()
         ImageChecksum(expected.SettingsImage, 0, LastSettingsAddress);
 
     const QString backups = emulated->dir.filePath(QStringLiteral("backups"));
-    const ToolRun run = runTool({QStringLiteral("write"), QStringLiteral("--port"), port,
-                                 QStringLiteral("--backup-dir"), backups, in});
+    const ToolRun run =
+        runTool({QStringLiteral("write"), QStringLiteral("--force"), QStringLiteral("--port"), port,
+                 QStringLiteral("--backup-dir"), backups, in});
     QCOMPARE(run.status, 0);
     QCOMPARE(emulated->panel.requestCount(), 42 + 29 + 29); // read first, written, read back
     const PanelMemory after = emulated->panel.memory();
@@ -317,8 +324,8 @@ void TestToolLink::writeIsCheckedByReadingBack()
     emulated->panel.setFaults(faults);
     const QString in =
         sampleFile(emulated->dir.path(), QStringLiteral("in.kls"), QStringLiteral(u"Объект 7"));
-    const ToolRun run = runTool({QStringLiteral("write"), QStringLiteral("--port"), port,
-                                 QStringLiteral("--backup-dir"),
+    const ToolRun run = runTool({QStringLiteral("write"), QStringLiteral("--force"),
+                                 QStringLiteral("--port"), port, QStringLiteral("--backup-dir"),
                                  emulated->dir.filePath(QStringLiteral("backups")), in});
     if (storeWrong < 0) {
         QCOMPARE(run.status, 0);
@@ -355,8 +362,8 @@ void TestToolLink::fingerprintOfFileAndPanel()
         runTool({QStringLiteral("fingerprint"), QStringLiteral("--port"), port});
     QCOMPARE(panelBefore.status, 0);
     QVERIFY(panelBefore.out != a.out);
-    QCOMPARE(runTool({QStringLiteral("write"), QStringLiteral("--port"), port,
-                      QStringLiteral("--backup-dir"),
+    QCOMPARE(runTool({QStringLiteral("write"), QStringLiteral("--force"), QStringLiteral("--port"),
+                      port, QStringLiteral("--backup-dir"),
                       QDir(folder).filePath(QStringLiteral("backups")), first})
                  .status,
              0);
@@ -381,9 +388,9 @@ void TestToolLink::transfersAreJournaled()
     const QString in =
         sampleFile(folder, QStringLiteral("in.kls"), QStringLiteral(u"Объект 7\nщит"));
     const auto write = [&](const QString &journalPath) {
-        return runTool({QStringLiteral("write"), QStringLiteral("--port"), port,
-                        QStringLiteral("--backup-dir"), backups, QStringLiteral("--journal"),
-                        journalPath, in});
+        return runTool({QStringLiteral("write"), QStringLiteral("--force"),
+                        QStringLiteral("--port"), port, QStringLiteral("--backup-dir"), backups,
+                        QStringLiteral("--journal"), journalPath, in});
     };
 
     // No journal can be made inside a file: not one block goes out.
@@ -425,10 +432,187 @@ void TestToolLink::transfersAreJournaled()
         {QStringLiteral("act"), QStringLiteral("--journal"), journal, fields(0).at(0), act});
     QCOMPARE(printed.status, 0);
     QVERIFY(QFileInfo(act).size() > 0);
+    // The act of the write the panel kept wrong says so first, sets what was written beside what
+    // the panel holds in the pages' words, and is not signed as checked.
+    const QString actHtml = QDir(folder).filePath(QStringLiteral("акт.html"));
+    QCOMPARE(runTool({QStringLiteral("act"), QStringLiteral("--journal"), journal, fields(0).at(0),
+                      actHtml})
+                 .status,
+             0);
+    QFile htmlFile(actHtml);
+    QVERIFY(htmlFile.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(htmlFile.readAll())
+                             .remove(QRegularExpression(QStringLiteral("<[^>]*>")))
+                             .simplified();
+    QVERIFY2(text.contains(
+                 QStringLiteral(u"Проверка записи не пройдена: прибор хранит не то, что записано")),
+             qPrintable(text));
+    QVERIFY(text.indexOf(QStringLiteral(u"Проверка записи не пройдена")) <
+            text.indexOf(QStringLiteral(u"Объект:")));
+    QVERIFY2(text.contains(QRegularExpression(
+                 QStringLiteral(u"Реле / Пожар / Активность: записано \\S+, в приборе \\S+"))),
+             qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral(u"функции проверены")));
     QCOMPARE(runTool({QStringLiteral("act"), QStringLiteral("--journal"), journal,
                       QStringLiteral("ffffffff"), act})
                  .status,
              1);
+}
+
+void TestToolLink::writeOverWarningsOnlyWhenForced_data()
+{
+    QTest::addColumn<bool>("contradictory"); // the file, not the shipped sample
+    QTest::addColumn<bool>("forced");
+    QTest::addColumn<int>("status");
+    QTest::newRow("warnings, not forced") << true << false << 1;
+    QTest::newRow("warnings, --force") << true << true << 0;
+    QTest::newRow("no warnings") << false << false << 0;
+}
+
+// The checks' warnings are printed as check prints them, and while there are any the panel
+// hears nothing unless --force was given.
+void TestToolLink::writeOverWarningsOnlyWhenForced()
+{
+    QFETCH(bool, contradictory);
+    QFETCH(bool, forced);
+    QFETCH(int, status);
+    const QString folder = emulated->dir.path();
+    QString in = QDir(folder).filePath(QStringLiteral("shipped.kls"));
+    if (contradictory)
+        in = sampleFile(folder, QStringLiteral("in.kls"), QStringLiteral(u"Объект 7"));
+    else
+        QVERIFY(QFile::copy(QStringLiteral(":/samples/sample.kls"), in));
+    const ToolRun checked = runTool({QStringLiteral("check"), in});
+    QCOMPARE(checked.status, 0);
+
+    QStringList args{QStringLiteral("write"),
+                     QStringLiteral("--port"),
+                     port,
+                     QStringLiteral("--backup-dir"),
+                     QDir(folder).filePath(QStringLiteral("b")),
+                     QStringLiteral("--journal"),
+                     QDir(folder).filePath(QStringLiteral("journal.sqlite")),
+                     in};
+    if (forced)
+        args.insert(1, QStringLiteral("--force"));
+    const ToolRun run = runTool(args);
+    QCOMPARE(run.status, status);
+    const QStringList printed = run.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(printed.isEmpty(), !contradictory);
+    for (const QString &line : printed)
+        QVERIFY2(checked.out.split(u'\n').contains(line), qPrintable(line));
+    if (status == 0) {
+        QCOMPARE(emulated->panel.requestCount(), 42 + 29 + 29);
+        // The journal keeps the warnings the write was made over, one for each printed.
+        Journal journal;
+        QString error;
+        QVERIFY2(journal.open(QDir(folder).filePath(QStringLiteral("journal.sqlite")), &error),
+                 qPrintable(error));
+        const QStringList kept = journal.entries().value(0).warningsWrittenOver;
+        QCOMPARE(kept.size(), printed.size());
+        for (qsizetype i = 0; i < kept.size(); ++i)
+            QVERIFY2(kept[i].endsWith(printed[i].section(u'\t', 2)), qPrintable(kept[i]));
+    } else {
+        QCOMPARE(emulated->panel.requestCount(), 0);
+        QVERIFY2(run.err.contains(QStringLiteral(u"запись в прибор не выполнена")) &&
+                     run.err.contains(QStringLiteral("--force")),
+                 qPrintable(run.err));
+    }
+}
+
+void TestToolLink::cutWriteContinuedByTheNextRun_data()
+{
+    QTest::addColumn<bool>("panelChanged"); // between the two runs, at its keypad
+    QTest::newRow("panel as the cut left it") << false;
+    QTest::newRow("panel changed since") << true;
+}
+
+// "kliro-tool write" cut at block 10 of 29, then run again: the second run continues the cut
+// job when the panel holds what the cut try left, and its act runs from the panel before the
+// first try; a panel changed in between starts a job of its own, and the tool says which. The
+// cut try keeps the panel as its blocks left it and has an act that says it was cut.
+void TestToolLink::cutWriteContinuedByTheNextRun()
+{
+    QFETCH(bool, panelChanged);
+    const QString folder = emulated->dir.path();
+    const QString journalPath = QDir(folder).filePath(QStringLiteral("journal.sqlite"));
+    PanelMemory memory{};
+    for (int address = 0; address < int(memory.size()); ++address)
+        memory[address] = quint8(address * 7 + 3);
+    memory[ChecksumAddress] = panelSum(memory);
+    emulated->panel.setMemory(memory);
+    ImageBytes original{};
+    std::copy(memory.begin(), memory.end(), original.begin());
+    PanelFaults silentOnce;
+    silentOnce.faultFrom = 42 + 10;
+    silentOnce.faultCount = 1;
+    silentOnce.noReply = true;
+    emulated->panel.setFaults(silentOnce);
+    const QString in = sampleFile(folder, QStringLiteral("in.kls"), QStringLiteral(u"Объект 7"));
+    const QStringList args{QStringLiteral("write"),
+                           QStringLiteral("--force"),
+                           QStringLiteral("--port"),
+                           port,
+                           QStringLiteral("--backup-dir"),
+                           QDir(folder).filePath(QStringLiteral("b")),
+                           QStringLiteral("--journal"),
+                           journalPath,
+                           in};
+    QCOMPARE(runTool(args).status, 1);
+    if (panelChanged) {
+        PanelMemory changed = emulated->panel.memory();
+        changed[300] ^= 0x01;
+        emulated->panel.setMemory(changed);
+    }
+    const ToolRun second = runTool(args);
+    QCOMPARE(second.status, 0);
+
+    Journal journal;
+    QString error;
+    QVERIFY2(journal.open(journalPath, &error), qPrintable(error));
+    const QList<JournalEntry> listed = journal.entries();
+    QCOMPARE(listed.size(), 2);
+    const auto cut = journal.entry(listed[1].id, &error);
+    const auto last = journal.entry(listed[0].id, &error);
+    QVERIFY2(cut && last, qPrintable(error));
+    QCOMPARE(ResultText(*cut), QStringLiteral(u"Прервано: записано 10 из 29 блоков"));
+    QCOMPARE(*cut->before, original);
+    QVERIFY(cut->after && *cut->after != original);
+    QVERIFY(!cut->differences.isEmpty());
+    const auto cutAct = EntryModificationRecord(*cut, &error);
+    QVERIFY2(cutAct, qPrintable(error));
+    QVERIFY(cutAct->notices.value(0).startsWith(
+        QStringLiteral(u"Запись прервана: записано 10 из 29 блоков")));
+    QVERIFY(!cutAct->writeChecked);
+
+    // The tool's journal show: the cut try's differences, never "Различия: 0".
+    const ToolRun shown = runTool({QStringLiteral("journal"), QStringLiteral("--journal"),
+                                   journalPath, QStringLiteral("show"), cut->id});
+    QVERIFY2(shown.out.contains(QStringLiteral(u"Различия:\t%1").arg(cut->differences.size())),
+             qPrintable(shown.out));
+    QVERIFY(!shown.out.contains(QStringLiteral(u"Различия:\t0")));
+
+    const auto act = EntryModificationRecord(*last, &error);
+    QVERIFY2(act, qPrintable(error));
+    QVERIFY(act->writeChecked);
+    const ImageBytes &now = *last->after;
+    if (panelChanged) {
+        QVERIFY2(second.err.contains(QStringLiteral(u"Начата новая запись")),
+                 qPrintable(second.err));
+        QCOMPARE(JobOf(*last), last->id);
+        QCOMPARE(act->fingerprintBefore, ImageFingerprint(*last->before));
+        return;
+    }
+    QVERIFY2(second.err.contains(QStringLiteral(u"Продолжена прерванная запись %1").arg(cut->id)),
+             qPrintable(second.err));
+    QCOMPARE(JobOf(*last), cut->id);
+    QCOMPARE(act->fingerprintBefore, ImageFingerprint(original));
+    const ModificationRecord whole =
+        MakeModificationRecord(*DecodedSettings(original), *DecodedSettings(now));
+    QCOMPARE(act->changes.size(), whole.changes.size());
+    QCOMPARE(act->checks, whole.checks);
+    QVERIFY(ShownDifferences(*DecodedSettings(*last->before), *DecodedSettings(now)).size() <
+            whole.changes.size());
 }
 
 #include "tst_toollink.moc"

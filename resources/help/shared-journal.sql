@@ -75,6 +75,16 @@ CREATE TRIGGER transfers_reason_kept BEFORE UPDATE OF reason ON transfers
 INSERT INTO journal_schema (version, applied_utc)
     VALUES (2, to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'));
 
+-- Версия 3: попытки одной записи связаны номером первой и тем, что прибор хранил до неё;
+-- предупреждения, поверх которых записано; что запись должна была оставить в приборе.
+ALTER TABLE transfers ADD COLUMN job_id TEXT;
+ALTER TABLE transfers ADD COLUMN job_before_image BYTEA;
+ALTER TABLE transfers ADD COLUMN warnings TEXT;
+ALTER TABLE transfer_ends ADD COLUMN written_image BYTEA;
+
+INSERT INTO journal_schema (version, applied_utc)
+    VALUES (3, to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'));
+
 -- Права техников: ничего сверх этого программе не нужно.
 DO $$
 BEGIN

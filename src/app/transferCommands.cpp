@@ -71,6 +71,7 @@ TransferCommands::TransferCommands(TfrmMain &window, SharedData &data, DeviceLin
     connect(&link, &DeviceLink::mirrorChanged, this, &TransferCommands::showPanelState);
     connect(&link, &DeviceLink::beep, this, &QApplication::beep);
     connect(&link, &DeviceLink::readCompleted, this, [this] {
+        unfinished = false;
         emit done(QStringLiteral(u"Считано"),
                   QStringLiteral(u"Настройки считаны из прибора (%1); отпечаток настроек %2")
                       .arg(this->port.portName(), ImageFingerprint(this->link.mirror().bytes())));
@@ -79,6 +80,7 @@ TransferCommands::TransferCommands(TfrmMain &window, SharedData &data, DeviceLin
     connect(&link, &DeviceLink::writeCompleted, this, [this] {
         // The panel is whole again: nothing is left to restore.
         restorable.reset();
+        unfinished = false;
         emit done(
             QStringLiteral(u"Записано и проверено"),
             QStringLiteral(u"%1; прочитано обратно и совпало; отпечаток настроек в приборе %2")
@@ -117,8 +119,12 @@ void TransferCommands::writeAll()
 
 void TransferCommands::repeatWrite()
 {
-    if (lastWrite)
-        start(*lastWrite);
+    if (!lastWrite)
+        return;
+    // One job with the try it repeats: its record runs from the panel before the first.
+    if (journal)
+        journal->recorder().continueLastJob();
+    start(*lastWrite);
 }
 
 void TransferCommands::restoreBackup()
@@ -131,8 +137,11 @@ void TransferCommands::restoreBackup()
                        u"в приборе такими, какими были до той записи. Показанные настройки не "
                        u"изменятся.")
             .arg(port.portName(), QDir::toNativeSeparators(restorable->path));
-    if (AskYesNo(question))
-        start({WriteKind::Backup});
+    if (!AskYesNo(question))
+        return;
+    if (journal)
+        journal->recorder().continueLastJob();
+    start({WriteKind::Backup});
 }
 
 QString TransferCommands::writeTitle(const Write &write) const
@@ -173,18 +182,23 @@ bool TransferCommands::warningsAllowWrite(std::optional<PageId> page)
 {
     const QList<SettingsWarning> warnings =
         WarningsForWrite(SettingsWarnings(data, FactoryPassword(data.errorSink)), page);
+    if (journal)
+        journal->recorder().setWarningsWrittenOver({});
     if (warnings.isEmpty())
         return true;
     QStringList lines;
     for (const SettingsWarning &warning : warnings)
-        lines << QStringLiteral(u"• «%1», %2 %3")
-                     .arg(CatalogEntry(warning.page).caption, warning.item, warning.text);
+        lines << WarningListLine(warning);
     const QString text = QStringLiteral(u"%1 (%2):\n\n%3\n\nЗаписать в прибор всё равно?")
                              .arg(SettingsWarningsCaption())
                              .arg(warnings.size())
                              .arg(lines.join(u'\n'));
-    // A warning never forbids the write; it is the technician who decides.
-    return AskChoice({QMessageBox::Warning, text, WriteWarningsAnswers(), 1, 1}) == 0;
+    // A warning never forbids the write; it is the technician who decides, and the act says so.
+    if (AskChoice({QMessageBox::Warning, text, WriteWarningsAnswers(), 1, 1}) != 0)
+        return false;
+    if (journal)
+        journal->recorder().setWarningsWrittenOver(lines);
+    return true;
 }
 
 void TransferCommands::backupSaved(const QString &path)
@@ -202,6 +216,8 @@ void TransferCommands::backupSaved(const QString &path)
 
 void TransferCommands::stopped(const TransferStop &stop)
 {
+    if (stop.verification || (stop.writing && stop.blocksWritten > 0))
+        unfinished = true;
     if (stop.verification)
         showVerifyStop(stop);
     else if (stop.writing)

@@ -57,6 +57,12 @@ public:
     // written back whole, after its own question.
     void restoreBackup();
 
+    // The last write sent blocks and stopped before its end, or its check failed, and no write
+    // or read has completed since: the panel may hold neither its old settings nor the new.
+    bool writeLeftUnfinished() const { return unfinished; }
+    // A backup from before such a write is there for "Восстановить копию".
+    bool canRestore() const { return restorable.has_value(); }
+
     // The lasting warning over the bottom row; shown while the panel does not add up.
     QLabel *lblPanelState;
     // Where transfers are entered; its technician is asked for before the first one.
@@ -109,6 +115,7 @@ private:
     // the write that found the panel whole and left it half-written.
     std::optional<Backup> thisBackup;
     std::optional<Backup> restorable;
+    bool unfinished = false;
 };
 
 } // namespace kliro

@@ -39,10 +39,7 @@ QString timesText(const JournalEntry &entry)
 
 QString resultText(const JournalEntry &entry)
 {
-    const QString result = ResultText(entry);
-    const bool plain = entry.result == TransferResult::Done ||
-                       entry.result == TransferResult::Verified || entry.resultText.isEmpty();
-    return plain ? result : result + QStringLiteral(": ") + entry.resultText;
+    return ResultWithMessage(entry);
 }
 
 QString passwordsText(const JournalEntry &entry)

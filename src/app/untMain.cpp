@@ -1,6 +1,7 @@
 #include "untMain.h"
 
 #include "cellEditors.h"
+#include "choiceBox.h"
 #include "compareCommands.h"
 #include "editHistory.h"
 #include "fileCommands.h"
@@ -8,6 +9,7 @@
 #include "journalSession.h"
 #include "mainWindowLayout.h"
 #include "pageWidget.h"
+#include "panelMirror.h"
 #include "secondaryWindow.h"
 #include "shapes.h"
 #include "style.h"
@@ -389,8 +391,53 @@ void TfrmMain::btnJournalClick()
     frmJournal->showJournal();
 }
 
+// The answers of the question before closing on a panel left half-written.
+QStringList CloseOnUnfinishedWriteAnswers()
+{
+    return {WriteStopAnswers()[int(WriteStopAnswer::Repeat)],
+            WriteStopAnswers()[int(WriteStopAnswer::Restore)],
+            QStringLiteral(u"Закрыть программу")};
+}
+
+bool TfrmMain::mayLeavePanel()
+{
+    const bool partly = link->mirror().partlyWritten();
+    if (!partly && !transfers->writeLeftUnfinished())
+        return true;
+    QStringList answers = CloseOnUnfinishedWriteAnswers();
+    QStringList lines{
+        partly ? PartlyWrittenText() + u'.'
+               : QStringLiteral(u"Прибор записан не полностью: последняя запись в прибор не "
+                                u"завершена или не прошла проверку."),
+        QString(), QStringLiteral(u"«Повторить запись» — записать то же еще раз.")};
+    if (transfers->canRestore())
+        lines << QStringLiteral(u"«Восстановить копию» — вернуть прибору настройки из резервной "
+                                u"копии, сделанной перед записью.");
+    else
+        answers.removeAt(1);
+    lines << QStringLiteral(u"«Закрыть программу» — оставить прибор как есть.")
+          << QStringLiteral(u"Esc — вернуться в программу.");
+    // Until the technician chooses, nothing is closed: Esc is a way back, not out.
+    const int cancel = int(answers.size());
+    answers << QStringLiteral(u"Отмена");
+    const int chosen =
+        AskChoice({QMessageBox::Warning, lines.join(u'\n'), answers, cancel, cancel});
+    const QString answer = answers.value(chosen);
+    if (answer == CloseOnUnfinishedWriteAnswers().last())
+        return true;
+    if (answer == CloseOnUnfinishedWriteAnswers().first())
+        transfers->repeatWrite();
+    else if (answer == CloseOnUnfinishedWriteAnswers()[1])
+        transfers->restoreBackup();
+    return false;
+}
+
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
+    if (!mayLeavePanel()) {
+        event->ignore();
+        return;
+    }
     if (!changes->mayLoseEdits(ShownChanges::Loss::Close)) {
         event->ignore();
         return;

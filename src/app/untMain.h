@@ -11,6 +11,7 @@
 #include "untData.h"
 
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -22,6 +23,10 @@ class QSerialPort;
 class QUrl;
 
 namespace kliro {
+
+// The answers of the question before closing on a half-written panel, left to right:
+// "Повторить запись", "Восстановить копию", "Закрыть программу" (and "Отмена" for Esc).
+QStringList CloseOnUnfinishedWriteAnswers();
 
 class Bevel;
 class CellEditors;
@@ -149,6 +154,9 @@ private:
     void connectLink();
     void FormCreate();
     void FormClose();
+    // Before closing on a panel left half-written or after a failed check: the technician
+    // repeats the write, restores the backup, or closes anyway; false keeps the program open.
+    bool mayLeavePanel();
     void createWindows();
     void run(Command command);
     // A page's widget is made: wired to the editors, the comparison and the marks.

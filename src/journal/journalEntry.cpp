@@ -40,7 +40,7 @@ constexpr std::array resultNames = {
     ResultName{TransferResult::Done, u"done", u"Считано"},
     ResultName{TransferResult::Verified, u"verified", u"Записано и проверено"},
     ResultName{TransferResult::VerifyFailed, u"verify-failed", u"Проверка не пройдена"},
-    ResultName{TransferResult::Interrupted, u"interrupted", u"Прервано на блоке %1 из %2"},
+    ResultName{TransferResult::Interrupted, u"interrupted", u"Прервано"},
     ResultName{TransferResult::Cancelled, u"cancelled", u"Отменено"},
     ResultName{TransferResult::PortLost, u"port-lost", u"Связь потеряна"},
     ResultName{TransferResult::Failed, u"failed", u"Не выполнено"},
@@ -77,17 +77,73 @@ QList<TransferOperation> TransferOperations()
     return operations;
 }
 
+namespace {
+
+bool stopsAWrite(TransferResult result)
+{
+    return result == TransferResult::Interrupted || result == TransferResult::PortLost ||
+           result == TransferResult::Cancelled;
+}
+
+// "записано 10 из 29 блоков", as the box after the write said it.
+QString blocksFacts(int blocksWritten, int blocksPlanned)
+{
+    QString text = WrittenBlocksText(blocksWritten, blocksPlanned);
+    text[0] = text[0].toLower();
+    return text;
+}
+
+QString firstWord(const QString &text)
+{
+    return text.section(u' ', 0, 0).remove(u':').toLower();
+}
+
+} // namespace
+
 QString ResultText(TransferResult result, int blocksWritten, int blocksPlanned)
 {
     const QString text = QString::fromUtf16(nameOf(result).text);
-    if (result != TransferResult::Interrupted)
+    if (!stopsAWrite(result) || blocksPlanned <= 0)
         return text;
-    return text.arg(std::min(blocksWritten + 1, std::max(blocksPlanned, 1))).arg(blocksPlanned);
+    return text + QStringLiteral(": ") + blocksFacts(blocksWritten, blocksPlanned);
 }
 
 QString ResultText(const JournalEntry &entry)
 {
     return ResultText(entry.result, entry.blocksWritten, entry.blocksPlanned);
+}
+
+QString ResultWithMessage(const JournalEntry &entry)
+{
+    const QString result = ResultText(entry);
+    const QString &message = entry.resultText;
+    if (message.isEmpty() || entry.result == TransferResult::Verified ||
+        entry.result == TransferResult::Done)
+        return result;
+    // A message that names the end itself ("Связь с прибором потеряна…" after "Связь
+    // потеряна") stands for it; the block counts follow it.
+    if (firstWord(message) != firstWord(result))
+        return result + QStringLiteral(". ") + message;
+    if (!stopsAWrite(entry.result) || entry.blocksPlanned <= 0)
+        return message;
+    return message + u' ' + WrittenBlocksText(entry.blocksWritten, entry.blocksPlanned) + u'.';
+}
+
+bool IsCutWrite(const JournalEntry &entry)
+{
+    return entry.operation != TransferOperation::Read &&
+           entry.operation != TransferOperation::ReadToCompare && stopsAWrite(entry.result) &&
+           entry.blocksPlanned > 0;
+}
+
+QString JobOf(const JournalEntry &entry)
+{
+    return entry.jobId.isEmpty() ? entry.id : entry.jobId;
+}
+
+std::optional<ImageBytes> JobBefore(const JournalEntry &entry)
+{
+    return entry.jobBefore ? entry.jobBefore : entry.before;
 }
 
 QString OperationCode(TransferOperation operation)
@@ -154,6 +210,8 @@ JournalEntry BlankedForSharing(const JournalEntry &entry)
     shared.passwordsBlanked = true;
     blankPasswords(shared.before);
     blankPasswords(shared.after);
+    blankPasswords(shared.jobBefore);
+    blankPasswords(shared.written);
     const QString users = UsersTabCaption();
     const QString password = UsersColumnCaptions().value(1);
     for (JournalDifference &difference : shared.differences)

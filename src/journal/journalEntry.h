@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace kliro {
@@ -42,6 +43,14 @@ struct JournalEntry
     QString beforeFingerprint;
     QString description; // of the shown settings
     QString backupPath;
+    // The write job this try belongs to: the id of its first try ("Повторить запись" and
+    // "Восстановить копию" continue the job of the write they repeat); an entry's own id
+    // when it starts its job, and for an entry of an older journal.
+    QString jobId;
+    // What the panel held before the job's first try; none when this entry is that try.
+    std::optional<ImageBytes> jobBefore;
+    // The checks' warnings the write was made over ("Записать всё равно"), each as shown.
+    QStringList warningsWrittenOver;
 
     // Written when it ends; an entry that never got its end is Unfinished.
     TransferResult result = TransferResult::Unfinished;
@@ -52,7 +61,11 @@ struct JournalEntry
     QDateTime endedLocal;
     std::optional<ImageBytes> after;
     QString afterFingerprint;
-    QList<JournalDifference> differences; // Journal::entries() leaves them out
+    // Of a write: the panel as the write meant to leave it (every block as sent).
+    std::optional<ImageBytes> written;
+    // From the panel before the job's first try to the panel after this one; Journal::entries()
+    // leaves them out.
+    QList<JournalDifference> differences;
 
     QString reason; // added later by the technician
 
@@ -74,10 +87,19 @@ struct JournalFilter
 QString OperationText(TransferOperation operation);
 // Every operation the journal names, in the order a list of them offers them.
 QList<TransferOperation> TransferOperations();
-// "Записано и проверено", "Прервано на блоке 12 из 29", ... The block a write stopped at is
-// the first one the panel did not confirm.
+// "Записано и проверено", "Прервано: записано 10 из 29 блоков", ... A write that stopped says
+// how many of its blocks the panel confirmed.
 QString ResultText(TransferResult result, int blocksWritten = 0, int blocksPlanned = 0);
 QString ResultText(const JournalEntry &entry);
+// The result with the link's message, each fact said once: "Прервано: записано 10 из 29 блоков.
+// Устройство не ответило на запрос!", "Связь с прибором потеряна: … Записано 10 из 29 блоков."
+QString ResultWithMessage(const JournalEntry &entry);
+// Whether the entry is a write that stopped before its last block was confirmed.
+bool IsCutWrite(const JournalEntry &entry);
+// The job the entry belongs to: its jobId, or its own id when none was recorded.
+QString JobOf(const JournalEntry &entry);
+// What the panel held before the entry's job began.
+std::optional<ImageBytes> JobBefore(const JournalEntry &entry);
 
 // The codes the journal stores, which never change with the texts: "write-page", "verified".
 // Unfinished has none: it is the absence of an end.

@@ -33,6 +33,28 @@ QList<JournalDifference> differencesOf(const ImageBytes &before, const ImageByte
 
 JournalRecorder::JournalRecorder(Journal &journal) : journal(journal) {}
 
+void JournalRecorder::continueJobIfPanelAsLeft(const JournalEntry &cut)
+{
+    pendingJob =
+        Job{JobOf(cut), JobBefore(cut), cut.warningsWrittenOver, cut.port, cut.after, true};
+}
+
+JournalRecorder::Job JournalRecorder::jobOf(const TransferRecord &record)
+{
+    // Another port may lead to another panel: its write is a job of its own.
+    const bool continues = pendingJob && pendingJob->port == record.port &&
+                           (!pendingJob->panelMustMatch || (record.before && pendingJob->after &&
+                                                            *pendingJob->after == *record.before));
+    Job job = continues ? *pendingJob : Job{record.id, record.before, {}, {}, {}, false};
+    if (!nextWarnings.isEmpty() || !continues)
+        job.warnings = nextWarnings;
+    job.port = record.port;
+    pendingJob.reset();
+    nextWarnings.clear();
+    lastContinued = continues;
+    return job;
+}
+
 JournalEntry JournalRecorder::startOf(const TransferRecord &record) const
 {
     JournalEntry entry;
@@ -55,6 +77,12 @@ JournalEntry JournalRecorder::startOf(const TransferRecord &record) const
         entry.beforeFingerprint = ImageFingerprint(*record.before);
     entry.description = record.description;
     entry.backupPath = record.backupPath;
+    if (isWrite(record.operation) && currentJob) {
+        entry.jobId = currentJob->id;
+        if (currentJob->id != record.id)
+            entry.jobBefore = currentJob->before;
+        entry.warningsWrittenOver = currentJob->warnings;
+    }
     return entry;
 }
 
@@ -67,19 +95,28 @@ JournalEntry JournalRecorder::endOf(const TransferRecord &record, JournalEntry e
     entry.blocksWritten = record.blocksWritten;
     entry.blocksPlanned = record.blocksPlanned;
     entry.after = record.after;
+    entry.written = record.written;
     if (record.after)
         entry.afterFingerprint = ImageFingerprint(*record.after);
-    if (record.before && record.after)
-        entry.differences = differencesOf(*record.before, *record.after);
+    // A try of a job tells what the job has changed so far.
+    const std::optional<ImageBytes> &from =
+        currentJob && currentJob->before ? currentJob->before : record.before;
+    if (from && record.after)
+        entry.differences = differencesOf(*from, *record.after);
     return entry;
 }
 
 bool JournalRecorder::transferStarted(TransferRecord &record, QString *reason)
 {
     record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (isWrite(record.operation))
+        currentJob = jobOf(record);
     QString error;
     if (journal.recordStart(startOf(record), &error))
         return true;
+    // A job this write was to begin begins with the entry its end will bring.
+    if (currentJob && currentJob->id == record.id)
+        currentJob.reset();
     record.id.clear();
     if (reason)
         *reason = isWrite(record.operation)
@@ -103,12 +140,20 @@ void JournalRecorder::transferFinished(const TransferRecord &record)
     if (record.id.isEmpty()) {
         TransferRecord started = record;
         started.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (isWrite(record.operation) && !currentJob)
+            currentJob = jobOf(started);
         journal.recordWhole(endOf(started, startOf(started)), nullptr);
-        return;
+    } else {
+        JournalEntry entry;
+        entry.id = record.id;
+        journal.recordEnd(endOf(record, entry), nullptr);
     }
-    JournalEntry entry;
-    entry.id = record.id;
-    journal.recordEnd(endOf(record, entry), nullptr);
+    if (isWrite(record.operation) && currentJob) {
+        currentJob->after = record.after;
+        lastJob = currentJob;
+    }
+    currentJob.reset();
+    pendingJob.reset();
 }
 
 } // namespace kliro

@@ -21,9 +21,9 @@ struct Step
     QStringList postgres;
 };
 
-const std::array<Step, 2> &steps()
+const std::array<Step, 3> &steps()
 {
-    static const std::array<Step, 2> list = {
+    static const std::array<Step, 3> list = {
         Step{
             {
                 QStringLiteral("CREATE TABLE journal_schema ("
@@ -128,6 +128,24 @@ const std::array<Step, 2> &steps()
                                "transfers FOR EACH ROW WHEN (OLD.reason IS NOT NULL) "
                                "EXECUTE FUNCTION journal_reason_kept()"),
             },
+        },
+        // Jobs: the tries of one write tied together by the id of the first, with what the
+        // panel held before it; the warnings a write was made over; and what a write meant to
+        // leave in the panel, to set beside what it holds.
+        Step{
+            {
+                QStringLiteral("ALTER TABLE transfers ADD COLUMN job_id TEXT"),
+                QStringLiteral("ALTER TABLE transfers ADD COLUMN job_before_image {blob}"),
+                QStringLiteral("ALTER TABLE transfers ADD COLUMN warnings TEXT"),
+                QStringLiteral("ALTER TABLE transfer_ends ADD COLUMN written_image {blob}"),
+            },
+            {
+                QStringLiteral("CREATE TRIGGER transfers_job_kept BEFORE UPDATE OF job_id, "
+                               "job_before_image, warnings ON transfers "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept as written'); "
+                               "END"),
+            },
+            {},
         },
     };
     return list;

@@ -69,7 +69,8 @@ constexpr auto EntryColumns =
     "SELECT t.id, t.started_utc, t.started_local, t.technician, t.computer, t.port, t.site,"
     " t.operation, t.page, t.before_image, t.before_fingerprint, t.description, t.backup_path,"
     " t.reason, e.ended_utc, e.ended_local, e.result, e.result_text, e.blocks_written,"
-    " e.blocks_planned, e.after_image, e.after_fingerprint, t.passwords_blanked"
+    " e.blocks_planned, e.after_image, e.after_fingerprint, t.passwords_blanked, t.job_id,"
+    " t.job_before_image, t.warnings, e.written_image"
     " FROM transfers t LEFT JOIN transfer_ends e ON e.transfer_id = t.id";
 constexpr auto NewestFirst = " ORDER BY t.started_utc DESC, t.seq DESC";
 
@@ -108,6 +109,12 @@ JournalEntry entryOf(const QSqlQuery &query)
     entry.after = imageOf(next());
     entry.afterFingerprint = next().toString();
     entry.passwordsBlanked = next().toInt() != 0;
+    entry.jobId = next().toString();
+    entry.jobBefore = imageOf(next());
+    const QString warnings = next().toString();
+    if (!warnings.isEmpty())
+        entry.warningsWrittenOver = warnings.split(u'\n');
+    entry.written = imageOf(next());
     return entry;
 }
 
@@ -228,15 +235,17 @@ void InsertStart(WriteTransaction &transaction, const JournalEntry &entry, Dupli
     transaction.run(
         withDuplicate("INSERT INTO transfers (id, started_utc, started_local, technician, "
                       "computer, port, site, operation, page, before_image, before_fingerprint, "
-                      "description, backup_path, passwords_blanked) VALUES (?, ?, ?, ?, ?, ?, ?, "
-                      "?, ?, ?, ?, ?, ?, ?)",
+                      "description, backup_path, passwords_blanked, job_id, job_before_image, "
+                      "warnings) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                       "id", duplicate),
         {entry.id, UtcText(entry.startedUtc),
          localText(entry.startedLocal.isValid() ? entry.startedLocal : entry.startedUtc),
          textOf(entry.technician), textOf(entry.computer), textOf(entry.port), textOf(entry.site),
          OperationCode(entry.operation), pageText(entry.page), bytesOf(entry.before),
          textOf(entry.beforeFingerprint), textOf(entry.description), textOf(entry.backupPath),
-         entry.passwordsBlanked ? 1 : 0});
+         entry.passwordsBlanked ? 1 : 0, textOf(JobOf(entry)), bytesOf(entry.jobBefore),
+         entry.warningsWrittenOver.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                             : QVariant(entry.warningsWrittenOver.join(u'\n'))});
 }
 
 void InsertEnd(WriteTransaction &transaction, const JournalEntry &entry, Duplicate duplicate)
@@ -244,12 +253,13 @@ void InsertEnd(WriteTransaction &transaction, const JournalEntry &entry, Duplica
     transaction.run(
         withDuplicate("INSERT INTO transfer_ends (transfer_id, ended_utc, ended_local, result, "
                       "result_text, blocks_written, blocks_planned, after_image, "
-                      "after_fingerprint) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                      "after_fingerprint, written_image) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                       "transfer_id", duplicate),
         {entry.id, UtcText(entry.endedUtc),
          localText(entry.endedLocal.isValid() ? entry.endedLocal : entry.endedUtc),
          ResultCode(entry.result), textOf(entry.resultText), entry.blocksWritten,
-         entry.blocksPlanned, bytesOf(entry.after), textOf(entry.afterFingerprint)});
+         entry.blocksPlanned, bytesOf(entry.after), textOf(entry.afterFingerprint),
+         bytesOf(entry.written)});
     for (qsizetype row = 0; row < entry.differences.size(); ++row) {
         const JournalDifference &difference = entry.differences[row];
         transaction.run(

@@ -43,6 +43,8 @@ struct TransferRecord
     // (the mirror as the transfer left it); none where the panel's bytes are not known.
     std::optional<ImageBytes> before;
     std::optional<ImageBytes> after;
+    // Of a write: the panel as it was planned to be left, every block as sent.
+    std::optional<ImageBytes> written;
     QString backupPath;
     QString description; // of the shown settings: the provenance page's description
     TransferResult result = TransferResult::Unfinished;

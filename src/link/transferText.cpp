@@ -1,5 +1,7 @@
 #include "transferText.h"
 
+#include "shownChanges.h"
+
 #include <QStringList>
 #include <QtGlobal>
 #include <algorithm>
@@ -33,6 +35,25 @@ QString WrittenBlocksText(int written, int planned)
         .arg(one ? QStringLiteral(u"блока") : QStringLiteral(u"блоков"));
 }
 
+namespace {
+
+// The settings a byte holds, as the pages name them: " (Реле / Пожар / Активность)"; empty for
+// a byte no page shows.
+QString settingsOfByte(const ImageBytes &sent, int address, quint8 held)
+{
+    ImageBytes other = sent;
+    other[address] = held;
+    QStringList places;
+    for (const ShownDifference &difference :
+         ShownDifferences(*DecodedSettings(sent), *DecodedSettings(other)))
+        places << ShownDifferencePlace(difference);
+    places.removeDuplicates();
+    return places.isEmpty() ? QString()
+                            : QStringLiteral(" (") + places.join(QStringLiteral("; ")) + u')';
+}
+
+} // namespace
+
 QString VerifyMismatchText(const ImageBytes &panel, const ImageBytes &sent,
                            const QList<int> &blocks)
 {
@@ -54,7 +75,8 @@ QString VerifyMismatchText(const ImageBytes &panel, const ImageBytes &sent,
                        QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
             };
             shown << QStringLiteral(u"%1 — в приборе %2, записано %3")
-                         .arg(where, hex(panel[address]), hex(sent[address]));
+                             .arg(where, hex(panel[address]), hex(sent[address])) +
+                         settingsOfByte(sent, address, panel[address]);
         }
     }
     if (shown.isEmpty())

@@ -239,6 +239,8 @@ void DeviceLink::startWrite(const QList<AddressRange> &ranges)
     LinkState &link = linkState;
     link.writing = true;
     link.reading = false;
+    if (record)
+        record->written = writeImage;
 
     blocksPlanned = int(BlockAddresses(ranges).size());
     blocksConfirmed = 0;
@@ -552,7 +554,9 @@ void DeviceLink::finishRecord(TransferResult result, const QString &text)
     if (ended.operation == TransferOperation::Read ||
         ended.operation == TransferOperation::ReadToCompare)
         ended.blocksWritten = ended.blocksPlanned = 0;
-    if (panelMirror.hasBytes())
+    // A line lost in the middle of a write forgets the panel, but the mirror's bytes are still
+    // what the confirmed blocks left there.
+    if (panelMirror.hasBytes() || blocksConfirmed > 0)
         ended.after = panelMirror.bytes();
     if (transferRecorder)
         transferRecorder->transferFinished(ended);

@@ -1,6 +1,10 @@
 #include "journalAct.h"
 
+#include "fingerprint.h"
+#include "panelMirror.h"
+#include "protocol.h"
 #include "shownChanges.h"
+#include "transferText.h"
 #include "untData.h"
 #include "users.h"
 
@@ -29,6 +33,27 @@ void markChangedPasswords(const JournalEntry &entry, UsersWorkingCopy &before,
     }
 }
 
+// Per setting the panel holds otherwise than it was written: "Реле / Пожар / Активность:
+// записано 03м., в приборе 01м."; a byte no page shows by its address.
+QStringList notAsWritten(const ImageBytes &written, const ImageBytes &panel)
+{
+    QStringList lines;
+    const auto sent = DecodedSettings(written);
+    const auto held = DecodedSettings(panel);
+    for (const ShownDifference &difference : ShownDifferences(*sent, *held))
+        lines << QStringLiteral(u"%1: записано %2, в приборе %3")
+                     .arg(ShownDifferencePlace(difference), difference.first, difference.second);
+    if (!lines.isEmpty())
+        return lines;
+    for (int address = 0; address < PanelMemorySize; ++address)
+        if (written[address] != panel[address])
+            lines << QStringLiteral(u"Байт %1: записано 0x%2, в приборе 0x%3")
+                         .arg(address)
+                         .arg(written[address], 2, 16, QLatin1Char('0'))
+                         .arg(panel[address], 2, 16, QLatin1Char('0'));
+    return lines;
+}
+
 } // namespace
 
 QString EntryVerificationText(const JournalEntry &entry)
@@ -42,20 +67,21 @@ QString EntryVerificationText(const JournalEntry &entry)
     default:
         break;
     }
-    const QString result = ResultText(entry);
-    return entry.resultText.isEmpty() ? result : result + QStringLiteral(": ") + entry.resultText;
+    return ResultWithMessage(entry);
 }
 
 std::optional<ModificationRecord> EntryModificationRecord(const JournalEntry &entry,
                                                           QString *reason)
 {
-    if (!entry.before || !entry.after) {
+    // A try of a job: from the panel before the job's first try.
+    const std::optional<ImageBytes> jobBefore = JobBefore(entry);
+    if (!jobBefore || !entry.after) {
         if (reason)
             *reason = QStringLiteral(u"В записи журнала нет настроек прибора до или после "
                                      u"передачи: акт составить не из чего.");
         return std::nullopt;
     }
-    const auto before = DecodedSettings(*entry.before);
+    const auto before = DecodedSettings(*jobBefore);
     const auto after = DecodedSettings(*entry.after);
     if (!PasswordsIncluded(entry))
         markChangedPasswords(entry, before->copies.users, after->copies.users);
@@ -68,9 +94,32 @@ std::optional<ModificationRecord> EntryModificationRecord(const JournalEntry &en
     record.technician = entry.technician;
     record.computer = entry.computer;
     // The panel's own bytes, not the pages' reading of them.
-    record.fingerprintBefore = entry.beforeFingerprint;
+    record.fingerprintBefore =
+        entry.jobBefore ? ImageFingerprint(*entry.jobBefore) : entry.beforeFingerprint;
     record.fingerprintAfter = entry.afterFingerprint;
     record.verification = EntryVerificationText(entry);
+    record.reason = entry.reason;
+    record.warningsWrittenOver = entry.warningsWrittenOver;
+    record.writeChecked =
+        entry.result == TransferResult::Verified || entry.result == TransferResult::Done;
+    if (entry.result == TransferResult::VerifyFailed) {
+        if (entry.written)
+            record.notAsWritten = notAsWritten(*entry.written, *entry.after);
+        record.notices << (record.notAsWritten.isEmpty()
+                               ? QStringLiteral(u"Проверка записи не пройдена: %1")
+                                     .arg(ResultWithMessage(entry))
+                               : CheckFailedNotice());
+    } else if (IsCutWrite(entry)) {
+        QString facts = WrittenBlocksText(entry.blocksWritten, entry.blocksPlanned);
+        facts[0] = facts[0].toLower();
+        record.notices << QStringLiteral(u"Запись прервана: %1; «Стало» — то, что прибор хранит "
+                                         u"после подтверждённых блоков.")
+                              .arg(facts);
+        if (!ChecksumHolds(*entry.after))
+            record.notices << PartlyWrittenText() + u'.';
+    } else if (!record.writeChecked) {
+        record.notices << EntryVerificationText(entry);
+    }
     return record;
 }
 

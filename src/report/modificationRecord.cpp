@@ -31,7 +31,7 @@ bool isPassword(const ShownDifference &difference)
 // Where, when and by whom; what the panel held before and holds after.
 QString factsTable(const ModificationRecord &record)
 {
-    const std::array<std::pair<const char16_t *, QString>, 8> rows = {{
+    const std::array<std::pair<const char16_t *, QString>, 9> rows = {{
         {u"Объект:", record.site},
         {u"Порт:", record.port},
         // Seconds too: the act is matched with the journal's entry by its time.
@@ -41,8 +41,13 @@ QString factsTable(const ModificationRecord &record)
         {u"Отпечаток настроек до записи:", record.fingerprintBefore},
         {u"Отпечаток настроек после записи:", record.fingerprintAfter},
         {u"Проверка записи:", record.verification},
+        {u"Причина изменения:", record.reason},
     }};
-    const auto row = [](const QString &caption, const QString &value) {
+    const auto row = [](const QString &caption, QString value) {
+        // A message that starts with its row's caption ("Проверка записи: блок 96 …") says it
+        // once.
+        if (value.startsWith(caption))
+            value = value.mid(caption.size()).trimmed();
         return QStringLiteral("<tr><th align=\"left\" width=\"35%\">%1</th>%2</tr>\n")
             .arg(esc(caption), PrintedValueCell(value));
     };
@@ -52,6 +57,26 @@ QString factsTable(const ModificationRecord &record)
     if (!record.passwordsLeftOut.isEmpty())
         html += row(QStringLiteral(u"Пароли пользователей:"), record.passwordsLeftOut);
     return html + QStringLiteral("</table>\n");
+}
+
+// The act's first words where the write is not done as it should be.
+QString noticesSection(const ModificationRecord &record)
+{
+    QString html;
+    for (const QString &notice : record.notices)
+        html +=
+            QStringLiteral("<p><b><font color=\"#c00000\">%1</font></b></p>\n").arg(esc(notice));
+    return html;
+}
+
+QString listSection(const QString &title, const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return {};
+    QString html = QStringLiteral("<h2>%1</h2>\n<ul>\n").arg(esc(title));
+    for (const QString &line : lines)
+        html += QStringLiteral("<li>%1</li>\n").arg(esc(line));
+    return html + QStringLiteral("</ul>\n");
 }
 
 QString headerRow(const QStringList &captions)
@@ -108,12 +133,16 @@ QString signaturesSection(const ModificationRecord &record)
 {
     const QString line = QStringLiteral("____________________");
     const QString technician = record.technician.isEmpty() ? line : esc(record.technician);
-    return QStringLiteral(u"<h2>Подписи</h2>\n"
-                          u"<p>Настройки изменены, изменённые функции проверены.</p>\n"
+    // Nobody signs a failed or unfinished write as done.
+    const QString done = record.writeChecked
+                             ? QStringLiteral(u"<p>Настройки изменены, изменённые функции "
+                                              u"проверены.</p>\n")
+                             : QString();
+    return QStringLiteral(u"<h2>Подписи</h2>\n%3"
                           u"<p>Техник: %1 (подпись) / %2 /</p>\n"
                           u"<p>Представитель заказчика: %1 (подпись) / %1 /</p>\n"
                           u"<p>Дата: «____» ______________ 20____ г.</p>\n")
-        .arg(line, technician);
+        .arg(line, technician, done);
 }
 
 PrintedDocument printedRecord(const ModificationRecord &record)
@@ -127,6 +156,11 @@ PrintedDocument printedRecord(const ModificationRecord &record)
 }
 
 } // namespace
+
+QString CheckFailedNotice()
+{
+    return QStringLiteral(u"Проверка записи не пройдена: прибор хранит не то, что записано");
+}
 
 ModificationRecord MakeModificationRecord(const SharedData &before, const SharedData &after)
 {
@@ -151,7 +185,11 @@ QString ModificationRecordHtml(const ModificationRecord &record)
                        "<meta charset=\"utf-8\">\n<title>%1</title>\n%2</head>\n<body>\n")
             .arg(esc(title), PrintedStyle());
     html += QStringLiteral("<h1>%1</h1>\n").arg(esc(title));
+    html += noticesSection(record);
     html += factsTable(record);
+    html += listSection(QStringLiteral(u"Записано не так, как отправлено"), record.notAsWritten);
+    html += listSection(QStringLiteral(u"Записано, несмотря на предупреждения"),
+                        record.warningsWrittenOver);
     html += changesSection(record);
     html += checksSection(record);
     html += signaturesSection(record);

@@ -32,7 +32,24 @@ struct ModificationRecord
     // to check on the panel for it (ChangeChecks).
     QList<ShownDifference> changes;
     QStringList checks;
+
+    // What the act must say first, above everything: a write whose check failed, a job whose
+    // last try was cut. Empty for a write made and checked.
+    QStringList notices;
+    // Of a write whose check failed: per setting, what was written and what the panel holds
+    // ("Реле / Пожар / Активность: записано 03м., в приборе 01м.").
+    QStringList notAsWritten;
+    // Whether the act may say that the settings were changed and the changed functions checked:
+    // not for a write that was cut or whose check failed.
+    bool writeChecked = true;
+    // The reason the technician gave for the write, and the checks' warnings it was made over
+    // ("Записать всё равно"), each as the box showed it.
+    QString reason;
+    QStringList warningsWrittenOver;
 };
+
+// What the act says of a write whose check failed.
+QString CheckFailedNotice(); // "Проверка записи не пройдена: прибор хранит не то, что записано"
 
 // An act's changes, checks and fingerprints from the settings before and after the write
 // (passwords masked in the changes); the other facts are left for the caller.

@@ -196,6 +196,12 @@ QString WarningLine(const SettingsWarning &warning)
     return QStringList{CatalogEntry(warning.page).caption, warning.item, warning.text}.join(u'\t');
 }
 
+QString WarningListLine(const SettingsWarning &warning)
+{
+    return QStringLiteral(u"• «%1», %2 %3")
+        .arg(CatalogEntry(warning.page).caption, warning.item, warning.text);
+}
+
 QString SettingsWarningsCaption()
 {
     return QStringLiteral(u"Противоречия в настройках");

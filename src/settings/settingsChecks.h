@@ -38,6 +38,9 @@ QList<SettingsWarning> WarningsForWrite(const QList<SettingsWarning> &warnings,
 // A warning as a line of text, fields separated by tabs: page, item, text.
 QString WarningLine(const SettingsWarning &warning);
 
+// A warning as the box before a write lists it, and the act after it: "• «Реле», Реле 1: …".
+QString WarningListLine(const SettingsWarning &warning);
+
 // The caption over the warnings where they are listed ("Противоречия в настройках").
 QString SettingsWarningsCaption();
 

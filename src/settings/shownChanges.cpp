@@ -88,4 +88,18 @@ QString DifferenceLine(const ShownDifference &difference)
         .join(u'\t');
 }
 
+QString ShownDifferencePlace(const ShownDifference &difference)
+{
+    const auto bare = [](QString text) {
+        text = text.trimmed();
+        while (text.endsWith(u':'))
+            text.chop(1);
+        return text.trimmed();
+    };
+    QStringList parts{CatalogEntry(difference.page).caption, bare(difference.itemTitle)};
+    if (!difference.caption.isEmpty())
+        parts << bare(difference.caption);
+    return parts.join(QStringLiteral(" / "));
+}
+
 } // namespace kliro

@@ -52,6 +52,9 @@ struct ShownDifference
 QList<ShownDifference> ShownDifferences(const SharedData &first, const SharedData &second,
                                         bool passwordsShown = false);
 
+// Where a difference is, in the pages' words, as one line names it: "Реле / Пожар / Активность".
+QString ShownDifferencePlace(const ShownDifference &difference);
+
 // A difference as a line of text, fields separated by tabs: page, item, caption, first,
 // second.
 QString DifferenceLine(const ShownDifference &difference);

@@ -1,6 +1,7 @@
 // kliro-tool journal: the journal of transfers read from the command line, a line per entry,
 // and one entry whole with what it changed; the same of the team's shared journal, and the
 // sending of what the laptop's journal has not sent yet.
+#include "fingerprint.h"
 #include "journal.h"
 #include "journalSettings.h"
 #include "sharedJournal.h"
@@ -148,6 +149,8 @@ void printEntry(const JournalEntry &entry)
         printOut(name + u'\t' + field(value));
     };
     line(QStringLiteral(u"Запись:"), entry.id);
+    if (JobOf(entry) != entry.id)
+        line(QStringLiteral(u"Продолжает запись:"), JobOf(entry));
     line(QStringLiteral(u"Начало:"), timeText(entry.startedLocal));
     line(QStringLiteral(u"Окончание:"), timeText(entry.endedLocal));
     line(QStringLiteral(u"Объект:"), entry.site);
@@ -160,6 +163,8 @@ void printEntry(const JournalEntry &entry)
     line(QStringLiteral(u"Компьютер:"), entry.computer);
     line(QStringLiteral(u"Порт:"), entry.port);
     line(QStringLiteral(u"Отпечаток до:"), entry.beforeFingerprint);
+    if (entry.jobBefore)
+        line(QStringLiteral(u"Отпечаток до первой попытки:"), ImageFingerprint(*entry.jobBefore));
     line(QStringLiteral(u"Отпечаток после:"), entry.afterFingerprint);
     line(QStringLiteral(u"Резервная копия:"), QDir::toNativeSeparators(entry.backupPath));
     if (!PasswordsIncluded(entry))
@@ -169,6 +174,8 @@ void printEntry(const JournalEntry &entry)
         line(QStringLiteral(u"Описание:"), text);
     if (!entry.reason.isEmpty())
         line(QStringLiteral(u"Причина:"), entry.reason);
+    for (const QString &warning : entry.warningsWrittenOver)
+        line(QStringLiteral(u"Записано несмотря на:"), warning);
     line(QStringLiteral(u"Различия:"), QString::number(entry.differences.size()));
     for (const JournalDifference &difference : entry.differences)
         printOut(QStringList{difference.page, difference.itemTitle, difference.caption,

@@ -3,10 +3,12 @@
 #include "fingerprint.h"
 #include "journal.h"
 #include "journalRecorder.h"
+#include "settingsChecks.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
 #include "untLink.h"
 #include "untSettingsFile.h"
+#include "users.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -135,15 +137,21 @@ private:
     bool progressLine = false;
 };
 
-// "--port DEV" and the other options `names` allows, each with its value, in any order
-// around one file name.
+// "--port DEV" and the other options `names` allows, each with its value, and the options
+// `flags` allows, without one (an empty value), in any order around one file name.
 bool optionsAndFile(const QStringList &args, const QStringList &names,
-                    QMap<QString, QString> &options, QString &file)
+                    QMap<QString, QString> &options, QString &file, const QStringList &flags = {})
 {
     QStringList rest;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (!args[i].startsWith(QStringLiteral("--"))) {
             rest << args[i];
+            continue;
+        }
+        if (flags.contains(args[i])) {
+            if (options.contains(args[i]))
+                return false;
+            options.insert(args[i], QString());
             continue;
         }
         if (!names.contains(args[i]) || options.contains(args[i]) || i + 1 >= args.size() ||
@@ -157,6 +165,22 @@ bool optionsAndFile(const QStringList &args, const QStringList &names,
         return false;
     file = rest.first();
     return true;
+}
+
+// The newest write through `port` in `journal`, when it stopped half-way.
+std::optional<JournalEntry> lastCutWrite(const Journal &journal, const QString &port)
+{
+    if (!journal.isOpen())
+        return std::nullopt;
+    for (const JournalEntry &entry : journal.entries()) {
+        if (entry.port != port || entry.operation == TransferOperation::Read ||
+            entry.operation == TransferOperation::ReadToCompare)
+            continue;
+        if (IsCutWrite(entry))
+            return entry;
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 // The pages "Записать" writes, by their tab captions.
@@ -213,10 +237,10 @@ int runWrite(const QStringList &args)
                         {QStringLiteral("--port"), QStringLiteral("--page"),
                          QStringLiteral("--backup-dir"), QStringLiteral("--journal"),
                          QStringLiteral("--site")},
-                        options, inName))
+                        options, inName, {QStringLiteral("--force")}))
         return usageError(QStringLiteral(u"использование: kliro-tool write --port ПОРТ "
                                          u"[--page СТРАНИЦА] [--backup-dir ПАПКА] "
-                                         u"[--journal ФАЙЛ] [--site ОБЪЕКТ] ФАЙЛ"));
+                                         u"[--journal ФАЙЛ] [--site ОБЪЕКТ] [--force] ФАЙЛ"));
 
     std::optional<PageId> page;
     if (options.contains(QStringLiteral("--page"))) {
@@ -238,8 +262,39 @@ int runWrite(const QStringList &args)
         session.link.setBackupFolder(options.value(QStringLiteral("--backup-dir")));
     if (!LoadSettingsFile(session.data, inName))
         return ExitFailed;
+    // The window lists these and asks before the write; the tool lists them as check does and
+    // writes over them only when told to beforehand.
+    const QList<SettingsWarning> warnings = WarningsForWrite(
+        SettingsWarnings(session.data, FactoryPassword(session.data.errorSink)), page);
+    for (const SettingsWarning &warning : warnings)
+        printOut(WarningLine(warning));
+    QStringList writtenOver;
+    for (const SettingsWarning &warning : warnings)
+        writtenOver << WarningListLine(warning);
+    session.recorder.setWarningsWrittenOver(writtenOver);
+    if (!warnings.isEmpty() && !options.contains(QStringLiteral("--force"))) {
+        printErr(QStringLiteral(u"%1 (%2): запись в прибор не выполнена. Исправьте настройки "
+                                u"или запишите их всё равно с --force.")
+                     .arg(SettingsWarningsCaption())
+                     .arg(warnings.size()));
+        return ExitFailed;
+    }
+    // The last write through this port stopped half-way: this one continues its job if the
+    // panel still holds what that try left.
+    const std::optional<JournalEntry> cut = lastCutWrite(session.journal, session.port.portName());
+    if (cut)
+        session.recorder.continueJobIfPanelAsLeft(*cut);
     const bool started = page ? session.link.writePage(*page) : session.link.writeAll();
-    if (!session.run(started, &DeviceLink::writeCompleted))
+    const bool written = session.run(started, &DeviceLink::writeCompleted);
+    if (cut && !session.recorder.jobId().isEmpty())
+        printErr(session.recorder.continuedJob()
+                     ? QStringLiteral(u"Продолжена прерванная запись %1 (%2): прибор хранит то, "
+                                      u"что она оставила; в журнале и акте это одна запись.")
+                           .arg(JobOf(*cut), ResultText(*cut))
+                     : QStringLiteral(u"Начата новая запись: прибор хранит не то, что оставила "
+                                      u"прерванная запись %1 (%2), или порт другой.")
+                           .arg(JobOf(*cut), ResultText(*cut)));
+    if (!written)
         return ExitFailed;
     // The same confirmation as the program's: every block read back as it was sent.
     printErr(page ? QStringLiteral(u"Записано и проверено: страница «%1» из файла %2")
