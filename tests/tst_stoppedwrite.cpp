@@ -6,6 +6,7 @@
 // write, with both answers.
 #include "choiceBox.h"
 #include "communicator.h"
+#include "editHistory.h"
 #include "emulatedPanel.h"
 #include "fileCommands.h"
 #include "fingerprint.h"
@@ -32,6 +33,7 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTreeWidget>
+#include <QUndoStack>
 
 using namespace kliro;
 using namespace kliro::test;
@@ -129,6 +131,8 @@ private slots:
     void warningsBeforeAWrite();
     void writeReadBackWrong_data();
     void writeReadBackWrong();
+    void anotherPanelOnTheLine_data();
+    void anotherPanelOnTheLine();
 
 private:
     // The boxes as the technician would answer them; each one asked is recorded.
@@ -207,7 +211,8 @@ void TestStoppedWrite::stoppedWrite()
     Shell shell;
     shell.read();
     shell.showOthers();
-    const int request = shell.panel.requestCount() + block; // the panel counts from its start
+    // The panel counts from its start; the write reads the whole panel before its first block.
+    const int request = shell.panel.requestCount() + 42 + block;
 
     PanelFaults faults;
     switch (stop) {
@@ -360,7 +365,7 @@ void TestStoppedWrite::restoreWritesTheBackupBack()
     shell.read();
     shell.showOthers();
     PanelFaults silent;
-    silent.faultFrom = shell.panel.requestCount() + 11;
+    silent.faultFrom = shell.panel.requestCount() + 42 + 11; // past the write's own read
     silent.noReply = true;
     shell.panel.setFaults(silent);
     QSignalSpy completed(shell.frmMain.link, &DeviceLink::writeCompleted);
@@ -392,7 +397,7 @@ void TestStoppedWrite::restoreWritesTheBackupBack()
     // Asked and refused: nothing is written.
     yes = false;
     questions.clear();
-    silent.faultFrom = shell.panel.requestCount() + 11;
+    silent.faultFrom = shell.panel.requestCount() + 42 + 11; // past the write's own read
     shell.panel.setFaults(silent);
     const int before = shell.writeRequests();
     shell.startWrite(Written::All);
@@ -564,6 +569,94 @@ void TestStoppedWrite::writeReadBackWrong()
         shell.label("lblStatus")->text().startsWith(QStringLiteral(u"Записано и проверено в ")),
         TransferTimeoutMs);
     QVERIFY(shell.panelAddsUp());
+}
+
+// The line moved to another panel with the port open, after "Считать" and an edit: the write
+// stops before its first block with one box naming the differences and both fingerprints.
+// "Считать" there shows the panel on the line, the edit one step back in the history; "Отмена"
+// leaves everything as it was.
+void TestStoppedWrite::anotherPanelOnTheLine_data()
+{
+    QTest::addColumn<Written>("written");
+    QTest::addColumn<bool>("take");
+    QTest::newRow("page, Считать") << Written::Page << true;
+    QTest::newRow("all, Считать") << Written::All << true;
+    QTest::newRow("all, Отмена") << Written::All << false;
+}
+
+void TestStoppedWrite::anotherPanelOnTheLine()
+{
+    QFETCH(Written, written);
+    QFETCH(bool, take);
+    Shell shell;
+    shell.read();
+    const int panelMode = shell.data.copies.relays.relays[0].mode;
+    const int editedMode = panelMode == RelayModeInverse ? RelayModeNormal : RelayModeInverse;
+    QVERIFY(shell.data.copies.relays.chooseMode(0, editedMode));
+    shell.frmMain.history->recordEdit(PageId::Relays);
+    const ImageBytes edited = shell.data.SettingsImage;
+    const int steps = shell.frmMain.history->stack->count();
+
+    PanelMemory other = shell.original;
+    other[5] ^= 0x10;   // a norm current: no write sends it
+    other[322] ^= 0x10; // an output: "Реле" does not send it, "Записать все" does
+    other[ChecksumAddress] = panelSum(other);
+    shell.panel.setMemory(other); // the port stays open
+    const int requests = shell.panel.requestCount();
+
+    std::optional<Choice> box;
+    answer = [&](const Choice &choice) {
+        if (choice.answers == PanelChangedAnswers()) {
+            box = choice;
+            return take ? 0 : choice.escapeAnswer;
+        }
+        return answerWriteAnyway(choice);
+    };
+    shell.startWrite(written);
+    QTRY_VERIFY_WITH_TIMEOUT(box && shell.frmMain.isEnabled(), TransferTimeoutMs);
+    shell.waitIdle();
+
+    QCOMPARE(shell.writeRequests(), 0);
+    QCOMPARE(shell.panel.requestCount(), requests + 42);
+    QCOMPARE(shell.panel.memory(), other);
+    QCOMPARE(errors, QStringList()); // the one box, and no other
+    QCOMPARE(box->icon, QMessageBox::Warning);
+    QCOMPARE(box->answers.at(box->escapeAnswer), QStringLiteral(u"Отмена"));
+    QVERIFY2(box->text.startsWith(QStringLiteral(u"Прибор на линии не совпадает с считанным: ")),
+             qPrintable(box->text));
+    ImageBytes otherBytes{};
+    std::copy(other.begin(), other.end(), otherBytes.begin());
+    QVERIFY(ImageFingerprint(otherBytes) != ImageFingerprint(edited));
+    QVERIFY(box->text.contains(ImageFingerprint(otherBytes)));
+    ImageBytes read{};
+    std::copy(shell.original.begin(), shell.original.end(), read.begin());
+    QVERIFY(box->text.contains(ImageFingerprint(read)));
+    QVERIFY(shell.label("lblStatus")->text().startsWith(QStringLiteral(u"Не выполнено в ")));
+    QCOMPARE(shell.label("lblFingerprint")->text(),
+             QStringLiteral(u"В приборе: ") + ImageFingerprint(otherBytes));
+
+    if (!take) {
+        QCOMPARE(shell.data.SettingsImage, edited);
+        QCOMPARE(shell.frmMain.history->stack->count(), steps);
+        return;
+    }
+    // The pages show the panel on the line, and the edit is one step back.
+    QVERIFY(sameBytes(shell.data.SettingsImage, other, 0, ChecksumAddress));
+    QCOMPARE(shell.data.copies.relays.relays[0].mode, panelMode);
+    QCOMPARE(shell.data.provenance.description, ReadDescription());
+    QCOMPARE(shell.frmMain.history->stack->count(), steps + 1);
+    shell.frmMain.history->undo();
+    QCOMPARE(shell.data.copies.relays.relays[0].mode, editedMode);
+    shell.frmMain.history->redo();
+
+    // Written now, the write is planned against the panel on the line and goes through.
+    QSignalSpy completed(shell.frmMain.link, &DeviceLink::writeCompleted);
+    shell.startWrite(written);
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, TransferTimeoutMs);
+    QCOMPARE(shell.panel.memory()[5], other[5]);
+    if (written == Written::Page)
+        QCOMPARE(shell.panel.memory()[322], other[322]);
+    QCOMPARE(errors, QStringList());
 }
 
 #include "tst_stoppedwrite.moc"

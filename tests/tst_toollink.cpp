@@ -95,7 +95,7 @@ void TestToolLink::writeSendsTheFile()
     const ToolRun run = runTool({QStringLiteral("write"), QStringLiteral("--port"), port,
                                  QStringLiteral("--backup-dir"), backups, in});
     QCOMPARE(run.status, 0);
-    QCOMPARE(emulated->panel.requestCount(), 42 + 29 + 29); // read first, written, read back
+    QCOMPARE(emulated->panel.requestCount(), 42 + 29 + 42); // read first, written, read back
     const PanelMemory after = emulated->panel.memory();
     quint8 sum = 0;
     for (int address = 0; address <= LastSettingsAddress; ++address) {
@@ -196,7 +196,7 @@ void TestToolLink::writeOnePage()
                  QStringLiteral("--port"), port, QStringLiteral("--backup-dir"), backups, in});
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.contains(QStringLiteral(u"«Выходы»")), qPrintable(run.err));
-    QCOMPARE(emulated->panel.requestCount(), 42 + 2 + 2); // read, written, read back
+    QCOMPARE(emulated->panel.requestCount(), 42 + 2 + 42); // read, written, read back
     const PanelMemory after = emulated->panel.memory();
     PanelMemory wanted = before;
     for (int address = 320; address <= 327; ++address)
@@ -212,7 +212,7 @@ void TestToolLink::writeOnePage()
         QCOMPARE(refused.status, 2);
         QVERIFY2(refused.err.contains(QStringLiteral(u"Шлейфы")), qPrintable(refused.err));
     }
-    QCOMPARE(emulated->panel.requestCount(), 42 + 2 + 2); // read, written, read back
+    QCOMPARE(emulated->panel.requestCount(), 42 + 2 + 42); // read, written, read back
 }
 
 void TestToolLink::failures_data()

@@ -130,6 +130,20 @@ bool EditHistory::push(PageId page, const QString &name)
     return true;
 }
 
+void EditHistory::takeAll(const SharedData &source, PageId page, const QString &name)
+{
+    // Bytes 0..335 are the panel's; what lies beyond is the program's own.
+    std::copy(source.SettingsImage.begin(), source.SettingsImage.begin() + ChecksumAddress + 2,
+              data.SettingsImage.begin());
+    data.bindings = source.bindings;
+    const bool passwordsShown = data.copies.users.passwordsShown;
+    data.copies = source.copies;
+    data.copies.users.passwordsShown = passwordsShown;
+    data.provenance.description = source.provenance.description;
+    push(page, name);
+    emit applied(page);
+}
+
 void EditHistory::recordEdit(PageId page)
 {
     auto after = snapshot(data);

@@ -39,6 +39,11 @@ QStringList WriteWarningsAnswers()
     return {QStringLiteral(u"Записать всё равно"), QStringLiteral(u"Отмена")};
 }
 
+QStringList PanelChangedAnswers()
+{
+    return {QStringLiteral(u"Считать"), QStringLiteral(u"Отмена")};
+}
+
 TransferCommands::TransferCommands(TfrmMain &window, SharedData &data, DeviceLink &link,
                                    QSerialPort &port, ShownChanges &changes)
     : QObject(&window), window(window), data(data), link(link), port(port), changes(changes)
@@ -202,7 +207,9 @@ void TransferCommands::backupSaved(const QString &path)
 
 void TransferCommands::stopped(const TransferStop &stop)
 {
-    if (stop.verification)
+    if (stop.kind == ErrorKind::PanelChanged)
+        showPanelChanged(stop);
+    else if (stop.verification)
         showVerifyStop(stop);
     else if (stop.writing)
         showWriteStop(stop);
@@ -292,6 +299,18 @@ void TransferCommands::showVerifyStop(const TransferStop &stop)
     if (AskChoice({QMessageBox::Critical, facts.join(u'\n') + QStringLiteral("\n\n") + steps,
                    answers, 0, 1}) == 0)
         repeatWrite();
+}
+
+void TransferCommands::showPanelChanged(const TransferStop &stop)
+{
+    emit done(QStringLiteral(u"Не выполнено"), stop.text.section(u'\n', 0, 0));
+    QApplication::beep();
+    const QString steps = QStringLiteral(
+        u"«Считать» — показать настройки прибора на линии (правки останутся в истории: их можно "
+        u"вернуть «Отменить»).\n«Отмена» (Esc) — оставить всё как есть.");
+    if (AskChoice({QMessageBox::Warning, stop.text + QStringLiteral("\n\n") + steps,
+                   PanelChangedAnswers(), 0, 1}) == 0)
+        emit panelTakeRequested();
 }
 
 void TransferCommands::showPanelState()

@@ -35,6 +35,9 @@ QStringList WriteStopAnswers();
 // The answers of the box before a write that the checks warn about: "Записать всё равно",
 // "Отмена".
 QStringList WriteWarningsAnswers();
+// The answers of the box of a write that found another panel on the line than the one read:
+// "Считать", "Отмена" (Esc).
+QStringList PanelChangedAnswers();
 
 class TransferCommands : public QObject
 {
@@ -67,6 +70,9 @@ signals:
     void done(const QString &what, const QString &detail);
     // lblPanelState came or went: the window makes room for it above its command row.
     void panelStateChanged();
+    // "Считать" in the box of a write that found another panel: the panel as found (the
+    // link's mirror) goes onto the pages, the edits before staying in the undo history.
+    void panelTakeRequested();
 
 private:
     enum class WriteKind
@@ -94,6 +100,7 @@ private:
     void showWriteStop(const TransferStop &stop);
     void showReadStop(const TransferStop &stop);
     void showVerifyStop(const TransferStop &stop);
+    void showPanelChanged(const TransferStop &stop);
     void backupSaved(const QString &path);
     void showPanelState();
     QString writeTitle(const Write &write) const;

@@ -17,6 +17,7 @@
 #include "untCompare.h"
 #include "untConnect.h"
 #include "untError.h"
+#include "untFunc.h"
 #include "untHelp.h"
 #include "untJournal.h"
 #include "untLink.h"
@@ -113,6 +114,7 @@ void TfrmMain::connectHistory()
     connect(history->stack, &QUndoStack::indexChanged, this, &TfrmMain::PageControlChange);
     connect(files, &FileCommands::settingsLoaded, history, &EditHistory::restart);
     connect(link, &DeviceLink::readCompleted, history, &EditHistory::restart);
+    connect(transfers, &TransferCommands::panelTakeRequested, this, &TfrmMain::showPanelFound);
     connect(PageControl, &PageTabs::pageTakeBackRequested, history,
             &EditHistory::takePageFromPanel);
     history->addKeysTo(frmCompare.get());
@@ -190,6 +192,21 @@ void TfrmMain::historyApplied(PageId shownPage)
     PageControl->refreshPages();
     changes->refreshMarks();
     compare->refresh();
+}
+
+void TfrmMain::showPanelFound()
+{
+    if (!link->mirror().hasBytes())
+        return;
+    const std::unique_ptr<SharedData> panel = DecodedSettings(link->mirror().bytes());
+    panel->provenance.description = ReadDescription();
+    data.dataPresent = true;
+    data.provenance.fileName = ProvenancePage::unknownText();
+    data.provenance.changed = FormatNow();
+    history->takeAll(*panel, currentPage(), QStringLiteral(u"настройки прибора на линии"));
+    changes->settingsRead();
+    titleFromPanel();
+    showDecodedSettings();
 }
 
 void TfrmMain::showDecodedSettings()

@@ -147,6 +147,11 @@ private:
     // A step of the history was undone, redone or made by taking values: its page is shown and
     // every page, the marks and an open comparison follow the shown settings.
     void historyApplied(PageId page);
+    // "Считать" in the box of a write that found another panel on the line: the panel as the
+    // link found it goes onto the pages, as after a read, but as one step of the history.
+    void showPanelFound();
+    // The title names the panel's settings as shown.
+    void titleFromPanel();
     // Tab goes from the tabs into the shown page's cells, and only then to the buttons.
     void chainButtonsAfterPages();
     // As large as the pages' layout, but no larger than the free area of the window's screen,

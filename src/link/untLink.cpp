@@ -164,11 +164,39 @@ bool DeviceLink::writeBackup(const ImageBytes &panel)
 bool DeviceLink::beginWrite(PendingWrite write)
 {
     pendingWrite = write;
-    if (panelMirror.isKnown())
-        return startPendingWrite();
-    // Nothing is sent to a panel whose contents are not known: the blocks carry its bytes, its
-    // checksum is computed from them, and they are backed up first.
+    // The panel on the line now, not the one last read: the cable may have moved to the next
+    // panel in the cabinet without the port noticing, or the panel been set at its keypad. The
+    // blocks carry its bytes, its checksum is computed from them, and they are backed up first.
     startRead(TransferKind::ReadBeforeWrite);
+    return true;
+}
+
+bool DeviceLink::panelChangedBeforeWrite(const PendingWrite &write)
+{
+    // A panel never read (or forgotten with its port) has nothing to be compared with.
+    if (!panelMirror.hasBytes())
+        return false;
+    const QList<int> changed =
+        ChangedKeptBytes(panelMirror.bytes(), readBlocks,
+                         BytesKeptByWrite(write.all ? std::nullopt : std::optional(write.page)),
+                         panelMirror.blockInDoubt());
+    if (changed.isEmpty())
+        return false;
+    const ImageBytes known = panelMirror.bytes();
+    // The mirror believes the line: it is the panel the technician must see to decide.
+    panelMirror.setRead(readBlocks);
+    TransferStop stop =
+        stopOf(ErrorKind::PanelChanged, PanelChangedText(known, readBlocks, changed));
+    stop.panelKnown = known;
+    stop.panelFound = panelMirror.bytes();
+    stop.changed = changed;
+    clearTransfer();
+    finishRecord(TransferResult::Failed, stop.text);
+    if (stopsReported)
+        data.reportError(ErrorKind::PanelChanged, stop.text);
+    emit transferEnded();
+    emit mirrorChanged();
+    emit transferStopped(stop);
     return true;
 }
 
@@ -282,8 +310,14 @@ TransferStop DeviceLink::stopOf(std::optional<ErrorKind> kind, const QString &te
     const bool writing = linkState.writing;
     const bool verifying = linkState.verifying;
     const bool written = writing || verifying;
-    return {kind,     text, writing, written ? blocksConfirmed : 0, written ? blocksPlanned : 0,
-            verifying};
+    TransferStop stop;
+    stop.kind = kind;
+    stop.text = text;
+    stop.writing = writing;
+    stop.blocksWritten = written ? blocksConfirmed : 0;
+    stop.blocksPlanned = written ? blocksPlanned : 0;
+    stop.verification = verifying;
+    return stop;
 }
 
 void DeviceLink::shutdown()
@@ -435,14 +469,17 @@ void DeviceLink::readAdvance()
 
 void DeviceLink::completeRead()
 {
-    panelMirror.setRead(readBlocks);
     if (pendingWrite) {
         // Read for the write that follows: the pages and the image stay as the technician
         // left them. A backup that fails ends the transfer as any failure does.
+        if (panelChangedBeforeWrite(*pendingWrite))
+            return;
+        panelMirror.setRead(readBlocks);
         emit mirrorChanged();
         startPendingWrite();
         return;
     }
+    panelMirror.setRead(readBlocks);
     if (readingToCompare) {
         endTransfer();
         emit mirrorChanged();
@@ -491,7 +528,8 @@ void DeviceLink::startVerify()
     link.verifying = true;
     emit mirrorChanged();
 
-    planRanges(writtenRanges);
+    // The whole memory, not only the blocks written: the checksum is held to every byte.
+    planRanges({{0, ChecksumAddress}});
     readBlocks = panelMirror.bytes();
     showTransfer(TransferKind::Verify);
     SendFrame(ReadRequest(transferPlan.start[transferPlan.current]));
@@ -501,13 +539,12 @@ void DeviceLink::completeVerify()
 {
     // The mirror takes what was read, whatever it says: that is what the panel holds.
     const QList<int> blocks = BlockAddresses(writtenRanges);
-    ImageBytes panel = panelMirror.bytes();
-    for (const int block : blocks)
-        for (int address = block; address < block + BlockSize && address < PanelMemorySize;
-             ++address)
-            panel[address] = readBlocks[address];
-    const QString mismatch = VerifyMismatchText(readBlocks, writeImage, blocks);
-    panelMirror.setRead(panel);
+    panelMirror.setRead(readBlocks);
+    QString mismatch = VerifyMismatchText(readBlocks, writeImage, blocks);
+    // Blocks as sent, and yet a panel that does not add up (a byte beyond them changed under
+    // the write): whatever it holds, it is not what the write meant to leave.
+    if (mismatch.isEmpty() && !ChecksumHolds(readBlocks))
+        mismatch = VerifyChecksumText(readBlocks);
     if (!mismatch.isEmpty()) {
         failTransfer(ErrorKind::VerifyFailed, mismatch);
         return;

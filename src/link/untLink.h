@@ -58,6 +58,12 @@ struct TransferStop
     // Every block went out and was confirmed, but reading them back found other bytes or
     // stopped (with `kind`, or "Отмена").
     bool verification = false;
+    // With ErrorKind::PanelChanged: the panel read before the write held other bytes where the
+    // write does not reach than the panel last read (`changed`, addresses); nothing was sent.
+    // The mirror holds the panel as found.
+    ImageBytes panelKnown{};
+    ImageBytes panelFound{};
+    QList<int> changed;
 };
 
 // Opens a serial port for the panel: 57600 8N1, no flow control, DTR and RTS off. A line that
@@ -79,11 +85,12 @@ public:
     // (or, for a page, when "Записать" sends nothing there, or when the backup before a write
     // could not be saved).
     //
-    // A write is planned against the mirror: a panel not read since the port opened (or
-    // after a write that stopped half-way) is read first, then what it holds is backed up and
-    // the write recorded, and only then does the first block go out. After the last echo the
-    // blocks written are read back and compared byte for byte with what was sent: only then
-    // is the write complete.
+    // Every write reads the whole panel first, as a part of itself: where the panel was read
+    // before, a panel found holding other bytes where the write does not reach stops it there
+    // (ErrorKind::PanelChanged, nothing sent). What the read found is backed up, the write is
+    // recorded and planned against it, and only then does the first block go out. After the
+    // last echo the whole memory is read back: the blocks written must hold what was sent and
+    // the panel's checksum must hold; only then is the write complete.
     bool read();
     bool writePage(PageId page);
     bool writeAll();
@@ -190,6 +197,7 @@ private:
     void planRanges(const QList<AddressRange> &ranges);
     void startVerify();
     void completeVerify();
+    bool panelChangedBeforeWrite(const PendingWrite &write);
     void startRecord(TransferOperation operation, std::optional<PageId> page = std::nullopt);
     bool recordStart(QString *reason);
     void finishRecord(TransferResult result, const QString &text = {});
