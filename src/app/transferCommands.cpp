@@ -6,10 +6,8 @@
 #include "panelMirror.h"
 #include "settingsChecks.h"
 #include "untChanges.h"
-#include "untConnect.h"
 #include "untError.h"
 #include "untLink.h"
-#include "untMain.h"
 #include "users.h"
 
 #include <QApplication>
@@ -44,9 +42,11 @@ QStringList PanelChangedAnswers()
     return {QStringLiteral(u"Считать"), QStringLiteral(u"Отмена")};
 }
 
-TransferCommands::TransferCommands(TfrmMain &window, SharedData &data, DeviceLink &link,
-                                   QSerialPort &port, ShownChanges &changes)
-    : QObject(&window), window(window), data(data), link(link), port(port), changes(changes)
+TransferCommands::TransferCommands(QWidget &window, SharedData &data, DeviceLink &link,
+                                   QSerialPort &port, ShownChanges &changes,
+                                   JournalSession *journal)
+    : QObject(&window), window(window), data(data), link(link), port(port), changes(changes),
+      journal(journal)
 {
     lblPanelState = new QLabel(PartlyWrittenText(), &window);
     lblPanelState->setObjectName(u"lblPanelState"_s);
@@ -89,10 +89,10 @@ TransferCommands::TransferCommands(TfrmMain &window, SharedData &data, DeviceLin
             QStringLiteral(u"%1; прочитано обратно и совпало; отпечаток настроек в приборе %2")
                 .arg(writing, ImageFingerprint(this->link.mirror().bytes())));
     });
-    // The port is gone and will not open under its old name: the technician picks it again.
-    connect(
-        &link, &DeviceLink::portUnavailable, this,
-        [this] { this->window.frmConnect->chooseAgain(); }, Qt::QueuedConnection);
+    // The port is gone and will not open under its old name: the technician picks it again,
+    // once the command that found it so has returned.
+    connect(&link, &DeviceLink::portUnavailable, this, &TransferCommands::portLost,
+            Qt::QueuedConnection);
 }
 
 void TransferCommands::read()

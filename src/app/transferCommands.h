@@ -14,13 +14,13 @@
 
 class QLabel;
 class QSerialPort;
+class QWidget;
 
 namespace kliro {
 
 class DeviceLink;
 class JournalSession;
 class ShownChanges;
-class TfrmMain;
 struct TransferStop;
 
 // The answers of the box after a write that stopped: "Повторить запись", "Восстановить копию",
@@ -44,8 +44,10 @@ class TransferCommands : public QObject
     Q_OBJECT
 
 public:
-    TransferCommands(TfrmMain &window, SharedData &data, DeviceLink &link, QSerialPort &port,
-                     ShownChanges &changes);
+    // `window` holds the lasting warning and is where the questions are asked; `journal`, where
+    // transfers are entered (its technician asked for before the first write), may be none.
+    TransferCommands(QWidget &window, SharedData &data, DeviceLink &link, QSerialPort &port,
+                     ShownChanges &changes, JournalSession *journal);
 
     // "Считать": after the question before unsaved edits would be lost.
     void read();
@@ -61,9 +63,7 @@ public:
     void restoreBackup();
 
     // The lasting warning over the bottom row; shown while the panel does not add up.
-    QLabel *lblPanelState;
-    // Where transfers are entered; its technician is asked for before the first one.
-    JournalSession *journal = nullptr;
+    QLabel *panelStateLabel() const { return lblPanelState; }
 
 signals:
     // What was just done, for the window's status line.
@@ -73,6 +73,8 @@ signals:
     // "Считать" in the box of a write that found another panel: the panel as found (the
     // link's mirror) goes onto the pages, the edits before staying in the undo history.
     void panelTakeRequested();
+    // The port is gone and will not open under its old name: the technician is to choose it.
+    void portLost();
 
 private:
     enum class WriteKind
@@ -105,11 +107,13 @@ private:
     void showPanelState();
     QString writeTitle(const Write &write) const;
 
-    TfrmMain &window;
+    QWidget &window;
     SharedData &data;
     DeviceLink &link;
     QSerialPort &port;
     ShownChanges &changes;
+    JournalSession *journal;
+    QLabel *lblPanelState;
     QString writing; // what the write under way sends, for its confirmation
     std::optional<Write> lastWrite;
     // The backup of the write under way, and the one "Восстановить копию" writes: made before

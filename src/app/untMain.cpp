@@ -72,8 +72,8 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     // The save the question before losing edits offers runs before the question returns.
     connect(changes, &ShownChanges::saveRequested, files, &FileCommands::saveAndWait);
     connect(compare, &CompareCommands::withFileChosen, files, &FileCommands::compareWithFile);
-    transfers = new TransferCommands(*this, data, *link, *vcComPort, *changes);
-    transfers->journal = journal;
+    transfers = new TransferCommands(*this, data, *link, *vcComPort, *changes, journal);
+    connect(transfers, &TransferCommands::portLost, frmConnect.get(), &TfrmConnect::chooseAgain);
     connect(transfers, &TransferCommands::done, this, &TfrmMain::showStatus);
     connect(link, &DeviceLink::mirrorChanged, this, [this] {
         const PanelMirror &mirror = link->mirror();
