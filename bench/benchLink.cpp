@@ -43,8 +43,8 @@ struct Rig
         link.setBackupFolder(dir.filePath(QStringLiteral("backups")));
         data.errorSink = [](ErrorKind, const QString &text) { qWarning("%s", qPrintable(text)); };
         // The receive handler, timed: everything the program does per block runs inside it.
-        QObject::disconnect(&port, &QIODevice::readyRead, &link, nullptr);
-        QObject::connect(&port, &QIODevice::readyRead, &link, [this] {
+        QObject::disconnect(link.line(), &TransferLine::arrived, nullptr, nullptr);
+        QObject::connect(link.line(), &TransferLine::arrived, &link, [this] {
             QElapsedTimer timer;
             timer.start();
             link.vcComPortRxChar();

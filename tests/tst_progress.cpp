@@ -229,7 +229,7 @@ void TestProgress::rejectedEchoEndsTheWrite()
                               TransferTimeoutMs);
     QVERIFY(!rig.frmProgress.isVisible());
     QVERIFY(rig.mainWindow.isEnabled());
-    QVERIFY(!rig.link.state().writing);
+    QVERIFY(rig.link.transferState() != TransferEngine::State::Writing);
 }
 
 // The progress window minimised by the window system: the transfer goes on to its end.

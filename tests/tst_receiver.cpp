@@ -168,7 +168,7 @@ void TestReceiver::readReplies()
     QCOMPARE(f.link.state().receiveBuffer, buffer);
     QVERIFY(f.link.replyTimeoutRunning());
     QVERIFY(f.errors.isEmpty());
-    QVERIFY(f.link.state().reading);
+    QCOMPARE(f.link.transferState(), TransferEngine::State::Reading);
 }
 
 // "Записать все" expects the echo of block 32.
