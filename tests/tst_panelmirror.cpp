@@ -613,7 +613,10 @@ void TestMirror::partlyWrittenUntilACompleteTransfer()
         line.panel.setMemory(line.memory);
         line.readWhole();
     } else {
+        // The write's own read of the half-written panel is no read of the pages: no
+        // "Несоответствие чек-суммы" box; the lasting warning says it all.
         line.writeAllWhole();
+        QCOMPARE(line.errors, QStringList());
     }
     QVERIFY(!line.link.mirror().partlyWritten());
     line.readBackWithoutMismatch();

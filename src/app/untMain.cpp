@@ -42,7 +42,7 @@ namespace kliro {
 using namespace Qt::StringLiterals;
 using namespace mainWindow;
 
-TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(data)
+TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(data), document(data)
 {
     setWindowTitle(ApplicationTitle());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -55,7 +55,7 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
 
     vcComPort = new QSerialPort(this);
     vcComPort->setObjectName(u"vcComPort"_s);
-    link = new DeviceLink(data, this);
+    link = new DeviceLink(document, this);
     link->setDevice(vcComPort);
     journal = new JournalSession(*link, this);
     connectLink();
@@ -200,10 +200,8 @@ void TfrmMain::showPanelFound()
         return;
     const std::unique_ptr<SharedData> panel = DecodedSettings(link->mirror().bytes());
     panel->provenance.description = ReadDescription();
-    data.dataPresent = true;
-    data.provenance.fileName = ProvenancePage::unknownText();
-    data.provenance.changed = FormatNow();
     history->takeAll(*panel, currentPage(), QStringLiteral(u"настройки прибора на линии"));
+    document.markReadFromPanel();
     changes->settingsRead();
     titleFromPanel();
     showDecodedSettings();

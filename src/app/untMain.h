@@ -6,6 +6,7 @@
 #pragma once
 
 #include "commandBar.h"
+#include "document.h"
 #include "pageCatalog.h"
 #include "pageTabs.h"
 #include "untData.h"
@@ -49,8 +50,10 @@ public:
     ~TfrmMain() override;
 
     SharedData &data;
+    // The shown settings as a document: what a read brings, what a write sends.
+    Document document;
     QSerialPort *vcComPort;
-    // The protocol and the transfers over vcComPort, with tmrTimeOut.
+    // The transfers over vcComPort, for the document.
     DeviceLink *link;
     // The journal every transfer of the link is entered in.
     JournalSession *journal;

@@ -6,7 +6,17 @@
 
 namespace kliro {
 
-DeviceLink::DeviceLink(SharedData &data, QObject *parent) : QObject(parent), data(data)
+DeviceLink::DeviceLink(SharedData &data, QObject *parent)
+    : DeviceLink(std::make_unique<Document>(data), nullptr, parent)
+{
+}
+
+DeviceLink::DeviceLink(Document &document, QObject *parent) : DeviceLink(nullptr, &document, parent)
+{
+}
+
+DeviceLink::DeviceLink(std::unique_ptr<Document> own, Document *shared, QObject *parent)
+    : QObject(parent), ownDocument(std::move(own)), document(shared ? *shared : *ownDocument)
 {
     connect(&engine, &TransferEngine::started, this, &DeviceLink::transferStarted);
     connect(&engine, &TransferEngine::progress, this, &DeviceLink::progressPosition);
@@ -56,7 +66,7 @@ bool DeviceLink::lineReady()
     // under the same one, and the port dialog is not shown a second time.
     if (transferLine && transferLine->reopen())
         return true;
-    data.reportError(ErrorKind::PortOpenFailed, PortOpenFailedText());
+    document.reportError(ErrorKind::PortOpenFailed, PortOpenFailedText());
     emit portUnavailable();
     return false;
 }
@@ -70,14 +80,14 @@ bool DeviceLink::read()
     // A read changes nothing in the panel: it goes on, but the technician learns that the
     // journal is not keeping up.
     if (!recordStart(&reason))
-        data.reportError(ErrorKind::JournalFailed, reason);
+        document.reportError(ErrorKind::JournalFailed, reason);
     startRead(TransferKind::Read);
     return true;
 }
 
 void DeviceLink::startRead(TransferKind kind)
 {
-    engine.read(kind, data.SettingsImage);
+    engine.read(kind, document.settings().SettingsImage);
 }
 
 bool DeviceLink::readToCompare()
@@ -88,7 +98,7 @@ bool DeviceLink::readToCompare()
     startRecord(TransferOperation::ReadToCompare);
     QString reason;
     if (!recordStart(&reason))
-        data.reportError(ErrorKind::JournalFailed, reason);
+        document.reportError(ErrorKind::JournalFailed, reason);
     startRead(TransferKind::ReadToCompare);
     return true;
 }
@@ -154,7 +164,7 @@ bool DeviceLink::panelChangedBeforeWrite(const PendingWrite &write)
     clearTransfer();
     finishRecord(TransferResult::Failed, stop.text);
     if (stopsReported)
-        data.reportError(ErrorKind::PanelChanged, stop.text);
+        document.reportError(ErrorKind::PanelChanged, stop.text);
     emit transferEnded();
     emit mirrorChanged();
     emit transferStopped(stop);
@@ -188,13 +198,10 @@ void DeviceLink::startPendingWrite()
     if (write.backup) {
         engine.write(PlannedWriteAll(panel, *write.backup), WriteAllRanges());
     } else if (write.all) {
-        EncodeAll(data);
-        data.SettingsImage[ChecksumAddress] =
-            ImageChecksum(data.SettingsImage, 0, LastSettingsAddress);
-        engine.write(PlannedWriteAll(panel, data.SettingsImage), WriteAllRanges());
+        engine.write(PlannedWriteAll(panel, document.encodedForWrite(std::nullopt)),
+                     WriteAllRanges());
     } else {
-        EncodePage(data, write.page);
-        engine.write(PlannedPageWrite(panel, data.SettingsImage, write.page),
+        engine.write(PlannedPageWrite(panel, document.encodedForWrite(write.page), write.page),
                      PageWriteRanges(CatalogEntry(write.page).writeRanges));
     }
 }
@@ -290,16 +297,12 @@ void DeviceLink::readDone()
 
 void DeviceLink::completeRead()
 {
-    const ImageBytes &read = engine.bytesRead();
-    std::copy(read.begin(), read.begin() + PanelMemorySize, data.SettingsImage.begin());
-    DecodeAll(data);
+    // The checksum the decoding finds wrong is told before the transfer ends, as the bytes
+    // become the shown settings.
+    document.takePanelRead(engine.bytesRead());
     endTransfer();
     emit mirrorChanged();
     finishRecord(TransferResult::Done);
-    data.dataPresent = true;
-    data.provenance.fileName = ProvenancePage::unknownText();
-    data.provenance.changed = FormatNow();
-    data.provenance.description = ReadDescription();
     emit readCompleted();
     emit beep();
 }
@@ -325,7 +328,7 @@ void DeviceLink::startRecord(TransferOperation operation, std::optional<PageId> 
     started.port = portName();
     if (panelMirror.hasBytes())
         started.before = panelMirror.bytes();
-    started.description = data.provenance.description;
+    started.description = document.description();
     record = started;
 }
 
@@ -378,7 +381,7 @@ void DeviceLink::failTransfer(ErrorKind kind, const QString &text)
     clearTransfer(kind == ErrorKind::WriteMismatch);
     finishRecord(resultOf(stop), told);
     if (stopsReported)
-        data.reportError(kind, told);
+        document.reportError(kind, told);
     emit transferEnded();
     if (wasWriting)
         emit mirrorChanged();

@@ -7,6 +7,7 @@
 // and follow its signals.
 #pragma once
 
+#include "document.h"
 #include "pageCatalog.h"
 #include "panelMirror.h"
 #include "protocol.h"
@@ -56,6 +57,9 @@ class DeviceLink : public QObject
     Q_OBJECT
 
 public:
+    // Over the shown settings of `document` (not owned), or of a document of its own over
+    // `data`.
+    explicit DeviceLink(Document &document, QObject *parent = nullptr);
     explicit DeviceLink(SharedData &data, QObject *parent = nullptr);
     ~DeviceLink() override;
 
@@ -147,7 +151,7 @@ signals:
     void progressPosition(int position);
     void transferEnded();
 
-    void readCompleted();      // image decoded, provenance set
+    void readCompleted();      // the document shows the panel's settings
     void panelReadToCompare(); // the mirror holds the whole panel; nothing else changed
     void writeCompleted();     // every block confirmed, and read back as it was sent
     // A transfer ended before its end: a failure, or "Отмена". After transferEnded.
@@ -174,6 +178,7 @@ private:
         std::optional<ImageBytes> backup; // written instead of the shown settings
     };
 
+    DeviceLink(std::unique_ptr<Document> own, Document *shared, QObject *parent);
     void startRead(TransferKind kind);
     bool beginWrite(PendingWrite write);
     void startPendingWrite();
@@ -194,7 +199,8 @@ private:
     void forgetPanel();
     QString portName() const;
 
-    SharedData &data;
+    std::unique_ptr<Document> ownDocument;
+    Document &document;
     TransferEngine engine;
     TransferLine *transferLine = nullptr;
     std::unique_ptr<TransferLine> ownLine; // made for a device given by setDevice
