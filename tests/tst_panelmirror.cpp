@@ -2,6 +2,7 @@
 // against what the panel holds, the checksum kept true after a page write, the read before a
 // write to a panel not known yet, the backup before every write, and what an interrupted write
 // leaves behind.
+#include "fingerprint.h"
 #include "panelBackup.h"
 #include "panelLine.h"
 #include "untSettingsFile.h"
@@ -108,6 +109,8 @@ private slots:
     void blockInDoubtDecides_data();
     void blockInDoubtDecides();
     void writeBackupRestoresByteForByte();
+    void panelChangedInWords_data();
+    void panelChangedInWords();
 };
 
 void TestMirror::pageWriteChangesOnlyItsPage_data()
@@ -688,4 +691,41 @@ void TestMirror::writeBackupRestoresByteForByte()
 }
 
 QTEST_GUILESS_MAIN(TestMirror)
+// The box of a write that found another panel on the line tells the differences as the pages
+// show them, a password masked on both sides, and bytes no page shows by their addresses; both
+// fingerprints, and a word when they agree.
+void TestMirror::panelChangedInWords_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a user's password") << PasswordsAddress + 2 << QStringLiteral(u"********");
+    QTest::newRow("byte 335, on no page") << 335 << QStringLiteral(u"• байты 335");
+    QTest::newRow("an output") << 320 << QStringLiteral(u"«Выходы»");
+}
+
+void TestMirror::panelChangedInWords()
+{
+    QFETCH(int, address);
+    QFETCH(QString, expected);
+    ImageBytes known{};
+    const PanelMemory memory = distinctMemory();
+    std::copy(memory.begin(), memory.end(), known.begin());
+    const QByteArray password("12345678");
+    std::copy(password.begin(), password.end(), known.begin() + PasswordsAddress);
+    ImageBytes found = known;
+    found[address] = address == PasswordsAddress + 2 ? '9' : quint8(found[address] ^ 0x03);
+
+    const QString text = PanelChangedText(known, found, {address});
+    QVERIFY2(text.startsWith(QStringLiteral(u"Прибор на линии не совпадает с считанным: ")),
+             qPrintable(text));
+    QVERIFY2(text.contains(expected), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("12345678")) &&
+                 !text.contains(QStringLiteral("12945678")),
+             qPrintable(text));
+    QVERIFY(text.contains(ImageFingerprint(known)));
+    QVERIFY(text.contains(ImageFingerprint(found)));
+    // The fingerprint covers what "Записать все" sends: the users and byte 335 are outside it.
+    QCOMPARE(text.contains(QStringLiteral(u"(совпадают")), address != 320);
+}
+
 #include "tst_panelmirror.moc"

@@ -599,7 +599,7 @@ void TestStoppedWrite::anotherPanelOnTheLine()
 
     PanelMemory other = shell.original;
     other[5] ^= 0x10;   // a norm current: no write sends it
-    other[322] ^= 0x10; // an output: "Реле" does not send it, "Записать все" does
+    other[320] ^= 0x01; // an output: "Реле" does not send it, "Записать все" does
     other[ChecksumAddress] = panelSum(other);
     shell.panel.setMemory(other); // the port stays open
     const int requests = shell.panel.requestCount();
@@ -655,7 +655,7 @@ void TestStoppedWrite::anotherPanelOnTheLine()
     QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, TransferTimeoutMs);
     QCOMPARE(shell.panel.memory()[5], other[5]);
     if (written == Written::Page)
-        QCOMPARE(shell.panel.memory()[322], other[322]);
+        QCOMPARE(shell.panel.memory()[320], other[320]);
     QCOMPARE(errors, QStringList());
 }
 
