@@ -50,10 +50,8 @@ public:
     ~TfrmMain() override;
 
     SharedData &data;
-    // The shown settings as a document: what a read brings, what a write sends.
-    Document document;
     QSerialPort *vcComPort;
-    // The transfers over vcComPort, for the document.
+    // The protocol and the transfers over vcComPort, with tmrTimeOut.
     DeviceLink *link;
     // The journal every transfer of the link is entered in.
     JournalSession *journal;
@@ -185,6 +183,8 @@ private:
 
     // "Считать", "Записать", "Записать все" and the ends of transfers.
     TransferCommands *transfers = nullptr;
+    // The shown settings as a document: what a read brings, what a write sends.
+    Document document;
     QString statusText;         // the status line whole; shortened only when the row is narrow
     QString shownStatus;        // what of it the line shows
     QMargins usedFrame;         // the window manager's frame the window was last fitted with
