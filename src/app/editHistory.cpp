@@ -133,15 +133,14 @@ bool EditHistory::push(PageId page, const QString &name)
 void EditHistory::takeAll(const SharedData &source, PageId page, const QString &name)
 {
     // Bytes 0..335 are the panel's; what lies beyond is the program's own.
-    std::copy(source.SettingsImage.begin(), source.SettingsImage.begin() + ChecksumAddress + 2,
-              data.SettingsImage.begin());
-    data.bindings = source.bindings;
-    const bool passwordsShown = data.copies.users.passwordsShown;
-    data.copies = source.copies;
-    data.copies.users.passwordsShown = passwordsShown;
-    data.provenance.description = source.provenance.description;
+    const auto target = snapshot(source);
+    std::copy(data.SettingsImage.begin() + ChecksumAddress + 2, data.SettingsImage.end(),
+              target->SettingsImage.begin() + ChecksumAddress + 2);
+    // Set as a step's redo sets them, then kept as one step from the settings before.
+    auto before = snapshot(data);
+    apply(page, *target, *before);
+    current = std::move(before);
     push(page, name);
-    emit applied(page);
 }
 
 void EditHistory::recordEdit(PageId page)
