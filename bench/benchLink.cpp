@@ -2,9 +2,11 @@
 // prints figures and judges nothing.
 //   (a) no pacing: the configurator's own time per block, inside its receive handler;
 //   (b) 57600-baud pacing: a whole "Считать" and "Записать все" against the line's floor; a
-//       write is read back after its last echo, so its floor is the write's plus the read's;
-//   (c) 57600-baud pacing: "Записать" on one page of a panel already read (its blocks and the
-//       checksum's, after the backup, then read back) against the floor of those blocks.
+//       write reads the whole panel first and the whole memory back after its last echo, so
+//       its floor is 42 reads, its blocks and 42 reads again;
+//   (c) 57600-baud pacing: "Записать" on one page of a panel already read (read again, its
+//       blocks and the checksum's after the backup, then read back whole) against the floor of
+//       42 reads, those blocks and 42 reads.
 #include "untLink.h"
 #include "untPanelSim.h"
 
@@ -41,8 +43,8 @@ struct Rig
         link.setBackupFolder(dir.filePath(QStringLiteral("backups")));
         data.errorSink = [](ErrorKind, const QString &text) { qWarning("%s", qPrintable(text)); };
         // The receive handler, timed: everything the program does per block runs inside it.
-        QObject::disconnect(&port, &QIODevice::readyRead, &link, nullptr);
-        QObject::connect(&port, &QIODevice::readyRead, &link, [this] {
+        QObject::disconnect(link.line(), &TransferLine::arrived, nullptr, nullptr);
+        QObject::connect(link.line(), &TransferLine::arrived, &link, [this] {
             QElapsedTimer timer;
             timer.start();
             link.vcComPortRxChar();
@@ -101,9 +103,8 @@ int main(int argc, char *argv[])
         paced.pace57600 = true;
         Rig rig{paced};
         const double readFloor = ReadBlocks * (ReadRequestLength + ReplyLength) * CharTimeMs;
-        const double readBackFloor = WriteBlocks * (ReadRequestLength + ReplyLength) * CharTimeMs;
-        const double writeFloor =
-            WriteBlocks * (WriteRequestLength + ReplyLength) * CharTimeMs + readBackFloor;
+        const double blocksFloor = WriteBlocks * (WriteRequestLength + ReplyLength) * CharTimeMs;
+        const double writeFloor = readFloor + blocksFloor + readFloor;
         // Best of five, and the program's own share of that run: the rest is the line, the
         // emulator's thread and the pseudo-terminal.
         double bestRead = 1e9, bestWrite = 1e9, ownRead = 0, ownWrite = 0;
@@ -123,31 +124,33 @@ int main(int argc, char *argv[])
             << "    \"Считать\": " << bestRead << " мс при пределе линии " << readFloor
             << " мс, отношение " << bestRead / readFloor << " (цель: не больше 1.05); из них "
             << ownRead << " мс в программе\n"
-            << "    \"Записать все\" с проверкой чтением: " << bestWrite << " мс при пределе линии "
-            << writeFloor << " мс (запись " << writeFloor - readBackFloor << " + чтение обратно "
-            << readBackFloor << "), отношение " << bestWrite / writeFloor
-            << " (цель: не больше 1.05); из них " << ownWrite << " мс в программе\n";
+            << "    \"Записать все\" с чтением до и проверкой после: " << bestWrite
+            << " мс при пределе линии " << writeFloor << " мс (чтение " << readFloor << " + запись "
+            << blocksFloor << " + чтение обратно " << readFloor << "), отношение "
+            << bestWrite / writeFloor << " (цель: не больше 1.05); из них " << ownWrite
+            << " мс в программе\n";
     }
 
     {
         PanelFaults paced;
         paced.pace57600 = true;
         Rig rig{paced};
-        rig.run(&DeviceLink::read); // the panel known: no read before the write
+        rig.run(&DeviceLink::read); // the panel known: its own read finds it unchanged
         const PageId page = PageId::Loops;
         const int blocks =
             int(BlockAddresses(PageWriteRanges(CatalogEntry(page).writeRanges)).size());
-        const double floor = blocks * (WriteRequestLength + ReplyLength) * CharTimeMs +
-                             blocks * (ReadRequestLength + ReplyLength) * CharTimeMs;
-        // Before the first block goes out: the backup (written through to the disk), the
-        // encoder and the plan. The transfer itself runs from the first block to the last echo.
+        const double readFloor = ReadBlocks * (ReadRequestLength + ReplyLength) * CharTimeMs;
+        const double floor =
+            readFloor + blocks * (WriteRequestLength + ReplyLength) * CharTimeMs + readFloor;
+        // Before the first block goes out: the panel's read, the comparison with the mirror,
+        // the backup (written through to the disk), the encoder and the plan.
         QElapsedTimer sinceCommand;
         double firstBlockMs = -1;
-        QObject::connect(&rig.link, &DeviceLink::frameSent, [&] {
-            if (firstBlockMs < 0)
+        QObject::connect(&rig.link, &DeviceLink::frameSent, [&](const QByteArray &frame) {
+            if (firstBlockMs < 0 && frame.front() == WriteRequestMark)
                 firstBlockMs = sinceCommand.nsecsElapsed() / 1e6;
         });
-        double bestWhole = 1e9, bestTransfer = 1e9, own = 0, backup = 0;
+        double bestWhole = 1e9, own = 0, beforeBlocks = 0;
         for (int i = 0; i < 5; ++i) {
             rig.handlerNs = 0;
             firstBlockMs = -1;
@@ -155,21 +158,19 @@ int main(int argc, char *argv[])
                 sinceCommand.start();
                 return rig.link.writePage(page);
             });
-            bestWhole = std::min(bestWhole, whole);
-            if (whole - firstBlockMs < bestTransfer) {
-                bestTransfer = whole - firstBlockMs;
+            if (whole < bestWhole) {
+                bestWhole = whole;
                 own = rig.handlerNs / 1e6;
-                backup = firstBlockMs;
+                beforeBlocks = firstBlockMs;
             }
         }
         out << "(c) темп 57600 бод, прибор уже считан, лучшее из 5\n"
             << "    \"Записать\" на странице \"" << CatalogEntry(page).caption << "\", " << blocks
-            << " блоков с блоком контрольной суммы, с проверкой чтением: передача " << bestTransfer
-            << " мс при пределе линии " << floor << " мс, отношение " << bestTransfer / floor
+            << " блоков с блоком контрольной суммы, с чтением до и проверкой после: " << bestWhole
+            << " мс при пределе линии " << floor << " мс, отношение " << bestWhole / floor
             << " (цель: не больше 1.05); из них " << own << " мс в программе\n"
-            << "    вся команда с резервной копией: " << bestWhole << " мс, отношение "
-            << bestWhole / floor << "; резервная копия до первого блока: " << backup
-            << " мс (запись на диск)\n";
+            << "    до первого блока (чтение прибора " << readFloor
+            << " мс по пределу, сравнение, резервная копия на диск): " << beforeBlocks << " мс\n";
     }
     return 0;
 }

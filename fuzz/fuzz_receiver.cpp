@@ -2,9 +2,9 @@
 // read, a write, a whole write or no transfer is in progress. The link must never store a
 // reply for another block, never send the next request without a matching reply, never change
 // the settings before a read completes, and never act while no transfer is running. Writes
-// go to a panel the link already knows, as after a read, back it up before their first block,
-// send what the mirror plans and read the same blocks back; the mirror then holds what the
-// line replied.
+// go to a panel the link already knows, as after a read; each reads it whole again (answered
+// here as that panel, before the input), backs it up before its first block, sends what the
+// mirror plans and reads the whole memory back; the mirror then holds what the line replied.
 #include "panelMirror.h"
 #include "untFunc.h"
 #include "untLink.h"
@@ -124,9 +124,8 @@ const SharedData &startingData()
 }
 
 // What a write's blocks must be: every request is the planned block at its address, the
-// blocks in the plan's order; after the last echo the same blocks are read back, in the same
-// order. Each request after the first follows an echo (or, read back, a reply) of the one
-// before it.
+// blocks in the plan's order; after the last echo the whole memory is read back, from 0. Each
+// request after the first follows an echo (or, read back, a reply) of the one before it.
 void checkWriteRequests(const QList<QByteArray> &sent, const QList<int> &blocks,
                         const ImageBytes &planned, const LineReplies &replies)
 {
@@ -134,34 +133,38 @@ void checkWriteRequests(const QList<QByteArray> &sent, const QList<int> &blocks,
     while (writes < sent.size() && sent[writes][0] == WriteRequestMark)
         ++writes;
     const qsizetype readBacks = sent.size() - writes;
-    require(writes <= blocks.size() && readBacks <= blocks.size());
+    require(writes <= blocks.size() && readBacks <= PanelMemorySize / BlockSize);
     require(readBacks == 0 || writes == blocks.size()); // read back only once all went out
     for (qsizetype i = 0; i < writes; ++i) {
         require(sent[i] == WriteRequest(planned, blocks[i]));
         require(i == 0 || replies.holdsEcho(sent[i - 1]));
     }
     for (qsizetype i = 0; i < readBacks; ++i) {
-        require(sent[writes + i] == ReadRequest(blocks[i]));
+        require(sent[writes + i] == ReadRequest(int(i) * BlockSize));
         require(i == 0 ? replies.holdsEcho(sent[writes - 1])
-                       : replies.holdsReply(blocks[i - 1], nullptr));
+                       : replies.holdsReply(int(i - 1) * BlockSize, nullptr));
     }
 }
 
-// What the mirror may hold after a write: each of its blocks as the echoes confirmed it or as
-// it was, or, once the read-back has ended, as the line replied for it; every other byte as it
-// was. The blocks of a page need not start at a multiple of 8.
+// What the mirror may hold after a write: once the read-back has ended, every block as the
+// line replied for it; before, each block written as the echoes confirmed it or as it was, and
+// every other byte as it was. The blocks of a page need not start at a multiple of 8.
 void checkWriteMirror(const DeviceLink &link, const QList<int> &blocks, const ImageBytes &before,
                       const ImageBytes &planned, const LineReplies &replies, bool readBackEnded)
 {
     const ImageBytes &mirror = link.mirror().bytes();
+    if (readBackEnded) {
+        for (int address = 0; address < PanelMemorySize; address += BlockSize)
+            require(replies.holdsReply(address, &mirror[address]));
+        return;
+    }
     ImageBytes outside = mirror;
     for (const int block : blocks) {
         const int end = std::min(block + BlockSize, PanelMemorySize);
         const auto holds = [&](const ImageBytes &bytes) {
             return std::equal(bytes.begin() + block, bytes.begin() + end, mirror.begin() + block);
         };
-        require(holds(planned) || holds(before) ||
-                (readBackEnded && replies.holdsReply(block, &mirror[block])));
+        require(holds(planned) || holds(before));
         std::copy(before.begin() + block, before.begin() + end, outside.begin() + block);
     }
     require(std::equal(before.begin(), before.begin() + PanelMemorySize, outside.begin()));
@@ -195,7 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
     // written and pruned for every input (the tests cover the files).
     QList<ImageBytes> backups;
     link.setBackupSaver([&backups, &sent](const ImageBytes &panel, QString *) {
-        require(sent.isEmpty()); // before the first block
+        for (const QByteArray &frame : sent) // before the first block
+            require(frame.front() == ReadRequestMark);
         backups << panel;
         return std::optional<QString>(QStringLiteral("backup"));
     });
@@ -228,6 +232,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size)
         break;
     default:
         break;
+    }
+    if (mode >= 2) {
+        // The write's own read of the panel, answered as the panel known: nothing differs, so
+        // the first block goes out. The input is the line from there on.
+        for (int address = 0; address < PanelMemorySize; address += BlockSize) {
+            QByteArray reply = QByteArray(1, ReadReplyMark) +
+                               QByteArray::number(address, 16).rightJustified(4, '0').toUpper();
+            for (int j = 0; j < BlockSize; ++j)
+                reply += HexText(panelBefore[address + j]);
+            link.receiveChars(reply);
+        }
+        require(sent.size() == PanelMemorySize / BlockSize + 1);
+        for (qsizetype i = 0; i + 1 < sent.size(); ++i)
+            require(sent[i] == ReadRequest(int(i) * BlockSize));
+        sent.remove(0, sent.size() - 1);
     }
     const ImageBytes atStart = data.SettingsImage;
     const qsizetype requestsAtStart = sent.size();

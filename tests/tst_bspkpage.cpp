@@ -663,17 +663,19 @@ void TestBSPK::writeSendsOnlyTheCommunicatorBlocks()
 
     const int requests = panel.requestCount();
     QTest::mouseClick(frmMain.findChild<QPushButton *>("btnWrite"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(panel.requestCount() >= requests + 6 + 6 && frmMain.isEnabled(),
+    QTRY_VERIFY_WITH_TIMEOUT(panel.requestCount() >= requests + 42 + 6 + 42 && frmMain.isEnabled(),
                              TransferTimeoutMs);
-    // The blocks written, then the same read back.
+    // The panel read first (42 blocks), the blocks written, then the whole memory read back.
     QList<int> written;
     QList<int> readBack;
-    for (const QByteArray &request : panel.requests().mid(requests)) {
+    for (const QByteArray &request : panel.requests().mid(requests + 42)) {
         QList<int> &kind = request.front() == '\x0F' ? written : readBack;
         QVERIFY(readBack.isEmpty() || &kind == &readBack);
         kind << request.mid(1, 4).toInt(nullptr, 16);
     }
-    QCOMPARE(readBack, written);
+    QCOMPARE(readBack.size(), 42);
+    QCOMPARE(readBack.first(), 0);
+    QCOMPARE(readBack.last(), 328);
     QCOMPARE(written, (QList<int>{148, 156, 164, 172, 180, 328}));
 
     memory[CommunicatorFlagsAddress] = 0xC5;
@@ -691,6 +693,8 @@ void TestBSPK::writeSendsOnlyTheCommunicatorBlocks()
     QTest::mouseClick(frmMain.findChild<QPushButton *>("btnWriteAll"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!frmMain.link->busy() && frmMain.isEnabled(), TransferTimeoutMs);
     for (const QByteArray &request : panel.requests().mid(before)) {
+        if (request.front() != '\x0F')
+            continue; // the panel is read whole before the write and after it
         const int first = request.mid(1, 4).toInt(nullptr, 16);
         QVERIFY2(first + BlockSize - 1 < AccessLevelsAddress || first > UsersRange.last,
                  qPrintable(QString::number(first)));

@@ -62,8 +62,8 @@ void TestFaultMatrix::writeThroughNoiseInsideFrames()
 
     line.writeAllWhole();
     QCOMPARE(line.errors, QStringList());
-    // The panel is read first, through it too, and the 29 blocks written are read back.
-    QCOMPARE(line.panel.requestCount(), 42 + 29 + 29);
+    // The panel is read first, through it too, then written, then read back whole.
+    QCOMPARE(line.panel.requestCount(), 42 + 29 + 42);
     QCOMPARE(line.panel.memory()[140], quint8(0x5A));
 }
 

@@ -1,6 +1,7 @@
 // Whole transfers through the real QSerialPort over a pseudo-terminal to the emulated panel:
 // what goes on the wire, what lands in the image and in the panel, and every line fault with
 // the message the technician sees.
+#include "fingerprint.h"
 #include "panelLine.h"
 
 #include <QFileInfo>
@@ -36,6 +37,11 @@ private slots:
     void everyEndIsRecorded();
     void writeDoesNotStartUnrecorded();
     void blankedPasswordsNeverWritten();
+    void writeFindsAnotherPanel_data();
+    void writeFindsAnotherPanel();
+    void silentPanelBeforeTheWrite();
+    void writeReadBackMustAddUp_data();
+    void writeReadBackMustAddUp();
 };
 
 namespace {
@@ -154,8 +160,8 @@ void TestLink::writeAll()
     line.writeAllWhole();
 
     QCOMPARE(line.addresses(WriteRequestMark), range(32, 176) + range(256, 328));
-    // The panel is read first; then every block written is read back, in the same order.
-    QCOMPARE(line.addresses(ReadRequestMark), range(0, 328) + range(32, 176) + range(256, 328));
+    // The panel is read first; then the whole memory is read back.
+    QCOMPARE(line.addresses(ReadRequestMark), range(0, 328) + range(0, 328));
     QCOMPARE(line.panel.requests().at(42 + 29).front(), ReadRequestMark);
     QCOMPARE(image[ChecksumAddress], ImageChecksum(image, 0, LastSettingsAddress));
 
@@ -208,14 +214,22 @@ void TestLink::writePage()
     line.writePageWhole(page);
 
     QCOMPARE(line.addresses(WriteRequestMark), blocks);
-    // The write, then its check over the same blocks and the same gauge.
-    QCOMPARE(line.addresses(ReadRequestMark), range(0, 328) + blocks);
-    QCOMPARE(line.started.size(), 3); // the read before the write first
-    for (const auto &[started, kind] : {std::pair{line.started.at(1), TransferKind::Write},
-                                        std::pair{line.started.at(2), TransferKind::Verify}}) {
-        QCOMPARE(started.at(0).toString(), TransferCaption(kind));
-        QCOMPARE(started.at(1).toInt(), blocks.first());
-        QCOMPARE(started.at(2).toInt(), gaugeMaximum);
+    // The whole panel read, under the write's caption; the write over its blocks; then the
+    // whole memory read back.
+    QCOMPARE(line.addresses(ReadRequestMark), range(0, 328) + range(0, 328));
+    QCOMPARE(line.started.size(), 3);
+    const struct
+    {
+        TransferKind kind;
+        int minimum;
+        int maximum;
+    } shown[] = {{TransferKind::Write, 0, ChecksumAddress},
+                 {TransferKind::Write, blocks.first(), gaugeMaximum},
+                 {TransferKind::Verify, 0, ChecksumAddress}};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(line.started.at(i).at(0).toString(), TransferCaption(shown[i].kind));
+        QCOMPARE(line.started.at(i).at(1).toInt(), shown[i].minimum);
+        QCOMPARE(line.started.at(i).at(2).toInt(), shown[i].maximum);
     }
 
     // Only the page's ranges changed in the panel, as the image holds them, and of the bytes
@@ -487,6 +501,165 @@ void TestLink::blankedPasswordsNeverWritten()
     QCOMPARE(after[ChecksumAddress], panelSum(after));
 }
 
+// The cable moved to the next panel in the cabinet with the port open (or the panel set at its
+// keypad): the write's own read finds it. A difference where the write does not reach stops it
+// before its first block, with the panel as found in the mirror and nothing else touched; a
+// difference the write covers anyway is no reason to stop.
+void TestLink::writeFindsAnotherPanel_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<int>("changedAt");
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("page, a norm current") << false << 5 << true;
+    QTest::newRow("page, another page's byte") << false << 100 << true;
+    QTest::newRow("page, in its own block") << false << 322 << false;
+    QTest::newRow("page, byte 335 in the sum's block") << false << 335 << false;
+    QTest::newRow("all, a norm current") << true << 5 << true;
+    QTest::newRow("all, a user's byte") << true << 200 << true;
+    QTest::newRow("all, a byte no page writes") << true << 140 << true;
+    QTest::newRow("all, byte 335") << true << 335 << true;
+    QTest::newRow("all, a page's byte") << true << 100 << false;
+}
+
+void TestLink::writeFindsAnotherPanel()
+{
+    QFETCH(bool, all);
+    QFETCH(int, changedAt);
+    QFETCH(bool, stops);
+    Line line;
+    KeptRecords records;
+    line.link.setRecorder(&records);
+    line.readWhole();
+    const ImageBytes panelA = line.link.mirror().bytes();
+    const ImageBytes shown = line.data.SettingsImage;
+    const ProvenancePage provenance = line.data.provenance;
+    PanelMemory other = line.memory;
+    other[changedAt] ^= 0x10;
+    other[ChecksumAddress] = panelSum(other); // another panel adds up
+    line.panel.setMemory(other);
+    QSignalSpy stopped(&line.link, &DeviceLink::transferStopped);
+    QSignalSpy backups(&line.link, &DeviceLink::backupSaved);
+    const qsizetype requests = line.panel.requestCount();
+
+    QVERIFY(all ? line.link.writeAll() : line.link.writePage(PageId::Outputs));
+    QTRY_COMPARE_WITH_TIMEOUT(line.ended.size(), 2, TransferTimeoutMs);
+    const QList<QByteArray> made = line.panel.requests().mid(requests);
+    if (!stops) {
+        QCOMPARE(line.writeDone.size(), 1);
+        QCOMPARE(line.errors, QStringList());
+        QVERIFY(line.panel.requests().size() > requests + 42 + 42);
+        if (changedAt == 335) // carried back as the panel on the line holds it
+            QCOMPARE(line.panel.memory()[335], other[335]);
+        return;
+    }
+    // Nothing but the read reached the panel on the line.
+    QCOMPARE(made.size(), 42);
+    for (const QByteArray &request : made)
+        QCOMPARE(request.front(), ReadRequestMark);
+    QCOMPARE(line.panel.memory(), other);
+    QCOMPARE(line.writeDone.size(), 0);
+    QCOMPARE(backups.size(), 0);
+
+    QCOMPARE(stopped.size(), 1);
+    const auto stop = stopped.first().first().value<TransferStop>();
+    QCOMPARE(stop.kind, std::optional(ErrorKind::PanelChanged));
+    QVERIFY(!stop.writing);
+    QCOMPARE(stop.blocksWritten, 0);
+    QCOMPARE(stop.changed, QList<int>{changedAt});
+    QVERIFY(sameBytes(stop.panelKnown, line.memory, 0, 335));
+    QVERIFY(sameBytes(stop.panelFound, other, 0, 335));
+    QCOMPARE(line.kinds, QList<ErrorKind>{ErrorKind::PanelChanged});
+    QCOMPARE(line.errors, QStringList{stop.text});
+    QVERIFY2(stop.text.startsWith(QStringLiteral(u"Прибор на линии не совпадает с считанным: ")),
+             qPrintable(stop.text));
+    ImageBytes otherBytes{};
+    std::copy(other.begin(), other.end(), otherBytes.begin());
+    QVERIFY(stop.text.contains(ImageFingerprint(panelA)));
+    QVERIFY(stop.text.contains(ImageFingerprint(otherBytes)));
+
+    // The mirror believes the line; the pages, their provenance and the image are untouched.
+    QVERIFY(line.link.mirror().isKnown());
+    QVERIFY(sameBytes(line.link.mirror().bytes(), other, 0, 335));
+    QCOMPARE(line.data.SettingsImage, shown);
+    QCOMPARE(line.data.provenance.changed, provenance.changed);
+    QCOMPARE(line.readDone.size(), 1);
+    QVERIFY(!line.link.busy());
+    // The write was never started in the journal; its end says why.
+    QCOMPARE(records.started.size(), 1); // "Считать"
+    QCOMPARE(records.finished.last().result, TransferResult::Failed);
+    QVERIFY(records.finished.last().id.isEmpty());
+    QCOMPARE(records.finished.last().resultText, stop.text);
+
+    // Planned against the panel now known, the next write goes.
+    line.errors.clear();
+    all ? line.writeAllWhole() : line.writePageWhole(PageId::Outputs);
+    QCOMPARE(line.errors, QStringList());
+}
+
+// A panel gone silent since it was read: the write's read says so, and no block goes out.
+void TestLink::silentPanelBeforeTheWrite()
+{
+    Line line;
+    line.readWhole();
+    PanelFaults silent;
+    silent.faultFrom = line.panel.requestCount() + 5;
+    silent.noReply = true;
+    line.panel.setFaults(silent);
+    line.link.setReplyTimeout(ShortReplyTimeoutMs);
+    QSignalSpy stopped(&line.link, &DeviceLink::transferStopped);
+
+    QVERIFY(line.link.writeAll());
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, TransferTimeoutMs);
+    QCOMPARE(line.kinds, QList<ErrorKind>{ErrorKind::NoReply});
+    QCOMPARE(line.errors, QStringList{NoReplyText()});
+    QCOMPARE(line.addresses(WriteRequestMark), QList<int>());
+    QVERIFY(!stopped.first().first().value<TransferStop>().writing);
+    QCOMPARE(line.panel.memory(), line.memory);
+    QCOMPARE(line.writeDone.size(), 0);
+}
+
+// Every block read back as it was sent, and yet the panel does not add up: a byte the write did
+// not send changed under it. That is no verified write, and the message names the checksum.
+void TestLink::writeReadBackMustAddUp_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::newRow("all") << true;
+    QTest::newRow("page") << false;
+}
+
+void TestLink::writeReadBackMustAddUp()
+{
+    QFETCH(bool, all);
+    PanelFaults faults;
+    faults.flipAtRequest = 42 + 1; // as the write's second block arrives
+    faults.flipAddress = 5;        // a norm current: no write sends it
+    Line line(faults);
+    KeptRecords records;
+    line.link.setRecorder(&records);
+    for (int address = 0; address < ImageSize; ++address)
+        line.data.SettingsImage[address] = quint8(0x5A ^ address);
+    QSignalSpy stopped(&line.link, &DeviceLink::transferStopped);
+
+    QVERIFY(all ? line.link.writeAll() : line.link.writePage(PageId::Outputs));
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.size(), 1, TransferTimeoutMs);
+    const PanelMemory panel = line.panel.memory();
+    QVERIFY(panelSum(panel) != panel[ChecksumAddress]);
+    QCOMPARE(line.writeDone.size(), 0);
+    const auto stop = stopped.first().first().value<TransferStop>();
+    QVERIFY(stop.verification);
+    QCOMPARE(line.kinds, QList<ErrorKind>{ErrorKind::VerifyFailed});
+    ImageBytes read{};
+    std::copy(panel.begin(), panel.end(), read.begin());
+    QCOMPARE(line.errors, QStringList{VerifyChecksumText(read)});
+    QVERIFY2(line.errors.first().startsWith(QStringLiteral(
+                 u"Проверка записи: контрольная сумма прибора неверна — байт 334 хранит 0x")),
+             qPrintable(line.errors.first()));
+    QVERIFY(sameBytes(line.link.mirror().bytes(), panel, 0, 335));
+    QVERIFY(line.link.mirror().partlyWritten());
+    QTRY_COMPARE_WITH_TIMEOUT(records.finished.size(), 1, TransferTimeoutMs);
+    QCOMPARE(records.finished.first().result, TransferResult::VerifyFailed);
+}
+
 QTEST_GUILESS_MAIN(TestLink)
 // After the last echo the blocks written are read back: a panel that keeps what it confirmed
 // completes the write; one that keeps another byte (or stops answering) does not, the
@@ -534,7 +707,7 @@ void TestLink::writeIsReadBack()
         QCOMPARE(line.writeDone.size(), 1);
         QCOMPARE(line.errors, QStringList());
         QCOMPARE(stopped.size(), 0);
-        QCOMPARE(line.addresses(ReadRequestMark).size(), 42 + blocks);
+        QCOMPARE(line.addresses(ReadRequestMark).size(), 42 + 42);
         QVERIFY(line.link.mirror().isKnown());
         QVERIFY(sameBytes(line.link.mirror().bytes(), panel, 0, 335));
         return;

@@ -118,15 +118,16 @@ struct Shell : test::WindowTest
     void connect(PseudoTerminal &port) { connectTo(port.device, port.device); }
 
     // "Загрузить" or "Сохранить" with the name typed into the dialog.
-    void load(const QString &name)
+    void load(const QString &name) { confirmIn("btnLoad", "dlgOpen", name); }
+    void save(const QString &name) { confirmIn("btnSave", "dlgSave", name); }
+    // The dialog is made by the first click that needs it: waited for, never taken for there.
+    void confirmIn(const char *button, const char *dialogName, const QString &name)
     {
-        QTest::mouseClick(frmMain.findChild<QPushButton *>("btnLoad"), Qt::LeftButton);
-        confirmName(frmMain.findChild<SettingsFileDialog *>("dlgOpen"), name);
-    }
-    void save(const QString &name)
-    {
-        QTest::mouseClick(frmMain.findChild<QPushButton *>("btnSave"), Qt::LeftButton);
-        confirmName(frmMain.findChild<SettingsFileDialog *>("dlgSave"), name);
+        QTest::mouseClick(frmMain.findChild<QPushButton *>(button), Qt::LeftButton);
+        SettingsFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = frmMain.findChild<SettingsFileDialog *>(dialogName)) &&
+                    dialog->isVisible());
+        confirmName(dialog, name);
     }
 };
 

@@ -644,15 +644,17 @@ void TestSwitchPage::writeSwitchPageToPanel()
     QTest::mouseClick(frmMain.findChild<QPushButton *>("btnWrite"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(panel.requestCount() > requests && frmMain.isEnabled(),
                              TransferTimeoutMs);
-    // The blocks written, then the same read back.
+    // The panel read first (42 blocks), the blocks written, then the whole memory read back.
     QList<int> written;
     QList<int> readBack;
-    for (const QByteArray &request : panel.requests().mid(requests)) {
+    for (const QByteArray &request : panel.requests().mid(requests + 42)) {
         QList<int> &kind = request.front() == '\x0F' ? written : readBack;
         QVERIFY(readBack.isEmpty() || &kind == &readBack);
         kind << request.mid(1, 4).toInt(nullptr, 16);
     }
-    QCOMPARE(readBack, written);
+    QCOMPARE(readBack.size(), 42);
+    QCOMPARE(readBack.first(), 0);
+    QCOMPARE(readBack.last(), 328);
     // The page's blocks, then the block at 328 that keeps the panel's checksum true.
     QCOMPARE(written,
              (QList<int>{104, 112, 120, 128, 256, 264, 272, 280, 288, 296, 304, 312, 328}));

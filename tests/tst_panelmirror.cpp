@@ -2,6 +2,7 @@
 // against what the panel holds, the checksum kept true after a page write, the read before a
 // write to a panel not known yet, the backup before every write, and what an interrupted write
 // leaves behind.
+#include "fingerprint.h"
 #include "panelBackup.h"
 #include "panelLine.h"
 #include "untSettingsFile.h"
@@ -92,8 +93,8 @@ private slots:
     void pageWriteChangesOnlyItsPage();
     void writeAllKeepsByte335();
     void sharedBytesGoBitByBit();
-    void knownPanelIsWrittenWithoutReading();
-    void panelToldIsWrittenWithoutReading();
+    void knownPanelIsReadAgainBeforeWriting();
+    void panelToldIsComparedWithTheLine();
     void backupRestoresThePanel();
     void backupsKeepTheNewest();
     void failedBackupStopsTheWrite_data();
@@ -108,6 +109,8 @@ private slots:
     void blockInDoubtDecides_data();
     void blockInDoubtDecides();
     void writeBackupRestoresByteForByte();
+    void panelChangedInWords_data();
+    void panelChangedInWords();
 };
 
 void TestMirror::pageWriteChangesOnlyItsPage_data()
@@ -135,10 +138,10 @@ void TestMirror::pageWriteChangesOnlyItsPage()
     line.writePageWhole(page);
     QCOMPARE(line.errors, QStringList());
 
-    // Read first, and the progress window said so; then the page's blocks and the sum's.
-    // Then the blocks written are read back.
+    // Read first, under the write's caption; then the page's blocks and the sum's. Then the
+    // whole memory is read back.
     const QList<int> written = BlockAddresses(ranges) + QList<int>{328};
-    QCOMPARE(line.addresses(ReadRequestMark), range(0, 328) + written);
+    QCOMPARE(line.addresses(ReadRequestMark), range(0, 328) + range(0, 328));
     QCOMPARE(line.addresses(WriteRequestMark), written);
     QCOMPARE(line.panel.requests().at(41).front(), ReadRequestMark);
     QCOMPARE(line.started.size(), 3);
@@ -180,7 +183,7 @@ void TestMirror::writeAllKeepsByte335()
 
     line.writeAllWhole();
     QCOMPARE(line.errors, QStringList());
-    QCOMPARE(line.addresses(ReadRequestMark), range(0, 328) + range(32, 176) + range(256, 328));
+    QCOMPARE(line.addresses(ReadRequestMark), range(0, 328) + range(0, 328));
     QCOMPARE(line.addresses(WriteRequestMark), range(32, 176) + range(256, 328));
 
     const PanelMemory after = line.panel.memory();
@@ -266,9 +269,9 @@ void TestMirror::sharedBytesGoBitByBit()
     line.readBackWithoutMismatch();
 }
 
-// A panel read once is written at once: no second read, and every block carries the panel's
-// own bytes beyond the page.
-void TestMirror::knownPanelIsWrittenWithoutReading()
+// A panel read once is read again before each write (it may be another one by now), and every
+// block carries the panel's own bytes beyond the page.
+void TestMirror::knownPanelIsReadAgainBeforeWriting()
 {
     MirrorLine line;
     line.readPanel();
@@ -276,10 +279,10 @@ void TestMirror::knownPanelIsWrittenWithoutReading()
     const int requests = line.panel.requestCount();
 
     line.writePageWhole(PageId::Loops);
-    QCOMPARE(line.panel.requestCount(), requests + 9 + 9); // written, then read back
+    QCOMPARE(line.panel.requestCount(), requests + 42 + 9 + 42); // read, written, read back
     QCOMPARE(line.addresses(WriteRequestMark), range(32, 88) + QList<int>{328});
-    QCOMPARE(line.started.size(), 3); // the read, the write and its check
-    QCOMPARE(line.started.at(1).at(0).toString(), TransferCaption(TransferKind::Write));
+    QCOMPARE(line.started.size(), 4); // "Считать"; the write's read, its blocks and its check
+    QCOMPARE(line.started.at(2).at(0).toString(), TransferCaption(TransferKind::Write));
     QCOMPARE(line.backupsSaved.size(), 1);
 
     // The second write of the run backs up the panel as the first one left it.
@@ -294,9 +297,9 @@ void TestMirror::knownPanelIsWrittenWithoutReading()
     line.readBackWithoutMismatch();
 }
 
-// A panel the link is told about is as good as one it read: the write goes out at once,
-// planned against it and backed up from it. Told while a transfer runs, the link refuses.
-void TestMirror::panelToldIsWrittenWithoutReading()
+// A panel the link is told about is as good as one it read: the write's own read is compared
+// with it and, the same, backed up. Told while a transfer runs, the link refuses.
+void TestMirror::panelToldIsComparedWithTheLine()
 {
     MirrorLine line;
     ImageBytes told{};
@@ -309,7 +312,7 @@ void TestMirror::panelToldIsWrittenWithoutReading()
 
     line.data.copies.loops.chooseMode(2, LoopModeFire2);
     line.writePageWhole(PageId::Loops);
-    QCOMPARE(line.addresses(ReadRequestMark), range(32, 88) + QList<int>{328}); // read back only
+    QCOMPARE(line.addresses(ReadRequestMark), range(0, 328) + range(0, 328));
     QCOMPARE(line.addresses(WriteRequestMark), range(32, 88) + QList<int>{328});
     const auto backup = ReadSettingsFile(line.backupsSaved.first().first().toString(), {});
     QVERIFY(backup);
@@ -413,10 +416,8 @@ void TestMirror::failedBackupStopsTheWrite()
         line.readPanel();
     line.load(fileImage());
 
-    const bool started = line.link.writePage(PageId::Outputs);
-    QCOMPARE(started, readFirst);
-    if (readFirst)
-        line.waitEnd();
+    QVERIFY(line.link.writePage(PageId::Outputs));
+    QTRY_COMPARE_WITH_TIMEOUT(line.ended.size(), readFirst ? 1 : 2, TransferTimeoutMs);
     QCOMPARE(line.kinds, QList<ErrorKind>{ErrorKind::BackupFailed});
     QVERIFY2(line.errors.first().startsWith(
                  QStringLiteral(u"Не удалось сохранить резервную копию настроек прибора")),
@@ -428,7 +429,7 @@ void TestMirror::failedBackupStopsTheWrite()
     QCOMPARE(line.writeDone.size(), 0);
     QCOMPARE(line.beeps.size(), readFirst ? 0 : 1); // the read before, done
     QVERIFY(!line.link.busy());
-    QCOMPARE(line.ended.size(), 1);
+    QCOMPARE(line.ended.size(), readFirst ? 1 : 2);
 }
 
 void TestMirror::backupSaverOfTheCaller_data()
@@ -480,12 +481,13 @@ void TestMirror::interruptedWriteLeavesAMirrorThatMatches_data()
     QTest::addColumn<PanelFaults>("faults");
     QTest::addColumn<bool>("cancel");
     QTest::addColumn<bool>("blockLanded");
-    // Requests 0..41 are the read that makes the panel known; the write's fourth block is 45.
+    // Requests 0..41 are the read that makes the panel known, 42..83 the write's own read; the
+    // write's fourth block is 87.
     PanelFaults silent;
-    silent.faultFrom = 45;
+    silent.faultFrom = 87;
     silent.noReply = true;
     PanelFaults corrupt;
-    corrupt.faultFrom = 45;
+    corrupt.faultFrom = 87;
     corrupt.faultCount = 1;
     corrupt.corruptEcho = true;
     QTest::newRow("no echo, block not stored") << silent << false << false;
@@ -530,7 +532,7 @@ void TestMirror::interruptedWriteLeavesAMirrorThatMatches()
     line.errors.clear();
     line.writePageWhole(PageId::Outputs);
     QCOMPARE(line.errors, QStringList());
-    QCOMPARE(line.panel.requestCount(), requests + 42 + 2 + 2);
+    QCOMPARE(line.panel.requestCount(), requests + 42 + 2 + 42);
     QVERIFY(line.link.mirror().isKnown());
     line.readBackWithoutMismatch();
 }
@@ -563,7 +565,7 @@ void TestMirror::partlyWrittenUntilACompleteTransfer_data()
     PanelFaults lost;
     lost.hangUpAtRequest = 42 + 42 + 11; // the read, the read before the write, 11 blocks
     PanelFaults silent;
-    silent.faultFrom = 42 + 11;
+    silent.faultFrom = 42 + 42 + 11;
     silent.noReply = true;
     QTest::newRow("line lost, then a write") << lost << false;
     QTest::newRow("silent panel, then a write") << silent << false;
@@ -614,7 +616,10 @@ void TestMirror::partlyWrittenUntilACompleteTransfer()
         line.panel.setMemory(line.memory);
         line.readWhole();
     } else {
+        // The write's own read of the half-written panel is no read of the pages: no
+        // "Несоответствие чек-суммы" box; the lasting warning says it all.
         line.writeAllWhole();
+        QCOMPARE(line.errors, QStringList());
     }
     QVERIFY(!line.link.mirror().partlyWritten());
     line.readBackWithoutMismatch();
@@ -686,4 +691,41 @@ void TestMirror::writeBackupRestoresByteForByte()
 }
 
 QTEST_GUILESS_MAIN(TestMirror)
+// The box of a write that found another panel on the line tells the differences as the pages
+// show them, a password masked on both sides, and bytes no page shows by their addresses; both
+// fingerprints, and a word when they agree.
+void TestMirror::panelChangedInWords_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a user's password") << PasswordsAddress + 2 << QStringLiteral(u"********");
+    QTest::newRow("byte 335, on no page") << 335 << QStringLiteral(u"• байты 335");
+    QTest::newRow("an output") << 320 << QStringLiteral(u"«Выходы»");
+}
+
+void TestMirror::panelChangedInWords()
+{
+    QFETCH(int, address);
+    QFETCH(QString, expected);
+    ImageBytes known{};
+    const PanelMemory memory = distinctMemory();
+    std::copy(memory.begin(), memory.end(), known.begin());
+    const QByteArray password("12345678");
+    std::copy(password.begin(), password.end(), known.begin() + PasswordsAddress);
+    ImageBytes found = known;
+    found[address] = address == PasswordsAddress + 2 ? '9' : quint8(found[address] ^ 0x03);
+
+    const QString text = PanelChangedText(known, found, {address});
+    QVERIFY2(text.startsWith(QStringLiteral(u"Прибор на линии не совпадает с считанным: ")),
+             qPrintable(text));
+    QVERIFY2(text.contains(expected), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("12345678")) &&
+                 !text.contains(QStringLiteral("12945678")),
+             qPrintable(text));
+    QVERIFY(text.contains(ImageFingerprint(known)));
+    QVERIFY(text.contains(ImageFingerprint(found)));
+    // The fingerprint covers what "Записать все" sends: the users and byte 335 are outside it.
+    QCOMPARE(text.contains(QStringLiteral(u"(совпадают")), address != 320);
+}
+
 #include "tst_panelmirror.moc"

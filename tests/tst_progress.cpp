@@ -122,15 +122,15 @@ void TestProgress::gaugeLimitsNeverCross()
         limits << qMakePair(rig.frmProgress.gugProgress->minimum(),
                             rig.frmProgress.gugProgress->maximum());
     });
-    // The panel read first: 0..334, then 320..333 written and read back.
+    // The panel read first: 0..334, then 320..333 written, then the whole memory read back.
     QVERIFY(rig.link.writePage(PageId::Outputs));
     QTRY_VERIFY_WITH_TIMEOUT(!rig.frmProgress.isVisible(), TransferTimeoutMs);
-    QCOMPARE(limits, (QList<QPair<int, int>>{{0, 334}, {320, 333}, {320, 333}}));
+    QCOMPARE(limits, (QList<QPair<int, int>>{{0, 334}, {320, 333}, {0, 334}}));
+    limits.clear();
     QVERIFY(rig.link.writePage(PageId::Switches)); // "Ключи": 104..319 and the checksum's block
-    QCOMPARE(rig.frmProgress.gugProgress->minimum(), 104);
-    QCOMPARE(rig.frmProgress.gugProgress->maximum(), 333);
-    QCOMPARE(rig.frmProgress.gugProgress->position(), 104);
+    QCOMPARE(rig.frmProgress.gugProgress->position(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.frmProgress.isVisible(), TransferTimeoutMs);
+    QCOMPARE(limits, (QList<QPair<int, int>>{{0, 334}, {104, 333}, {0, 334}}));
     QCOMPARE(rig.errors, QStringList());
 }
 
@@ -159,7 +159,7 @@ void TestProgress::relayWriteGauge()
 {
     Rig rig;
     QSignalSpy completed(&rig.link, &DeviceLink::readCompleted);
-    QVERIFY(rig.link.read()); // the panel known: the write goes out at once
+    QVERIFY(rig.link.read());
     QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, TransferTimeoutMs);
     QList<int> positions;
     connect(&rig.link, &DeviceLink::progressPosition, &rig.frmProgress,
@@ -170,9 +170,15 @@ void TestProgress::relayWriteGauge()
     QVERIFY(rig.link.writePage(PageId::Relays));
     QCOMPARE(rig.frmProgress.lblProgressCaption->text(), QStringLiteral(u"Запись данных в прибор"));
     QTRY_VERIFY_WITH_TIMEOUT(!rig.frmProgress.isVisible(), TransferTimeoutMs);
-    // The write's gauge, then the same again for reading the blocks back.
-    QCOMPARE(positions, (QList<int>{40, 48, 56, 64, 104, 333, 40, 48, 56, 64, 104, 333}));
+    // The panel read again (the last block's 336 held at 334), the write's gauge, then the
+    // whole memory read back.
+    QList<int> wholeRead;
+    for (int position = 8; position <= 328; position += 8)
+        wholeRead << position;
+    wholeRead << 334;
+    QCOMPARE(positions, (wholeRead + QList<int>{40, 48, 56, 64, 104, 333} + wholeRead));
     QCOMPARE(captions, (QStringList{QStringLiteral(u"Запись данных в прибор"),
+                                    QStringLiteral(u"Запись данных в прибор"),
                                     QStringLiteral(u"Проверка записи")}));
     QCOMPARE(rig.frmProgress.gugProgress->percentDone(), 100);
 }
@@ -223,7 +229,7 @@ void TestProgress::rejectedEchoEndsTheWrite()
                               TransferTimeoutMs);
     QVERIFY(!rig.frmProgress.isVisible());
     QVERIFY(rig.mainWindow.isEnabled());
-    QVERIFY(!rig.link.state().writing);
+    QVERIFY(rig.link.transferState() != TransferEngine::State::Writing);
 }
 
 // The progress window minimised by the window system: the transfer goes on to its end.
@@ -268,11 +274,18 @@ void TestProgress::questionBeforeStoppingAWrite()
     QTRY_COMPARE_WITH_TIMEOUT(read.size(), 1, TransferTimeoutMs);
     QSignalSpy written(&rig.link, &DeviceLink::writeCompleted);
     QSignalSpy stopped(&rig.link, &DeviceLink::transferStopped);
+    QSignalSpy sent(&rig.link, &DeviceLink::frameSent);
     QVERIFY(rig.link.writeAll());
+    // Past the panel's read that comes first: the blocks are going out.
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(sent.begin(), sent.end(),
+                                         [](const QList<QVariant> &frame) {
+                                             return frame.first().toByteArray().front() ==
+                                                    WriteRequestMark;
+                                         }),
+                             TransferTimeoutMs);
 
     QString asked;
     int blocksWhileAsked = 0;
-    QSignalSpy sent(&rig.link, &DeviceLink::frameSent);
     QTimer::singleShot(100, &rig.frmProgress, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)

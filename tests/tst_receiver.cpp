@@ -37,16 +37,21 @@ struct Fixture
         for (const char c : chars)
             link.receiveChars(QByteArrayView(&c, 1));
     }
-    // As after "Считать" from a panel that holds the image: a write then goes out at once.
-    void knowPanel()
+    // The 42 replies of a panel that holds the image.
+    void answerWholeRead()
     {
-        QVERIFY(link.read());
         for (int address = 0; address < PanelMemorySize; address += BlockSize) {
             QByteArray bytes;
             for (int j = 0; j < BlockSize; ++j)
                 bytes += HexText(data.SettingsImage[address + j]);
             link.receiveChars(readReply(address, bytes));
         }
+    }
+    // As after "Считать" from a panel that holds the image.
+    void knowPanel()
+    {
+        QVERIFY(link.read());
+        answerWholeRead();
         QVERIFY(link.mirror().isKnown());
         errors.clear();
         kinds.clear();
@@ -163,7 +168,7 @@ void TestReceiver::readReplies()
     QCOMPARE(f.link.state().receiveBuffer, buffer);
     QVERIFY(f.link.replyTimeoutRunning());
     QVERIFY(f.errors.isEmpty());
-    QVERIFY(f.link.state().reading);
+    QCOMPARE(f.link.transferState(), TransferEngine::State::Reading);
 }
 
 // "Записать все" expects the echo of block 32.
@@ -202,6 +207,7 @@ void TestReceiver::writeEchoes()
         f.data.SettingsImage[32 + j] = block32Byte(j);
     f.knowPanel(); // the pages show the image, as after a read; "Записать все" encodes them
     QVERIFY(f.link.writeAll());
+    f.answerWholeRead(); // the panel read again before the first block, unchanged
     QSignalSpy sent(&f.link, &DeviceLink::frameSent);
     QSignalSpy ended(&f.link, &DeviceLink::transferEnded);
     f.feed(input);

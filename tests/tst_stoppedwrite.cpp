@@ -6,6 +6,7 @@
 // write, with both answers.
 #include "choiceBox.h"
 #include "communicator.h"
+#include "editHistory.h"
 #include "emulatedPanel.h"
 #include "fileCommands.h"
 #include "fingerprint.h"
@@ -34,6 +35,7 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTreeWidget>
+#include <QUndoStack>
 
 using namespace kliro;
 using namespace kliro::test;
@@ -93,11 +95,12 @@ struct Shell : PanelWindowTest
         waitIdle();
         QTRY_VERIFY(frmMain.frmCompare->isVisible());
     }
-    // The panel falls silent at the next write's block `block` (from 0), after a read.
+    // The panel falls silent at the next write's block `block` (from 0), after a read: past
+    // the 42 requests of the read every write begins with.
     void silentFrom(int block)
     {
         PanelFaults silent;
-        silent.faultFrom = panel.requestCount() + block;
+        silent.faultFrom = panel.requestCount() + 42 + block;
         silent.noReply = true;
         panel.setFaults(silent);
     }
@@ -149,6 +152,8 @@ private slots:
     void repeatIsOneJob();
     void closeOnAHalfWrittenPanel_data();
     void closeOnAHalfWrittenPanel();
+    void anotherPanelOnTheLine_data();
+    void anotherPanelOnTheLine();
 
 private:
     // The boxes as the technician would answer them; each one asked is recorded.
@@ -227,7 +232,8 @@ void TestStoppedWrite::stoppedWrite()
     Shell shell;
     shell.read();
     shell.showOthers();
-    const int request = shell.panel.requestCount() + block; // the panel counts from its start
+    // The panel counts from its start; the write reads the whole panel before its first block.
+    const int request = shell.panel.requestCount() + 42 + block;
 
     PanelFaults faults;
     switch (stop) {
@@ -703,9 +709,9 @@ void TestStoppedWrite::closeOnAHalfWrittenPanel()
     if (stop == Stop::CorruptEcho) {
         faults.storeWrongAddress = 40;
     } else if (stop == Stop::LineLost) {
-        faults.hangUpAtRequest = shell.panel.requestCount() + 5;
+        faults.hangUpAtRequest = shell.panel.requestCount() + 42 + 5; // past the write's read
     } else {
-        faults.faultFrom = shell.panel.requestCount() + 5;
+        faults.faultFrom = shell.panel.requestCount() + 42 + 5;
         faults.noReply = true;
     }
     shell.panel.setFaults(faults);
@@ -776,6 +782,94 @@ void TestStoppedWrite::closeOnAHalfWrittenPanel()
     QVERIFY(std::none_of(asked.begin(), asked.end(), [](const Choice &choice) {
         return choice.answers.contains(CloseOnUnfinishedWriteAnswers().last());
     }));
+}
+
+// The line moved to another panel with the port open, after "Считать" and an edit: the write
+// stops before its first block with one box naming the differences and both fingerprints.
+// "Считать" there shows the panel on the line, the edit one step back in the history; "Отмена"
+// leaves everything as it was.
+void TestStoppedWrite::anotherPanelOnTheLine_data()
+{
+    QTest::addColumn<Written>("written");
+    QTest::addColumn<bool>("take");
+    QTest::newRow("page, Считать") << Written::Page << true;
+    QTest::newRow("all, Считать") << Written::All << true;
+    QTest::newRow("all, Отмена") << Written::All << false;
+}
+
+void TestStoppedWrite::anotherPanelOnTheLine()
+{
+    QFETCH(Written, written);
+    QFETCH(bool, take);
+    Shell shell;
+    shell.read();
+    const int panelMode = shell.data.copies.relays.relays[0].mode;
+    const int editedMode = panelMode == RelayModeInverse ? RelayModeNormal : RelayModeInverse;
+    QVERIFY(shell.data.copies.relays.chooseMode(0, editedMode));
+    shell.frmMain.history->recordEdit(PageId::Relays);
+    const ImageBytes edited = shell.data.SettingsImage;
+    const int steps = shell.frmMain.history->stack->count();
+
+    PanelMemory other = shell.original;
+    other[5] ^= 0x10;   // a norm current: no write sends it
+    other[320] ^= 0x01; // an output: "Реле" does not send it, "Записать все" does
+    other[ChecksumAddress] = panelSum(other);
+    shell.panel.setMemory(other); // the port stays open
+    const int requests = shell.panel.requestCount();
+
+    std::optional<Choice> box;
+    answer = [&](const Choice &choice) {
+        if (choice.answers == PanelChangedAnswers()) {
+            box = choice;
+            return take ? 0 : choice.escapeAnswer;
+        }
+        return answerWriteAnyway(choice);
+    };
+    shell.startWrite(written);
+    QTRY_VERIFY_WITH_TIMEOUT(box && shell.frmMain.isEnabled(), TransferTimeoutMs);
+    shell.waitIdle();
+
+    QCOMPARE(shell.writeRequests(), 0);
+    QCOMPARE(shell.panel.requestCount(), requests + 42);
+    QCOMPARE(shell.panel.memory(), other);
+    QCOMPARE(errors, QStringList()); // the one box, and no other
+    QCOMPARE(box->icon, QMessageBox::Warning);
+    QCOMPARE(box->answers.at(box->escapeAnswer), QStringLiteral(u"Отмена"));
+    QVERIFY2(box->text.startsWith(QStringLiteral(u"Прибор на линии не совпадает с считанным: ")),
+             qPrintable(box->text));
+    ImageBytes otherBytes{};
+    std::copy(other.begin(), other.end(), otherBytes.begin());
+    QVERIFY(ImageFingerprint(otherBytes) != ImageFingerprint(edited));
+    QVERIFY(box->text.contains(ImageFingerprint(otherBytes)));
+    ImageBytes read{};
+    std::copy(shell.original.begin(), shell.original.end(), read.begin());
+    QVERIFY(box->text.contains(ImageFingerprint(read)));
+    QVERIFY(shell.label("lblStatus")->text().startsWith(QStringLiteral(u"Не выполнено в ")));
+    QCOMPARE(shell.label("lblFingerprint")->text(),
+             QStringLiteral(u"В приборе: ") + ImageFingerprint(otherBytes));
+
+    if (!take) {
+        QCOMPARE(shell.data.SettingsImage, edited);
+        QCOMPARE(shell.frmMain.history->stack->count(), steps);
+        return;
+    }
+    // The pages show the panel on the line, and the edit is one step back.
+    QVERIFY(sameBytes(shell.data.SettingsImage, other, 0, ChecksumAddress));
+    QCOMPARE(shell.data.copies.relays.relays[0].mode, panelMode);
+    QCOMPARE(shell.data.provenance.description, ReadDescription());
+    QCOMPARE(shell.frmMain.history->stack->count(), steps + 1);
+    shell.frmMain.history->undo();
+    QCOMPARE(shell.data.copies.relays.relays[0].mode, editedMode);
+    shell.frmMain.history->redo();
+
+    // Written now, the write is planned against the panel on the line and goes through.
+    QSignalSpy completed(shell.frmMain.link, &DeviceLink::writeCompleted);
+    shell.startWrite(written);
+    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 1, TransferTimeoutMs);
+    QCOMPARE(shell.panel.memory()[5], other[5]);
+    if (written == Written::Page)
+        QCOMPARE(shell.panel.memory()[320], other[320]);
+    QCOMPARE(errors, QStringList());
 }
 
 #include "tst_stoppedwrite.moc"

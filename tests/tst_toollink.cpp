@@ -102,7 +102,7 @@ void TestToolLink::writeSendsTheFile()
         runTool({QStringLiteral("write"), QStringLiteral("--force"), QStringLiteral("--port"), port,
                  QStringLiteral("--backup-dir"), backups, in});
     QCOMPARE(run.status, 0);
-    QCOMPARE(emulated->panel.requestCount(), 42 + 29 + 29); // read first, written, read back
+    QCOMPARE(emulated->panel.requestCount(), 42 + 29 + 42); // read first, written, read back
     const PanelMemory after = emulated->panel.memory();
     quint8 sum = 0;
     for (int address = 0; address <= LastSettingsAddress; ++address) {
@@ -203,7 +203,7 @@ void TestToolLink::writeOnePage()
                  QStringLiteral("--port"), port, QStringLiteral("--backup-dir"), backups, in});
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.contains(QStringLiteral(u"«Выходы»")), qPrintable(run.err));
-    QCOMPARE(emulated->panel.requestCount(), 42 + 2 + 2); // read, written, read back
+    QCOMPARE(emulated->panel.requestCount(), 42 + 2 + 42); // read, written, read back
     const PanelMemory after = emulated->panel.memory();
     PanelMemory wanted = before;
     for (int address = 320; address <= 327; ++address)
@@ -219,7 +219,7 @@ void TestToolLink::writeOnePage()
         QCOMPARE(refused.status, 2);
         QVERIFY2(refused.err.contains(QStringLiteral(u"Шлейфы")), qPrintable(refused.err));
     }
-    QCOMPARE(emulated->panel.requestCount(), 42 + 2 + 2); // read, written, read back
+    QCOMPARE(emulated->panel.requestCount(), 42 + 2 + 42); // read, written, read back
 }
 
 void TestToolLink::failures_data()
@@ -502,7 +502,7 @@ void TestToolLink::writeOverWarningsOnlyWhenForced()
     for (const QString &line : printed)
         QVERIFY2(checked.out.split(u'\n').contains(line), qPrintable(line));
     if (status == 0) {
-        QCOMPARE(emulated->panel.requestCount(), 42 + 29 + 29);
+        QCOMPARE(emulated->panel.requestCount(), 42 + 29 + 42); // read, written, read back
         // The journal keeps the warnings the write was made over, one for each printed.
         Journal journal;
         QString error;

@@ -130,6 +130,19 @@ bool EditHistory::push(PageId page, const QString &name)
     return true;
 }
 
+void EditHistory::takeAll(const SharedData &source, PageId page, const QString &name)
+{
+    // Bytes 0..335 are the panel's; what lies beyond is the program's own.
+    const auto target = snapshot(source);
+    std::copy(data.SettingsImage.begin() + ChecksumAddress + 2, data.SettingsImage.end(),
+              target->SettingsImage.begin() + ChecksumAddress + 2);
+    // Set as a step's redo sets them, then kept as one step from the settings before.
+    auto before = snapshot(data);
+    apply(page, *target, *before);
+    current = std::move(before);
+    push(page, name);
+}
+
 void EditHistory::recordEdit(PageId page)
 {
     auto after = snapshot(data);

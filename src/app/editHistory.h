@@ -49,6 +49,10 @@ public:
     void takeDifferences(const QList<ShownDifference> &differences, const SharedData &source,
                          const QString &sourceWords);
 
+    // Every setting of `source` onto the pages as one step named `name` (the panel's settings,
+    // shown instead of the edits, which stay undoable); `page` is the page shown.
+    void takeAll(const SharedData &source, PageId page, const QString &name);
+
 public slots:
     // Settings read or loaded: the history starts anew from them.
     void restart();

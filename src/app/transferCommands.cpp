@@ -6,10 +6,8 @@
 #include "panelMirror.h"
 #include "settingsChecks.h"
 #include "untChanges.h"
-#include "untConnect.h"
 #include "untError.h"
 #include "untLink.h"
-#include "untMain.h"
 #include "users.h"
 
 #include <QApplication>
@@ -39,9 +37,16 @@ QStringList WriteWarningsAnswers()
     return {QStringLiteral(u"Записать всё равно"), QStringLiteral(u"Отмена")};
 }
 
-TransferCommands::TransferCommands(TfrmMain &window, SharedData &data, DeviceLink &link,
-                                   QSerialPort &port, ShownChanges &changes)
-    : QObject(&window), window(window), data(data), link(link), port(port), changes(changes)
+QStringList PanelChangedAnswers()
+{
+    return {QStringLiteral(u"Считать"), QStringLiteral(u"Отмена")};
+}
+
+TransferCommands::TransferCommands(QWidget &window, SharedData &data, DeviceLink &link,
+                                   QSerialPort &port, ShownChanges &changes,
+                                   JournalSession *journal)
+    : QObject(&window), window(window), data(data), link(link), port(port), changes(changes),
+      journal(journal)
 {
     lblPanelState = new QLabel(PartlyWrittenText(), &window);
     lblPanelState->setObjectName(u"lblPanelState"_s);
@@ -86,10 +91,10 @@ TransferCommands::TransferCommands(TfrmMain &window, SharedData &data, DeviceLin
             QStringLiteral(u"%1; прочитано обратно и совпало; отпечаток настроек в приборе %2")
                 .arg(writing, ImageFingerprint(this->link.mirror().bytes())));
     });
-    // The port is gone and will not open under its old name: the technician picks it again.
-    connect(
-        &link, &DeviceLink::portUnavailable, this,
-        [this] { this->window.frmConnect->chooseAgain(); }, Qt::QueuedConnection);
+    // The port is gone and will not open under its old name: the technician picks it again,
+    // once the command that found it so has returned.
+    connect(&link, &DeviceLink::portUnavailable, this, &TransferCommands::portLost,
+            Qt::QueuedConnection);
 }
 
 void TransferCommands::read()
@@ -218,7 +223,9 @@ void TransferCommands::stopped(const TransferStop &stop)
 {
     if (stop.verification || (stop.writing && stop.blocksWritten > 0))
         unfinished = true;
-    if (stop.verification)
+    if (stop.kind == ErrorKind::PanelChanged)
+        showPanelChanged(stop);
+    else if (stop.verification)
         showVerifyStop(stop);
     else if (stop.writing)
         showWriteStop(stop);
@@ -308,6 +315,18 @@ void TransferCommands::showVerifyStop(const TransferStop &stop)
     if (AskChoice({QMessageBox::Critical, facts.join(u'\n') + QStringLiteral("\n\n") + steps,
                    answers, 0, 1}) == 0)
         repeatWrite();
+}
+
+void TransferCommands::showPanelChanged(const TransferStop &stop)
+{
+    emit done(QStringLiteral(u"Не выполнено"), stop.text.section(u'\n', 0, 0));
+    QApplication::beep();
+    const QString steps = QStringLiteral(
+        u"«Считать» — показать настройки прибора на линии (правки останутся в истории: их можно "
+        u"вернуть «Отменить»).\n«Отмена» (Esc) — оставить всё как есть.");
+    if (AskChoice({QMessageBox::Warning, stop.text + QStringLiteral("\n\n") + steps,
+                   PanelChangedAnswers(), 0, 1}) == 0)
+        emit panelTakeRequested();
 }
 
 void TransferCommands::showPanelState()

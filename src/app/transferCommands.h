@@ -14,13 +14,13 @@
 
 class QLabel;
 class QSerialPort;
+class QWidget;
 
 namespace kliro {
 
 class DeviceLink;
 class JournalSession;
 class ShownChanges;
-class TfrmMain;
 struct TransferStop;
 
 // The answers of the box after a write that stopped: "Повторить запись", "Восстановить копию",
@@ -35,14 +35,19 @@ QStringList WriteStopAnswers();
 // The answers of the box before a write that the checks warn about: "Записать всё равно",
 // "Отмена".
 QStringList WriteWarningsAnswers();
+// The answers of the box of a write that found another panel on the line than the one read:
+// "Считать", "Отмена" (Esc).
+QStringList PanelChangedAnswers();
 
 class TransferCommands : public QObject
 {
     Q_OBJECT
 
 public:
-    TransferCommands(TfrmMain &window, SharedData &data, DeviceLink &link, QSerialPort &port,
-                     ShownChanges &changes);
+    // `window` holds the lasting warning and is where the questions are asked; `journal`, where
+    // transfers are entered (its technician asked for before the first write), may be none.
+    TransferCommands(QWidget &window, SharedData &data, DeviceLink &link, QSerialPort &port,
+                     ShownChanges &changes, JournalSession *journal);
 
     // "Считать": after the question before unsaved edits would be lost.
     void read();
@@ -64,15 +69,18 @@ public:
     bool canRestore() const { return restorable.has_value(); }
 
     // The lasting warning over the bottom row; shown while the panel does not add up.
-    QLabel *lblPanelState;
-    // Where transfers are entered; its technician is asked for before the first one.
-    JournalSession *journal = nullptr;
+    QLabel *panelStateLabel() const { return lblPanelState; }
 
 signals:
     // What was just done, for the window's status line.
     void done(const QString &what, const QString &detail);
     // lblPanelState came or went: the window makes room for it above its command row.
     void panelStateChanged();
+    // "Считать" in the box of a write that found another panel: the panel as found (the
+    // link's mirror) goes onto the pages, the edits before staying in the undo history.
+    void panelTakeRequested();
+    // The port is gone and will not open under its old name: the technician is to choose it.
+    void portLost();
 
 private:
     enum class WriteKind
@@ -100,15 +108,18 @@ private:
     void showWriteStop(const TransferStop &stop);
     void showReadStop(const TransferStop &stop);
     void showVerifyStop(const TransferStop &stop);
+    void showPanelChanged(const TransferStop &stop);
     void backupSaved(const QString &path);
     void showPanelState();
     QString writeTitle(const Write &write) const;
 
-    TfrmMain &window;
+    QWidget &window;
     SharedData &data;
     DeviceLink &link;
     QSerialPort &port;
     ShownChanges &changes;
+    JournalSession *journal;
+    QLabel *lblPanelState;
     QString writing; // what the write under way sends, for its confirmation
     std::optional<Write> lastWrite;
     // The backup of the write under way, and the one "Восстановить копию" writes: made before

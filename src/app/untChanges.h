@@ -76,10 +76,11 @@ signals:
 public slots:
     // Marks and tab captions anew, from the shown settings and the mirror.
     void refreshMarks();
+    // The pages show the panel's settings: they are compared with the panel again.
+    void settingsRead();
 
 private:
     void mirrorChanged();
-    void settingsRead();
 
     SharedData &data;
     DeviceLink &link;

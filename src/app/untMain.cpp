@@ -19,6 +19,7 @@
 #include "untCompare.h"
 #include "untConnect.h"
 #include "untError.h"
+#include "untFunc.h"
 #include "untHelp.h"
 #include "untJournal.h"
 #include "untLink.h"
@@ -43,7 +44,7 @@ namespace kliro {
 using namespace Qt::StringLiterals;
 using namespace mainWindow;
 
-TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(data)
+TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(data), document(data)
 {
     setWindowTitle(ApplicationTitle());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -56,7 +57,7 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
 
     vcComPort = new QSerialPort(this);
     vcComPort->setObjectName(u"vcComPort"_s);
-    link = new DeviceLink(data, this);
+    link = new DeviceLink(document, this);
     link->setDevice(vcComPort);
     journal = new JournalSession(*link, this);
     connectLink();
@@ -73,8 +74,8 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     // The save the question before losing edits offers runs before the question returns.
     connect(changes, &ShownChanges::saveRequested, files, &FileCommands::saveAndWait);
     connect(compare, &CompareCommands::withFileChosen, files, &FileCommands::compareWithFile);
-    transfers = new TransferCommands(*this, data, *link, *vcComPort, *changes);
-    transfers->journal = journal;
+    transfers = new TransferCommands(*this, data, *link, *vcComPort, *changes, journal);
+    connect(transfers, &TransferCommands::portLost, frmConnect.get(), &TfrmConnect::chooseAgain);
     connect(transfers, &TransferCommands::done, this, &TfrmMain::showStatus);
     connect(link, &DeviceLink::mirrorChanged, this, [this] {
         const PanelMirror &mirror = link->mirror();
@@ -115,6 +116,7 @@ void TfrmMain::connectHistory()
     connect(history->stack, &QUndoStack::indexChanged, this, &TfrmMain::PageControlChange);
     connect(files, &FileCommands::settingsLoaded, history, &EditHistory::restart);
     connect(link, &DeviceLink::readCompleted, history, &EditHistory::restart);
+    connect(transfers, &TransferCommands::panelTakeRequested, this, &TfrmMain::showPanelFound);
     connect(PageControl, &PageTabs::pageTakeBackRequested, history,
             &EditHistory::takePageFromPanel);
     history->addKeysTo(frmCompare.get());
@@ -193,6 +195,19 @@ void TfrmMain::historyApplied(PageId shownPage)
     PageControl->refreshPages();
     changes->refreshMarks();
     compare->refresh();
+}
+
+void TfrmMain::showPanelFound()
+{
+    if (!link->mirror().hasBytes())
+        return;
+    const std::unique_ptr<SharedData> panel = DecodedSettings(link->mirror().bytes());
+    panel->provenance.description = ReadDescription();
+    history->takeAll(*panel, currentPage(), QStringLiteral(u"настройки прибора на линии"));
+    document.markReadFromPanel();
+    changes->settingsRead();
+    titleFromPanel();
+    showDecodedSettings();
 }
 
 void TfrmMain::showDecodedSettings()

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "commandBar.h"
+#include "document.h"
 #include "pageCatalog.h"
 #include "pageTabs.h"
 #include "untData.h"
@@ -164,6 +165,11 @@ private:
     // A step of the history was undone, redone or made by taking values: its page is shown and
     // every page, the marks and an open comparison follow the shown settings.
     void historyApplied(PageId page);
+    // "Считать" in the box of a write that found another panel on the line: the panel as the
+    // link found it goes onto the pages, as after a read, but as one step of the history.
+    void showPanelFound();
+    // The title names the panel's settings as shown.
+    void titleFromPanel();
     // Tab goes from the tabs into the shown page's cells, and only then to the buttons.
     void chainButtonsAfterPages();
     // As large as the pages' layout, but no larger than the free area of the window's screen,
@@ -194,6 +200,8 @@ private:
 
     // "Считать", "Записать", "Записать все" and the ends of transfers.
     TransferCommands *transfers = nullptr;
+    // The shown settings as a document: what a read brings, what a write sends.
+    Document document;
     QString statusText;         // the status line whole; shortened only when the row is narrow
     QString shownStatus;        // what of it the line shows
     QMargins usedFrame;         // the window manager's frame the window was last fitted with

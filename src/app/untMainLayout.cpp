@@ -179,7 +179,7 @@ void TfrmMain::placeCommandRow()
 {
     // The warning of a half-written panel, while shown, takes a band of the page area just
     // above the command row: the pages scroll for it, the window keeps its size.
-    QLabel *panelState = transfers ? transfers->lblPanelState : nullptr;
+    QLabel *panelState = transfers ? transfers->panelStateLabel() : nullptr;
     const int band = panelState && !panelState->isHidden() ? panelState->height() + 4 : 0;
     const int pageHeight = height() - (DesignSize.height() - CommandRowTop) - band;
     pageArea->resize(width(), pageHeight);

@@ -104,12 +104,15 @@ void TfrmMain::connectTitle()
         shownFromFile = true;
         updateTitle();
     });
-    connect(link, &DeviceLink::readCompleted, this, [this] {
-        shownName = QStringLiteral(u"Настройки прибора");
-        shownFromFile = false;
-        updateTitle();
-    });
+    connect(link, &DeviceLink::readCompleted, this, &TfrmMain::titleFromPanel);
     connect(changes, &ShownChanges::marksRefreshed, this, &TfrmMain::updateTitle);
+}
+
+void TfrmMain::titleFromPanel()
+{
+    shownName = QStringLiteral(u"Настройки прибора");
+    shownFromFile = false;
+    updateTitle();
 }
 
 void TfrmMain::updateTitle()

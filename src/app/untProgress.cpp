@@ -156,7 +156,7 @@ void TfrmProgress::hideEvent(QHideEvent *event)
 void TfrmProgress::btnCancelClick()
 {
     // Stopping a read leaves the panel as it was; stopping a write leaves it half-written.
-    if (!link.state().writing) {
+    if (link.transferState() != TransferEngine::State::Writing) {
         hide();
         return;
     }
@@ -171,7 +171,7 @@ void TfrmProgress::btnCancelClick()
     stopQuestion = nullptr;
     asking = false;
     // Confirmed after the last block: the write is complete and there is nothing to stop.
-    if (answer == 0 && link.state().writing)
+    if (answer == 0 && link.transferState() == TransferEngine::State::Writing)
         hide();
 }
 

@@ -8,6 +8,7 @@
 #include "untData.h"
 
 #include <QList>
+#include <optional>
 
 namespace kliro {
 
@@ -43,6 +44,8 @@ public:
     bool hasBytes() const { return current != State::Unknown; }
     // Bytes 0..335 as the panel holds them; meaningless while the state is Unknown.
     const ImageBytes &bytes() const { return memory; }
+    // While Unconfirmed: the address of the block whose fate is unknown (its bytes are a guess).
+    int blockInDoubt() const { return current == State::Unconfirmed ? doubt : -1; }
 
     // A complete read: bytes 0..335 of `read`.
     void setRead(const ImageBytes &read);
@@ -57,6 +60,7 @@ public:
 private:
     ImageBytes memory{};
     State current = State::Unknown;
+    int doubt = -1;
     bool inconsistent = false;
 };
 
@@ -102,6 +106,26 @@ ImageBytes PlannedWriteAll(const ImageBytes &panel, const ImageBytes &image);
 // settings as the pages show them are `panelSettings`: the shown settings encoded and planned
 // as that write plans them (PlannedPageWrite), shown again and compared with the panel's. Cells no
 // write sends (the loops' norm currents) never count, however they differ.
+// The addresses of 0..335 that a write leaves as the panel holds them, and whose difference
+// between the panel last read and the panel found on the line before the write means that the
+// write was planned for another panel (or one changed at its keypad since): for "Записать" on
+// `page`, every byte outside the blocks it sends; for "Записать все" (no page; also a backup
+// written back), the bytes outside its ranges, the bytes inside them that no page writes, and
+// byte 335. Byte 334, the checksum, is never compared: a write sets it anew.
+QList<int> BytesKeptByWrite(std::optional<PageId> page);
+
+// Where `found` (the panel on the line) differs from `known` (the panel as last read) in
+// `kept`, skipping the block at `doubtfulBlock` (a write that stopped there may or may not have
+// changed it; -1: none).
+QList<int> ChangedKeptBytes(const ImageBytes &known, const ImageBytes &found,
+                            const QList<int> &kept, int doubtfulBlock);
+
+// The message of a write stopped by ChangedKeptBytes: "Прибор на линии не совпадает с
+// считанным: …", the differing settings in the pages' words (passwords masked, and bytes the
+// pages do not show by their addresses), both fingerprints.
+QString PanelChangedText(const ImageBytes &known, const ImageBytes &found,
+                         const QList<int> &changed);
+
 QList<CellAt> PageWriteChanges(const SharedData &shown, const ImageBytes &panel,
                                const SharedData &panelSettings, PageId page);
 

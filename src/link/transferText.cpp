@@ -8,18 +8,27 @@
 
 namespace kliro {
 
+namespace {
+
+QString hex(int value)
+{
+    return QStringLiteral("0x") +
+           QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
 QString TransferCaption(TransferKind kind)
 {
     switch (kind) {
     case TransferKind::Read:
         return QStringLiteral(u"Считывание данных с прибора");
-    case TransferKind::ReadBeforeWrite:
-        return QStringLiteral(u"Чтение прибора перед записью");
     case TransferKind::ReadToCompare:
         return QStringLiteral(u"Чтение прибора для сравнения");
     case TransferKind::Verify:
         return QStringLiteral(u"Проверка записи");
     case TransferKind::Write:
+    case TransferKind::ReadBeforeWrite: // a part of the write
         break;
     }
     return QStringLiteral(u"Запись данных в прибор");
@@ -70,10 +79,6 @@ QString VerifyMismatchText(const ImageBytes &panel, const ImageBytes &sent,
             const QString where =
                 address == block ? QStringLiteral(u"блок %1").arg(block)
                                  : QStringLiteral(u"блок %1, адрес %2").arg(block).arg(address);
-            const auto hex = [](quint8 value) {
-                return QStringLiteral("0x") +
-                       QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
-            };
             shown << QStringLiteral(u"%1 — в приборе %2, записано %3")
                              .arg(where, hex(panel[address]), hex(sent[address])) +
                          settingsOfByte(sent, address, panel[address]);
@@ -86,6 +91,20 @@ QString VerifyMismatchText(const ImageBytes &panel, const ImageBytes &sent,
         text += QStringLiteral(u" и ещё %1 байт").arg(differing - ShownBytes);
     return text + QStringLiteral(u". Прибор хранит не то, что было записано: повторите запись "
                                  u"или проверьте прибор.");
+}
+
+QString VerifyChecksumText(const ImageBytes &panel)
+{
+    int sum = 0;
+    for (int address = 0; address <= LastSettingsAddress; ++address)
+        sum += panel[address];
+    return QStringLiteral(u"Проверка записи: контрольная сумма прибора неверна — байт %1 хранит "
+                          u"%2, сумма байтов 0..%3 равна %4. Прибор хранит не то, что было "
+                          u"записано: повторите запись или проверьте прибор.")
+        .arg(ChecksumAddress)
+        .arg(hex(panel[ChecksumAddress]))
+        .arg(LastSettingsAddress)
+        .arg(hex(sum & 0xFF));
 }
 
 QString VerifyIncompleteText(const QString &cause)

@@ -13,12 +13,12 @@ enum class TransferKind
 {
     Read,
     Write,
-    ReadBeforeWrite, // a write to a panel not read yet reads it first
+    ReadBeforeWrite, // every write reads the whole panel first, under the write's caption
     ReadToCompare,   // the shown settings compared with a panel not read yet
     Verify,          // the blocks just written, read back and compared with what was sent
 };
 
-// "Считывание данных с прибора" / "Запись данных в прибор" / "Чтение прибора перед записью" /
+// "Считывание данных с прибора" / "Запись данных в прибор" (also the read before it) /
 // "Чтение прибора для сравнения" / "Проверка записи"
 QString TransferCaption(TransferKind kind);
 
@@ -30,6 +30,11 @@ QString WrittenBlocksText(int written, int planned);
 // block holds what was sent.
 QString VerifyMismatchText(const ImageBytes &panel, const ImageBytes &sent,
                            const QList<int> &blocks);
+
+// A write read back with every block as it was sent, but whose bytes 0..333 do not sum to its
+// byte 334 (`panel`: the whole memory read back): "Проверка записи: контрольная сумма
+// прибора неверна — байт 334 хранит 0x74, сумма байтов 0..333 равна 0x76…".
+QString VerifyChecksumText(const ImageBytes &panel);
 
 // A write whose every block was confirmed, but whose reading back stopped (`cause`: the link's
 // message, or empty for "Отмена").

@@ -1,86 +1,74 @@
 #include "untLink.h"
 
-#include "panelBackup.h"
 #include "untFunc.h"
 
-#include <QDateTime>
 #include <QSerialPort>
-#include <QSignalBlocker>
 
 namespace kliro {
 
-namespace {
-
-// A 21-character frame needs under 4 ms at 57600 baud; a queue that does not drain in this
-// time belongs to a line that is gone.
-constexpr int DrainTimeoutMs = 1000;
-
-} // namespace
-
-bool OpenPanelPort(QSerialPort &port)
+DeviceLink::DeviceLink(SharedData &data, QObject *parent)
+    : DeviceLink(std::make_unique<Document>(data), nullptr, parent)
 {
-    port.setBaudRate(PanelBaudRate);
-    port.setDataBits(QSerialPort::Data8);
-    port.setParity(QSerialPort::NoParity);
-    port.setStopBits(QSerialPort::OneStop);
-    port.setFlowControl(QSerialPort::NoFlowControl);
-    if (!port.open(QIODevice::ReadWrite))
-        return false;
-    // A pseudo-terminal has no modem-control lines, and some USB-serial drivers refuse them:
-    // that is no failure, however the system words it (Linux: an unsupported request; Windows:
-    // an unknown error). The refusal must not reach a handler that takes errors for a lost port.
-    {
-        const QSignalBlocker quiet(port);
-        port.setDataTerminalReady(false);
-        port.setRequestToSend(false);
-    }
-    port.clearError();
-    return true;
 }
 
-DeviceLink::DeviceLink(SharedData &data, QObject *parent) : QObject(parent), data(data)
+DeviceLink::DeviceLink(Document &document, QObject *parent) : DeviceLink(nullptr, &document, parent)
 {
-    // A coarse timer may fire 5 % early or late; the panel is given its full 1500 ms.
-    tmrTimeOut.setTimerType(Qt::PreciseTimer);
-    tmrTimeOut.setSingleShot(true);
-    tmrTimeOut.setInterval(ReplyTimeoutMs);
-    connect(&tmrTimeOut, &QTimer::timeout, this, &DeviceLink::tmrTimeOutTimer);
 }
+
+DeviceLink::DeviceLink(std::unique_ptr<Document> own, Document *shared, QObject *parent)
+    : QObject(parent), ownDocument(std::move(own)), document(shared ? *shared : *ownDocument)
+{
+    connect(&engine, &TransferEngine::started, this, &DeviceLink::transferStarted);
+    connect(&engine, &TransferEngine::progress, this, &DeviceLink::progressPosition);
+    connect(&engine, &TransferEngine::frameSent, this, &DeviceLink::frameSent);
+    connect(&engine, &TransferEngine::blockConfirmed, this,
+            [this](int address) { panelMirror.confirmBlock(engine.writtenImage(), address); });
+    // Every block confirmed: nothing is left in doubt.
+    connect(&engine, &TransferEngine::blocksDone, this, &DeviceLink::mirrorChanged);
+    connect(&engine, &TransferEngine::readDone, this, &DeviceLink::readDone);
+    connect(&engine, &TransferEngine::verified, this, &DeviceLink::verified);
+    connect(&engine, &TransferEngine::failed, this, &DeviceLink::failTransfer);
+}
+
+DeviceLink::~DeviceLink() = default;
 
 void DeviceLink::setDevice(QIODevice *device)
 {
-    if (vcComPort)
-        disconnect(vcComPort, nullptr, this, nullptr);
-    vcComPort = device;
-    forgetPanel();
-    if (!device)
-        return;
-    connect(device, &QIODevice::readyRead, this, &DeviceLink::vcComPortRxChar);
-    // Whatever closes the port (the technician choosing another, a lost adapter), the panel at
-    // the other end may be another one when it opens again.
-    connect(device, &QIODevice::aboutToClose, this, &DeviceLink::forgetPanel);
+    std::unique_ptr<TransferLine> made;
     if (auto *port = qobject_cast<QSerialPort *>(device))
-        connect(port, &QSerialPort::errorOccurred, this, &DeviceLink::onPortError);
+        made = std::make_unique<SerialLine>(*port);
+    else if (device)
+        made = std::make_unique<DeviceLine>(*device);
+    setLine(made.get());
+    ownLine = std::move(made);
+}
+
+void DeviceLink::setLine(TransferLine *line)
+{
+    if (transferLine)
+        disconnect(transferLine, nullptr, this, nullptr);
+    transferLine = line;
+    engine.setLine(line);
+    forgetPanel();
+    if (!line)
+        return;
+    // Whatever closes the line (the technician choosing another port, a lost adapter), the
+    // panel at the other end may be another one when it opens again.
+    connect(line, &TransferLine::closing, this, &DeviceLink::forgetPanel);
+    connect(line, &TransferLine::lost, this, &DeviceLink::lineLost);
 }
 
 bool DeviceLink::lineReady()
 {
-    if (vcComPort && vcComPort->isOpen() && !closePending)
+    if (transferLine && transferLine->isOpen())
         return true;
-    // After a loss the port is tried again under its name: a re-plugged adapter comes back
+    // After a loss the line is tried again under its name: a re-plugged adapter comes back
     // under the same one, and the port dialog is not shown a second time.
-    auto *port = qobject_cast<QSerialPort *>(vcComPort);
-    if (port && !closePending && OpenPanelPort(*port))
+    if (transferLine && transferLine->reopen())
         return true;
-    data.reportError(ErrorKind::PortOpenFailed, PortOpenFailedText());
+    document.reportError(ErrorKind::PortOpenFailed, PortOpenFailedText());
     emit portUnavailable();
     return false;
-}
-
-void DeviceLink::showTransfer(TransferKind kind)
-{
-    const TransferPlan &plan = transferPlan;
-    emit transferStarted(TransferCaption(kind), plan.start[plan.current], plan.end[plan.count]);
 }
 
 bool DeviceLink::read()
@@ -92,27 +80,14 @@ bool DeviceLink::read()
     // A read changes nothing in the panel: it goes on, but the technician learns that the
     // journal is not keeping up.
     if (!recordStart(&reason))
-        data.reportError(ErrorKind::JournalFailed, reason);
+        document.reportError(ErrorKind::JournalFailed, reason);
     startRead(TransferKind::Read);
     return true;
 }
 
 void DeviceLink::startRead(TransferKind kind)
 {
-    LinkState &link = linkState;
-    link.writing = false;
-    link.verifying = false;
-    link.reading = true;
-
-    TransferPlan &plan = transferPlan;
-    plan.count = 1;
-    plan.current = 1;
-    plan.start[1] = 0;
-    plan.end[1] = ChecksumAddress;
-
-    readBlocks = data.SettingsImage;
-    showTransfer(kind);
-    SendFrame(ReadRequest(0));
+    engine.read(kind, document.settings().SettingsImage);
 }
 
 bool DeviceLink::readToCompare()
@@ -123,7 +98,7 @@ bool DeviceLink::readToCompare()
     startRecord(TransferOperation::ReadToCompare);
     QString reason;
     if (!recordStart(&reason))
-        data.reportError(ErrorKind::JournalFailed, reason);
+        document.reportError(ErrorKind::JournalFailed, reason);
     startRead(TransferKind::ReadToCompare);
     return true;
 }
@@ -164,110 +139,79 @@ bool DeviceLink::writeBackup(const ImageBytes &panel)
 bool DeviceLink::beginWrite(PendingWrite write)
 {
     pendingWrite = write;
-    if (panelMirror.isKnown())
-        return startPendingWrite();
-    // Nothing is sent to a panel whose contents are not known: the blocks carry its bytes, its
-    // checksum is computed from them, and they are backed up first.
+    // The panel on the line now, not the one last read: the cable may have moved to the next
+    // panel in the cabinet without the port noticing, or the panel been set at its keypad. The
+    // blocks carry its bytes, its checksum is computed from them, and they are backed up first.
     startRead(TransferKind::ReadBeforeWrite);
     return true;
 }
 
-QString DeviceLink::backupFolder() const
+bool DeviceLink::panelChangedBeforeWrite(const PendingWrite &write)
 {
-    return backupFolderPath.isEmpty() ? DefaultBackupFolder() : backupFolderPath;
+    const ImageBytes &found = engine.bytesRead();
+    const QList<int> changed = WriteGuard::changedBytes(
+        panelMirror, found, write.all ? std::nullopt : std::optional(write.page));
+    if (changed.isEmpty())
+        return false;
+    const ImageBytes known = panelMirror.bytes();
+    // The mirror believes the line: it is the panel the technician must see to decide.
+    panelMirror.setRead(found);
+    TransferStop stop =
+        stopOf(ErrorKind::PanelChanged, PanelChangedText(known, panelMirror.bytes(), changed));
+    stop.panelKnown = known;
+    stop.panelFound = panelMirror.bytes();
+    stop.changed = changed;
+    clearTransfer();
+    finishRecord(TransferResult::Failed, stop.text);
+    if (stopsReported)
+        document.reportError(ErrorKind::PanelChanged, stop.text);
+    emit transferEnded();
+    emit mirrorChanged();
+    emit transferStopped(stop);
+    return true;
 }
 
 QString DeviceLink::portName() const
 {
-    const auto *port = qobject_cast<const QSerialPort *>(vcComPort);
-    return port ? port->portName() : QString();
+    return transferLine ? transferLine->name() : QString();
 }
 
-bool DeviceLink::startPendingWrite()
+void DeviceLink::startPendingWrite()
 {
     const PendingWrite write = *pendingWrite;
     pendingWrite.reset();
 
-    // A saver of the caller's own names no folder when it fails.
-    const QString folder = backupSaver ? QString() : backupFolder();
-    QString reason;
-    const auto backup = backupSaver
-                            ? backupSaver(panelMirror.bytes(), &reason)
-                            : SavePanelBackup(panelMirror.bytes(), folder, portName(),
-                                              backupsKept > 0 ? backupsKept : BackupsKeptSetting(),
-                                              QDateTime::currentDateTime(), &reason);
     // Not one block without a way back, nor without its entry in the journal.
-    const auto refuse = [this](ErrorKind kind, const QString &text) {
-        if (busy()) {
-            failTransfer(kind, text);
-        } else {
-            finishRecord(TransferResult::Failed, text);
-            data.reportError(kind, text);
-        }
-        return false;
-    };
+    QString message;
+    const auto backup = guard.saveBackup(panelMirror.bytes(), portName(), &message);
     if (!backup)
-        return refuse(ErrorKind::BackupFailed, BackupFailedText(folder, reason));
+        return failTransfer(ErrorKind::BackupFailed, message);
     emit backupSaved(*backup);
     if (record) {
         record->before = panelMirror.bytes();
         record->backupPath = *backup;
     }
-    if (!recordStart(&reason))
-        return refuse(ErrorKind::JournalFailed, reason);
+    if (!recordStart(&message))
+        return failTransfer(ErrorKind::JournalFailed, message);
 
     const ImageBytes &panel = panelMirror.bytes();
-    if (write.backup) {
-        writeImage = PlannedWriteAll(panel, *write.backup);
-        startWrite(WriteAllRanges());
-    } else if (write.all) {
-        EncodeAll(data);
-        data.SettingsImage[ChecksumAddress] =
-            ImageChecksum(data.SettingsImage, 0, LastSettingsAddress);
-        writeImage = PlannedWriteAll(panel, data.SettingsImage);
-        startWrite(WriteAllRanges());
-    } else {
-        EncodePage(data, write.page);
-        writeImage = PlannedPageWrite(panel, data.SettingsImage, write.page);
-        startWrite(PageWriteRanges(CatalogEntry(write.page).writeRanges));
-    }
-    return true;
-}
-
-void DeviceLink::startWrite(const QList<AddressRange> &ranges)
-{
-    LinkState &link = linkState;
-    link.writing = true;
-    link.reading = false;
+    const ImageBytes planned =
+        write.backup  ? PlannedWriteAll(panel, *write.backup)
+        : write.all   ? PlannedWriteAll(panel, document.encodedForWrite(std::nullopt))
+                      : PlannedPageWrite(panel, document.encodedForWrite(write.page), write.page);
+    // What the panel is to hold, for the act of a write whose check finds other bytes.
     if (record)
-        record->written = writeImage;
-
-    blocksPlanned = int(BlockAddresses(ranges).size());
-    blocksConfirmed = 0;
-    writtenRanges = ranges;
-
-    planRanges(ranges);
-
-    showTransfer(TransferKind::Write);
-    sendWriteBlock();
-}
-
-void DeviceLink::planRanges(const QList<AddressRange> &ranges)
-{
-    TransferPlan &plan = transferPlan;
-    plan.current = 1;
-    plan.count = quint8(ranges.size());
-    for (qsizetype i = 0; i < ranges.size(); ++i) {
-        plan.start[i + 1] = ranges[i].first;
-        plan.end[i + 1] = ranges[i].last;
-    }
+        record->written = planned;
+    engine.write(planned, write.all || write.backup
+                              ? WriteAllRanges()
+                              : PageWriteRanges(CatalogEntry(write.page).writeRanges));
 }
 
 void DeviceLink::cancel()
 {
     // Nothing waits for the outstanding reply any more: its time-out would report a failure
     // the technician has already put an end to. A late reply finds no transfer and is ignored.
-    tmrTimeOut.stop();
+    engine.stopReplyTimeout();
     if (!busy()) {
         endTransfer();
         return;
@@ -281,35 +225,38 @@ void DeviceLink::cancel()
 
 TransferStop DeviceLink::stopOf(std::optional<ErrorKind> kind, const QString &text) const
 {
-    const bool writing = linkState.writing;
-    const bool verifying = linkState.verifying;
+    const bool writing = engine.state() == TransferEngine::State::Writing;
+    const bool verifying = engine.state() == TransferEngine::State::Verifying;
     const bool written = writing || verifying;
-    return {kind,     text, writing, written ? blocksConfirmed : 0, written ? blocksPlanned : 0,
-            verifying};
+    TransferStop stop;
+    stop.kind = kind;
+    stop.text = text;
+    stop.writing = writing;
+    stop.blocksWritten = written ? engine.blocksConfirmed() : 0;
+    stop.blocksPlanned = written ? engine.blocksPlanned() : 0;
+    stop.verification = verifying;
+    return stop;
 }
 
 void DeviceLink::shutdown()
 {
     clearTransfer();
-    tmrTimeOut.stop();
 }
 
 void DeviceLink::clearTransfer(bool echoDiffered)
 {
     // A write that ends here had a block out whose echo never came (or came wrong): the panel
     // may hold it or not, so the next write reads the panel first.
-    if (linkState.writing)
-        panelMirror.unconfirm(writeImage, transferPlan.start[transferPlan.current], echoDiffered);
-    linkState.reading = false;
-    linkState.writing = false;
-    linkState.verifying = false;
+    if (engine.state() == TransferEngine::State::Writing)
+        panelMirror.unconfirm(engine.writtenImage(), engine.currentBlock(), echoDiffered);
+    engine.stop();
     pendingWrite.reset();
     readingToCompare = false;
 }
 
 void DeviceLink::endTransfer()
 {
-    const bool wasWriting = linkState.writing;
+    const bool wasWriting = engine.state() == TransferEngine::State::Writing;
     clearTransfer();
     emit transferEnded();
     if (wasWriting)
@@ -326,125 +273,19 @@ void DeviceLink::forgetPanel()
     emit mirrorChanged();
 }
 
-void DeviceLink::SendFrame(const QByteArray &frame)
+void DeviceLink::readDone()
 {
-    linkState.replyReceived = false;
-
-    // Waiting for the queue to drain may hand out readyRead from inside the serial port; the
-    // receive handler leaves those characters for the call queued below.
-    sending = true;
-    bool drained = vcComPort && vcComPort->write(frame) == frame.size();
-    while (drained && vcComPort->bytesToWrite() > 0)
-        drained = vcComPort->waitForBytesWritten(DrainTimeoutMs);
-    sending = false;
-
-    tmrTimeOut.start();
-    emit frameSent(frame);
-
-    if (!drained && !closePending) {
-        closePending = true;
-        QMetaObject::invokeMethod(this, &DeviceLink::closeLostPort, Qt::QueuedConnection);
-    } else if (vcComPort && vcComPort->bytesAvailable() > 0) {
-        QMetaObject::invokeMethod(this, &DeviceLink::vcComPortRxChar, Qt::QueuedConnection);
-    }
-}
-
-void DeviceLink::sendWriteBlock()
-{
-    const TransferPlan &plan = transferPlan;
-    const QByteArray frame = WriteRequest(writeImage, plan.start[plan.current]);
-    linkState.lastWriteFrame = QString::fromLatin1(frame);
-    SendFrame(frame);
-}
-
-void DeviceLink::vcComPortRxChar()
-{
-    if (sending || !vcComPort || !vcComPort->isOpen())
-        return;
-    // Every character readyRead delivers has already arrived, so each of them starts a run of
-    // the receiver: none may wait in the port's buffer for an arrival that never comes.
-    while (vcComPort->bytesAvailable() > 0 && !sending)
-        receiveChars(vcComPort->readAll());
-}
-
-void DeviceLink::receiveChars(QByteArrayView chars)
-{
-    LinkState &link = linkState;
-    for (const char c : chars) {
-        if (!IsAcceptedChar(c) || link.replyReceived)
-            continue;
-        // Emptied, the buffer keeps its room: every reply would otherwise allocate it anew.
-        if (IsReplyMark(c))
-            link.receiveBuffer.truncate(0);
-        // A buffer past 21 characters is never evaluated again until a marker empties it,
-        // so a line that sends digits for ever cannot make it grow.
-        if (link.receiveBuffer.size() <= ReplyLength)
-            link.receiveBuffer.append(QLatin1Char(c));
-        if (link.receiveBuffer.size() == ReplyLength)
-            evaluateBuffer();
-    }
-}
-
-void DeviceLink::evaluateBuffer()
-{
-    LinkState &link = linkState;
-    const TransferPlan &plan = transferPlan;
-    if (plan.current < 1 || plan.current > TransferPlan::MaxRanges)
-        return;
-    // Characters 2..21 are hex digits: the markers empty the buffer and only stand first.
-    const QStringView frame(link.receiveBuffer);
-    const int address = frame.mid(1, 4).toInt(nullptr, 16);
-    if (address != plan.start[plan.current])
-        return;
-
-    tmrTimeOut.stop();
-    link.replyReceived = true;
-
-    if (link.reading) {
-        if (address < 0 || address + BlockSize > int(readBlocks.size()))
-            return;
-        for (int j = 0; j < BlockSize; ++j)
-            readBlocks[address + j] = quint8(frame.mid(5 + 2 * j, 2).toUInt(nullptr, 16));
-        readAdvance();
-    } else if (link.writing) {
-        if (frame.mid(1) != QStringView(link.lastWriteFrame).mid(1)) {
-            // The panel holds something else than was sent: the write ends here, as after a
-            // time-out, and the technician decides what to do next.
-            failTransfer(ErrorKind::WriteMismatch, WriteMismatchText());
-            return;
-        }
-        writeAdvance();
-    }
-}
-
-void DeviceLink::readAdvance()
-{
-    TransferPlan &plan = transferPlan;
-    qint32 &start = plan.start[plan.current];
-    start += BlockSize;
-    emit progressPosition(start);
-    if (start < plan.end[plan.current]) {
-        SendFrame(ReadRequest(start));
-    } else if (plan.current < plan.count) {
-        ++plan.current;
-        SendFrame(ReadRequest(plan.start[plan.current]));
-    } else if (linkState.verifying) {
-        completeVerify();
-    } else {
-        completeRead();
-    }
-}
-
-void DeviceLink::completeRead()
-{
-    panelMirror.setRead(readBlocks);
     if (pendingWrite) {
         // Read for the write that follows: the pages and the image stay as the technician
         // left them. A backup that fails ends the transfer as any failure does.
+        if (panelChangedBeforeWrite(*pendingWrite))
+            return;
+        panelMirror.setRead(engine.bytesRead());
         emit mirrorChanged();
         startPendingWrite();
         return;
     }
+    panelMirror.setRead(engine.bytesRead());
     if (readingToCompare) {
         endTransfer();
         emit mirrorChanged();
@@ -452,68 +293,27 @@ void DeviceLink::completeRead()
         emit panelReadToCompare();
         return;
     }
-    std::copy(readBlocks.begin(), readBlocks.begin() + PanelMemorySize, data.SettingsImage.begin());
-    DecodeAll(data);
+    completeRead();
+}
+
+void DeviceLink::completeRead()
+{
+    // The checksum the decoding finds wrong is told before the transfer ends, as the bytes
+    // become the shown settings.
+    document.takePanelRead(engine.bytesRead());
     endTransfer();
     emit mirrorChanged();
     finishRecord(TransferResult::Done);
-    data.dataPresent = true;
-    data.provenance.fileName = ProvenancePage::unknownText();
-    data.provenance.changed = FormatNow();
-    data.provenance.description = ReadDescription();
     emit readCompleted();
     emit beep();
 }
 
-void DeviceLink::writeAdvance()
-{
-    TransferPlan &plan = transferPlan;
-    qint32 &start = plan.start[plan.current];
-    panelMirror.confirmBlock(writeImage, start);
-    ++blocksConfirmed;
-    start += BlockSize;
-    emit progressPosition(start);
-    if (start < plan.end[plan.current]) {
-        sendWriteBlock();
-    } else if (plan.current < plan.count) {
-        ++plan.current;
-        sendWriteBlock();
-    } else {
-        startVerify();
-    }
-}
-
-void DeviceLink::startVerify()
-{
-    // Every block confirmed: nothing is left in doubt. The echo says what the panel heard, not
-    // what it kept, so the blocks are read back.
-    LinkState &link = linkState;
-    link.writing = false;
-    link.reading = true;
-    link.verifying = true;
-    emit mirrorChanged();
-
-    planRanges(writtenRanges);
-    readBlocks = panelMirror.bytes();
-    showTransfer(TransferKind::Verify);
-    SendFrame(ReadRequest(transferPlan.start[transferPlan.current]));
-}
-
-void DeviceLink::completeVerify()
+void DeviceLink::verified(const QString &mismatch)
 {
     // The mirror takes what was read, whatever it says: that is what the panel holds.
-    const QList<int> blocks = BlockAddresses(writtenRanges);
-    ImageBytes panel = panelMirror.bytes();
-    for (const int block : blocks)
-        for (int address = block; address < block + BlockSize && address < PanelMemorySize;
-             ++address)
-            panel[address] = readBlocks[address];
-    const QString mismatch = VerifyMismatchText(readBlocks, writeImage, blocks);
-    panelMirror.setRead(panel);
-    if (!mismatch.isEmpty()) {
-        failTransfer(ErrorKind::VerifyFailed, mismatch);
-        return;
-    }
+    panelMirror.setRead(engine.bytesRead());
+    if (!mismatch.isEmpty())
+        return failTransfer(ErrorKind::VerifyFailed, mismatch);
     endTransfer();
     emit mirrorChanged();
     finishRecord(TransferResult::Verified);
@@ -523,22 +323,19 @@ void DeviceLink::completeVerify()
 
 void DeviceLink::startRecord(TransferOperation operation, std::optional<PageId> page)
 {
-    blocksConfirmed = blocksPlanned = 0;
     TransferRecord started;
     started.operation = operation;
     started.page = page;
     started.port = portName();
     if (panelMirror.hasBytes())
         started.before = panelMirror.bytes();
-    started.description = data.provenance.description;
+    started.description = document.description();
     record = started;
 }
 
 bool DeviceLink::recordStart(QString *reason)
 {
-    if (!record || !transferRecorder)
-        return true;
-    return transferRecorder->transferStarted(*record, reason);
+    return !record || WriteGuard::recordStart(transferRecorder, *record, reason);
 }
 
 void DeviceLink::finishRecord(TransferResult result, const QString &text)
@@ -549,14 +346,13 @@ void DeviceLink::finishRecord(TransferResult result, const QString &text)
     record.reset();
     ended.result = result;
     ended.resultText = text;
-    ended.blocksWritten = blocksConfirmed;
-    ended.blocksPlanned = blocksPlanned;
-    if (ended.operation == TransferOperation::Read ||
-        ended.operation == TransferOperation::ReadToCompare)
-        ended.blocksWritten = ended.blocksPlanned = 0;
+    const bool wrote = ended.operation != TransferOperation::Read &&
+                       ended.operation != TransferOperation::ReadToCompare;
+    ended.blocksWritten = wrote ? engine.blocksConfirmed() : 0;
+    ended.blocksPlanned = wrote ? engine.blocksPlanned() : 0;
     // A line lost in the middle of a write forgets the panel, but the mirror's bytes are still
     // what the confirmed blocks left there.
-    if (panelMirror.hasBytes() || blocksConfirmed > 0)
+    if (panelMirror.hasBytes() || ended.blocksWritten > 0)
         ended.after = panelMirror.bytes();
     if (transferRecorder)
         transferRecorder->transferFinished(ended);
@@ -573,58 +369,31 @@ TransferResult DeviceLink::resultOf(const TransferStop &stop) const
     return stop.writing ? TransferResult::Interrupted : TransferResult::Failed;
 }
 
-void DeviceLink::tmrTimeOutTimer()
-{
-    tmrTimeOut.stop();
-    failTransfer(ErrorKind::NoReply, NoReplyText());
-}
-
 void DeviceLink::failTransfer(ErrorKind kind, const QString &text)
 {
-    // Flags first: receive events that run while the message is up must not act on a reply.
-    const bool wasWriting = linkState.writing || linkState.verifying;
+    // The state first: receive events that run while the message is up must not act on a
+    // reply.
+    const bool wasWriting = engine.state() == TransferEngine::State::Writing ||
+                            engine.state() == TransferEngine::State::Verifying;
     // A check that could not finish says that the blocks themselves all went out.
     const QString told =
-        linkState.verifying && kind != ErrorKind::VerifyFailed ? VerifyIncompleteText(text) : text;
+        engine.state() == TransferEngine::State::Verifying && kind != ErrorKind::VerifyFailed
+            ? VerifyIncompleteText(text)
+            : text;
     const TransferStop stop = stopOf(kind, told);
     clearTransfer(kind == ErrorKind::WriteMismatch);
     finishRecord(resultOf(stop), told);
     if (stopsReported)
-        data.reportError(kind, told);
+        document.reportError(kind, told);
     emit transferEnded();
     if (wasWriting)
         emit mirrorChanged();
     emit transferStopped(stop);
 }
 
-void DeviceLink::onPortError()
+void DeviceLink::lineLost()
 {
-    auto *port = qobject_cast<QSerialPort *>(vcComPort);
-    if (!port || closePending)
-        return;
-    switch (port->error()) {
-    case QSerialPort::ResourceError:
-    case QSerialPort::ReadError:
-    case QSerialPort::WriteError:
-    case QSerialPort::UnknownError:
-        break;
-    default:
-        return; // refused modem lines, a wait that timed out: the line is still there
-    }
-    // The port may be inside its own notifier: close it once, after that has returned.
-    closePending = true;
-    QMetaObject::invokeMethod(this, &DeviceLink::closeLostPort, Qt::QueuedConnection);
-}
-
-void DeviceLink::closeLostPort()
-{
-    tmrTimeOut.stop();
-    if (vcComPort && vcComPort->isOpen())
-        vcComPort->close();
-    if (auto *port = qobject_cast<QSerialPort *>(vcComPort))
-        port->clearError();
-    closePending = false;
-
+    engine.stopReplyTimeout();
     if (busy())
         failTransfer(ErrorKind::PortLost, PortLostText());
 }

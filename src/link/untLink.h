@@ -1,51 +1,37 @@
-// The device link: the reply receiver, the reply time-out and the three transfers ("Считать",
-// "Записать", "Записать все"). Works over any QIODevice; a QSerialPort additionally gets its
-// errors watched and is reopened by the next command after a loss. No widgets: the program's
-// windows and kliro-tool both drive it and follow its signals.
+// The device link: the three transfers ("Считать", "Записать", "Записать все") as the panel
+// and the technician know them. It composes the transfer engine (the protocol over a line),
+// the mirror (what the panel is known to hold), the write guard (the panel read again, the
+// backup and the journal's entry before a write's first block) and, at a read's end, the
+// shown settings decoded from the panel. Works over any line; a serial port is reopened by the
+// next command after a loss. No widgets: the program's windows and kliro-tool both drive it
+// and follow its signals.
 #pragma once
 
+#include "document.h"
 #include "pageCatalog.h"
 #include "panelMirror.h"
 #include "protocol.h"
+#include "transferEngine.h"
+#include "transferLine.h"
 #include "transferRecord.h"
 #include "transferText.h"
 #include "untData.h"
+#include "writeGuard.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QIODevice;
 class QSerialPort;
 
 namespace kliro {
-
-struct LinkState
-{
-    QString receiveBuffer;  // characters of the reply being assembled
-    QString lastWriteFrame; // the whole write request sent last
-    bool replyReceived = false;
-    bool reading = false;
-    bool writing = false;   // never set together with reading
-    bool verifying = false; // with reading: the blocks just written, read back
-};
-
-// Up to 15 address ranges, transferred 8 addresses a block; indices 1..15 as the panel's
-// software counts them (index 0 is unused).
-struct TransferPlan
-{
-    static constexpr int MaxRanges = 15;
-    std::array<qint32, MaxRanges + 1> start{};
-    std::array<qint32, MaxRanges + 1> end{};
-    quint8 current = 1;
-    quint8 count = 0;
-};
 
 // How a transfer ended before its end: why, and how far a write had come.
 struct TransferStop
@@ -58,32 +44,41 @@ struct TransferStop
     // Every block went out and was confirmed, but reading them back found other bytes or
     // stopped (with `kind`, or "Отмена").
     bool verification = false;
+    // With ErrorKind::PanelChanged: the panel read before the write held other bytes where the
+    // write does not reach than the panel last read (`changed`, addresses); nothing was sent.
+    // The mirror holds the panel as found.
+    ImageBytes panelKnown{};
+    ImageBytes panelFound{};
+    QList<int> changed;
 };
-
-// Opens a serial port for the panel: 57600 8N1, no flow control, DTR and RTS off. A line that
-// refuses the modem-control lines (a pseudo-terminal) is still a good line.
-bool OpenPanelPort(QSerialPort &port);
 
 class DeviceLink : public QObject
 {
     Q_OBJECT
 
 public:
+    // Over the shown settings of `document` (not owned), or of a document of its own over
+    // `data`.
+    explicit DeviceLink(Document &document, QObject *parent = nullptr);
     explicit DeviceLink(SharedData &data, QObject *parent = nullptr);
+    ~DeviceLink() override;
 
-    // The line the link talks over; not owned. Reads come through readyRead.
+    // The line the link talks over: a device (not owned), as a serial line when it is a
+    // QSerialPort; or a line of the caller's own (not owned).
     void setDevice(QIODevice *device);
-    QIODevice *device() const { return vcComPort; }
+    void setLine(TransferLine *line);
+    TransferLine *line() const { return transferLine; }
 
     // The three transfers. Each returns false, after telling why, when the line is not there
     // (or, for a page, when "Записать" sends nothing there, or when the backup before a write
     // could not be saved).
     //
-    // A write is planned against the mirror: a panel not read since the port opened (or
-    // after a write that stopped half-way) is read first, then what it holds is backed up and
-    // the write recorded, and only then does the first block go out. After the last echo the
-    // blocks written are read back and compared byte for byte with what was sent: only then
-    // is the write complete.
+    // Every write reads the whole panel first, as a part of itself: where the panel was read
+    // before, a panel found holding other bytes where the write does not reach stops it there
+    // (ErrorKind::PanelChanged, nothing sent). What the read found is backed up, the write is
+    // recorded and planned against it, and only then does the first block go out. After the
+    // last echo the whole memory is read back: the blocks written must hold what was sent and
+    // the panel's checksum must hold; only then is the write complete.
     bool read();
     bool writePage(PageId page);
     bool writeAll();
@@ -103,15 +98,15 @@ public:
 
     // Where the backups before writes go (DefaultBackupFolder() unless set) and how many are
     // kept (the program's setting unless set above 0).
-    void setBackupFolder(const QString &folder) { backupFolderPath = folder; }
-    QString backupFolder() const;
-    void setBackupsKept(int kept) { backupsKept = kept; }
+    void setBackupFolder(const QString &folder) { guard.setBackupFolder(folder); }
+    QString backupFolder() const { return guard.backupFolder(); }
+    void setBackupsKept(int kept) { guard.setBackupsKept(kept); }
     // Who saves the backup before a write instead of the link's own SavePanelBackup() into
     // backupFolder(): the path it went to, or nothing and why not (the write then sends
     // nothing). For a caller with no use for files, as the receiver's fuzz target, which would
     // otherwise write and prune one for every input. None by default.
-    using BackupSaver = std::function<std::optional<QString>(const ImageBytes &, QString *)>;
-    void setBackupSaver(BackupSaver saver) { backupSaver = std::move(saver); }
+    using BackupSaver = WriteGuard::BackupSaver;
+    void setBackupSaver(BackupSaver saver) { guard.setBackupSaver(std::move(saver)); }
 
     // Who records every transfer (the journal); not owned, none by default. A write whose
     // start it cannot record sends nothing.
@@ -129,25 +124,26 @@ public:
     // message to the settings' sink unless the one who started it shows the stop itself.
     void setStopsReported(bool reported) { stopsReported = reported; }
 
-    bool busy() const { return linkState.reading || linkState.writing; }
-    const LinkState &state() const { return linkState; }
-    const TransferPlan &plan() const { return transferPlan; }
-    bool replyTimeoutRunning() const { return tmrTimeOut.isActive(); }
+    bool busy() const { return engine.busy(); }
+    TransferEngine::State transferState() const { return engine.state(); }
+    const LinkState &state() const { return engine.linkState(); }
+    const TransferPlan &plan() const { return engine.plan(); }
+    bool replyTimeoutRunning() const { return engine.replyTimeoutRunning(); }
 
     // How long the panel is given for each reply: ReplyTimeoutMs unless set. The program and
     // the tool keep it; a test that only needs a silent panel's time-out to run out sets a
     // shorter one. Set between transfers.
-    void setReplyTimeout(int ms) { tmrTimeOut.setInterval(ms); }
-    int replyTimeout() const { return tmrTimeOut.interval(); }
+    void setReplyTimeout(int ms) { engine.setReplyTimeout(ms); }
+    int replyTimeout() const { return engine.replyTimeout(); }
 
     // Characters as they came off the line, in order; each is taken as the receiver says.
-    void receiveChars(QByteArrayView chars);
+    void receiveChars(QByteArrayView chars) { engine.receiveChars(chars); }
 
-    // The receive handler: everything the device has ready goes to receiveChars.
-    void vcComPortRxChar();
+    // The receive handler: everything the line has ready goes to receiveChars.
+    void vcComPortRxChar() { engine.takeArrived(); }
 
-    // Run when tmrTimeOut expires.
-    void tmrTimeOutTimer();
+    // Run when the reply time-out expires.
+    void tmrTimeOutTimer() { engine.replyTimedOut(); }
 
 signals:
     // The progress window: shown with its caption and gauge range, moved, hidden.
@@ -155,7 +151,7 @@ signals:
     void progressPosition(int position);
     void transferEnded();
 
-    void readCompleted();      // image decoded, provenance set
+    void readCompleted();      // the document shows the panel's settings
     void panelReadToCompare(); // the mirror holds the whole panel; nothing else changed
     void writeCompleted();     // every block confirmed, and read back as it was sent
     // A transfer ended before its end: a failure, or "Отмена". After transferEnded.
@@ -182,55 +178,39 @@ private:
         std::optional<ImageBytes> backup; // written instead of the shown settings
     };
 
-    void SendFrame(const QByteArray &frame);
+    DeviceLink(std::unique_ptr<Document> own, Document *shared, QObject *parent);
     void startRead(TransferKind kind);
     bool beginWrite(PendingWrite write);
-    bool startPendingWrite();
-    void startWrite(const QList<AddressRange> &ranges);
-    void planRanges(const QList<AddressRange> &ranges);
-    void startVerify();
-    void completeVerify();
+    void startPendingWrite();
+    bool panelChangedBeforeWrite(const PendingWrite &write);
+    void readDone();
+    void completeRead();
+    void verified(const QString &mismatch);
     void startRecord(TransferOperation operation, std::optional<PageId> page = std::nullopt);
     bool recordStart(QString *reason);
     void finishRecord(TransferResult result, const QString &text = {});
     TransferResult resultOf(const TransferStop &stop) const;
-    void sendWriteBlock();
-    void evaluateBuffer();
-    void readAdvance();
-    void writeAdvance();
-    void completeRead();
     void endTransfer();
     void failTransfer(ErrorKind kind, const QString &text);
     bool lineReady();
-    void onPortError();
-    void closeLostPort();
-    void showTransfer(TransferKind kind);
+    void lineLost();
     void clearTransfer(bool echoDiffered = false);
     TransferStop stopOf(std::optional<ErrorKind> kind, const QString &text) const;
     void forgetPanel();
     QString portName() const;
 
-    SharedData &data;
-    LinkState linkState;
-    TransferPlan transferPlan;
-    QTimer tmrTimeOut;
-    QIODevice *vcComPort = nullptr;
-    ImageBytes readBlocks{}; // a read lands here and reaches the image only when complete
+    std::unique_ptr<Document> ownDocument;
+    Document &document;
+    TransferEngine engine;
+    TransferLine *transferLine = nullptr;
+    std::unique_ptr<TransferLine> ownLine; // made for a device given by setDevice
     PanelMirror panelMirror;
-    ImageBytes writeImage{}; // the panel as the running write leaves it; blocks go from here
+    WriteGuard guard;
     std::optional<PendingWrite> pendingWrite;
-    QList<AddressRange> writtenRanges; // the running write's, read back after its last echo
     TransferRecorder *transferRecorder = nullptr;
     std::optional<TransferRecord> record; // the transfer under way, as recorded
     bool readingToCompare = false;
-    QString backupFolderPath;
-    int backupsKept = 0;
-    BackupSaver backupSaver;
-    bool sending = false;
-    bool closePending = false;
     bool stopsReported = true;
-    int blocksPlanned = 0;
-    int blocksConfirmed = 0;
 };
 
 } // namespace kliro

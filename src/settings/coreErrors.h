@@ -19,6 +19,8 @@ enum class ErrorKind
     BackupFailed,     // the backup before a write could not be saved: nothing was written
     VerifyFailed,     // a write read back found other bytes than were sent, or could not be read
     JournalFailed,    // the journal could not record a transfer (a write then sends nothing)
+    PanelChanged,     // before a write, the panel on the line held other settings than the one
+                      // read, where the write does not reach: nothing was written
     SettingRefused,   // a setting of the program was refused: its default is used
 };
 

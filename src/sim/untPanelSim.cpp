@@ -349,6 +349,10 @@ void PanelSim::answer(const QByteArray &request, int fd)
         closeLine();
         return;
     }
+    if (index == f.flipAtRequest && f.flipAddress >= 0 && f.flipAddress < int(cells.size())) {
+        std::lock_guard lock(mutex);
+        cells[size_t(f.flipAddress)] ^= 0x01;
+    }
     const bool hit =
         index >= f.faultFrom && (f.faultCount < 0 || index < f.faultFrom + f.faultCount);
     if (hit && f.noReply)

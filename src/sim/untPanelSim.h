@@ -44,6 +44,11 @@ struct PanelFaults
     // A write that carries this address is echoed as it came, but the panel keeps another
     // byte there (the lowest bit turned over), as a failing memory cell would; -1: none.
     int storeWrongAddress = -1;
+    // As this request arrives (counted as faultFrom is), the byte at flipAddress turns over its
+    // lowest bit, byte 334 left as it was: a failing cell, or a setting changed under a write
+    // that did not send it; -1: never.
+    int flipAtRequest = -1;
+    int flipAddress = 0;
 };
 
 // One character at 57600 baud, 8N1: ten bits.

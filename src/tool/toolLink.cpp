@@ -110,10 +110,11 @@ public:
     }
 
     SharedData data;
+    Document document{data};
     QSerialPort port;
     Journal journal;
     JournalRecorder recorder{journal};
-    DeviceLink link{data};
+    DeviceLink link{document};
     bool checksumMismatch = false;
 
 private:
