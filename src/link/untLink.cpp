@@ -196,9 +196,9 @@ void DeviceLink::startPendingWrite()
 
     const ImageBytes &panel = panelMirror.bytes();
     const ImageBytes planned =
-        write.backup  ? PlannedWriteAll(panel, *write.backup)
-        : write.all   ? PlannedWriteAll(panel, document.encodedForWrite(std::nullopt))
-                      : PlannedPageWrite(panel, document.encodedForWrite(write.page), write.page);
+        write.backup ? PlannedWriteAll(panel, *write.backup)
+        : write.all  ? PlannedWriteAll(panel, document.encodedForWrite(std::nullopt))
+                     : PlannedPageWrite(panel, document.encodedForWrite(write.page), write.page);
     // What the panel is to hold, for the act of a write whose check finds other bytes.
     if (record)
         record->written = planned;
