@@ -64,8 +64,6 @@ private:
 void TestMainLink::initTestCase()
 {
     setTechnicianQuestionHandlerForTests([](const QString &offered) { return offered; });
-    // Writes leave backups: in the test folders, never among the technician's own.
-    QStandardPaths::setTestModeEnabled(true);
     // Settings some cases set by hand count as edits: no box may wait for an answer.
     setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
     setErrorHandlerForTests([this](const QString &text) { errors << text; });

@@ -213,8 +213,6 @@ void TestMainWindow::initTestCase()
 {
     setTechnicianQuestionHandlerForTests([](const QString &offered) { return offered; });
     kliro::test::writeInSpiteOfWarnings();
-    // Writes leave backups: in the test folders, never among the technician's own.
-    QStandardPaths::setTestModeEnabled(true);
     // Settings some cases set by hand count as edits: no box may wait for an answer.
     setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
     InitApplication();

@@ -66,7 +66,6 @@ private slots:
 
 void TestMarksAndHints::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
     setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
     InitApplication();

@@ -95,8 +95,7 @@ private:
 
 void TestMirrorWindow::initTestCase()
 {
-    // No test may leave backups among the technician's own.
-    QStandardPaths::setTestModeEnabled(true);
+    kliro::test::answerTechnicianQuestion();
     setErrorHandlerForTests([this](const QString &text) { errors << text; });
 }
 

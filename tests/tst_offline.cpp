@@ -177,8 +177,6 @@ private:
 void TestOffline::initTestCase()
 {
     setTechnicianQuestionHandlerForTests([](const QString &offered) { return offered; });
-    // Writes leave backups: in the test folders, never among the technician's own.
-    QStandardPaths::setTestModeEnabled(true);
     setErrorHandlerForTests([](const QString &text) { errors << text; });
     setQuestionHandlerForTests([](const QString &) { return true; });
     setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });

@@ -150,7 +150,6 @@ void TestScreen::initTestCase()
 {
     if (!wm->ready)
         QSKIP(qPrintable(wm->missing));
-    QStandardPaths::setTestModeEnabled(true);
     setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
     setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
     InitApplication();

@@ -34,7 +34,6 @@ private:
 
 void TestSharedJournalDialog::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
     setErrorHandlerForTests([this](const QString &text) { errors << text; });
 }
 

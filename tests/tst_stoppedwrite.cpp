@@ -141,8 +141,7 @@ private:
 
 void TestStoppedWrite::initTestCase()
 {
-    // Writes leave backups: in the test folders, never among the technician's own.
-    QStandardPaths::setTestModeEnabled(true);
+    answerTechnicianQuestion();
     setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
     setErrorHandlerForTests([this](const QString &text) { errors << text; });
     setQuestionHandlerForTests([this](const QString &text) {

@@ -48,7 +48,6 @@ inline void answerTechnicianQuestion()
 inline void startWindowTests()
 {
     writeInSpiteOfWarnings();
-    QStandardPaths::setTestModeEnabled(true);
     setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
     answerTechnicianQuestion();
     windowTestLogHandler = qInstallMessageHandler(
