@@ -66,9 +66,30 @@ ImageBytes shownImage()
 
 struct Shell : PanelWindowTest
 {
+    // Every reply counts as in time however late a busy machine lets it through, but for the
+    // panel's silence from silentFrom() on: the program waits only briefly for that one.
     Shell() : PanelWindowTest(distinctMemory())
     {
-        frmMain.link->setReplyTimeout(ShortReplyTimeoutMs);
+        frmMain.link->setReplyTimeout(WindowTransferTimeoutMs);
+        QObject::connect(frmMain.link, &DeviceLink::frameSent, frmMain.link,
+                         [this](const QByteArray &) {
+                             const bool silent = silentRequest >= 0 && nextRequest >= silentRequest;
+                             ++nextRequest;
+                             frmMain.link->setReplyTimeout(silent ? ShortReplyTimeoutMs
+                                                                  : WindowTransferTimeoutMs);
+                         });
+    }
+    // The panel does not answer its request `request` (counted from its start) and later ones.
+    void silentFrom(int request)
+    {
+        nextRequest = panel.requestCount();
+        silentRequest = request;
+    }
+    // The panel answers everything again.
+    void mended()
+    {
+        panel.setFaults({});
+        silentRequest = -1;
     }
 
     QLabel *label(const char *name) const { return frmMain.findChild<QLabel *>(name); }
@@ -105,6 +126,8 @@ struct Shell : PanelWindowTest
     }
 
     const PanelMemory original = distinctMemory();
+    int nextRequest = 0;
+    int silentRequest = -1;
 };
 
 } // namespace
@@ -216,6 +239,7 @@ void TestStoppedWrite::stoppedWrite()
     case Stop::NoReply:
         faults.faultFrom = request;
         faults.noReply = true;
+        shell.silentFrom(request);
         break;
     case Stop::CorruptEcho:
         faults.faultFrom = request;
@@ -223,8 +247,9 @@ void TestStoppedWrite::stoppedWrite()
         faults.corruptEcho = true;
         break;
     default:
-        // Slow enough for "Отмена" to come while its block is out.
-        faults.replyDelayMs = 20;
+        // The block's echo held until "Отмена" is answered: the question comes while the
+        // block is out.
+        faults.holdReplyAt = request;
         break;
     }
     shell.panel.setFaults(faults);
@@ -281,7 +306,7 @@ void TestStoppedWrite::stoppedWrite()
         // The comparison with the panel reads it (the mirror is in doubt) and lists its state
         // first; a panel that turns out to add up after all is whole again, and the warning
         // goes.
-        shell.panel.setFaults({});
+        shell.mended();
         if (stop == Stop::LineLost)
             QVERIFY(shell.panel.reconnect());
         const bool addsUp = shell.panelAddsUp();
@@ -298,6 +323,8 @@ void TestStoppedWrite::stoppedWrite()
     answer = [&](const Choice &choice) -> int {
         if (choice.answers == StopWriteAnswers()) {
             const int progressAtQuestion = shell.writeRequests();
+            // The echo comes through once this answer is given.
+            shell.panel.releaseReply();
             if (stop == Stop::CancelDeclined || stop == Stop::CancelAfterLastBlock) {
                 [&] { QTRY_VERIFY_WITH_TIMEOUT(completed.size() == 1, TransferTimeoutMs); }();
                 whileAsked = shell.writeRequests() > progressAtQuestion;
@@ -362,10 +389,11 @@ void TestStoppedWrite::restoreWritesTheBackupBack()
     silent.faultFrom = shell.panel.requestCount() + 11;
     silent.noReply = true;
     shell.panel.setFaults(silent);
+    shell.silentFrom(silent.faultFrom);
     QSignalSpy completed(shell.frmMain.link, &DeviceLink::writeCompleted);
     answer = [&](const Choice &choice) {
         if (choice.answers.contains(WriteStopAnswers().first())) {
-            shell.panel.setFaults({});
+            shell.mended();
             return int(choice.answers.indexOf(WriteStopAnswers().at(1)));
         }
         return answerWriteAnyway(choice);
@@ -393,6 +421,7 @@ void TestStoppedWrite::restoreWritesTheBackupBack()
     questions.clear();
     silent.faultFrom = shell.panel.requestCount() + 11;
     shell.panel.setFaults(silent);
+    shell.silentFrom(silent.faultFrom);
     const int before = shell.writeRequests();
     shell.startWrite(Written::All);
     QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 1, TransferTimeoutMs);
@@ -418,6 +447,7 @@ void TestStoppedWrite::readOfASilentPanelNamesThePort()
     PanelFaults silent;
     silent.noReply = true;
     shell.panel.setFaults(silent);
+    shell.silentFrom(0);
     shell.read();
     QTRY_COMPARE(errors.size(), 1);
     QCOMPARE(errors.first(),
@@ -532,7 +562,7 @@ void TestStoppedWrite::writeReadBackWrong()
     shell.panel.setFaults(faults);
     answer = [&](const Choice &choice) {
         if (choice.answers.contains(WriteStopAnswers().first())) {
-            shell.panel.setFaults({});
+            shell.mended();
             return int(repeat ? 0 : choice.escapeAnswer);
         }
         return answerWriteAnyway(choice);
