@@ -2,6 +2,7 @@
 // newcomer in demo mode would: pick the emulator in the port dialog, "Считать", look at the
 // pages, then "Записать" on a page.
 #include "journalSession.h"
+#include "testPrompts.h"
 #include "untConnect.h"
 #include "untDemo.h"
 #include "untError.h"
@@ -50,6 +51,8 @@ QString readLostText(const QString &portName)
 class TestMainLink : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 private slots:
     void initTestCase();
@@ -63,22 +66,19 @@ private:
 
 void TestMainLink::initTestCase()
 {
-    setTechnicianQuestionHandlerForTests([](const QString &offered) { return offered; });
-    // Settings some cases set by hand count as edits: no box may wait for an answer.
-    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
-    setErrorHandlerForTests([this](const QString &text) { errors << text; });
+    test::testPrompts().setErrorHandler([this](const QString &text) { errors << text; });
 }
 
 void TestMainLink::readThenWriteAPage()
 {
     errors.clear();
     SharedData data;
-    data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
-    TfrmMain frmMain(data);
+    data.errorSink = [](ErrorKind, const QString &text) { test::testPrompts().showError(text); };
+    TfrmMain frmMain(data, test::testPrompts());
     frmMain.show();
 
     // Demo mode: the emulated panel comes first, named so, and is what "ОК" opens.
-    const std::unique_ptr<PanelSim> demo = StartDemoPanel(*frmMain.frmConnect);
+    const std::unique_ptr<PanelSim> demo = StartDemoPanel(*frmMain.frmConnect, test::testPrompts());
     QVERIFY(demo);
     const PanelSim &panel = *demo;
     QComboBox *list = frmMain.frmConnect->cbxCom;
@@ -153,8 +153,8 @@ void TestMainLink::lostLineIsReportedAndTheWindowComesBack()
     QVERIFY(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel"))));
 
     SharedData data;
-    data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
-    TfrmMain frmMain(data);
+    data.errorSink = [](ErrorKind, const QString &text) { test::testPrompts().showError(text); };
+    TfrmMain frmMain(data, test::testPrompts());
     frmMain.show();
     frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор"), panel.portPath());
     QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
@@ -187,8 +187,8 @@ void TestMainLink::lostPortIsChosenAgainUnderItsNewName()
     QVERIFY(first->openPseudoTerminal(dir.filePath(QStringLiteral("ttyUSB0"))));
 
     SharedData data;
-    data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
-    TfrmMain frmMain(data);
+    data.errorSink = [](ErrorKind, const QString &text) { test::testPrompts().showError(text); };
+    TfrmMain frmMain(data, test::testPrompts());
     frmMain.show();
     frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Прибор"), first->portPath());
     QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);

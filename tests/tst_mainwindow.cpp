@@ -5,6 +5,7 @@
 #include "journalSession.h"
 #include "layoutChecks.h"
 #include "shapes.h"
+#include "testPrompts.h"
 #include "untAbout.h"
 #include "untConnect.h"
 #include "untError.h"
@@ -16,7 +17,6 @@
 #include "untSettingsFile.h"
 #include "untTextEditor.h"
 #include "windowTest.h"
-#include "writeWarnings.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -150,6 +150,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
 class TestMainWindow : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 public slots:
     void openUrl(const QUrl &url) { openedUrls << url; }
@@ -211,16 +213,12 @@ private slots:
 
 void TestMainWindow::initTestCase()
 {
-    setTechnicianQuestionHandlerForTests([](const QString &offered) { return offered; });
-    kliro::test::writeInSpiteOfWarnings();
-    // Settings some cases set by hand count as edits: no box may wait for an answer.
-    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
     InitApplication();
     // The windows' icon is found among the program's resources.
     QVERIFY(!QApplication::windowIcon().pixmap(32).isNull());
     QVERIFY(dir.isValid());
-    setErrorHandlerForTests([](const QString &text) { shownErrors << text; });
-    setQuestionHandlerForTests([](const QString &text) {
+    test::testPrompts().setErrorHandler([](const QString &text) { shownErrors << text; });
+    test::testPrompts().setQuestionHandler([](const QString &text) {
         askedQuestions << text;
         return questionAnswer;
     });
@@ -1243,11 +1241,10 @@ struct BoxAnswer
 
 void TestMainWindow::theRealBoxes()
 {
-    setErrorHandlerForTests({});
-    setQuestionHandlerForTests({});
+    BoxPrompts boxes;
     {
         BoxAnswer answer(u"OK"_qs);
-        ShowError(u"Файл испорчен!"_qs);
+        boxes.showError(u"Файл испорчен!"_qs);
         QCOMPARE(answer.caption, u"Error"_qs);
         QCOMPARE(answer.text, u"Файл испорчен!"_qs);
         QCOMPARE(answer.icon, QMessageBox::Critical);
@@ -1255,11 +1252,10 @@ void TestMainWindow::theRealBoxes()
     }
     for (const bool yes : {true, false}) {
         BoxAnswer answer(yes ? u"Да"_qs : u"Нет"_qs);
-        QCOMPARE(AskYesNo(u"Заменить?"_qs), yes);
+        QCOMPARE(boxes.askYesNo(u"Заменить?"_qs), yes);
         QCOMPARE(answer.text, u"Заменить?"_qs);
         QCOMPARE(answer.buttons.size(), 2);
     }
-    initTestCase();
 }
 
 void TestMainWindow::closingAfterThePortFailed()
@@ -1270,7 +1266,7 @@ void TestMainWindow::closingAfterThePortFailed()
     connect(m.vcComPort, &QSerialPort::errorOccurred,
             [&portErrors](QSerialPort::SerialPortError e) {
                 if (e != QSerialPort::NoError)
-                    ShowError(u"порт: %1"_qs.arg(e));
+                    test::testPrompts().showError(u"порт: %1"_qs.arg(e));
             });
     // The other end hangs up, as a pulled-out adapter does.
     ::close(shell.pty.master);

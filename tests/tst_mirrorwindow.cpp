@@ -76,6 +76,8 @@ struct Shell : test::PanelWindowTest
 class TestMirrorWindow : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 private slots:
     void initTestCase();
@@ -95,8 +97,7 @@ private:
 
 void TestMirrorWindow::initTestCase()
 {
-    kliro::test::answerTechnicianQuestion();
-    setErrorHandlerForTests([this](const QString &text) { errors << text; });
+    test::testPrompts().setErrorHandler([this](const QString &text) { errors << text; });
 }
 
 void TestMirrorWindow::init()
@@ -104,7 +105,7 @@ void TestMirrorWindow::init()
     errors.clear();
     questions.clear();
     answer = EditsAnswer::GoBack;
-    setEditsQuestionHandlerForTests([this](const QString &text) {
+    test::testPrompts().setEditsQuestionHandler([this](const QString &text) {
         questions << text;
         return answer;
     });
@@ -271,7 +272,7 @@ void TestMirrorWindow::questionBoxKeys()
 {
     QFETCH(int, key);
     QFETCH(EditsAnswer, expected);
-    setEditsQuestionHandlerForTests({});
+    BoxPrompts boxes;
     QString shown;
     QTimer::singleShot(0, [&shown, key] {
         QWidget *box = QApplication::activeModalWidget();
@@ -281,7 +282,7 @@ void TestMirrorWindow::questionBoxKeys()
             shown += button->text() + u'|';
         QTest::keyClick(box, Qt::Key(key));
     });
-    QCOMPARE(AskAboutEdits(QStringLiteral(u"Изменения не сохранены")), expected);
+    QCOMPARE(boxes.askAboutEdits(QStringLiteral(u"Изменения не сохранены")), expected);
     for (const QString &text : {QStringLiteral(u"Сохранить в файл|"),
                                 QStringLiteral(u"Не сохранять|"), QStringLiteral(u"Отмена|")})
         QVERIFY2(shown.contains(text), qPrintable(shown));

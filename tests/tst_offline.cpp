@@ -8,6 +8,7 @@
 #include "fileCommands.h"
 #include "journalSession.h"
 #include "pageWidget.h"
+#include "testPrompts.h"
 #include "untChanges.h"
 #include "untCompare.h"
 #include "untConnect.h"
@@ -57,7 +58,9 @@ struct Shell
     Shell()
     {
         errors.clear();
-        data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
+        data.errorSink = [](ErrorKind, const QString &text) {
+            test::testPrompts().showError(text);
+        };
         frmMain.show();
     }
 
@@ -125,7 +128,7 @@ struct Shell
     }
 
     SharedData data;
-    TfrmMain frmMain{data};
+    TfrmMain frmMain{data, test::testPrompts()};
 };
 
 struct NamedPanel
@@ -147,6 +150,8 @@ struct NamedPanel
 class TestOffline : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 private slots:
     void initTestCase();
@@ -176,10 +181,8 @@ private:
 
 void TestOffline::initTestCase()
 {
-    setTechnicianQuestionHandlerForTests([](const QString &offered) { return offered; });
-    setErrorHandlerForTests([](const QString &text) { errors << text; });
-    setQuestionHandlerForTests([](const QString &) { return true; });
-    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
+    test::testPrompts().setErrorHandler([](const QString &text) { errors << text; });
+    test::testPrompts().setQuestionHandler([](const QString &) { return true; });
     QVERIFY(dir.isValid());
 }
 

@@ -133,6 +133,8 @@ struct Popup
 class TestScreen : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 private slots:
     void initTestCase();
@@ -150,8 +152,7 @@ void TestScreen::initTestCase()
 {
     if (!wm->ready)
         QSKIP(qPrintable(wm->missing));
-    setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
-    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
+    test::testPrompts().setErrorHandler([](const QString &text) { QFAIL(qPrintable(text)); });
     InitApplication();
     qInfo("screen %s at %.2f: %d x %d free", qgetenv("KLIRO_TEST_SCREEN").constData(),
           QGuiApplication::primaryScreen()->devicePixelRatio(),

@@ -12,6 +12,7 @@
 #include "panelLine.h"
 #include "panelMirror.h"
 #include "settingsChecks.h"
+#include "testPrompts.h"
 #include "transferCommands.h"
 #include "untCompare.h"
 #include "untConnect.h"
@@ -21,7 +22,6 @@
 #include "untProgress.h"
 #include "users.h"
 #include "windowTest.h"
-#include "writeWarnings.h"
 
 #include <QAction>
 #include <QDir>
@@ -138,6 +138,8 @@ Q_DECLARE_METATYPE(Written)
 class TestStoppedWrite : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 private slots:
     void initTestCase();
@@ -164,14 +166,12 @@ private:
 
 void TestStoppedWrite::initTestCase()
 {
-    answerTechnicianQuestion();
-    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
-    setErrorHandlerForTests([this](const QString &text) { errors << text; });
-    setQuestionHandlerForTests([this](const QString &text) {
+    testPrompts().setErrorHandler([this](const QString &text) { errors << text; });
+    testPrompts().setQuestionHandler([this](const QString &text) {
         questions << text;
         return yes;
     });
-    setChoiceHandlerForTests([this](const Choice &choice) {
+    testPrompts().setChoiceHandler([this](const Choice &choice) {
         asked << choice;
         return answer(choice);
     });

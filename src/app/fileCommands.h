@@ -9,12 +9,13 @@
 
 namespace kliro {
 
+class Prompts;
 class SharedData;
 class ShownChanges;
 class TfrmCompare;
 
 // True when nothing is at `path`, or the technician agreed to replace the file there.
-bool MayReplaceFile(const QString &path);
+bool MayReplaceFile(Prompts &prompts, const QString &path);
 
 // A printed document's name as typed in `dialog`: one without ".pdf" or ".html" takes the
 // extension of the kind chosen there.
@@ -41,7 +42,8 @@ class FileCommands : public QObject
 public:
     // The dialogs belong to `window` and are found there by their names (dlgOpen, dlgSave,
     // dlgCompare, dlgReport).
-    FileCommands(QWidget *window, SharedData &data, ShownChanges &changes, TfrmCompare &compare);
+    FileCommands(QWidget *window, SharedData &data, ShownChanges &changes, TfrmCompare &compare,
+                 Prompts &prompts);
 
     // What the report says first about the panel (its state, where it matters); none unset.
     std::function<QString()> panelNote;
@@ -93,6 +95,7 @@ private:
     SharedData &data;
     ShownChanges &changes;
     TfrmCompare &frmCompare;
+    Prompts &prompts;
     SettingsFileDialog *dlgOpen = nullptr;
     SettingsFileDialog *dlgSave = nullptr;
     // Made on first use: a file dialog is costly to build, and most sessions never need them.

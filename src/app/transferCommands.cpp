@@ -1,6 +1,5 @@
 #include "transferCommands.h"
 
-#include "choiceBox.h"
 #include "fingerprint.h"
 #include "journalSession.h"
 #include "panelMirror.h"
@@ -40,8 +39,9 @@ QStringList WriteWarningsAnswers()
 }
 
 TransferCommands::TransferCommands(TfrmMain &window, SharedData &data, DeviceLink &link,
-                                   QSerialPort &port, ShownChanges &changes)
-    : QObject(&window), window(window), data(data), link(link), port(port), changes(changes)
+                                   QSerialPort &port, ShownChanges &changes, Prompts &prompts)
+    : QObject(&window), window(window), data(data), link(link), port(port), changes(changes),
+      prompts(prompts)
 {
     lblPanelState = new QLabel(PartlyWrittenText(), &window);
     lblPanelState->setObjectName(u"lblPanelState"_s);
@@ -131,7 +131,7 @@ void TransferCommands::restoreBackup()
                        u"в приборе такими, какими были до той записи. Показанные настройки не "
                        u"изменятся.")
             .arg(port.portName(), QDir::toNativeSeparators(restorable->path));
-    if (AskYesNo(question))
+    if (prompts.askYesNo(question))
         start({WriteKind::Backup});
 }
 
@@ -184,7 +184,7 @@ bool TransferCommands::warningsAllowWrite(std::optional<PageId> page)
                              .arg(warnings.size())
                              .arg(lines.join(u'\n'));
     // A warning never forbids the write; it is the technician who decides.
-    return AskChoice({QMessageBox::Warning, text, WriteWarningsAnswers(), 1, 1}) == 0;
+    return prompts.askChoice({QMessageBox::Warning, text, WriteWarningsAnswers(), 1, 1}) == 0;
 }
 
 void TransferCommands::backupSaved(const QString &path)
@@ -224,7 +224,7 @@ void TransferCommands::showReadStop(const TransferStop &stop)
         lines << QStringLiteral(u"Опрошен порт %1. Настройки в приборе не изменены.")
                      .arg(port.portName());
     emit done(QStringLiteral(u"Не выполнено"), lines.join(u' '));
-    ShowError(lines.join(u'\n'));
+    prompts.showError(lines.join(u'\n'));
 }
 
 void TransferCommands::showWriteStop(const TransferStop &stop)
@@ -260,9 +260,9 @@ void TransferCommands::showWriteStop(const TransferStop &stop)
         answers << WriteStopAnswers()[int(answer)];
 
     QApplication::beep();
-    const int chosen = AskChoice({QMessageBox::Critical,
-                                  facts.join(u'\n') + QStringLiteral("\n\n") + steps.join(u'\n'),
-                                  answers, 0, int(offered.size() - 1)});
+    const int chosen = prompts.askChoice(
+        {QMessageBox::Critical, facts.join(u'\n') + QStringLiteral("\n\n") + steps.join(u'\n'),
+         answers, 0, int(offered.size() - 1)});
     switch (offered.value(chosen, WriteStopAnswer::Close)) {
     case WriteStopAnswer::Repeat:
         return repeatWrite();
@@ -289,8 +289,8 @@ void TransferCommands::showVerifyStop(const TransferStop &stop)
         QStringLiteral(u"«Повторить запись» — записать то же еще раз и проверить снова.\n"
                        u"«Закрыть» (Esc) — оставить всё как есть; «Сравнить…» покажет, чем прибор "
                        u"отличается от показанных настроек.");
-    if (AskChoice({QMessageBox::Critical, facts.join(u'\n') + QStringLiteral("\n\n") + steps,
-                   answers, 0, 1}) == 0)
+    if (prompts.askChoice({QMessageBox::Critical,
+                           facts.join(u'\n') + QStringLiteral("\n\n") + steps, answers, 0, 1}) == 0)
         repeatWrite();
 }
 

@@ -19,6 +19,7 @@ namespace kliro {
 
 class DeviceLink;
 class JournalSession;
+class Prompts;
 class ShownChanges;
 class TfrmMain;
 struct TransferStop;
@@ -42,7 +43,7 @@ class TransferCommands : public QObject
 
 public:
     TransferCommands(TfrmMain &window, SharedData &data, DeviceLink &link, QSerialPort &port,
-                     ShownChanges &changes);
+                     ShownChanges &changes, Prompts &prompts);
 
     // "Считать": after the question before unsaved edits would be lost.
     void read();
@@ -103,6 +104,7 @@ private:
     DeviceLink &link;
     QSerialPort &port;
     ShownChanges &changes;
+    Prompts &prompts;
     QString writing; // what the write under way sends, for its confirmation
     std::optional<Write> lastWrite;
     // The backup of the write under way, and the one "Восстановить копию" writes: made before
