@@ -6,14 +6,16 @@
 set -eu
 folder=$1
 shift
-# Only a folder of the build's test homes is ever removed.
+# Only a folder of the build's test homes is ever removed, named without "." or "..".
 case "$folder" in
-*/test-home/?*) ;;
-*)
+*/../* | */.. | */./* | */.) refused=yes ;;
+*/test-home/?*) refused=no ;;
+*) refused=yes ;;
+esac
+if [ "$refused" = yes ]; then
     echo "freshHome.sh: $folder is not a test home" >&2
     exit 2
-    ;;
-esac
+fi
 rm -rf "$folder"
 mkdir -p "$folder/config" "$folder/data" "$folder/cache" "$folder/state" "$folder/runtime"
 # Qt refuses a runtime folder others may read.
