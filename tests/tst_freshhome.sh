@@ -5,13 +5,8 @@
 set -uo pipefail
 
 fresh=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=scriptChecks.sh
+source "$(dirname "$0")/scriptChecks.sh"
 
 home="$work/test-home/tst_example"
 # shellcheck disable=SC2016 # expanded by the shell freshHome.sh starts
@@ -41,5 +36,4 @@ for wrong in "$keep" "$work/test-home" "$work/test-home/" "$work/test-home/.." \
 done
 [ -f "$keep/file" ] || fail "a folder that is not a test home was removed"
 
-[ "$failures" -eq 0 ] && echo "freshHome.sh: ok"
-exit $((failures > 0))
+finish "freshHome.sh: ok"

@@ -6,13 +6,8 @@
 set -uo pipefail
 
 keep=$(realpath "$1") compiler=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=scriptChecks.sh
+source "$(dirname "$0")/scriptChecks.sh"
 
 cd "$work" || exit 1
 mkdir obj
@@ -38,5 +33,4 @@ grep -q "error:" out.txt || fail "the error did not reach the build's output"
 # A command with no object (a link, say) runs as given.
 [ "$("$keep" echo a -x b)" = "a -x b" ] || fail "a command without -o was changed"
 
-[ "$failures" -eq 0 ] && echo "keep-warnings.sh: ok"
-exit $((failures > 0))
+finish "keep-warnings.sh: ok"
