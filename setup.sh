@@ -31,38 +31,82 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-d
 
 scripts/install-packages.sh "${packages[@]}"
 
-# The test run's gates: formatting first (a second), then the plain build with warnings as
-# errors. The program's own build keeps warnings as warnings, so a newer compiler's new warning
-# never stops it; the option is passed both ways since the build folder is shared.
-werror=OFF
-if [ "$mode" = test ]; then
-    scripts/check-format.sh
-    werror=ON
-fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLIRO_WERROR=$werror
-cmake --build build
+# Each step's wall time, for the summary at the end of a test run.
+steps=()
+step() {
+    local name=$1 start=$SECONDS
+    shift
+    "$@"
+    steps+=("$(printf '%-26s %5d s' "$name" $((SECONDS - start)))")
+}
+
+# One build folder for both commands, with the same compile flags: warnings stay warnings, so a
+# newer compiler's new warning never stops the program's build. The test run's gate is that no
+# object of the build has warnings: the launcher keeps each compile's warnings beside its
+# object (scripts/keep-warnings.sh), whichever command compiled it, and neither command makes
+# the other rebuild.
+configure_build() {
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLIRO_WERROR=OFF \
+        -DCMAKE_CXX_COMPILER_LAUNCHER="$PWD/scripts/keep-warnings.sh"
+}
+warnings_gate() {
+    local kept
+    kept=$(find build -name '*.warnings' -print | sort)
+    if [ -n "$kept" ]; then
+        # shellcheck disable=SC2086 # one file name a line, no spaces in the build's paths
+        cat $kept >&2
+        echo "build: compiler warnings in $(echo "$kept" | wc -l) objects (listed above)" >&2
+        return 1
+    fi
+}
 
 case "$mode" in
 run)
+    configure_build
+    # The program and what it needs, its emulated panel and the command-line tool; no tests.
+    cmake --build build --target kliro-configurator kliro-panel-sim kliro-tool
     exec build/src/app/kliro-configurator --demo "$@"
     ;;
 test)
-    # Every source the Windows build compiles, through the MinGW-w64 compiler (no link).
-    scripts/check-windows.sh
+    jobs=$(nproc)
+    plain_build() {
+        configure_build
+        cmake --build build
+        warnings_gate
+    }
     # The same core and tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKLIRO_SANITIZE=ON
-    cmake --build build-asan
+    asan_build() {
+        cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKLIRO_SANITIZE=ON
+        cmake --build build-asan
+    }
     # The fuzz targets under clang: a short run of each, and their corpus replayed.
-    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLIRO_FUZZ=ON
-    cmake --build build-fuzz --target kliro_fuzz_targets
+    fuzz() {
+        CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLIRO_FUZZ=ON
+        cmake --build build-fuzz --target kliro_fuzz_targets
+        (cd build-fuzz && ctest -j"$jobs" --output-on-failure &&
+            grep -hE "^[0-9]+/[0-9]+ Testing: fuzz_|^Done [0-9]+ runs" \
+                Testing/Temporary/LastTest.log)
+    }
+    # The suites run as many tests at once as there are processors: each test has a home and
+    # folders of its own, and those that start a PostgreSQL server or an X screen take turns.
+    suite() { (cd "$1" && ctest -j"$jobs" --output-on-failure); }
 
+    total=$SECONDS
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    (cd build-fuzz && ctest --output-on-failure &&
-        grep -hE "^[0-9]+/[0-9]+ Testing: fuzz_|^Done [0-9]+ runs" Testing/Temporary/LastTest.log)
-    (cd build-asan && ctest --output-on-failure)
-    # Last, the plain build: its summary closes the run.
-    cd build
-    ctest --output-on-failure
+    # Formatting first (a second), then the plain build with its warnings gate.
+    step format scripts/check-format.sh
+    step "plain build" plain_build
+    # Every source the Windows build compiles, through the MinGW-w64 compiler (no link).
+    step "windows check" scripts/check-windows.sh
+    step "asan build" asan_build
+    step "fuzz build and runs" fuzz
+    step "asan ctest" suite build-asan
+    # Last, the plain build: its summary closes the run, after the time each step took.
+    status=0
+    step "plain ctest" suite build || status=$?
+    printf '%s\n' "${steps[@]}"
+    printf '%-26s %5d s\n' "whole run" $((SECONDS - total))
+    exit "$status"
     ;;
 esac

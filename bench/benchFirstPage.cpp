@@ -32,13 +32,12 @@ namespace {
 int runOnce()
 {
     QStandardPaths::setTestModeEnabled(true);
+    PrintedPrompts prompts;
     SharedData data;
-    data.errorSink = [](ErrorKind, const QString &text) {
-        std::fprintf(stderr, "error: %s\n", qPrintable(text));
-    };
-    TfrmMain frmMain(data);
+    data.errorSink = [&prompts](ErrorKind, const QString &text) { prompts.showError(text); };
+    TfrmMain frmMain(data, prompts);
     frmMain.show();
-    const std::unique_ptr<sim::PanelSim> panel = StartDemoPanel(*frmMain.frmConnect);
+    const std::unique_ptr<sim::PanelSim> panel = StartDemoPanel(*frmMain.frmConnect, prompts);
     if (!panel)
         return 1;
     frmMain.cbxComChosen(panel->portPath());
@@ -90,8 +89,6 @@ int main(int argc, char *argv[])
 {
     if (argc > 1 && QByteArray(argv[1]) == "--once") {
         QApplication app(argc, argv);
-        setErrorHandlerForTests(
-            [](const QString &text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); });
         return runOnce();
     }
     int runs = 15;

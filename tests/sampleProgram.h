@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fileCommands.h"
+#include "testPrompts.h"
 #include "untConnect.h"
 #include "untMain.h"
 
@@ -13,7 +14,7 @@ namespace kliro::test {
 struct SampleProgram
 {
     SharedData data;
-    TfrmMain frmMain{data};
+    TfrmMain frmMain{data, testPrompts()};
 
     SampleProgram()
     {

@@ -156,6 +156,8 @@ QString wholeText(const QLabel *cell)
 class TestBSPK : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 private slots:
     void initTestCase();
@@ -181,7 +183,7 @@ private slots:
 void TestBSPK::initTestCase()
 {
     test::startWindowTests();
-    setErrorHandlerForTests([](const QString &text) { shownErrors << text; });
+    testPrompts().setErrorHandler([](const QString &text) { shownErrors << text; });
 }
 
 void TestBSPK::startupPage()

@@ -79,6 +79,8 @@ QStringList lines(const QString &text)
 class TestCompare : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 private slots:
     void initTestCase();
@@ -99,8 +101,7 @@ private:
 
 void TestCompare::initTestCase()
 {
-    setTechnicianQuestionHandlerForTests([](const QString &offered) { return offered; });
-    setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
+    test::testPrompts().setErrorHandler([](const QString &text) { QFAIL(qPrintable(text)); });
     sample = dir.filePath(QStringLiteral("sample.kls"));
     QVERIFY(saveEdited(sample, {}));
 }
@@ -321,9 +322,9 @@ void TestCompare::windowComparesWithAFile()
     const QStringList rowsBefore = shell.rows();
     const QString summaryBefore = compare.lblSummary->text();
     QStringList errors;
-    setErrorHandlerForTests([&errors](const QString &text) { errors << text; });
+    test::testPrompts().setErrorHandler([&errors](const QString &text) { errors << text; });
     QVERIFY(window.files->dlgCompareCanClose(dir.filePath(QStringLiteral("missing.kls"))));
-    setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
+    test::testPrompts().setErrorHandler([](const QString &text) { QFAIL(qPrintable(text)); });
     QCOMPARE(errors.size(), 1);
     QCOMPARE(shell.rows(), rowsBefore);
     QCOMPARE(compare.lblSummary->text(), summaryBefore);
@@ -398,13 +399,13 @@ void TestCompare::windowSavesAReport()
 
     // "Нет" to replacing it: the dialog stays and the file is as it was.
     QStringList questions;
-    setQuestionHandlerForTests([&questions](const QString &text) {
+    test::testPrompts().setQuestionHandler([&questions](const QString &text) {
         questions << text;
         return false;
     });
     QVERIFY(QFile::resize(report, 10));
     QVERIFY(!window.files->dlgReportCanClose(report));
-    setQuestionHandlerForTests({});
+    test::testPrompts().setQuestionHandler({});
     QCOMPARE(questions.size(), 1);
     QCOMPARE(QFileInfo(report).size(), 10);
 }

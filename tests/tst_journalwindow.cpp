@@ -150,6 +150,8 @@ JournalEntry pastEntry(const QString &site, TransferOperation operation, int day
 class TestJournalWindow : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 public:
     // Before the application reads any setting: the program's settings (the shared journal's
@@ -201,7 +203,7 @@ void TestJournalWindow::initTestCase()
     for (const char *name : {"PGPASSFILE", "PGSERVICEFILE", "PGHOST", "PGDATABASE", "PGUSER"})
         qunsetenv(name);
     test::startWindowTests();
-    setErrorHandlerForTests([](const QString &text) { errors << text; });
+    test::testPrompts().setErrorHandler([](const QString &text) { errors << text; });
     // Not installed, the server's case skips; installed, it must run.
     if (!QSqlDatabase::isDriverAvailable(u"QPSQL"_s))
         serverProblem = u"no QPSQL driver (package libqt6sql6-psql)"_s;
@@ -435,7 +437,7 @@ void TestJournalWindow::typedReasonIsAskedFor()
     view->edtReason->insert(u"замена платы"_s);
 
     QStringList questions;
-    setChoiceHandlerForTests([&](const Choice &choice) {
+    test::testPrompts().setChoiceHandler([&](const Choice &choice) {
         questions << choice.text;
         return give ? 0 : 1;
     });
@@ -443,7 +445,7 @@ void TestJournalWindow::typedReasonIsAskedFor()
         QTest::keyClick(window, Qt::Key_Escape);
     else
         window->tvEntries->setCurrentItem(window->tvEntries->topLevelItem(1));
-    test::writeInSpiteOfWarnings();
+    test::testPrompts().setChoiceHandler({});
     QCOMPARE(questions.size(), 1);
     QVERIFY2(questions.first().contains(u"«замена платы»"_s), qPrintable(questions.first()));
     QCOMPARE(window->isVisible(), !closed);
@@ -491,7 +493,7 @@ void TestJournalWindow::loadPutsTheSettingsOnThePages()
         t.showSettings(shown);
     }
     QStringList asked;
-    setEditsQuestionHandlerForTests([&asked, answer](const QString &text) {
+    test::testPrompts().setEditsQuestionHandler([&asked, answer](const QString &text) {
         asked << text;
         return answer < 0 ? EditsAnswer::Discard : EditsAnswer(answer);
     });
@@ -501,7 +503,6 @@ void TestJournalWindow::loadPutsTheSettingsOnThePages()
     QCOMPARE(view->entry()->operation, TransferOperation::WriteAll);
     QTest::mouseClick(after ? view->rbtAfter : view->rbtBefore, Qt::LeftButton);
     QTest::mouseClick(view->btnLoad, Qt::LeftButton);
-    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
 
     QCOMPARE(asked.size(), edited ? 1 : 0);
     if (edited)
@@ -616,12 +617,12 @@ void TestJournalWindow::actAsPdfAndHtml()
 
     // Asked to replace it, "Нет" keeps the dialog open and the file as it was.
     QStringList asked;
-    setQuestionHandlerForTests([&asked](const QString &question) {
+    test::testPrompts().setQuestionHandler([&asked](const QString &question) {
         asked << question;
         return false;
     });
     QVERIFY(!view->dlgActCanClose(file));
-    setQuestionHandlerForTests({});
+    test::testPrompts().setQuestionHandler({});
     QCOMPARE(asked.size(), 1);
 }
 
@@ -810,12 +811,12 @@ void TestJournalWindow::byKeyboard()
     // Enter presses the focused button, and only that.
     window->btnTechnician->setFocus();
     QStringList asked;
-    setTechnicianQuestionHandlerForTests([&asked](const QString &offered) {
+    test::testPrompts().setTechnicianQuestionHandler([&asked](const QString &offered) {
         asked << offered;
         return std::optional<QString>(u"Сидоров С. С."_s);
     });
     QTest::keyClick(window->btnTechnician, Qt::Key_Return);
-    test::answerTechnicianQuestion();
+    test::testPrompts().setTechnicianQuestionHandler({});
     QCOMPARE(asked.size(), 1);
     QCOMPARE(TechnicianSetting(), u"Сидоров С. С."_s);
     QVERIFY(window->isVisible());

@@ -3,6 +3,7 @@
 // pages, then "Записать" on a page.
 #include "journalSession.h"
 #include "pageCells.h"
+#include "testPrompts.h"
 #include "untConnect.h"
 #include "untDemo.h"
 #include "untError.h"
@@ -52,6 +53,8 @@ QString readLostText(const QString &portName)
 class TestMainLink : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 private slots:
     void initTestCase();
@@ -65,24 +68,19 @@ private:
 
 void TestMainLink::initTestCase()
 {
-    setTechnicianQuestionHandlerForTests([](const QString &offered) { return offered; });
-    // Writes leave backups: in the test folders, never among the technician's own.
-    QStandardPaths::setTestModeEnabled(true);
-    // Settings some cases set by hand count as edits: no box may wait for an answer.
-    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
-    setErrorHandlerForTests([this](const QString &text) { errors << text; });
+    test::testPrompts().setErrorHandler([this](const QString &text) { errors << text; });
 }
 
 void TestMainLink::readThenWriteAPage()
 {
     errors.clear();
     SharedData data;
-    data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
-    TfrmMain frmMain(data);
+    data.errorSink = [](ErrorKind, const QString &text) { test::testPrompts().showError(text); };
+    TfrmMain frmMain(data, test::testPrompts());
     frmMain.show();
 
     // Demo mode: the emulated panel comes first, named so, and is what "ОК" opens.
-    const std::unique_ptr<PanelSim> demo = StartDemoPanel(*frmMain.frmConnect);
+    const std::unique_ptr<PanelSim> demo = StartDemoPanel(*frmMain.frmConnect, test::testPrompts());
     QVERIFY(demo);
     const PanelSim &panel = *demo;
     QComboBox *list = frmMain.frmConnect->cbxCom;
@@ -164,8 +162,8 @@ void TestMainLink::lostLineIsReportedAndTheWindowComesBack()
     QVERIFY(panel.openPseudoTerminal(dir.filePath(QStringLiteral("panel"))));
 
     SharedData data;
-    data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
-    TfrmMain frmMain(data);
+    data.errorSink = [](ErrorKind, const QString &text) { test::testPrompts().showError(text); };
+    TfrmMain frmMain(data, test::testPrompts());
     frmMain.show();
     frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Эмулятор"), panel.portPath());
     QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
@@ -198,8 +196,8 @@ void TestMainLink::lostPortIsChosenAgainUnderItsNewName()
     QVERIFY(first->openPseudoTerminal(dir.filePath(QStringLiteral("ttyUSB0"))));
 
     SharedData data;
-    data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
-    TfrmMain frmMain(data);
+    data.errorSink = [](ErrorKind, const QString &text) { test::testPrompts().showError(text); };
+    TfrmMain frmMain(data, test::testPrompts());
     frmMain.show();
     frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Прибор"), first->portPath());
     QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);

@@ -6,6 +6,7 @@
 #include "layoutChecks.h"
 #include "pageCells.h"
 #include "shapes.h"
+#include "testPrompts.h"
 #include "untAbout.h"
 #include "untConnect.h"
 #include "untError.h"
@@ -17,7 +18,6 @@
 #include "untSettingsFile.h"
 #include "untTextEditor.h"
 #include "windowTest.h"
-#include "writeWarnings.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -153,6 +153,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
 class TestMainWindow : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 public slots:
     void openUrl(const QUrl &url) { openedUrls << url; }
@@ -215,18 +217,12 @@ private slots:
 
 void TestMainWindow::initTestCase()
 {
-    setTechnicianQuestionHandlerForTests([](const QString &offered) { return offered; });
-    kliro::test::writeInSpiteOfWarnings();
-    // Writes leave backups: in the test folders, never among the technician's own.
-    QStandardPaths::setTestModeEnabled(true);
-    // Settings some cases set by hand count as edits: no box may wait for an answer.
-    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
     InitApplication();
     // The windows' icon is found among the program's resources.
     QVERIFY(!QApplication::windowIcon().pixmap(32).isNull());
     QVERIFY(dir.isValid());
-    setErrorHandlerForTests([](const QString &text) { shownErrors << text; });
-    setQuestionHandlerForTests([](const QString &text) {
+    test::testPrompts().setErrorHandler([](const QString &text) { shownErrors << text; });
+    test::testPrompts().setQuestionHandler([](const QString &text) {
         askedQuestions << text;
         return questionAnswer;
     });
@@ -1315,11 +1311,10 @@ struct BoxAnswer
 
 void TestMainWindow::theRealBoxes()
 {
-    setErrorHandlerForTests({});
-    setQuestionHandlerForTests({});
+    BoxPrompts boxes;
     {
         BoxAnswer answer(u"OK"_qs);
-        ShowError(u"Файл испорчен!"_qs);
+        boxes.showError(u"Файл испорчен!"_qs);
         QCOMPARE(answer.caption, u"Error"_qs);
         QCOMPARE(answer.text, u"Файл испорчен!"_qs);
         QCOMPARE(answer.icon, QMessageBox::Critical);
@@ -1327,11 +1322,10 @@ void TestMainWindow::theRealBoxes()
     }
     for (const bool yes : {true, false}) {
         BoxAnswer answer(yes ? u"Да"_qs : u"Нет"_qs);
-        QCOMPARE(AskYesNo(u"Заменить?"_qs), yes);
+        QCOMPARE(boxes.askYesNo(u"Заменить?"_qs), yes);
         QCOMPARE(answer.text, u"Заменить?"_qs);
         QCOMPARE(answer.buttons.size(), 2);
     }
-    initTestCase();
 }
 
 void TestMainWindow::closingAfterThePortFailed()
@@ -1342,7 +1336,7 @@ void TestMainWindow::closingAfterThePortFailed()
     connect(m.vcComPort, &QSerialPort::errorOccurred,
             [&portErrors](QSerialPort::SerialPortError e) {
                 if (e != QSerialPort::NoError)
-                    ShowError(u"порт: %1"_qs.arg(e));
+                    test::testPrompts().showError(u"порт: %1"_qs.arg(e));
             });
     // The other end hangs up, as a pulled-out adapter does.
     ::close(shell.pty.master);

@@ -54,6 +54,8 @@ QList<QLabel *> cellsOf(PageWidget *page)
 class TestMarksAndHints : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 private slots:
     void initTestCase();
@@ -68,9 +70,7 @@ private slots:
 
 void TestMarksAndHints::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
-    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
+    test::testPrompts().setErrorHandler([](const QString &text) { QFAIL(qPrintable(text)); });
     InitApplication();
 }
 

@@ -78,6 +78,8 @@ struct Shell : test::PanelWindowTest
 class TestMirrorWindow : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 private slots:
     void initTestCase();
@@ -97,9 +99,7 @@ private:
 
 void TestMirrorWindow::initTestCase()
 {
-    // No test may leave backups among the technician's own.
-    QStandardPaths::setTestModeEnabled(true);
-    setErrorHandlerForTests([this](const QString &text) { errors << text; });
+    test::testPrompts().setErrorHandler([this](const QString &text) { errors << text; });
 }
 
 void TestMirrorWindow::init()
@@ -107,7 +107,7 @@ void TestMirrorWindow::init()
     errors.clear();
     questions.clear();
     answer = EditsAnswer::GoBack;
-    setEditsQuestionHandlerForTests([this](const QString &text) {
+    test::testPrompts().setEditsQuestionHandler([this](const QString &text) {
         questions << text;
         return answer;
     });
@@ -276,7 +276,7 @@ void TestMirrorWindow::questionBoxKeys()
 {
     QFETCH(int, key);
     QFETCH(EditsAnswer, expected);
-    setEditsQuestionHandlerForTests({});
+    BoxPrompts boxes;
     QString shown;
     QTimer::singleShot(0, [&shown, key] {
         QWidget *box = QApplication::activeModalWidget();
@@ -286,7 +286,7 @@ void TestMirrorWindow::questionBoxKeys()
             shown += button->text() + u'|';
         QTest::keyClick(box, Qt::Key(key));
     });
-    QCOMPARE(AskAboutEdits(QStringLiteral(u"Изменения не сохранены")), expected);
+    QCOMPARE(boxes.askAboutEdits(QStringLiteral(u"Изменения не сохранены")), expected);
     for (const QString &text : {QStringLiteral(u"Сохранить в файл|"),
                                 QStringLiteral(u"Не сохранять|"), QStringLiteral(u"Отмена|")})
         QVERIFY2(shown.contains(text), qPrintable(shown));

@@ -9,6 +9,7 @@
 #include "journalSession.h"
 #include "pageCells.h"
 #include "pageWidget.h"
+#include "testPrompts.h"
 #include "untChanges.h"
 #include "untCompare.h"
 #include "untConnect.h"
@@ -59,7 +60,9 @@ struct Shell
     Shell()
     {
         errors.clear();
-        data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
+        data.errorSink = [](ErrorKind, const QString &text) {
+            test::testPrompts().showError(text);
+        };
         frmMain.show();
     }
 
@@ -128,7 +131,7 @@ struct Shell
     }
 
     SharedData data;
-    TfrmMain frmMain{data};
+    TfrmMain frmMain{data, test::testPrompts()};
 };
 
 struct NamedPanel
@@ -150,6 +153,8 @@ struct NamedPanel
 class TestOffline : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 private slots:
     void initTestCase();
@@ -179,12 +184,8 @@ private:
 
 void TestOffline::initTestCase()
 {
-    setTechnicianQuestionHandlerForTests([](const QString &offered) { return offered; });
-    // Writes leave backups: in the test folders, never among the technician's own.
-    QStandardPaths::setTestModeEnabled(true);
-    setErrorHandlerForTests([](const QString &text) { errors << text; });
-    setQuestionHandlerForTests([](const QString &) { return true; });
-    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
+    test::testPrompts().setErrorHandler([](const QString &text) { errors << text; });
+    test::testPrompts().setQuestionHandler([](const QString &) { return true; });
     QVERIFY(dir.isValid());
 }
 

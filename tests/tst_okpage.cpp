@@ -131,6 +131,8 @@ Q_DECLARE_METATYPE(Column)
 class TestSwitchPage : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 private slots:
     void initTestCase();
@@ -148,7 +150,7 @@ private slots:
 void TestSwitchPage::initTestCase()
 {
     test::startWindowTests();
-    setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
+    testPrompts().setErrorHandler([](const QString &text) { QFAIL(qPrintable(text)); });
 }
 
 void TestSwitchPage::rowsAsDecoded()

@@ -67,6 +67,8 @@ ImageBytes imageWithLoop(int loop, quint8 mode, quint8 delay)
 class TestPages : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 private slots:
     void initTestCase();
@@ -102,7 +104,7 @@ private:
 void TestPages::initTestCase()
 {
     test::startWindowTests();
-    setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
+    testPrompts().setErrorHandler([](const QString &text) { QFAIL(qPrintable(text)); });
 }
 
 void TestPages::init()
@@ -391,7 +393,7 @@ void TestPages::loadedFileShowsOnBothPages()
 void TestPages::mainWindowLoadsEditsAndSaves()
 {
     SharedData shared;
-    TfrmMain frmMain(shared);
+    TfrmMain frmMain(shared, testPrompts());
     frmMain.show();
     frmMain.frmConnect->hide();
     frmMain.portOpened();
@@ -489,7 +491,7 @@ void TestPages::everyPageHoldsItsLayout()
 {
     QFETCH(QByteArray, image);
     SharedData shared;
-    TfrmMain frmMain(shared);
+    TfrmMain frmMain(shared, testPrompts());
     frmMain.frmConnect->hide();
     frmMain.portOpened();
     ImageBytes bytes{};
@@ -534,7 +536,7 @@ bool tabTo(QWidget *target, int presses = 200)
 void TestPages::everyActionByKeyboard()
 {
     SharedData shared;
-    TfrmMain frmMain(shared);
+    TfrmMain frmMain(shared, testPrompts());
     frmMain.frmConnect->hide();
     frmMain.portOpened();
     const QString path = dir.filePath(QStringLiteral("keys.kls"));
@@ -611,7 +613,7 @@ void TestPages::everyCataloguePageHasItsWidget()
         page->refresh();
     }
     QVERIFY(!MakePageWidget(PageId(PageCount), shared));
-    TfrmMain frmMain(shared);
+    TfrmMain frmMain(shared, testPrompts());
     frmMain.frmConnect->hide();
     for (const PageEntry &entry : PageCatalog()) {
         QVERIFY2(frmMain.page(entry.id), qPrintable(entry.caption));

@@ -1,5 +1,6 @@
 // The progress window offscreen, driven by real transfers to the emulated panel: the gauge's
 // limits and percentage, "Отмена" and Esc, and the main window it disables meanwhile.
+#include "untError.h"
 #include "untLink.h"
 #include "untPanelSim.h"
 #include "untProgress.h"
@@ -46,7 +47,10 @@ struct Rig
     QSerialPort port;
     DeviceLink link{data};
     QWidget mainWindow;
-    TfrmProgress frmProgress{&mainWindow, link};
+    // The question before a write is stopped is the real box: the cases answer it as the
+    // technician does.
+    BoxPrompts boxes;
+    TfrmProgress frmProgress{&mainWindow, link, boxes};
     QStringList errors;
     QList<ErrorKind> kinds;
 };

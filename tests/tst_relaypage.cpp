@@ -87,6 +87,8 @@ struct Shell : test::WindowTest
 class TestRelayPage : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 private slots:
     void initTestCase();
@@ -108,7 +110,7 @@ private slots:
 void TestRelayPage::initTestCase()
 {
     test::startWindowTests();
-    setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
+    testPrompts().setErrorHandler([](const QString &text) { QFAIL(qPrintable(text)); });
 }
 
 void TestRelayPage::rowsAsDecoded()

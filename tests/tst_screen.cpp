@@ -97,10 +97,35 @@ WId activeWindow()
     return WId(tool({u"xdotool"_qs, u"getactivewindow"_qs}).trimmed().toULongLong());
 }
 
-// The window with its frame, as the window manager shows it.
+// The window with its frame, as the window manager shows it: asked of its window on the screen
+// each time. (The widget keeps the frame it first heard of, and a frame heard of while the window
+// manager was still putting it on can measure nothing at all.)
 QRect framed(QWidget *window)
 {
-    return window->frameGeometry();
+    return window->windowHandle() ? window->windowHandle()->frameGeometry()
+                                  : window->frameGeometry();
+}
+
+// What the window and its frame measure, for a message.
+QByteArray frameFacts(QWidget *window)
+{
+    const QRect g = window->geometry();
+    const QMargins m = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    const QRect f = framed(window);
+    return QStringLiteral("geometry %1,%2 %3x%4, frame margins %5 %6 %7 %8, framed %9,%10 %11x%12")
+        .arg(g.x())
+        .arg(g.y())
+        .arg(g.width())
+        .arg(g.height())
+        .arg(m.left())
+        .arg(m.top())
+        .arg(m.right())
+        .arg(m.bottom())
+        .arg(f.x())
+        .arg(f.y())
+        .arg(f.width())
+        .arg(f.height())
+        .toLocal8Bit();
 }
 
 // A started program, connected, with the sample settings loaded: what the technician sees.
@@ -133,6 +158,8 @@ struct Popup
 class TestScreen : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 private slots:
     void initTestCase();
@@ -150,9 +177,7 @@ void TestScreen::initTestCase()
 {
     if (!wm->ready)
         QSKIP(qPrintable(wm->missing));
-    QStandardPaths::setTestModeEnabled(true);
-    setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
-    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
+    test::testPrompts().setErrorHandler([](const QString &text) { QFAIL(qPrintable(text)); });
     InitApplication();
     qInfo("screen %s at %.2f: %d x %d free", qgetenv("KLIRO_TEST_SCREEN").constData(),
           QGuiApplication::primaryScreen()->devicePixelRatio(),
@@ -360,7 +385,7 @@ void TestScreen::popupsStayOnTheScreen()
         window = p.frmMain.frmCompare.get();
     }
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QTRY_VERIFY(!framed(window).isEmpty());
+    QTRY_VERIFY2(!framed(window).isEmpty(), frameFacts(window).constData());
     const QRect free = window->screen()->availableGeometry();
     QTRY_VERIFY2(free.contains(framed(window)), qPrintable(QStringLiteral("%1,%2 %3x%4")
                                                                .arg(framed(window).x())
@@ -384,7 +409,7 @@ void TestScreen::journalWindowBesideTheMainWindow()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QTRY_COMPARE(activeWindow(), xid(window));
     QCOMPARE(transientFor(window), xid(&p.frmMain));
-    QTRY_VERIFY(!framed(window).isEmpty());
+    QTRY_VERIFY2(!framed(window).isEmpty(), frameFacts(window).constData());
     const QRect free = window->screen()->availableGeometry();
     QTRY_VERIFY2(free.contains(framed(window)), qPrintable(QStringLiteral("%1,%2 %3x%4")
                                                                .arg(framed(window).x())

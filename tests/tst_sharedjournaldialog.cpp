@@ -4,6 +4,7 @@
 #include "journalSession.h"
 #include "journalSettings.h"
 #include "sharedJournal.h"
+#include "testPrompts.h"
 #include "untError.h"
 #include "untSharedJournal.h"
 
@@ -20,6 +21,8 @@ using namespace kliro;
 class TestSharedJournalDialog : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 private slots:
     void initTestCase();
@@ -34,8 +37,7 @@ private:
 
 void TestSharedJournalDialog::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    setErrorHandlerForTests([this](const QString &text) { errors << text; });
+    test::testPrompts().setErrorHandler([this](const QString &text) { errors << text; });
 }
 
 void TestSharedJournalDialog::init()
@@ -65,7 +67,7 @@ void TestSharedJournalDialog::checkSaysWhatIsWrong()
     QFETCH(QString, said);
     QFETCH(bool, asksTheServer);
     SharedJournalPusher pusher;
-    TfrmSharedJournal window(pusher);
+    TfrmSharedJournal window(pusher, test::testPrompts());
     window.show();
     window.edtConnection->setText(conninfo);
     QSignalSpy checked(&pusher, &SharedJournalPusher::checked);
@@ -86,7 +88,7 @@ void TestSharedJournalDialog::saveKeepsOnlyWhatMayBeKept()
 {
     SharedJournalPusher pusher;
     {
-        TfrmSharedJournal window(pusher);
+        TfrmSharedJournal window(pusher, test::testPrompts());
         QSignalSpy saved(&window, &TfrmSharedJournal::saved);
         window.edtConnection->setText(QStringLiteral("service=kliro password=secret"));
         QTest::mouseClick(window.btnSave, Qt::LeftButton);
@@ -94,7 +96,7 @@ void TestSharedJournalDialog::saveKeepsOnlyWhatMayBeKept()
         QCOMPARE(errors.size(), 1);
         QCOMPARE(SharedJournalSetting(), QString());
     }
-    TfrmSharedJournal window(pusher);
+    TfrmSharedJournal window(pusher, test::testPrompts());
     QSignalSpy saved(&window, &TfrmSharedJournal::saved);
     window.edtConnection->setText(QStringLiteral("  service=kliro  "));
     QTest::mouseClick(window.btnSave, Qt::LeftButton);
@@ -102,7 +104,7 @@ void TestSharedJournalDialog::saveKeepsOnlyWhatMayBeKept()
     QCOMPARE(SharedJournalSetting(), QStringLiteral("service=kliro"));
     QCOMPARE(window.result(), int(QDialog::Accepted));
     // Opened again, it shows what is kept.
-    TfrmSharedJournal again(pusher);
+    TfrmSharedJournal again(pusher, test::testPrompts());
     QCOMPARE(again.edtConnection->text(), QStringLiteral("service=kliro"));
 }
 

@@ -15,6 +15,7 @@
 #include "panelLine.h"
 #include "panelMirror.h"
 #include "settingsChecks.h"
+#include "testPrompts.h"
 #include "transferCommands.h"
 #include "untCompare.h"
 #include "untConnect.h"
@@ -24,7 +25,6 @@
 #include "untProgress.h"
 #include "users.h"
 #include "windowTest.h"
-#include "writeWarnings.h"
 
 #include <QAction>
 #include <QDir>
@@ -70,9 +70,30 @@ ImageBytes shownImage()
 
 struct Shell : PanelWindowTest
 {
+    // Every reply counts as in time however late a busy machine lets it through, but for the
+    // panel's silence from expectSilenceFrom() on: the program waits only briefly for that one.
     Shell() : PanelWindowTest(distinctMemory())
     {
-        frmMain.link->setReplyTimeout(ShortReplyTimeoutMs);
+        frmMain.link->setReplyTimeout(WindowTransferTimeoutMs);
+        QObject::connect(frmMain.link, &DeviceLink::frameSent, frmMain.link,
+                         [this](const QByteArray &) {
+                             const bool silent = silentRequest >= 0 && nextRequest >= silentRequest;
+                             ++nextRequest;
+                             frmMain.link->setReplyTimeout(silent ? ShortReplyTimeoutMs
+                                                                  : WindowTransferTimeoutMs);
+                         });
+    }
+    // The panel does not answer its request `request` (counted from its start) and later ones.
+    void expectSilenceFrom(int request)
+    {
+        nextRequest = panel.requestCount();
+        silentRequest = request;
+    }
+    // The panel answers everything again.
+    void mended()
+    {
+        panel.setFaults({});
+        silentRequest = -1;
     }
 
     QLabel *label(const char *name) const { return frmMain.findChild<QLabel *>(name); }
@@ -97,12 +118,13 @@ struct Shell : PanelWindowTest
     }
     // The panel falls silent at the next write's block `block` (from 0), after a read: past
     // the 42 requests of the read every write begins with.
-    void silentFrom(int block)
+    void silentFromBlock(int block)
     {
         PanelFaults silent;
         silent.faultFrom = panel.requestCount() + 42 + block;
         silent.noReply = true;
         panel.setFaults(silent);
+        expectSilenceFrom(silent.faultFrom);
     }
     bool panelAddsUp() const
     {
@@ -118,6 +140,8 @@ struct Shell : PanelWindowTest
     }
 
     const PanelMemory original = distinctMemory();
+    int nextRequest = 0;
+    int silentRequest = -1;
 };
 
 ImageBytes shellImage(const PanelMemory &memory)
@@ -135,6 +159,8 @@ Q_DECLARE_METATYPE(Written)
 class TestStoppedWrite : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 private slots:
     void initTestCase();
@@ -166,15 +192,12 @@ private:
 
 void TestStoppedWrite::initTestCase()
 {
-    // Writes leave backups: in the test folders, never among the technician's own.
-    QStandardPaths::setTestModeEnabled(true);
-    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
-    setErrorHandlerForTests([this](const QString &text) { errors << text; });
-    setQuestionHandlerForTests([this](const QString &text) {
+    testPrompts().setErrorHandler([this](const QString &text) { errors << text; });
+    testPrompts().setQuestionHandler([this](const QString &text) {
         questions << text;
         return yes;
     });
-    setChoiceHandlerForTests([this](const Choice &choice) {
+    testPrompts().setChoiceHandler([this](const Choice &choice) {
         asked << choice;
         return answer(choice);
     });
@@ -243,6 +266,7 @@ void TestStoppedWrite::stoppedWrite()
     case Stop::NoReply:
         faults.faultFrom = request;
         faults.noReply = true;
+        shell.expectSilenceFrom(request);
         break;
     case Stop::CorruptEcho:
         faults.faultFrom = request;
@@ -250,8 +274,9 @@ void TestStoppedWrite::stoppedWrite()
         faults.corruptEcho = true;
         break;
     default:
-        // Slow enough for "Отмена" to come while its block is out.
-        faults.replyDelayMs = 20;
+        // The block's echo held until "Отмена" is answered: the question comes while the
+        // block is out.
+        faults.holdReplyAt = request;
         break;
     }
     shell.panel.setFaults(faults);
@@ -308,7 +333,7 @@ void TestStoppedWrite::stoppedWrite()
         // The comparison with the panel reads it (the mirror is in doubt) and lists its state
         // first; a panel that turns out to add up after all is whole again, and the warning
         // goes.
-        shell.panel.setFaults({});
+        shell.mended();
         if (stop == Stop::LineLost)
             QVERIFY(shell.panel.reconnect());
         const bool addsUp = shell.panelAddsUp();
@@ -325,6 +350,8 @@ void TestStoppedWrite::stoppedWrite()
     answer = [&](const Choice &choice) -> int {
         if (choice.answers == StopWriteAnswers()) {
             const int progressAtQuestion = shell.writeRequests();
+            // The echo comes through once this answer is given.
+            shell.panel.releaseReply();
             if (stop == Stop::CancelDeclined || stop == Stop::CancelAfterLastBlock) {
                 [&] { QTRY_VERIFY_WITH_TIMEOUT(completed.size() == 1, TransferTimeoutMs); }();
                 whileAsked = shell.writeRequests() > progressAtQuestion;
@@ -385,14 +412,14 @@ void TestStoppedWrite::restoreWritesTheBackupBack()
     Shell shell;
     shell.read();
     shell.showOthers();
-    shell.silentFrom(11);
+    shell.silentFromBlock(11);
     QStringList ids; // the journal's entries of this case
     connect(&shell.frmMain.journal->journal(), &Journal::entryStarted, this,
             [&](const QString &id) { ids << id; });
     QSignalSpy completed(shell.frmMain.link, &DeviceLink::writeCompleted);
     answer = [&](const Choice &choice) {
         if (choice.answers.contains(WriteStopAnswers().first())) {
-            shell.panel.setFaults({});
+            shell.mended();
             return int(choice.answers.indexOf(WriteStopAnswers().at(1)));
         }
         return answerWriteAnyway(choice);
@@ -431,7 +458,7 @@ void TestStoppedWrite::restoreWritesTheBackupBack()
     // Asked and refused: nothing is written.
     yes = false;
     questions.clear();
-    shell.silentFrom(11);
+    shell.silentFromBlock(11);
     const int before = shell.writeRequests();
     shell.startWrite(Written::All);
     QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 1, TransferTimeoutMs);
@@ -457,6 +484,7 @@ void TestStoppedWrite::readOfASilentPanelNamesThePort()
     PanelFaults silent;
     silent.noReply = true;
     shell.panel.setFaults(silent);
+    shell.expectSilenceFrom(0);
     shell.read();
     QTRY_COMPARE(errors.size(), 1);
     QCOMPARE(errors.first(),
@@ -571,7 +599,7 @@ void TestStoppedWrite::writeReadBackWrong()
     shell.panel.setFaults(faults);
     answer = [&](const Choice &choice) {
         if (choice.answers.contains(WriteStopAnswers().first())) {
-            shell.panel.setFaults({});
+            shell.mended();
             return int(repeat ? 0 : choice.escapeAnswer);
         }
         return answerWriteAnyway(choice);
@@ -614,7 +642,7 @@ void TestStoppedWrite::repeatIsOneJob()
     Shell shell;
     shell.read();
     shell.showOthers();
-    shell.silentFrom(11);
+    shell.silentFromBlock(11);
     Journal &journal = shell.frmMain.journal->journal();
     QStringList ids; // the entries of this case, in order
     connect(&journal, &Journal::entryStarted, this, [&](const QString &id) { ids << id; });
@@ -713,6 +741,7 @@ void TestStoppedWrite::closeOnAHalfWrittenPanel()
     } else {
         faults.faultFrom = shell.panel.requestCount() + 42 + 5;
         faults.noReply = true;
+        shell.expectSilenceFrom(faults.faultFrom);
     }
     shell.panel.setFaults(faults);
     QStringList ids; // the journal's entries of this case

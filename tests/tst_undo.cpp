@@ -115,6 +115,8 @@ QStringList rows(const TfrmCompare &compare)
 class TestUndo : public QObject
 {
     Q_OBJECT
+    // An answer for every question the windows ask.
+    kliro::test::WindowTestEnvironment environment;
 
 private slots:
     void initTestCase();
@@ -128,8 +130,7 @@ private slots:
 
 void TestUndo::initTestCase()
 {
-    setTechnicianQuestionHandlerForTests([](const QString &offered) { return offered; });
-    setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
+    testPrompts().setErrorHandler([](const QString &text) { QFAIL(qPrintable(text)); });
 }
 
 // A list's close-up, a loop picker's and a switch picker's "ОК" on three pages; Ctrl+Z takes them
@@ -293,10 +294,10 @@ void TestUndo::newHistoryAfterReadAndLoad()
     pickEntry(ChoiceAt(window.pageAs<OutsPage>(PageId::Outputs), u"OutsConnection", 1),
               OutputConnected);
     QVERIFY(window.history->stack->canUndo());
-    setQuestionHandlerForTests([](const QString &) { return true; }); // drop the edit
+    testPrompts().setQuestionHandler([](const QString &) { return true; }); // drop the edit
     QTest::mouseClick(shell.button("btnRead"), Qt::LeftButton);
     shell.waitIdle();
-    setQuestionHandlerForTests({});
+    testPrompts().setQuestionHandler({});
     QVERIFY(!window.history->stack->canUndo());
     QCOMPARE(window.history->stack->count(), 0);
 }
@@ -466,13 +467,13 @@ void TestUndo::refusedTakeSaysWhat()
     QCOMPARE(compare.differences().size(), 2);
 
     QStringList errors;
-    setErrorHandlerForTests([&errors](const QString &text) { errors << text; });
+    testPrompts().setErrorHandler([&errors](const QString &text) { errors << text; });
     QTreeWidget *list = compare.tvDifferences;
     list->clearSelection();
     for (int page = 0; page < list->topLevelItemCount(); ++page)
         list->topLevelItem(page)->setSelected(true);
     QTest::mouseClick(compare.btnTake, Qt::LeftButton);
-    setErrorHandlerForTests([](const QString &text) { QFAIL(qPrintable(text)); });
+    testPrompts().setErrorHandler([](const QString &text) { QFAIL(qPrintable(text)); });
 
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].startsWith(u"Не взято значение из файла"_qs), qPrintable(errors[0]));

@@ -1,26 +1,25 @@
 // What a window test starts from: the program's set-up, a main window with its settings, and
 // the emulated panel on a pseudo-terminal connected through the port dialog; the commands a
-// technician gives (read, write, write all) with the wait until the window is idle again.
-// Tests keep their own checks; only the scaffolding lives here.
+// technician gives (read, write, write all) with the wait until the window is idle again. The
+// answers to the program's questions come from the test's WindowTestEnvironment
+// (testPrompts.h). Tests keep their own checks; only the scaffolding lives here.
 #pragma once
 
 #include "application.h"
 #include "emulatedPanel.h"
 #include "fileCommands.h"
-#include "journalSession.h"
 #include "pageCatalog.h"
+#include "testPrompts.h"
 #include "untConnect.h"
 #include "untData.h"
 #include "untError.h"
 #include "untLink.h"
 #include "untMain.h"
 #include "untProgress.h"
-#include "writeWarnings.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QSerialPort>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
 
@@ -31,26 +30,12 @@ constexpr int WindowTransferTimeoutMs = 20000;
 
 inline QtMessageHandler windowTestLogHandler = nullptr;
 
-// The start every window test shares, called from initTestCase:
-// - the backups a write leaves go to the test folders, never among the technician's own;
-// - settings a case sets by hand count as edits, and no question about them waits for an answer;
+// The start many window tests share, called from initTestCase:
 // - the offscreen platform's notes that it cannot raise a popup or grab the keyboard stay out
 //   of the log (no page is concerned);
-// - the box that lists the checks' warnings before a write is answered "Записать всё равно"
-//   (the sample panel has contradictions; a test of that box sets its own answer after);
 // - the program's own set-up: translations, style, icon.
-// The technician's name, asked before the first write, accepted as offered.
-inline void answerTechnicianQuestion()
-{
-    setTechnicianQuestionHandlerForTests([](const QString &offered) { return offered; });
-}
-
 inline void startWindowTests()
 {
-    writeInSpiteOfWarnings();
-    QStandardPaths::setTestModeEnabled(true);
-    setEditsQuestionHandlerForTests([](const QString &) { return EditsAnswer::Discard; });
-    answerTechnicianQuestion();
     windowTestLogHandler = qInstallMessageHandler(
         [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
             if (!text.startsWith(u"This plugin does not support"))
@@ -64,7 +49,7 @@ struct WindowTest
 {
     WindowTest()
     {
-        data.errorSink = [](ErrorKind, const QString &text) { ShowError(text); };
+        data.errorSink = [](ErrorKind, const QString &text) { testPrompts().showError(text); };
         frmMain.show();
     }
 
@@ -140,7 +125,7 @@ struct WindowTest
     }
 
     SharedData data;
-    TfrmMain frmMain{data};
+    TfrmMain frmMain{data, testPrompts()};
 };
 
 // The emulated panel on a pseudo-terminal holding `memory`, and a program connected to it

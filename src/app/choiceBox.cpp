@@ -6,20 +6,8 @@
 
 namespace kliro {
 
-namespace {
-
-std::function<int(const Choice &)> &choiceHandler()
+int BoxPrompts::askChoice(const Choice &choice, const std::function<void(QMessageBox *)> &opened)
 {
-    static std::function<int(const Choice &)> handler;
-    return handler;
-}
-
-} // namespace
-
-int AskChoice(const Choice &choice, const std::function<void(QMessageBox *)> &opened)
-{
-    if (choiceHandler())
-        return choiceHandler()(choice);
     QMessageBox box(choice.icon, ApplicationTitle(), choice.text);
     // Messages quote port and file names: never read as markup.
     box.setTextFormat(Qt::PlainText);
@@ -39,11 +27,6 @@ int AskChoice(const Choice &choice, const std::function<void(QMessageBox *)> &op
     box.exec();
     const qsizetype chosen = buttons.indexOf(box.clickedButton());
     return chosen >= 0 ? int(chosen) : choice.escapeAnswer;
-}
-
-void setChoiceHandlerForTests(std::function<int(const Choice &)> handler)
-{
-    choiceHandler() = std::move(handler);
 }
 
 } // namespace kliro

@@ -79,8 +79,9 @@ private:
     bool made = false;
 };
 
-EditHistory::EditHistory(SharedData &data, QObject *parent)
-    : QObject(parent), stack(new QUndoStack(this)), data(data), current(snapshot(data))
+EditHistory::EditHistory(SharedData &data, Prompts &prompts, QObject *parent)
+    : QObject(parent), stack(new QUndoStack(this)), data(data), prompts(prompts),
+      current(snapshot(data))
 {
 }
 
@@ -197,8 +198,9 @@ std::unique_ptr<SharedData> EditHistory::panelOrSay()
 {
     std::unique_ptr<SharedData> panel = panelSettings ? panelSettings() : nullptr;
     if (!panel)
-        ShowError(QStringLiteral(u"Настройки прибора неизвестны.\nСчитайте их: «Сравнить…» — «С "
-                                 u"прибором» или «Считать»."));
+        prompts.showError(
+            QStringLiteral(u"Настройки прибора неизвестны.\nСчитайте их: «Сравнить…» — «С "
+                           u"прибором» или «Считать»."));
     return panel;
 }
 
@@ -260,9 +262,10 @@ void EditHistory::take(const QList<ShownDifference> &differences, const SharedDa
         QStringList names;
         for (const ShownDifference &difference : left)
             names << DifferenceName(difference);
-        ShowError(QStringLiteral(u"Не взято значение %1: правила страницы его не допускают.\n%2\n"
-                                 u"Измените мешающую настройку вручную и повторите.")
-                      .arg(sourceWords, names.join(u'\n')));
+        prompts.showError(
+            QStringLiteral(u"Не взято значение %1: правила страницы его не допускают.\n%2\n"
+                           u"Измените мешающую настройку вручную и повторите.")
+                .arg(sourceWords, names.join(u'\n')));
     }
 }
 

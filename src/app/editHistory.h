@@ -17,13 +17,14 @@ class QWidget;
 namespace kliro {
 
 class PageWidget;
+class Prompts;
 
 class EditHistory : public QObject
 {
     Q_OBJECT
 
 public:
-    EditHistory(SharedData &data, QObject *parent);
+    EditHistory(SharedData &data, Prompts &prompts, QObject *parent);
     ~EditHistory() override;
 
     QUndoStack *stack;
@@ -83,6 +84,7 @@ private:
               const QString &name, const QString &sourceWords);
 
     SharedData &data;
+    Prompts &prompts;
     // The shown settings as the last step (or the read, or the load) left them.
     std::unique_ptr<SharedData> current;
 };

@@ -15,11 +15,11 @@
 
 namespace kliro {
 
-bool MayReplaceFile(const QString &path)
+bool MayReplaceFile(Prompts &prompts, const QString &path)
 {
     return !QFileInfo::exists(path) ||
-           AskYesNo(QStringLiteral(u"Файл \"%1\" уже существует.\nЗаменить его?")
-                        .arg(QDir::toNativeSeparators(path)));
+           prompts.askYesNo(QStringLiteral(u"Файл \"%1\" уже существует.\nЗаменить его?")
+                                .arg(QDir::toNativeSeparators(path)));
 }
 
 QString PrintedFileNameIn(const QFileDialog *dialog, const QString &typed)
@@ -57,8 +57,9 @@ void SettingsFileDialog::done(int result)
 }
 
 FileCommands::FileCommands(QWidget *window, SharedData &data, const ShownOptions &view,
-                           ShownChanges &changes, TfrmCompare &compare)
-    : QObject(window), window(window), data(data), view(view), changes(changes), frmCompare(compare)
+                           ShownChanges &changes, TfrmCompare &compare, Prompts &prompts)
+    : QObject(window), window(window), data(data), view(view), changes(changes),
+      frmCompare(compare), prompts(prompts)
 {
 }
 
@@ -112,7 +113,7 @@ void FileCommands::offerLastFile(QFileDialog *dialog) const
 
 bool FileCommands::loadFile(const QString &path)
 {
-    const ErrorBatch messages;
+    const ErrorBatch messages(prompts);
     const bool loaded = LoadSettingsFile(data, path);
     if (loaded) {
         lastFile = QFileInfo(path).absoluteFilePath();
@@ -160,9 +161,9 @@ bool FileCommands::dlgOpenCanClose(const QString &fileName)
 bool FileCommands::dlgSaveCanClose(const QString &fileName)
 {
     const QString path = SettingsFileName(fileName);
-    if (!MayReplaceFile(path))
+    if (!MayReplaceFile(prompts, path))
         return false;
-    const ErrorBatch messages;
+    const ErrorBatch messages(prompts);
     if (const auto saved = SaveSettingsFile(data, fileName)) {
         lastFile = QFileInfo(*saved).absoluteFilePath();
         changes.settingsFiled();
@@ -188,7 +189,7 @@ void FileCommands::compareWithFile()
 
 bool FileCommands::dlgCompareCanClose(const QString &fileName)
 {
-    const ErrorBatch messages;
+    const ErrorBatch messages(prompts);
     auto other = std::make_unique<SharedData>();
     other->errorSink = data.errorSink;
     // Loaded with every check of "Загрузить", into settings of its own: the pages keep theirs.
@@ -226,7 +227,7 @@ void FileCommands::report()
 bool FileCommands::dlgReportCanClose(const QString &fileName)
 {
     const QString path = PrintedFileNameIn(dlgReport, fileName);
-    if (!MayReplaceFile(path))
+    if (!MayReplaceFile(prompts, path))
         return false;
     // Passwords as the users page shows them.
     ReportHeader header = MakeReportHeader(data);
@@ -235,7 +236,7 @@ bool FileCommands::dlgReportCanClose(const QString &fileName)
     const QString html = ReportHtml(data, header, view.passwordsShown);
     QString error;
     if (!WriteReport(html, header, path, &error)) {
-        ShowError(error);
+        prompts.showError(error);
         return true;
     }
     emit done(QStringLiteral(u"Отчёт сохранён"),

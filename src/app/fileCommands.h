@@ -9,12 +9,13 @@
 
 namespace kliro {
 
+class Prompts;
 class SharedData;
 class ShownChanges;
 class TfrmCompare;
 
 // True when nothing is at `path`, or the technician agreed to replace the file there.
-bool MayReplaceFile(const QString &path);
+bool MayReplaceFile(Prompts &prompts, const QString &path);
 
 // A printed document's name as typed in `dialog`: one without ".pdf" or ".html" takes the
 // extension of the kind chosen there.
@@ -43,7 +44,7 @@ public:
     // dlgCompare, dlgReport) once made: each is made when first used, then kept.
     // `view`: the main window's choices, whether the report shows passwords.
     FileCommands(QWidget *window, SharedData &data, const ShownOptions &view, ShownChanges &changes,
-                 TfrmCompare &compare);
+                 TfrmCompare &compare, Prompts &prompts);
 
     // What the report says first about the panel (its state, where it matters); none unset.
     std::function<QString()> panelNote;
@@ -98,6 +99,7 @@ private:
     const ShownOptions &view;
     ShownChanges &changes;
     TfrmCompare &frmCompare;
+    Prompts &prompts;
     // Made on first use, none at start-up: a file dialog is costly to build (it looks up its
     // icons in the theme, file by file), and the port dialog the program opens with needs
     // none.

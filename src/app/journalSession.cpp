@@ -11,12 +11,6 @@ namespace kliro {
 
 namespace {
 
-std::function<std::optional<QString>(const QString &)> &technicianHandler()
-{
-    static std::function<std::optional<QString>(const QString &)> handler;
-    return handler;
-}
-
 // A journal that did not open refuses every write's start with the reason it did not open; a
 // read goes on, and says the same.
 class OpenedOrNot : public JournalRecorder
@@ -42,8 +36,8 @@ private:
 
 } // namespace
 
-JournalSession::JournalSession(DeviceLink &link, QObject *parent)
-    : QObject(parent), journalFile(std::make_unique<Journal>())
+JournalSession::JournalSession(DeviceLink &link, Prompts &prompts, QObject *parent)
+    : QObject(parent), prompts(prompts), journalFile(std::make_unique<Journal>())
 {
     const QString path = DefaultJournalPath();
     if (path.isEmpty())
@@ -55,7 +49,7 @@ JournalSession::JournalSession(DeviceLink &link, QObject *parent)
     link.setRecorder(journalRecorder.get());
     // The transfer is over by then: the technician is told that its end is missing.
     connect(journalFile.get(), &Journal::endNotRecorded, this,
-            [](const QString &, const QString &message) { ShowError(message); });
+            [this](const QString &, const QString &message) { this->prompts.showError(message); });
 
     sharedPusher = new SharedJournalPusher(this);
     connect(sharedPusher, &SharedJournalPusher::pushed, this, [this](const PushResult &result) {
@@ -78,26 +72,24 @@ void JournalSession::pushToShared()
 
 bool JournalSession::technicianKnown(QWidget *window)
 {
-    return TechnicianWasSet() || ChangeTechnician(window);
+    return TechnicianWasSet() || ChangeTechnician(prompts, window);
 }
 
-bool ChangeTechnician(QWidget *window)
+bool ChangeTechnician(Prompts &prompts, QWidget *window)
 {
     for (;;) {
-        const auto name = AskTechnicianName(window, TechnicianSetting());
+        const auto name = prompts.askTechnicianName(window, TechnicianSetting());
         if (!name)
             return false;
         QString error;
         if (SetTechnician(*name, &error))
             return true;
-        ShowError(error);
+        prompts.showError(error);
     }
 }
 
-std::optional<QString> AskTechnicianName(QWidget *window, const QString &current)
+std::optional<QString> BoxPrompts::askTechnicianName(QWidget *window, const QString &current)
 {
-    if (technicianHandler())
-        return technicianHandler()(current);
     bool accepted = false;
     const QString name = QInputDialog::getText(
         window, QStringLiteral(u"Техник"),
@@ -107,12 +99,6 @@ std::optional<QString> AskTechnicianName(QWidget *window, const QString &current
     if (!accepted)
         return std::nullopt;
     return name;
-}
-
-void setTechnicianQuestionHandlerForTests(
-    std::function<std::optional<QString>(const QString &)> handler)
-{
-    technicianHandler() = std::move(handler);
 }
 
 } // namespace kliro

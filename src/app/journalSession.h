@@ -11,7 +11,6 @@
 
 #include <QObject>
 #include <QString>
-#include <functional>
 #include <memory>
 
 class QWidget;
@@ -19,6 +18,7 @@ class QWidget;
 namespace kliro {
 
 class DeviceLink;
+class Prompts;
 
 class JournalSession : public QObject
 {
@@ -28,7 +28,8 @@ public:
     // Opens the program's journal (DefaultJournalPath()) and records `link`'s transfers in it.
     // A journal that does not open is said once, when the first write needs it: that write
     // sends nothing, as every write is entered first.
-    JournalSession(DeviceLink &link, QObject *parent = nullptr);
+    // Its errors and the question for the technician's name go to `prompts`.
+    JournalSession(DeviceLink &link, Prompts &prompts, QObject *parent = nullptr);
 
     Journal &journal() { return *journalFile; }
     JournalRecorder &recorder() { return *journalRecorder; }
@@ -49,6 +50,7 @@ signals:
     void pushEnded(const kliro::PushResult &result);
 
 private:
+    Prompts &prompts;
     std::unique_ptr<Journal> journalFile;
     std::unique_ptr<JournalRecorder> journalRecorder;
     QString openFailure;
@@ -56,17 +58,8 @@ private:
     PushResult lastPushResult;
 };
 
-// The technician's name asked (the one in use offered) and kept; asked again after a name the
-// setting refuses. False when the question was closed: the name stays as it was.
-bool ChangeTechnician(QWidget *window);
-
-// The question for the technician's name: the name given, or nothing when it was closed.
-// `current` is shown to be accepted or changed.
-std::optional<QString> AskTechnicianName(QWidget *window, const QString &current);
-
-// With a handler set, AskTechnicianName calls it instead of showing the question; an empty
-// function brings the question back.
-void setTechnicianQuestionHandlerForTests(
-    std::function<std::optional<QString>(const QString &)> handler);
+// The technician's name asked through `prompts` (the one in use offered) and kept; asked again
+// after a name the setting refuses. False when the question was closed: the name stays as it was.
+bool ChangeTechnician(Prompts &prompts, QWidget *window);
 
 } // namespace kliro

@@ -11,8 +11,8 @@
 
 namespace kliro {
 
-JournalSharing::JournalSharing(JournalSession &session, QWidget *parent)
-    : QWidget(parent), session(session)
+JournalSharing::JournalSharing(JournalSession &session, Prompts &prompts, QWidget *parent)
+    : QWidget(parent), session(session), prompts(prompts)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -101,7 +101,7 @@ void JournalSharing::pushEnded(const PushResult &result)
 
 void JournalSharing::editSetting()
 {
-    auto *window = new TfrmSharedJournal(session.pusher(), this);
+    auto *window = new TfrmSharedJournal(session.pusher(), prompts, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &TfrmSharedJournal::saved, this, [this](const QString &conninfo) {
         refreshCount();

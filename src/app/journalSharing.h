@@ -13,13 +13,14 @@ class QPushButton;
 namespace kliro {
 
 class JournalSession;
+class Prompts;
 
 class JournalSharing : public QWidget
 {
     Q_OBJECT
 
 public:
-    JournalSharing(JournalSession &session, QWidget *parent);
+    JournalSharing(JournalSession &session, Prompts &prompts, QWidget *parent);
 
     // The count of entries not sent, read again.
     void refreshCount();
@@ -42,6 +43,7 @@ private:
     void editSetting();
 
     JournalSession &session;
+    Prompts &prompts;
     bool sending = false; // a push asked for here, its end still to tell
 };
 

@@ -25,8 +25,9 @@ int main(int argc, char *argv[])
     kliro::StartPortListing();
     kliro::InitApplication();
 
+    kliro::BoxPrompts prompts;
     kliro::SharedData data;
-    data.errorSink = [](kliro::ErrorKind, const QString &text) { kliro::ShowError(text); };
+    data.errorSink = [&prompts](kliro::ErrorKind, const QString &text) { prompts.showError(text); };
 
 #ifdef KLIRO_DEMO_PANEL
     // Declared before the main window, so it outlives the port that talks to it.
@@ -34,11 +35,11 @@ int main(int argc, char *argv[])
 #endif
 
     // Its creation shows the port dialog over it; the secondary windows follow it.
-    kliro::TfrmMain frmMain(data);
+    kliro::TfrmMain frmMain(data, prompts);
 
 #ifdef KLIRO_DEMO_PANEL
     if (app.arguments().contains(QStringLiteral("--demo")))
-        demoPanel = kliro::StartDemoPanel(*frmMain.frmConnect);
+        demoPanel = kliro::StartDemoPanel(*frmMain.frmConnect, prompts);
 #endif
 
     // Inserted last, so it comes first: the port the technician named outranks the demo.

@@ -34,8 +34,6 @@ int main(int argc, char *argv[])
         return 2;
     }
     kliro::InitApplication();
-    kliro::setErrorHandlerForTests(
-        [](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     if (!dir.mkpath(QStringLiteral("."))) {
         std::fprintf(stderr, "не удалось создать папку %s\n", argv[1]);
@@ -45,8 +43,9 @@ int main(int argc, char *argv[])
         window->grab().save(dir.filePath(name + QStringLiteral(".png")));
     };
 
+    kliro::PrintedPrompts prompts;
     kliro::SharedData data;
-    kliro::TfrmMain frmMain(data);
+    kliro::TfrmMain frmMain(data, prompts);
     frmMain.show();
     save(&frmMain, QStringLiteral("1-main-not-connected"));
     save(frmMain.frmConnect.get(), QStringLiteral("connect"));

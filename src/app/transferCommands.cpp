@@ -1,6 +1,5 @@
 #include "transferCommands.h"
 
-#include "choiceBox.h"
 #include "fingerprint.h"
 #include "journalSession.h"
 #include "panelMirror.h"
@@ -44,9 +43,9 @@ QStringList PanelChangedAnswers()
 
 TransferCommands::TransferCommands(QWidget &window, SharedData &data, DeviceLink &link,
                                    QSerialPort &port, ShownChanges &changes,
-                                   JournalSession *journal)
+                                   JournalSession *journal, Prompts &prompts)
     : QObject(&window), window(window), data(data), link(link), port(port), changes(changes),
-      journal(journal)
+      journal(journal), prompts(prompts)
 {
     lblPanelState = new QLabel(PartlyWrittenText(), &window);
     lblPanelState->setObjectName(u"lblPanelState"_s);
@@ -142,7 +141,7 @@ void TransferCommands::restoreBackup()
                        u"в приборе такими, какими были до той записи. Показанные настройки не "
                        u"изменятся.")
             .arg(port.portName(), QDir::toNativeSeparators(restorable->path));
-    if (!AskYesNo(question))
+    if (!prompts.askYesNo(question))
         return;
     if (journal)
         journal->recorder().continueLastJob();
@@ -199,7 +198,7 @@ bool TransferCommands::warningsAllowWrite(std::optional<PageId> page)
                              .arg(warnings.size())
                              .arg(lines.join(u'\n'));
     // A warning never forbids the write; it is the technician who decides, and the act says so.
-    if (AskChoice({QMessageBox::Warning, text, WriteWarningsAnswers(), 1, 1}) != 0)
+    if (prompts.askChoice({QMessageBox::Warning, text, WriteWarningsAnswers(), 1, 1}) != 0)
         return false;
     if (journal)
         journal->recorder().setWarningsWrittenOver(lines);
@@ -247,7 +246,7 @@ void TransferCommands::showReadStop(const TransferStop &stop)
         lines << QStringLiteral(u"Опрошен порт %1. Настройки в приборе не изменены.")
                      .arg(port.portName());
     emit done(QStringLiteral(u"Не выполнено"), lines.join(u' '));
-    ShowError(lines.join(u'\n'));
+    prompts.showError(lines.join(u'\n'));
 }
 
 void TransferCommands::showWriteStop(const TransferStop &stop)
@@ -283,9 +282,9 @@ void TransferCommands::showWriteStop(const TransferStop &stop)
         answers << WriteStopAnswers()[int(answer)];
 
     QApplication::beep();
-    const int chosen = AskChoice({QMessageBox::Critical,
-                                  facts.join(u'\n') + QStringLiteral("\n\n") + steps.join(u'\n'),
-                                  answers, 0, int(offered.size() - 1)});
+    const int chosen = prompts.askChoice(
+        {QMessageBox::Critical, facts.join(u'\n') + QStringLiteral("\n\n") + steps.join(u'\n'),
+         answers, 0, int(offered.size() - 1)});
     switch (offered.value(chosen, WriteStopAnswer::Close)) {
     case WriteStopAnswer::Repeat:
         return repeatWrite();
@@ -312,8 +311,8 @@ void TransferCommands::showVerifyStop(const TransferStop &stop)
         QStringLiteral(u"«Повторить запись» — записать то же еще раз и проверить снова.\n"
                        u"«Закрыть» (Esc) — оставить всё как есть; «Сравнить…» покажет, чем прибор "
                        u"отличается от показанных настроек.");
-    if (AskChoice({QMessageBox::Critical, facts.join(u'\n') + QStringLiteral("\n\n") + steps,
-                   answers, 0, 1}) == 0)
+    if (prompts.askChoice({QMessageBox::Critical,
+                           facts.join(u'\n') + QStringLiteral("\n\n") + steps, answers, 0, 1}) == 0)
         repeatWrite();
 }
 
@@ -324,8 +323,8 @@ void TransferCommands::showPanelChanged(const TransferStop &stop)
     const QString steps = QStringLiteral(
         u"«Считать» — показать настройки прибора на линии (правки останутся в истории: их можно "
         u"вернуть «Отменить»).\n«Отмена» (Esc) — оставить всё как есть.");
-    if (AskChoice({QMessageBox::Warning, stop.text + QStringLiteral("\n\n") + steps,
-                   PanelChangedAnswers(), 0, 1}) == 0)
+    if (prompts.askChoice({QMessageBox::Warning, stop.text + QStringLiteral("\n\n") + steps,
+                           PanelChangedAnswers(), 0, 1}) == 0)
         emit panelTakeRequested();
 }
 

@@ -20,6 +20,7 @@ namespace kliro {
 
 class DeviceLink;
 class JournalSession;
+class Prompts;
 class ShownChanges;
 struct TransferStop;
 
@@ -44,10 +45,10 @@ class TransferCommands : public QObject
     Q_OBJECT
 
 public:
-    // `window` holds the lasting warning and is where the questions are asked; `journal`, where
-    // transfers are entered (its technician asked for before the first write), may be none.
+    // `window` holds the lasting warning; `journal`, where transfers are entered (its
+    // technician asked for before the first write), may be none; `prompts` asks the questions.
     TransferCommands(QWidget &window, SharedData &data, DeviceLink &link, QSerialPort &port,
-                     ShownChanges &changes, JournalSession *journal);
+                     ShownChanges &changes, JournalSession *journal, Prompts &prompts);
 
     // "Считать": after the question before unsaved edits would be lost.
     void read();
@@ -119,6 +120,7 @@ private:
     QSerialPort &port;
     ShownChanges &changes;
     JournalSession *journal;
+    Prompts &prompts;
     QLabel *lblPanelState;
     QString writing; // what the write under way sends, for its confirmation
     std::optional<Write> lastWrite;

@@ -36,8 +36,8 @@ QString lossText(ShownChanges::Loss loss)
 
 } // namespace
 
-ShownChanges::ShownChanges(SharedData &data, DeviceLink &link, QObject *parent)
-    : QObject(parent), data(data), link(link)
+ShownChanges::ShownChanges(SharedData &data, DeviceLink &link, Prompts &prompts, QObject *parent)
+    : QObject(parent), data(data), link(link), prompts(prompts)
 {
     connect(&link, &DeviceLink::mirrorChanged, this, &ShownChanges::mirrorChanged);
     // After the main window has shown what was read.
@@ -156,7 +156,7 @@ bool ShownChanges::mayLoseEdits(const QString &replacement)
                        u"Сохранить их в файл? Чтобы записать их в прибор, нажмите «Отмена», "
                        u"затем «Записать» на странице или «Записать все».")
             .arg(quoted.join(QStringLiteral(", ")), replacement);
-    switch (AskAboutEdits(text)) {
+    switch (prompts.askAboutEdits(text)) {
     case EditsAnswer::Discard:
         return true;
     case EditsAnswer::GoBack:

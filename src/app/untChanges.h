@@ -18,13 +18,14 @@
 namespace kliro {
 
 class DeviceLink;
+class Prompts;
 
 class ShownChanges : public QObject
 {
     Q_OBJECT
 
 public:
-    ShownChanges(SharedData &data, DeviceLink &link, QObject *parent);
+    ShownChanges(SharedData &data, DeviceLink &link, Prompts &prompts, QObject *parent);
     ~ShownChanges() override;
 
     // What would lose the shown settings.
@@ -84,6 +85,7 @@ private:
 
     SharedData &data;
     DeviceLink &link;
+    Prompts &prompts;
     // The mirror as the pages would show it; none while it is unknown.
     std::shared_ptr<const SharedData> panelSettings;
     // The panel as last known, kept when the port goes: edits written there are not lost.

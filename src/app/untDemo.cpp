@@ -5,12 +5,12 @@
 
 namespace kliro {
 
-std::unique_ptr<sim::PanelSim> StartDemoPanel(TfrmConnect &dialog)
+std::unique_ptr<sim::PanelSim> StartDemoPanel(TfrmConnect &dialog, Prompts &prompts)
 {
     auto panel = std::make_unique<sim::PanelSim>();
     QString error;
     if (!panel->openPseudoTerminal({}, &error)) {
-        ShowError(QStringLiteral(u"Эмулятор прибора не запущен: %1").arg(error));
+        prompts.showError(QStringLiteral(u"Эмулятор прибора не запущен: %1").arg(error));
         return nullptr;
     }
     const QString device = panel->portPath();

@@ -4,65 +4,36 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
-#include <optional>
+#include <cstdio>
 #include <utility>
 
 namespace kliro {
 
-namespace {
-
-std::function<void(const QString &)> &errorHandler()
+void Prompts::showError(const QString &text)
 {
-    static std::function<void(const QString &)> handler;
-    return handler;
+    if (batch)
+        batch->append(text);
+    else
+        tellError(text);
 }
 
-// The lines collected by the open batch; no batch is open while this holds nothing.
-std::optional<QStringList> &batchLines()
-{
-    static std::optional<QStringList> lines;
-    return lines;
-}
-
-std::function<bool(const QString &)> &questionHandler()
-{
-    static std::function<bool(const QString &)> handler;
-    return handler;
-}
-
-std::function<EditsAnswer(const QString &)> &editsQuestionHandler()
-{
-    static std::function<EditsAnswer(const QString &)> handler;
-    return handler;
-}
-
-} // namespace
-
-ErrorBatch::ErrorBatch() : outermost(!batchLines())
+ErrorBatch::ErrorBatch(Prompts &prompts) : prompts(prompts), outermost(!prompts.batch)
 {
     if (outermost)
-        batchLines() = QStringList();
+        prompts.batch = QStringList();
 }
 
 ErrorBatch::~ErrorBatch()
 {
     if (!outermost)
         return;
-    const QStringList lines = *std::exchange(batchLines(), std::nullopt);
+    const QStringList lines = *std::exchange(prompts.batch, std::nullopt);
     if (!lines.isEmpty())
-        ShowError(lines.join(u'\n'));
+        prompts.showError(lines.join(u'\n'));
 }
 
-void ShowError(const QString &text)
+void BoxPrompts::tellError(const QString &text)
 {
-    if (batchLines()) {
-        batchLines()->append(text);
-        return;
-    }
-    if (errorHandler()) {
-        errorHandler()(text);
-        return;
-    }
     QApplication::beep();
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
@@ -73,10 +44,8 @@ void ShowError(const QString &text)
     box.exec();
 }
 
-bool AskYesNo(const QString &text)
+bool BoxPrompts::askYesNo(const QString &text)
 {
-    if (questionHandler())
-        return questionHandler()(text);
     QMessageBox box(QMessageBox::Question, ApplicationTitle(), text,
                     QMessageBox::Yes | QMessageBox::No);
     box.setTextFormat(Qt::PlainText);
@@ -87,10 +56,8 @@ bool AskYesNo(const QString &text)
     return box.exec() == QMessageBox::Yes;
 }
 
-EditsAnswer AskAboutEdits(const QString &text)
+EditsAnswer BoxPrompts::askAboutEdits(const QString &text)
 {
-    if (editsQuestionHandler())
-        return editsQuestionHandler()(text);
     QMessageBox box(QMessageBox::Warning, ApplicationTitle(), text);
     QPushButton *save = box.addButton(QStringLiteral(u"Сохранить в файл"), QMessageBox::AcceptRole);
     QPushButton *discard =
@@ -107,19 +74,9 @@ EditsAnswer AskAboutEdits(const QString &text)
     return EditsAnswer::GoBack;
 }
 
-void setErrorHandlerForTests(std::function<void(const QString &)> handler)
+void PrintedPrompts::tellError(const QString &text)
 {
-    errorHandler() = std::move(handler);
-}
-
-void setQuestionHandlerForTests(std::function<bool(const QString &)> handler)
-{
-    questionHandler() = std::move(handler);
-}
-
-void setEditsQuestionHandlerForTests(std::function<EditsAnswer(const QString &)> handler)
-{
-    editsQuestionHandler() = std::move(handler);
+    std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
 } // namespace kliro

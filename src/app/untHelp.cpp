@@ -105,11 +105,12 @@ bool SystemHasHtmlViewer()
 #endif
 }
 
-HelpShown OpenHelp(TfrmHelp &window, const std::function<bool(const QUrl &)> &openUrl)
+HelpShown OpenHelp(TfrmHelp &window, Prompts &prompts,
+                   const std::function<bool(const QUrl &)> &openUrl)
 {
     const QString path = HelpFilePath();
     if (!QFileInfo(path).isFile()) {
-        ShowError(
+        prompts.showError(
             QStringLiteral(u"Файл справки не найден: %1").arg(QDir::toNativeSeparators(path)));
         return HelpShown::Missing;
     }

@@ -12,6 +12,8 @@ class QTextBrowser;
 
 namespace kliro {
 
+class Prompts;
+
 // The help's contents page for the program in `programDir`: help/index.html beside it (the
 // build folder, Windows), else ../share/kliro-configurator/help/index.html (installed on Linux).
 // When neither is there, the place beside the program.
@@ -57,6 +59,7 @@ bool SystemHasHtmlViewer();
 
 // Opens the help's contents: in the system's viewer (`openUrl`; unless given,
 // QDesktopServices::openUrl where SystemHasHtmlViewer), or, where there is none, in `window`.
-HelpShown OpenHelp(TfrmHelp &window, const std::function<bool(const QUrl &)> &openUrl = {});
+HelpShown OpenHelp(TfrmHelp &window, Prompts &prompts,
+                   const std::function<bool(const QUrl &)> &openUrl = {});
 
 } // namespace kliro

@@ -65,8 +65,8 @@ QPushButton *makeButton(const QString &caption, const char *name, const QString 
 
 } // namespace
 
-TfrmJournal::TfrmJournal(JournalSession &session, QWidget *mainWindow)
-    : QDialog(mainWindow), session(session)
+TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mainWindow)
+    : QDialog(mainWindow), session(session), prompts(prompts)
 {
     setObjectName(QStringLiteral("frmJournal"));
     setWindowTitle(QStringLiteral(u"Журнал передач — %1").arg(ApplicationTitle()));
@@ -104,7 +104,7 @@ TfrmJournal::TfrmJournal(JournalSession &session, QWidget *mainWindow)
     tvEntries->setHeaderLabels(headings);
     tvEntries->setColumnHidden(ComputerColumn, true);
 
-    entryView = new JournalEntryView(this);
+    entryView = new JournalEntryView(prompts, this);
     auto *split = new QSplitter(Qt::Vertical, this);
     split->addWidget(tvEntries);
     split->addWidget(entryView);
@@ -168,7 +168,7 @@ QWidget *TfrmJournal::makeViewRow()
     layout->addWidget(rbtLocal);
     layout->addWidget(rbtShared);
     layout->addStretch();
-    sharing = new JournalSharing(session, row);
+    sharing = new JournalSharing(session, prompts, row);
     layout->addWidget(sharing);
     connect(rbtShared, &QRadioButton::toggled, this, [this](bool shared) {
         tvEntries->setColumnHidden(ComputerColumn, !shared);
@@ -327,7 +327,7 @@ void TfrmJournal::addReason(const QString &id, const QString &reason)
 {
     QString error;
     if (!session.journal().setReason(id, reason, &error)) {
-        ShowError(error);
+        prompts.showError(error);
         return;
     }
     // The journal's reasonAdded has shown it already.
@@ -337,7 +337,7 @@ void TfrmJournal::addReason(const QString &id, const QString &reason)
 
 void TfrmJournal::changeTechnician()
 {
-    if (!ChangeTechnician(this))
+    if (!ChangeTechnician(prompts, this))
         return;
     tell(QStringLiteral(u"Техник: %1").arg(TechnicianSetting()),
          QStringLiteral(u"Передачи вносятся в журнал с именем техника «%1»")

@@ -22,6 +22,7 @@ class JournalEntryView;
 class JournalFilterRow;
 class JournalSession;
 class JournalSharing;
+class Prompts;
 class SharedJournalReader;
 
 class TfrmJournal : public QDialog
@@ -29,7 +30,7 @@ class TfrmJournal : public QDialog
     Q_OBJECT
 
 public:
-    TfrmJournal(JournalSession &session, QWidget *mainWindow);
+    TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mainWindow);
     ~TfrmJournal() override;
 
     // Shows the window in front, its list read afresh, the keyboard in the list.
@@ -81,6 +82,7 @@ private:
     void tell(const QString &what, const QString &detail);
 
     JournalSession &session;
+    Prompts &prompts;
     SharedJournalReader *reader;
 };
 

@@ -140,7 +140,8 @@ JournalImage EntryImage(const JournalEntry &entry, EntrySide side)
     return image;
 }
 
-JournalEntryView::JournalEntryView(QWidget *parent) : QWidget(parent)
+JournalEntryView::JournalEntryView(Prompts &prompts, QWidget *parent)
+    : QWidget(parent), prompts(prompts)
 {
     factsPanel = new QWidget(this);
     facts = new QFormLayout(factsPanel);
@@ -363,12 +364,12 @@ bool JournalEntryView::dlgActCanClose(const QString &fileName)
     if (!shown)
         return true;
     const QString path = PrintedFileNameIn(dlgAct, fileName);
-    if (!MayReplaceFile(path))
+    if (!MayReplaceFile(prompts, path))
         return false;
     QString error;
     const std::optional<ModificationRecord> record = EntryModificationRecord(*shown, &error);
     if (!record || !WriteModificationRecord(*record, path, &error)) {
-        ShowError(error);
+        prompts.showError(error);
         return true;
     }
     emit done(QStringLiteral(u"Акт сохранён"),
@@ -395,7 +396,7 @@ void JournalEntryView::offerTypedReason()
         .escapeAnswer = 1,
     };
     edtReason->clear();
-    if (AskChoice(choice) != 0)
+    if (prompts.askChoice(choice) != 0)
         return;
     QMetaObject::invokeMethod(
         this, [this, id = shown->id, reason] { emit reasonGiven(id, reason); },

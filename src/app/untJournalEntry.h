@@ -20,6 +20,7 @@ class QTreeWidget;
 
 namespace kliro {
 
+class Prompts;
 class SettingsFileDialog;
 
 // Which of an entry's settings: the panel's before the transfer or after it.
@@ -38,7 +39,7 @@ class JournalEntryView : public QWidget
     Q_OBJECT
 
 public:
-    explicit JournalEntryView(QWidget *parent = nullptr);
+    explicit JournalEntryView(Prompts &prompts, QWidget *parent = nullptr);
 
     // Shows `entry` (with its differences); none empties the view, saying `why` instead. A
     // reason can be added to an entry of this computer's journal only.
@@ -84,6 +85,7 @@ private:
     void requestImage(void (JournalEntryView::*request)(const kliro::JournalImage &));
     void saveAct();
 
+    Prompts &prompts;
     QFormLayout *facts;
     QWidget *factsPanel;
     QWidget *reasonRow;

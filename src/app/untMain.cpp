@@ -44,7 +44,8 @@ namespace kliro {
 using namespace Qt::StringLiterals;
 using namespace mainWindow;
 
-TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(data), document(data)
+TfrmMain::TfrmMain(SharedData &data, Prompts &prompts, QWidget *parent)
+    : QWidget(parent), data(data), prompts(prompts), document(data)
 {
     setWindowTitle(ApplicationTitle());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -59,7 +60,7 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     vcComPort->setObjectName(u"vcComPort"_s);
     link = new DeviceLink(document, this);
     link->setDevice(vcComPort);
-    journal = new JournalSession(*link, this);
+    journal = new JournalSession(*link, prompts, this);
     connectLink();
     connect(PageControl, &QTabWidget::currentChanged, this, &TfrmMain::PageControlChange);
     connect(commands, &CommandBar::triggered, this, &TfrmMain::run);
@@ -68,13 +69,13 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
     setEnabled(false);
     FormCreate();
     createWindows();
-    changes = new ShownChanges(data, *link, this);
+    changes = new ShownChanges(data, *link, prompts, this);
     connect(changes, &ShownChanges::pageMarked, PageControl, &PageTabs::markPage);
-    files = new FileCommands(this, data, view, *changes, *frmCompare);
+    files = new FileCommands(this, data, view, *changes, *frmCompare, prompts);
     // The save the question before losing edits offers runs before the question returns.
     connect(changes, &ShownChanges::saveRequested, files, &FileCommands::saveAndWait);
     connect(compare, &CompareCommands::withFileChosen, files, &FileCommands::compareWithFile);
-    transfers = new TransferCommands(*this, data, *link, *vcComPort, *changes, journal);
+    transfers = new TransferCommands(*this, data, *link, *vcComPort, *changes, journal, prompts);
     connect(transfers, &TransferCommands::portLost, frmConnect.get(), &TfrmConnect::chooseAgain);
     connect(transfers, &TransferCommands::done, this, &TfrmMain::showStatus);
     connect(link, &DeviceLink::mirrorChanged, this, [this] {
@@ -107,7 +108,7 @@ TfrmMain::TfrmMain(SharedData &data, QWidget *parent) : QWidget(parent), data(da
 // comparison window take values back through it.
 void TfrmMain::connectHistory()
 {
-    history = new EditHistory(data, this);
+    history = new EditHistory(data, prompts, this);
     history->panelSettings = [this] {
         return link->mirror().isKnown() ? DecodedSettings(link->mirror().bytes()) : nullptr;
     };
@@ -241,7 +242,7 @@ void TfrmMain::createWindows()
 {
     // One line per window, in the order the program creates them.
     editors = std::make_unique<CellEditors>(this, data);
-    frmProgress = std::make_unique<TfrmProgress>(this, *link);
+    frmProgress = std::make_unique<TfrmProgress>(this, *link, prompts);
     // While a transfer runs the main window leaves the stay-on-top layer, so that the
     // progress window (not on top itself) stays in front of it.
     connect(frmProgress.get(), &TfrmProgress::shown, this, [this] { setStayOnTop(false); });
@@ -353,7 +354,7 @@ void TfrmMain::btnHelpClick()
     if (!frmHelp)
         frmHelp = new TfrmHelp(this);
     // The system's viewer takes the screen; the program's own window stays beside the pages.
-    if (OpenHelp(*frmHelp, openHelpUrl) == HelpShown::InViewer)
+    if (OpenHelp(*frmHelp, prompts, openHelpUrl) == HelpShown::InViewer)
         showMinimized();
 }
 
@@ -393,7 +394,7 @@ void TfrmMain::btnWriteAllClick()
 void TfrmMain::btnJournalClick()
 {
     if (!frmJournal) {
-        frmJournal = std::make_unique<TfrmJournal>(*journal, this);
+        frmJournal = std::make_unique<TfrmJournal>(*journal, prompts, this);
         connect(frmJournal.get(), &TfrmJournal::done, this, &TfrmMain::showStatus);
         connect(
             frmJournal.get(), &TfrmJournal::loadRequested, this, [this](const JournalImage &image) {
@@ -436,7 +437,7 @@ bool TfrmMain::mayLeavePanel()
     const int cancel = int(answers.size());
     answers << QStringLiteral(u"Отмена");
     const int chosen =
-        AskChoice({QMessageBox::Warning, lines.join(u'\n'), answers, cancel, cancel});
+        prompts.askChoice({QMessageBox::Warning, lines.join(u'\n'), answers, cancel, cancel});
     const QString answer = answers.value(chosen);
     if (answer == CloseOnUnfinishedWriteAnswers().last())
         return true;

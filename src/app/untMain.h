@@ -37,6 +37,7 @@ class EditHistory;
 class FileCommands;
 class JournalSession;
 class PageWidget;
+class Prompts;
 class ShownChanges;
 class TfrmAbout;
 class TfrmCompare;
@@ -51,7 +52,8 @@ class TfrmMain : public QWidget
     Q_OBJECT
 
 public:
-    explicit TfrmMain(SharedData &data, QWidget *parent = nullptr);
+    // Every error and question of the window and its collaborators goes to `prompts`.
+    TfrmMain(SharedData &data, Prompts &prompts, QWidget *parent = nullptr);
     ~TfrmMain() override;
 
     SharedData &data;
@@ -60,6 +62,7 @@ private:
     ShownOptions view;
 
 public:
+    Prompts &prompts;
     QSerialPort *vcComPort;
     // The protocol and the transfers over vcComPort, with tmrTimeOut.
     DeviceLink *link;

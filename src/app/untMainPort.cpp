@@ -28,7 +28,7 @@ void TfrmMain::cbxComChosen(const QString &device)
         vcComPort->setPortName(previous);
         if (wasOpen)
             OpenPanelPort(*vcComPort);
-        ShowError(PortOpenFailedText());
+        prompts.showError(PortOpenFailedText());
         return;
     }
     frmConnect->hide();
@@ -84,11 +84,12 @@ void TfrmMain::startWithFile(const QString &path)
     frmConnect->hide();
     offlineChosen();
     // The file was not chosen in a dialog here: the box names it, and says what to do next.
-    const ErrorBatch messages;
+    const ErrorBatch messages(prompts);
     if (!files->loadFile(path))
-        ShowError(QStringLiteral(u"Файл %1 не загружен. Загрузите другой файл («Загрузить») "
-                                 u"или считайте настройки из прибора («Считать»).")
-                      .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+        prompts.showError(
+            QStringLiteral(u"Файл %1 не загружен. Загрузите другой файл («Загрузить») "
+                           u"или считайте настройки из прибора («Считать»).")
+                .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
 }
 
 // The title names what is shown (a file, or the panel's settings) and marks unsaved edits.

@@ -1,8 +1,8 @@
 #include "untProgress.h"
 
-#include "choiceBox.h"
 #include "pageWidget.h"
 #include "shapes.h"
+#include "untError.h"
 #include "untLink.h"
 
 #include <QFrame>
@@ -76,8 +76,8 @@ QStringList StopWriteAnswers()
     return {QStringLiteral(u"Прервать"), QStringLiteral(u"Продолжить")};
 }
 
-TfrmProgress::TfrmProgress(QWidget *mainWindow, DeviceLink &link)
-    : SecondaryWindow(mainWindow, QSize(345, 117), Layer::Normal), link(link)
+TfrmProgress::TfrmProgress(QWidget *mainWindow, DeviceLink &link, Prompts &prompts)
+    : SecondaryWindow(mainWindow, QSize(345, 117), Layer::Normal), link(link), prompts(prompts)
 {
     lblProgressCaption = new QLabel(this);
     lblProgressCaption->setGeometry(0, 12, 345, 16);
@@ -166,8 +166,8 @@ void TfrmProgress::btnCancelClick()
     // The blocks keep going out while the technician thinks: the question is modal, the line
     // is not. "Продолжить" is what Enter and Esc answer.
     const int answer =
-        AskChoice({QMessageBox::Warning, StopWriteQuestion(), StopWriteAnswers(), 1, 1},
-                  [this](QMessageBox *box) { stopQuestion = box; });
+        prompts.askChoice({QMessageBox::Warning, StopWriteQuestion(), StopWriteAnswers(), 1, 1},
+                          [this](QMessageBox *box) { stopQuestion = box; });
     stopQuestion = nullptr;
     asking = false;
     // Confirmed after the last block: the write is complete and there is nothing to stop.

@@ -14,6 +14,7 @@ class QPushButton;
 namespace kliro {
 
 class DeviceLink;
+class Prompts;
 
 // A horizontal bar with its percentage in bold: sky-blue on the button face, no border. Its
 // limits refuse to cross each other and its position is held between them.
@@ -53,7 +54,7 @@ class TfrmProgress : public SecondaryWindow
 public:
     // Disables `mainWindow` while shown. The window shows itself when `link` starts a
     // transfer and hides when it ends.
-    TfrmProgress(QWidget *mainWindow, DeviceLink &link);
+    TfrmProgress(QWidget *mainWindow, DeviceLink &link, Prompts &prompts);
 
     QLabel *lblProgressCaption;
     Gauge *gugProgress;
@@ -79,6 +80,7 @@ private:
     void start(const QString &caption, int minimum, int maximum);
 
     DeviceLink &link;
+    Prompts &prompts;
     // The question before a write is stopped, while it is up: it goes when the transfer ends.
     QPointer<QMessageBox> stopQuestion;
     bool asking = false;

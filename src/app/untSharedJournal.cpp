@@ -12,8 +12,8 @@
 
 namespace kliro {
 
-TfrmSharedJournal::TfrmSharedJournal(SharedJournalPusher &pusher, QWidget *parent)
-    : QDialog(parent), pusher(pusher)
+TfrmSharedJournal::TfrmSharedJournal(SharedJournalPusher &pusher, Prompts &prompts, QWidget *parent)
+    : QDialog(parent), pusher(pusher), prompts(prompts)
 {
     setObjectName(QStringLiteral("frmSharedJournal"));
     setWindowTitle(QStringLiteral(u"Общий журнал"));
@@ -96,7 +96,7 @@ void TfrmSharedJournal::save()
     QString error;
     if (!SetSharedJournalSetting(conninfo, &error)) {
         lblCheck->setText(error);
-        ShowError(error);
+        prompts.showError(error);
         return;
     }
     emit saved(conninfo);

@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace kliro {
 
+class Prompts;
 class SharedJournalPusher;
 
 class TfrmSharedJournal : public QDialog
@@ -20,7 +21,7 @@ class TfrmSharedJournal : public QDialog
     Q_OBJECT
 
 public:
-    TfrmSharedJournal(SharedJournalPusher &pusher, QWidget *parent = nullptr);
+    TfrmSharedJournal(SharedJournalPusher &pusher, Prompts &prompts, QWidget *parent = nullptr);
 
     QLineEdit *edtConnection;
     QLabel *lblCheck; // what the last check found, or what to do
@@ -38,6 +39,7 @@ private:
     void save();
 
     SharedJournalPusher &pusher;
+    Prompts &prompts;
     QString checking; // the connection whose check is under way
 };
 

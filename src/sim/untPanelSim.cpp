@@ -177,6 +177,7 @@ bool PanelSim::start(int fd, int keepOpenFd, const QString &path, QString *error
 void PanelSim::stopThread()
 {
     if (thread.joinable()) {
+        releaseReply();
         if (wakePipe[1] >= 0)
             (void)!::write(wakePipe[1], "x", 1);
         thread.join();
@@ -236,6 +237,16 @@ void PanelSim::setFaults(const PanelFaults &newFaults)
 {
     std::lock_guard lock(mutex);
     faults = newFaults;
+    heldReplyReleased = false;
+}
+
+void PanelSim::releaseReply()
+{
+    {
+        std::lock_guard lock(mutex);
+        heldReplyReleased = true;
+    }
+    replyReleased.notify_all();
 }
 
 QList<QByteArray> PanelSim::requests() const
@@ -384,6 +395,11 @@ void PanelSim::answer(const QByteArray &request, int fd)
     }
     if (hit && f.lowerCase)
         reply = reply.left(1) + reply.mid(1).toLower();
+
+    if (index == f.holdReplyAt) {
+        std::unique_lock lock(mutex);
+        replyReleased.wait(lock, [this] { return heldReplyReleased; });
+    }
 
     auto due = Clock::now();
     if (f.pace57600) // the request itself took its time on the line

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,6 +42,7 @@ struct PanelFaults
     int replyDelayMs = 0;     // before every reply
     bool pace57600 = false;   // characters take their time on the line, both ways
     int hangUpAtRequest = -1; // the line goes dead when this request arrives
+    int holdReplyAt = -1;     // the reply to this request waits for releaseReply()
     // A write that carries this address is echoed as it came, but the panel keeps another
     // byte there (the lowest bit turned over), as a failing memory cell would; -1: none.
     int storeWrongAddress = -1;
@@ -80,6 +82,8 @@ public:
     void setMemory(const PanelMemory &memory);
     PanelMemory memory() const;
     void setFaults(const PanelFaults &faults);
+    // Lets the reply held by PanelFaults::holdReplyAt go (at once if it is not held yet).
+    void releaseReply();
 
     // Every complete request received, in order, as it came off the line.
     QList<QByteArray> requests() const;
@@ -105,6 +109,8 @@ private:
     void closeLine();
 
     mutable std::mutex mutex;
+    std::condition_variable replyReleased;
+    bool heldReplyReleased = false;
     PanelMemory cells{};
     PanelFaults faults;
     QList<QByteArray> received;
