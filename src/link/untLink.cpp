@@ -421,7 +421,7 @@ void DeviceLink::readAdvance()
     qint32 &start = plan.start[plan.current];
     start += BlockSize;
     emit progressPosition(start);
-    if (start < plan.end[plan.current]) {
+    if (start <= plan.end[plan.current]) {
         SendFrame(ReadRequest(start));
     } else if (plan.current < plan.count) {
         ++plan.current;
@@ -471,7 +471,7 @@ void DeviceLink::writeAdvance()
     ++blocksConfirmed;
     start += BlockSize;
     emit progressPosition(start);
-    if (start < plan.end[plan.current]) {
+    if (start <= plan.end[plan.current]) {
         sendWriteBlock();
     } else if (plan.current < plan.count) {
         ++plan.current;
