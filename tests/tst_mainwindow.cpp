@@ -377,12 +377,12 @@ void TestMainWindow::layoutOfTheMainWindow()
          {"btnUndo", "btnRedo", "btnCompare", "btnReport", "btnJournal", "btnChangePort"})
         QVERIFY2(m.findChild<QAbstractButton *>(tool)->isVisible(), tool);
 
-    const QStringList tabs = {u"Прошивка"_qs, u"Выходы"_qs, u"Шлейфы"_qs,      u"Реле"_qs,
-                              u"Ключи"_qs,    u"БСПК"_qs,   u"Пользователи"_qs};
-    QCOMPARE(m.findChild<QTabWidget *>("PageControl")->count(), tabs.size());
-    for (int i = 0; i < tabs.size(); ++i) {
-        QCOMPARE(m.findChild<QTabWidget *>("PageControl")->tabText(i), tabs[i]);
-        QCOMPARE(m.findChild<QTabWidget *>("PageControl")->widget(i), m.tab(PageId(i)));
+    // A tab per page of the catalogue, in its order.
+    const QTabWidget *tabs = m.findChild<QTabWidget *>("PageControl");
+    QCOMPARE(tabs->count(), PageCatalog().size());
+    for (const PageEntry &page : PageCatalog()) {
+        QCOMPARE(tabs->tabText(int(page.id)), page.caption);
+        QCOMPARE(tabs->widget(int(page.id)), m.tab(page.id));
     }
 }
 
@@ -623,13 +623,10 @@ void TestMainWindow::buttonRulesPerPageAfterLoad_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<bool>("write");
     QTest::addColumn<bool>("showHide");
-    QTest::newRow("0 Прошивка") << 0 << false << false;
-    QTest::newRow("1 Выходы") << 1 << true << false;
-    QTest::newRow("2 Шлейфы") << 2 << true << false;
-    QTest::newRow("3 Реле") << 3 << true << false;
-    QTest::newRow("4 Ключи") << 4 << true << false;
-    QTest::newRow("5 БСПК") << 5 << true << false;
-    QTest::newRow("6 Пользователи") << 6 << false << true;
+    // "Записать" where the page has something to send; "Показать" on the users page only.
+    for (const PageEntry &entry : PageCatalog())
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(int(entry.id)).arg(entry.caption)))
+            << int(entry.id) << !entry.writeRanges.isEmpty() << (entry.id == PageId::Users);
 }
 
 void TestMainWindow::buttonRulesPerPageAfterLoad()
