@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -167,6 +168,7 @@ private slots:
 
     void startsNotConnected();
     void layoutOfTheMainWindow();
+    void toolsGiveWayToAnEighthTab();
     void layoutOfTheProvenancePage();
     void layoutOfTheAboutBox();
     void secondaryWindowsHoldTheirLayout();
@@ -384,6 +386,83 @@ void TestMainWindow::layoutOfTheMainWindow()
         QCOMPARE(tabs->tabText(int(page.id)), page.caption);
         QCOMPARE(tabs->widget(int(page.id)), m.tab(page.id));
     }
+}
+
+// Tabs and tools that do not fit side by side: the tools fold into one menu button, reached by
+// Tab and opened by Space, whose entries are the tools with their states and do what they do;
+// their keys still work. With the seven tabs again, the row is as it was, pixel for pixel.
+void TestMainWindow::toolsGiveWayToAnEighthTab()
+{
+    Shell shell(Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+    shell.openWithoutLine();
+    shell.showSettings(ImageBytes{});
+    QVERIFY(QTest::qWaitForWindowExposed(&m));
+    auto *tabs = m.findChild<QTabWidget *>("PageControl");
+    auto *toolRow = m.findChild<QWidget *>("toolRow");
+    auto *btnTools = m.findChild<QToolButton *>("btnTools");
+    auto *mnuCompare = m.findChild<QMenu *>("mnuCompare");
+    const QStringList tools = {u"btnUndo"_qs,   u"btnRedo"_qs,    u"btnCompare"_qs,
+                               u"btnReport"_qs, u"btnJournal"_qs, u"btnChangePort"_qs};
+    const auto toolsShown = [&] {
+        QStringList shown;
+        for (const QString &tool : tools)
+            if (m.findChild<QAbstractButton *>(tool)->isVisible())
+                shown << tool;
+        return shown;
+    };
+    // The row drawn with the focus outside it, on "Считать".
+    QWidget *outside = m.findChild<QPushButton *>("btnRead");
+    outside->setFocus(Qt::OtherFocusReason);
+    const QRect row(QPoint(0, 0), QSize(tabs->width(), tabs->tabBar()->height()));
+    const QImage seven = tabs->grab(row).toImage();
+    const QRect sevenTools = toolRow->geometry();
+    QCOMPARE(toolsShown(), tools);
+    QVERIFY(!btnTools->isVisible());
+
+    // A page more: side by side, tabs and tools would overflow the row.
+    tabs->addTab(new QWidget, u"Восьмая"_qs);
+    QVERIFY(tabs->tabBar()->sizeHint().width() + sevenTools.width() > tabs->width());
+    QTRY_VERIFY(btnTools->isVisible());
+    QCOMPARE(toolsShown(), QStringList());
+    const QStringList faults = test::tabRowFaults(tabs);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
+
+    // Its menu by the keyboard: the tools in their order with their states; "Сравнить…" there
+    // drops the comparison's menu from the menu button.
+    QStringList entries;
+    QTimer::singleShot(0, &m, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu->objectName(), u"mnuTools"_qs);
+        for (QAction *action : menu->actions())
+            entries << QStringLiteral("%1 %2").arg(action->text()).arg(action->isEnabled());
+        menu->setActiveAction(menu->findChild<QAction *>("mniCompare"));
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    m.findChild<QAbstractButton *>("btnChangePort")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), btnTools);
+    QTest::keyClick(btnTools, Qt::Key_Space);
+    QCOMPARE(entries, (QStringList{u"Отменить 0"_qs, u"Повторить 0"_qs, u"Сравнить… 1"_qs,
+                                   u"Отчёт… 1"_qs, u"Журнал… 1"_qs, u"Порт… 1"_qs}));
+    QTRY_VERIFY(mnuCompare->isVisible());
+    QCOMPARE(mnuCompare->y(), btnTools->mapToGlobal(QPoint(0, btnTools->height())).y());
+    mnuCompare->hide();
+    // Its keys as before.
+    m.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&m));
+    QTest::keyClick(&m, Qt::Key_D, Qt::ControlModifier);
+    QTRY_VERIFY(mnuCompare->isVisible());
+    mnuCompare->hide();
+
+    // The seven tabs again: the tools come back where they were.
+    delete tabs->widget(PageCatalog().size());
+    QTRY_VERIFY(!btnTools->isVisible());
+    QCOMPARE(toolsShown(), tools);
+    QCOMPARE(toolRow->geometry(), sevenTools);
+    outside->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(tabs->grab(row).toImage(), seven);
 }
 
 void TestMainWindow::layoutOfTheProvenancePage()

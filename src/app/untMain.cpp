@@ -32,6 +32,7 @@
 #include <QSerialPort>
 #include <QStyle>
 #include <QTime>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QWindow>
 #include <algorithm>
@@ -182,6 +183,8 @@ void TfrmMain::chainButtonsAfterPages()
         setTabOrder(previous, button);
         previous = button;
     }
+    // The tools' menu, where they are folded into it, comes where they would.
+    setTabOrder(previous, commands->toolRow()->menuButton());
 }
 
 void TfrmMain::historyApplied(PageId shownPage)
@@ -235,8 +238,8 @@ void TfrmMain::createWindows()
         showPage(page);
         activateWindow();
     });
-    compare = new CompareCommands(commands->button(Command::Compare), data, *link, *vcComPort,
-                                  *frmCompare);
+    compare = new CompareCommands(commands->button(Command::Compare), *commands->toolRow(), data,
+                                  *link, *vcComPort, *frmCompare);
     connect(compare, &CompareCommands::done, this, &TfrmMain::showStatus);
 }
 
