@@ -375,9 +375,9 @@ void TestMainWindow::layoutOfTheMainWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&m));
     const QStringList rowFaults = test::tabRowFaults(m.findChild<QTabWidget *>("PageControl"));
     QVERIFY2(rowFaults.isEmpty(), qPrintable(rowFaults.join(u"; ")));
-    for (const char *tool :
-         {"btnUndo", "btnRedo", "btnCompare", "btnReport", "btnJournal", "btnChangePort"})
-        QVERIFY2(m.findChild<QAbstractButton *>(tool)->isVisible(), tool);
+    QCOMPARE(test::toolsOutOfReach(&m, {u"btnUndo"_qs, u"btnRedo"_qs, u"btnCompare"_qs,
+                                        u"btnReport"_qs, u"btnJournal"_qs, u"btnChangePort"_qs}),
+             QStringList());
 
     // A tab per page of the catalogue, in its order.
     const QTabWidget *tabs = m.findChild<QTabWidget *>("PageControl");
@@ -430,22 +430,21 @@ void TestMainWindow::toolsGiveWayToAnEighthTab()
 
     // Its menu by the keyboard: the tools in their order with their states; "Сравнить…" there
     // drops the comparison's menu from the menu button.
-    QStringList entries;
-    QTimer::singleShot(0, &m, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        QVERIFY(menu);
-        QCOMPARE(menu->objectName(), u"mnuTools"_qs);
-        for (QAction *action : menu->actions())
-            entries << QStringLiteral("%1 %2").arg(action->text()).arg(action->isEnabled());
-        menu->setActiveAction(menu->findChild<QAction *>("mniCompare"));
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
     m.findChild<QAbstractButton *>("btnChangePort")->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), btnTools);
     QTest::keyClick(btnTools, Qt::Key_Space);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menu->objectName(), u"mnuTools"_qs);
+    QStringList entries;
+    for (QAction *action : menu->actions())
+        entries << QStringLiteral("%1 %2").arg(action->text()).arg(action->isEnabled());
     QCOMPARE(entries, (QStringList{u"Отменить 0"_qs, u"Повторить 0"_qs, u"Сравнить… 1"_qs,
                                    u"Отчёт… 1"_qs, u"Журнал… 1"_qs, u"Порт… 1"_qs}));
+    // On the first that can be chosen.
+    QCOMPARE(menu->activeAction(), menu->findChild<QAction *>("mniCompare"));
+    QTest::keyClick(menu, Qt::Key_Return);
     QTRY_VERIFY(mnuCompare->isVisible());
     QCOMPARE(mnuCompare->y(), btnTools->mapToGlobal(QPoint(0, btnTools->height())).y());
     mnuCompare->hide();

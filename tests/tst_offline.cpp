@@ -7,6 +7,7 @@
 #include "emulatedPanel.h"
 #include "fileCommands.h"
 #include "journalSession.h"
+#include "layoutChecks.h"
 #include "pageWidget.h"
 #include "untChanges.h"
 #include "untCompare.h"
@@ -277,8 +278,7 @@ void TestOffline::withoutAPanelTheFilesAreWorkedOn()
     dlgOpen->done(QDialog::Accepted);
     QCOMPARE(errors, QStringList());
     QVERIFY(shell.tabs()->isVisible());
-    QVERIFY(shell.find<QToolButton>("btnReport")->isVisible());
-    QVERIFY(shell.find<QToolButton>("btnCompare")->isVisible());
+    QCOMPARE(test::toolsOutOfReach(&m, {u"btnReport"_qs, u"btnCompare"_qs}), QStringList());
     QCOMPARE(m.windowTitle(), u"office.kls[*] — КЛИРО Конфигуратор (без прибора)"_qs);
     QVERIFY(!m.isWindowModified());
     QVERIFY(!shell.tabTexts().join(u'|').contains(u'*'));

@@ -180,11 +180,20 @@ ToolRow::ToolRow(QWidget *parent) : QWidget(parent)
                        u"им нет места"));
     btnTools->setFocusPolicy(Qt::StrongFocus);
     btnTools->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    btnTools->setPopupMode(QToolButton::InstantPopup);
     mnuTools = new QMenu(btnTools);
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
-    btnTools->setMenu(mnuTools);
-    connect(mnuTools, &QMenu::aboutToShow, this, &ToolRow::fillMenu);
+    mnuTools->setToolTipsVisible(true);
+    // Dropped from the button, not the button's own menu, whose arrow would take room the
+    // row has not got; a click or Space opens it, on its first entry that can be chosen.
+    connect(btnTools, &QToolButton::clicked, this, [this] {
+        fillMenu();
+        mnuTools->popup(btnTools->mapToGlobal(QPoint(0, btnTools->height())));
+        for (QAction *action : mnuTools->actions())
+            if (action->isEnabled()) {
+                mnuTools->setActiveAction(action);
+                break;
+            }
+    });
     btnTools->hide();
     layout->addWidget(btnTools);
 }
@@ -230,7 +239,6 @@ void ToolRow::fillMenu()
         action->setToolTip(tool->toolTip());
         action->setEnabled(tool->isEnabled());
     }
-    mnuTools->setToolTipsVisible(true);
 }
 
 CommandBar::CommandBar(QWidget *window) : QObject(window)
