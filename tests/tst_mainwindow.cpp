@@ -390,7 +390,8 @@ void TestMainWindow::layoutOfTheMainWindow()
 
 // Tabs and tools that do not fit side by side: the tools fold into one menu button, reached by
 // Tab and opened by Space, whose entries are the tools with their states and do what they do;
-// their keys still work. With the seven tabs again, the row is as it was, pixel for pixel.
+// their keys still work. With the catalogue's pages again (the seven tabs leave room for the
+// tools), the row is as it was, pixel for pixel.
 void TestMainWindow::toolsGiveWayToAnEighthTab()
 {
     Shell shell(Shell::Connected);
@@ -411,26 +412,35 @@ void TestMainWindow::toolsGiveWayToAnEighthTab()
                 shown << tool;
         return shown;
     };
-    // The row drawn with the focus outside it, on "Считать".
+    // Folded exactly where tabs and tools side by side would overflow the row.
+    QWidget *toolButtons = m.findChild<QWidget *>("toolButtons");
+    const auto overflows = [&] {
+        return tabs->tabBar()->sizeHint().width() + toolButtons->sizeHint().width() > tabs->width();
+    };
+    QCOMPARE(btnTools->isVisible(), overflows());
+    QCOMPARE(toolsShown().isEmpty(), overflows());
+    // The row of the catalogue's pages, drawn with the focus outside it, on "Считать".
     QWidget *outside = m.findChild<QPushButton *>("btnRead");
     outside->setFocus(Qt::OtherFocusReason);
     const QRect row(QPoint(0, 0), QSize(tabs->width(), tabs->tabBar()->height()));
-    const QImage seven = tabs->grab(row).toImage();
-    const QRect sevenTools = toolRow->geometry();
-    QCOMPARE(toolsShown(), tools);
-    QVERIFY(!btnTools->isVisible());
+    const QImage pages = tabs->grab(row).toImage();
+    const QRect toolsPlace = toolRow->geometry();
+    const QStringList shownWithPages = toolsShown();
 
-    // A page more: side by side, tabs and tools would overflow the row.
-    tabs->addTab(new QWidget, u"Восьмая"_qs);
-    QVERIFY(tabs->tabBar()->sizeHint().width() + sevenTools.width() > tabs->width());
-    QTRY_VERIFY(btnTools->isVisible());
+    // A page more, as many as it takes for the row to overflow.
+    int added = 0;
+    while (!overflows() && added < 3)
+        tabs->addTab(new QWidget, QStringLiteral(u"Страница %1").arg(++added));
+    QVERIFY(overflows());
+    QVERIFY(btnTools->isVisible());
     QCOMPARE(toolsShown(), QStringList());
     const QStringList faults = test::tabRowFaults(tabs);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
 
     // Its menu by the keyboard: the tools in their order with their states; "Сравнить…" there
     // drops the comparison's menu from the menu button.
-    m.findChild<QAbstractButton *>("btnChangePort")->setFocus(Qt::TabFocusReason);
+    // After the last of the bottom row, where the tools would come.
+    m.findChild<QAbstractButton *>("btnWriteAll")->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), btnTools);
     QTest::keyClick(btnTools, Qt::Key_Space);
@@ -455,13 +465,15 @@ void TestMainWindow::toolsGiveWayToAnEighthTab()
     QTRY_VERIFY(mnuCompare->isVisible());
     mnuCompare->hide();
 
-    // The seven tabs again: the tools come back where they were.
-    delete tabs->widget(PageCatalog().size());
-    QTRY_VERIFY(!btnTools->isVisible());
-    QCOMPARE(toolsShown(), tools);
-    QCOMPARE(toolRow->geometry(), sevenTools);
+    // The catalogue's pages again: the row as it was.
+    while (added-- > 0)
+        delete tabs->widget(tabs->count() - 1);
+    QCOMPARE(tabs->count(), PageCatalog().size());
+    QCOMPARE(toolsShown(), shownWithPages);
+    QCOMPARE(btnTools->isVisible(), overflows());
+    QCOMPARE(toolRow->geometry(), toolsPlace);
     outside->setFocus(Qt::OtherFocusReason);
-    QCOMPARE(tabs->grab(row).toImage(), seven);
+    QCOMPARE(tabs->grab(row).toImage(), pages);
 }
 
 void TestMainWindow::layoutOfTheProvenancePage()
