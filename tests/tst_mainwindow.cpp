@@ -474,6 +474,21 @@ void TestMainWindow::toolsGiveWayToAnEighthTab()
     QCOMPARE(toolRow->geometry(), toolsPlace);
     outside->setFocus(Qt::OtherFocusReason);
     QCOMPARE(tabs->grab(row).toImage(), pages);
+
+    // A font twice the size takes the room as pages more do, and gives it back.
+    const QFont font = tabs->font();
+    QFont larger = font;
+    if (font.pixelSize() > 0)
+        larger.setPixelSize(font.pixelSize() * 2);
+    else
+        larger.setPointSizeF(font.pointSizeF() * 2);
+    tabs->setFont(larger);
+    QVERIFY(btnTools->isVisible());
+    QCOMPARE(toolsShown(), QStringList());
+    tabs->setFont(font);
+    QCOMPARE(toolsShown(), shownWithPages);
+    QCOMPARE(toolRow->geometry(), toolsPlace);
+    QCOMPARE(tabs->grab(row).toImage(), pages);
 }
 
 void TestMainWindow::layoutOfTheProvenancePage()

@@ -142,6 +142,14 @@ void PageTabs::fitTools()
     QCoreApplication::sendEvent(this, &relayout);
 }
 
+void PageTabs::changeEvent(QEvent *event)
+{
+    QTabWidget::changeEvent(event);
+    // Another font or style measures the tabs and the tools anew.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitTools();
+}
+
 void PageTabs::resizeEvent(QResizeEvent *event)
 {
     fitTools();
