@@ -159,4 +159,19 @@ inline QStringList tabRowFaults(QTabWidget *tabs)
     return faults;
 }
 
+// The tools of the tab row out of the technician's reach: neither in view nor folded into the
+// tools' menu button "Ещё" in view. One name per tool.
+inline QStringList toolsOutOfReach(const QWidget *window, const QStringList &names)
+{
+    const auto *menu = window->findChild<QWidget *>(QStringLiteral("btnTools"));
+    const bool folded = menu && menu->isVisible();
+    QStringList out;
+    for (const QString &name : names) {
+        const auto *tool = window->findChild<QWidget *>(name);
+        if (!tool || !(tool->isVisible() || folded))
+            out << name;
+    }
+    return out;
+}
+
 } // namespace kliro::test

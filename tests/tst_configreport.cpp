@@ -22,8 +22,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The tabs of the main window, in order: the sections the report must have.
-const QStringList TabCaptions = {u"Прошивка"_s, u"Выходы"_s, u"Шлейфы"_s,      u"Реле"_s,
-                                 u"Ключи"_s,    u"БСПК"_s,   u"Пользователи"_s};
+QStringList tabCaptions()
+{
+    QStringList captions;
+    for (const PageEntry &page : PageCatalog())
+        captions << page.caption;
+    return captions;
+}
+const QStringList TabCaptions = tabCaptions();
 
 // A table of the report as a reader sees it: its header cells (a cell spanning n columns
 // written "caption*n") and its other rows, texts with their whitespace simplified.
@@ -193,7 +199,7 @@ void TestReport::reportHoldsEveryItem()
         captions << section.caption;
     // The pages, then the checks' warnings.
     QCOMPARE(captions, TabCaptions + QStringList{SettingsWarningsCaption()});
-    QCOMPARE(shown.size(), TabCaptions.size() - 1); // every page but "Прошивка" has items
+    QCOMPARE(shown.size(), ShownPages().size()); // every page with items
 
     QStringList passwordCells;
     for (const ReportSection &section : sections) {
@@ -242,7 +248,12 @@ void TestReport::columnsCarryTheirCaptions()
         {u"БСПК"_s, {{}, {QString(), u"Телефон 1:"_s, u"Телефон 2:"_s}}},
         {u"Пользователи"_s, {{u"Пользователи:"_s, u"Пароль:"_s, u"Уровень доступа:"_s}}},
     };
-    QCOMPARE(headers, expected);
+    // Every page has its section; the pages above head theirs so.
+    QCOMPARE(QStringList(headers.keys()).size(), TabCaptions.size());
+    for (const QString &caption : TabCaptions)
+        QVERIFY2(headers.contains(caption), qPrintable(caption));
+    for (auto page = expected.begin(); page != expected.end(); ++page)
+        QCOMPARE(headers.value(page.key()), page.value());
 }
 
 // What comes from the file (its name, time line and description) is shown as written, never

@@ -192,13 +192,20 @@ void TestLink::writePage_data()
     QTest::addColumn<PageId>("page");
     QTest::addColumn<QList<int>>("blocks");
     QTest::addColumn<int>("gaugeMaximum");
-    // Each page's blocks, then the checksum's block at 328 (up to 333).
-    QTest::newRow("Выходы") << PageId::Outputs << QList<int>{320, 328} << 333;
-    QTest::newRow("Шлейфы") << PageId::Loops << range(32, 88) + QList<int>{328} << 333;
-    QTest::newRow("Реле") << PageId::Relays << QList<int>{32, 40, 48, 56, 96, 328} << 333;
-    QTest::newRow("Ключи") << PageId::Switches
-                           << range(104, 128) + range(256, 312) + QList<int>{328} << 333;
-    QTest::newRow("БСПК") << PageId::Communicator << range(148, 180) + QList<int>{328} << 333;
+    // Each page's blocks, then the checksum's block at 328 (up to 333); a page not named here
+    // moves the blocks its ranges touch.
+    const QMap<PageId, QList<int>> blocks = {
+        {PageId::Outputs, {320, 328}},
+        {PageId::Loops, range(32, 88) + QList<int>{328}},
+        {PageId::Relays, {32, 40, 48, 56, 96, 328}},
+        {PageId::Switches, range(104, 128) + range(256, 312) + QList<int>{328}},
+        {PageId::Communicator, range(148, 180) + QList<int>{328}},
+    };
+    for (const PageEntry &page : PageCatalog())
+        if (!page.writeRanges.isEmpty())
+            QTest::newRow(qPrintable(page.caption))
+                << page.id
+                << blocks.value(page.id, BlockAddresses(PageWriteRanges(page.writeRanges))) << 333;
 }
 
 void TestLink::writePage()

@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -172,6 +173,7 @@ private slots:
 
     void startsNotConnected();
     void layoutOfTheMainWindow();
+    void toolsGiveWayToAnEighthTab();
     void layoutOfTheProvenancePage();
     void layoutOfTheAboutBox();
     void secondaryWindowsHoldTheirLayout();
@@ -378,17 +380,120 @@ void TestMainWindow::layoutOfTheMainWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&m));
     const QStringList rowFaults = test::tabRowFaults(m.findChild<QTabWidget *>("PageControl"));
     QVERIFY2(rowFaults.isEmpty(), qPrintable(rowFaults.join(u"; ")));
-    for (const char *tool :
-         {"btnUndo", "btnRedo", "btnCompare", "btnReport", "btnJournal", "btnChangePort"})
-        QVERIFY2(m.findChild<QAbstractButton *>(tool)->isVisible(), tool);
+    QCOMPARE(test::toolsOutOfReach(&m, {u"btnUndo"_qs, u"btnRedo"_qs, u"btnCompare"_qs,
+                                        u"btnReport"_qs, u"btnJournal"_qs, u"btnChangePort"_qs}),
+             QStringList());
 
-    const QStringList tabs = {u"Прошивка"_qs, u"Выходы"_qs, u"Шлейфы"_qs,      u"Реле"_qs,
-                              u"Ключи"_qs,    u"БСПК"_qs,   u"Пользователи"_qs};
-    QCOMPARE(m.findChild<QTabWidget *>("PageControl")->count(), tabs.size());
-    for (int i = 0; i < tabs.size(); ++i) {
-        QCOMPARE(m.findChild<QTabWidget *>("PageControl")->tabText(i), tabs[i]);
-        QCOMPARE(m.findChild<QTabWidget *>("PageControl")->widget(i), m.tab(PageId(i)));
+    // A tab per page of the catalogue, in its order.
+    const QTabWidget *tabs = m.findChild<QTabWidget *>("PageControl");
+    QCOMPARE(tabs->count(), PageCatalog().size());
+    for (const PageEntry &page : PageCatalog()) {
+        QCOMPARE(tabs->tabText(int(page.id)), page.caption);
+        QCOMPARE(tabs->widget(int(page.id)), m.tab(page.id));
     }
+}
+
+// Tabs and tools that do not fit side by side: the tools fold into one menu button, reached by
+// Tab and opened by Space, whose entries are the tools with their states and do what they do;
+// their keys still work. With the catalogue's pages again (the seven tabs leave room for the
+// tools), the row is as it was, pixel for pixel.
+void TestMainWindow::toolsGiveWayToAnEighthTab()
+{
+    Shell shell(Shell::Connected);
+    TfrmMain &m = shell.frmMain;
+    shell.openWithoutLine();
+    shell.showSettings(ImageBytes{});
+    QVERIFY(QTest::qWaitForWindowExposed(&m));
+    auto *tabs = m.findChild<QTabWidget *>("PageControl");
+    auto *toolRow = m.findChild<QWidget *>("toolRow");
+    auto *btnTools = m.findChild<QToolButton *>("btnTools");
+    auto *mnuCompare = m.findChild<QMenu *>("mnuCompare");
+    const QStringList tools = {u"btnUndo"_qs,   u"btnRedo"_qs,    u"btnCompare"_qs,
+                               u"btnReport"_qs, u"btnJournal"_qs, u"btnChangePort"_qs};
+    const auto toolsShown = [&] {
+        QStringList shown;
+        for (const QString &tool : tools)
+            if (m.findChild<QAbstractButton *>(tool)->isVisible())
+                shown << tool;
+        return shown;
+    };
+    // Folded exactly where tabs and tools side by side would overflow the row.
+    QWidget *toolButtons = m.findChild<QWidget *>("toolButtons");
+    const auto overflows = [&] {
+        return tabs->tabBar()->sizeHint().width() + toolButtons->sizeHint().width() > tabs->width();
+    };
+    QCOMPARE(btnTools->isVisible(), overflows());
+    QCOMPARE(toolsShown().isEmpty(), overflows());
+    // The row of the catalogue's pages, drawn with the focus outside it, on "Считать".
+    QWidget *outside = m.findChild<QPushButton *>("btnRead");
+    outside->setFocus(Qt::OtherFocusReason);
+    const QRect row(QPoint(0, 0), QSize(tabs->width(), tabs->tabBar()->height()));
+    const QImage pages = tabs->grab(row).toImage();
+    const QRect toolsPlace = toolRow->geometry();
+    const QStringList shownWithPages = toolsShown();
+
+    // A page more, as many as it takes for the row to overflow.
+    int added = 0;
+    while (!overflows() && added < 3)
+        tabs->addTab(new QWidget, QStringLiteral(u"Страница %1").arg(++added));
+    QVERIFY(overflows());
+    QVERIFY(btnTools->isVisible());
+    QCOMPARE(toolsShown(), QStringList());
+    const QStringList faults = test::tabRowFaults(tabs);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
+
+    // Its menu by the keyboard: the tools in their order with their states; "Сравнить…" there
+    // drops the comparison's menu from the menu button.
+    // After the last of the bottom row, where the tools would come.
+    m.findChild<QAbstractButton *>("btnWriteAll")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), btnTools);
+    QTest::keyClick(btnTools, Qt::Key_Space);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menu->objectName(), u"mnuTools"_qs);
+    QStringList entries;
+    for (QAction *action : menu->actions())
+        entries << QStringLiteral("%1 %2").arg(action->text()).arg(action->isEnabled());
+    QCOMPARE(entries, (QStringList{u"Отменить 0"_qs, u"Повторить 0"_qs, u"Сравнить… 1"_qs,
+                                   u"Отчёт… 1"_qs, u"Журнал… 1"_qs, u"Порт… 1"_qs}));
+    // On the first that can be chosen.
+    QCOMPARE(menu->activeAction(), menu->findChild<QAction *>("mniCompare"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTRY_VERIFY(mnuCompare->isVisible());
+    QCOMPARE(mnuCompare->y(), btnTools->mapToGlobal(QPoint(0, btnTools->height())).y());
+    mnuCompare->hide();
+    // Its keys as before.
+    m.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&m));
+    QTest::keyClick(&m, Qt::Key_D, Qt::ControlModifier);
+    QTRY_VERIFY(mnuCompare->isVisible());
+    mnuCompare->hide();
+
+    // The catalogue's pages again: the row as it was.
+    while (added-- > 0)
+        delete tabs->widget(tabs->count() - 1);
+    QCOMPARE(tabs->count(), PageCatalog().size());
+    QCOMPARE(toolsShown(), shownWithPages);
+    QCOMPARE(btnTools->isVisible(), overflows());
+    QCOMPARE(toolRow->geometry(), toolsPlace);
+    outside->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(tabs->grab(row).toImage(), pages);
+
+    // A font twice the size takes the room as pages more do, and gives it back.
+    const QFont font = tabs->font();
+    QFont larger = font;
+    if (font.pixelSize() > 0)
+        larger.setPixelSize(font.pixelSize() * 2);
+    else
+        larger.setPointSizeF(font.pointSizeF() * 2);
+    tabs->setFont(larger);
+    QVERIFY(btnTools->isVisible());
+    QCOMPARE(toolsShown(), QStringList());
+    tabs->setFont(font);
+    QCOMPARE(toolsShown(), shownWithPages);
+    QCOMPARE(toolRow->geometry(), toolsPlace);
+    QCOMPARE(tabs->grab(row).toImage(), pages);
 }
 
 void TestMainWindow::layoutOfTheProvenancePage()
@@ -630,13 +735,10 @@ void TestMainWindow::buttonRulesPerPageAfterLoad_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<bool>("write");
     QTest::addColumn<bool>("showHide");
-    QTest::newRow("0 Прошивка") << 0 << false << false;
-    QTest::newRow("1 Выходы") << 1 << true << false;
-    QTest::newRow("2 Шлейфы") << 2 << true << false;
-    QTest::newRow("3 Реле") << 3 << true << false;
-    QTest::newRow("4 Ключи") << 4 << true << false;
-    QTest::newRow("5 БСПК") << 5 << true << false;
-    QTest::newRow("6 Пользователи") << 6 << false << true;
+    // "Записать" where the page has something to send; "Показать" on the users page only.
+    for (const PageEntry &entry : PageCatalog())
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(int(entry.id)).arg(entry.caption)))
+            << int(entry.id) << !entry.writeRanges.isEmpty() << (entry.id == PageId::Users);
 }
 
 void TestMainWindow::buttonRulesPerPageAfterLoad()

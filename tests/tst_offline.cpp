@@ -8,6 +8,7 @@
 #include "fileCommands.h"
 #include "journalSession.h"
 #include "pageCells.h"
+#include "layoutChecks.h"
 #include "pageWidget.h"
 #include "testPrompts.h"
 #include "untChanges.h"
@@ -281,8 +282,7 @@ void TestOffline::withoutAPanelTheFilesAreWorkedOn()
     dlgOpen->done(QDialog::Accepted);
     QCOMPARE(errors, QStringList());
     QVERIFY(shell.tabs()->isVisible());
-    QVERIFY(shell.find<QToolButton>("btnReport")->isVisible());
-    QVERIFY(shell.find<QToolButton>("btnCompare")->isVisible());
+    QCOMPARE(test::toolsOutOfReach(&m, {u"btnReport"_qs, u"btnCompare"_qs}), QStringList());
     QCOMPARE(m.windowTitle(), u"office.kls[*] — КЛИРО Конфигуратор (без прибора)"_qs);
     QVERIFY(!m.isWindowModified());
     QVERIFY(!shell.tabTexts().join(u'|').contains(u'*'));
@@ -671,20 +671,23 @@ void TestOffline::keysWorkAnywhereInTheWindow()
     QWidget *cell = m.page(PageId::Loops)->shownCell(0, ColumnId::atCell(0));
     QVERIFY(cell);
     cell->setFocus();
-    QList<PageId> visited;
-    for (int i = 0; i < PageCount; ++i) {
+    // The pages in the catalogue's order, from the one after "Шлейфы" round to "Шлейфы".
+    const QList<PageEntry> &pages = PageCatalog();
+    const qsizetype loops = int(PageId::Loops);
+    QList<PageId> visited, expected;
+    for (qsizetype i = 1; i <= pages.size(); ++i) {
         shell.keys(Qt::CTRL | Qt::Key_Tab);
         visited << m.currentPage();
+        expected << pages[(loops + i) % pages.size()].id;
     }
-    QCOMPARE(visited,
-             (QList<PageId>{PageId::Relays, PageId::Switches, PageId::Communicator, PageId::Users,
-                            PageId::Provenance, PageId::Outputs, PageId::Loops}));
+    QCOMPARE(visited, expected);
     shell.keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab);
-    QCOMPARE(m.currentPage(), PageId::Outputs);
+    QCOMPARE(m.currentPage(), pages[loops - 1].id);
     shell.keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab); // as the keyboard sends it
-    QCOMPARE(m.currentPage(), PageId::Provenance);
+    QCOMPARE(m.currentPage(), pages.first().id);
+    // Back from the first page to the last.
     shell.keys(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab);
-    QCOMPARE(m.currentPage(), PageId::Users);
+    QCOMPARE(m.currentPage(), pages.last().id);
 
     // F1: the help.
     shell.keys(Qt::Key_F1);

@@ -8,6 +8,7 @@
 
 using namespace kliro;
 using namespace kliro::test;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(kliro::PageId)
 
@@ -74,11 +75,15 @@ void TestCatalog::pagesInTabOrder()
 {
     const QList<PageEntry> &pages = PageCatalog();
     QCOMPARE(pages.size(), PageCount);
+    QStringList captions;
     for (int i = 0; i < PageCount; ++i) {
         QCOMPARE(int(pages[i].id), i);
-        QVERIFY(!pages[i].caption.isEmpty());
         QCOMPARE(&CatalogEntry(PageId(i)), &pages[i]);
+        captions << pages[i].caption;
     }
+    // The tabs as the technician reads them; every other test takes the pages from here.
+    QCOMPARE(captions, (QStringList{u"Прошивка"_s, u"Выходы"_s, u"Шлейфы"_s, u"Реле"_s, u"Ключи"_s,
+                                    u"БСПК"_s, u"Пользователи"_s}));
     // Every codec belongs to a page that "Записать" sends, or to a page with nothing to write
     // and no encoder.
     for (const PageCodec &codec : PageCodecs())
@@ -89,13 +94,10 @@ void TestCatalog::writablePages_data()
 {
     QTest::addColumn<PageId>("page");
     QTest::addColumn<bool>("writable");
-    QTest::newRow("Прошивка") << PageId::Provenance << false;
-    QTest::newRow("Выходы") << PageId::Outputs << true;
-    QTest::newRow("Шлейфы") << PageId::Loops << true;
-    QTest::newRow("Реле") << PageId::Relays << true;
-    QTest::newRow("Ключи") << PageId::Switches << true;
-    QTest::newRow("БСПК") << PageId::Communicator << true;
-    QTest::newRow("Пользователи") << PageId::Users << false;
+    // "Записать" sends every page but these two.
+    const QList<PageId> readOnly = {PageId::Provenance, PageId::Users};
+    for (const PageEntry &page : PageCatalog())
+        QTest::newRow(qPrintable(page.caption)) << page.id << !readOnly.contains(page.id);
 }
 
 void TestCatalog::writablePages()

@@ -14,6 +14,7 @@ using namespace kliro;
 using namespace kliro::test;
 
 Q_DECLARE_METATYPE(kliro::PageId)
+Q_DECLARE_METATYPE(QList<kliro::AddressRange>)
 
 namespace {
 
@@ -89,6 +90,9 @@ class TestMirror : public QObject
     Q_OBJECT
 
 private slots:
+    void blocksAreThoseTheRangesTouch_data();
+    void blocksAreThoseTheRangesTouch();
+    void everyPageWriteCarriesItsRangesWhole();
     void pageWriteChangesOnlyItsPage_data();
     void pageWriteChangesOnlyItsPage();
     void writeAllKeepsByte335();
@@ -112,6 +116,65 @@ private slots:
     void panelChangedInWords_data();
     void panelChangedInWords();
 };
+
+// The rule every write and read follows: a range moves the 8-byte blocks it touches, counted
+// from its first address as the range is given, the last byte included.
+void TestMirror::blocksAreThoseTheRangesTouch_data()
+{
+    QTest::addColumn<QList<AddressRange>>("ranges");
+    QTest::addColumn<QList<int>>("blocks");
+    QTest::newRow("Выходы") << CatalogEntry(PageId::Outputs).writeRanges << QList<int>{320};
+    QTest::newRow("Шлейфы") << CatalogEntry(PageId::Loops).writeRanges << range(32, 88);
+    QTest::newRow("Реле") << CatalogEntry(PageId::Relays).writeRanges
+                          << QList<int>{32, 40, 48, 56, 96};
+    QTest::newRow("Ключи") << CatalogEntry(PageId::Switches).writeRanges
+                           << range(104, 128) + range(256, 312);
+    QTest::newRow("БСПК") << CatalogEntry(PageId::Communicator).writeRanges
+                          << QList<int>{148, 156, 164, 172, 180};
+    QTest::newRow("Записать все") << WriteAllRanges() << range(32, 176) + range(256, 328);
+    QTest::newRow("the checksum's block") << QList<AddressRange>{{328, 333}} << QList<int>{328};
+    QTest::newRow("Считать") << QList<AddressRange>{{0, 334}} << range(0, 328);
+    QTest::newRow("one byte") << QList<AddressRange>{{151, 151}} << QList<int>{151};
+    QTest::newRow("one byte at 0") << QList<AddressRange>{{0, 0}} << QList<int>{0};
+    QTest::newRow("last byte starts a block")
+        << QList<AddressRange>{{96, 104}} << QList<int>{96, 104};
+    QTest::newRow("two one-byte ranges")
+        << QList<AddressRange>{{40, 40}, {320, 320}} << QList<int>{40, 320};
+}
+
+void TestMirror::blocksAreThoseTheRangesTouch()
+{
+    QFETCH(QList<AddressRange>, ranges);
+    QFETCH(QList<int>, blocks);
+    QCOMPARE(BlockAddresses(ranges), blocks);
+}
+
+// Whatever page the catalogue holds: "Записать" there moves every byte of its ranges and no
+// block that misses them, and the checksum's block last.
+void TestMirror::everyPageWriteCarriesItsRangesWhole()
+{
+    for (const PageEntry &page : PageCatalog()) {
+        if (page.writeRanges.isEmpty())
+            continue;
+        const QList<AddressRange> ranges = PageWriteRanges(page.writeRanges);
+        const QList<int> blocks = BlockAddresses(ranges);
+        QCOMPARE(blocks.last(), ChecksumBlockAddress);
+        for (const AddressRange &range : page.writeRanges)
+            for (int address = range.first; address <= range.last; ++address)
+                QVERIFY2(std::any_of(blocks.begin(), blocks.end(),
+                                     [address](int block) {
+                                         return address >= block && address < block + BlockSize;
+                                     }),
+                         qPrintable(page.caption + u' ' + QString::number(address)));
+        for (const int block : blocks)
+            QVERIFY2(std::any_of(ranges.begin(), ranges.end(),
+                                 [block](const AddressRange &range) {
+                                     return range.first <= block + BlockSize - 1 &&
+                                            block <= range.last;
+                                 }),
+                     qPrintable(page.caption + u' ' + QString::number(block)));
+    }
+}
 
 void TestMirror::pageWriteChangesOnlyItsPage_data()
 {

@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
@@ -143,6 +144,22 @@ struct Program : test::SampleProgram
     QAbstractButton *button(const char *name) const
     {
         return frmMain.findChild<QAbstractButton *>(QLatin1StringView(name));
+    }
+    // A tool of the tab row clicked where it shows: its button, or, folded into "Ещё" where
+    // the tabs leave no room, its entry in that menu.
+    void clickTool(const char *name)
+    {
+        QAbstractButton *tool = button(name);
+        QWidget *shown = tool->isVisible() ? tool : button("btnTools");
+        pageArea()->ensureWidgetVisible(shown);
+        clickAt(shown, shown->rect().center());
+        if (shown == tool)
+            return;
+        QTRY_VERIFY(frmMain.findChild<QMenu *>(u"mnuTools"_qs)->isVisible());
+        auto *menu = frmMain.findChild<QMenu *>(u"mnuTools"_qs);
+        QAction *entry = menu->findChild<QAction *>(u"mni"_qs + QLatin1StringView(name).mid(3));
+        QVERIFY(entry);
+        clickAt(menu, menu->actionGeometry(entry).center());
     }
 };
 
@@ -401,9 +418,7 @@ void TestScreen::journalWindowBesideTheMainWindow()
 {
     Program p;
     // The tool in view, where the window is narrower than its pages (Ctrl+J works all the same).
-    QAbstractButton *journalTool = p.button("btnJournal");
-    p.pageArea()->ensureWidgetVisible(journalTool);
-    clickAt(journalTool, journalTool->rect().center());
+    p.clickTool("btnJournal");
     QTRY_VERIFY(p.frmMain.frmJournal && p.frmMain.frmJournal->isVisible());
     TfrmJournal *window = p.frmMain.frmJournal.get();
     QVERIFY(QTest::qWaitForWindowExposed(window));

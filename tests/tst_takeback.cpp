@@ -4,6 +4,7 @@
 #include "loopPicker.h"
 #include "switchPicker.h"
 #include "takeBack.h"
+#include "testImages.h"
 #include "untPanelSim.h"
 
 #include <QTest>
@@ -94,6 +95,8 @@ class TestTakeBack : public QObject
     Q_OBJECT
 
 private slots:
+    void everyPageTakesBackItsOwn_data();
+    void everyPageTakesBackItsOwn();
     void pageComesBack_data();
     void pageComesBack();
     void oneCellOnly();
@@ -103,6 +106,53 @@ private slots:
     void namesInWords_data();
     void namesInWords();
 };
+
+// Whatever page the catalogue holds: what "Записать" there can change, taking the page back can
+// undo; taking it back brings some of another panel's values and leaves every other page as
+// it was; a page that writes nothing takes nothing.
+void TestTakeBack::everyPageTakesBackItsOwn_data()
+{
+    QTest::addColumn<PageId>("page");
+    for (const PageEntry &page : PageCatalog())
+        QTest::newRow(qPrintable(page.caption)) << page.id;
+}
+
+void TestTakeBack::everyPageTakesBackItsOwn()
+{
+    QFETCH(PageId, page);
+    const PageEntry &entry = CatalogEntry(page);
+    QCOMPARE(entry.takeCells != nullptr, !entry.writeRanges.isEmpty());
+    const QList<ImageBytes> images = test::catalogImages();
+    bool taken = false; // something came back from one of the panels
+    for (qsizetype i = 0; i + 1 < images.size(); ++i) {
+        SharedData shown;
+        test::decodeQuietly(shown, images[i]);
+        SharedData other;
+        test::decodeQuietly(other, images[i + 1]);
+        const auto elsewhere = [page](const QList<ShownDifference> &differences) {
+            QStringList texts;
+            for (const ShownDifference &difference : differences)
+                if (difference.page != page)
+                    texts << DifferenceLine(difference);
+            return texts;
+        };
+        const QList<ShownDifference> before = ShownDifferences(shown, other, true);
+        const qsizetype onPage = PageDifferences(shown, other, page).size();
+        const ImageBytes image = shown.SettingsImage;
+
+        const qsizetype left = TakePage(shown, other, page).size();
+        QVERIFY(left <= onPage);
+
+        QCOMPARE(elsewhere(ShownDifferences(shown, other, true)), elsewhere(before));
+        if (entry.takeCells) {
+            taken = taken || left < onPage;
+        } else {
+            QCOMPARE(lines(ShownDifferences(shown, other, true)), lines(before));
+            QVERIFY(shown.SettingsImage == image);
+        }
+    }
+    QCOMPARE(taken, entry.takeCells != nullptr);
+}
 
 // Each edit, then its page taken back: nothing differs any more, the image a write would send is
 // the panel's, and no byte was set but through the pages' codecs and the pickers' store.

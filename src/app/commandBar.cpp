@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -92,7 +93,7 @@ struct CommandEntry
     Arrow arrow = Arrow::None;     // a tool shown by its icon
 };
 
-constexpr int ToolRow = -1;
+constexpr int InToolRow = -1;
 
 // The compare and report tools check for settings themselves: they show only with the pages.
 const std::array<CommandEntry, CommandCount> &Commands()
@@ -132,25 +133,25 @@ const std::array<CommandEntry, CommandCount> &Commands()
          "btnUndo",
          u"Отменить",
          u"Отменить: правок нет",
-         ToolRow,
+         InToolRow,
          Qt::CTRL | Qt::Key_Z,
          undoable,
          always,
          {},
          Arrow::Back},
-        {Command::Redo, "btnRedo", u"Повторить", u"Повторить: отмененных правок нет", ToolRow,
+        {Command::Redo, "btnRedo", u"Повторить", u"Повторить: отмененных правок нет", InToolRow,
          Qt::CTRL | Qt::Key_Y, redoable, always, Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Arrow::Forward},
         {Command::Compare, "btnCompare", u"Сравнить…",
-         u"Сравнить показанные настройки с прибором или файлом", ToolRow, Qt::CTRL | Qt::Key_D,
+         u"Сравнить показанные настройки с прибором или файлом", InToolRow, Qt::CTRL | Qt::Key_D,
          always},
         {Command::Report, "btnReport", u"Отчёт…",
-         u"Сохранить отчёт о настройках для печати (PDF или HTML)", ToolRow, Qt::CTRL | Qt::Key_P,
+         u"Сохранить отчёт о настройках для печати (PDF или HTML)", InToolRow, Qt::CTRL | Qt::Key_P,
          always},
         {Command::Journal, "btnJournal", u"Журнал…",
-         u"Журнал передач с прибором: кто, когда и что считал или записал", ToolRow,
+         u"Журнал передач с прибором: кто, когда и что считал или записал", InToolRow,
          Qt::CTRL | Qt::Key_J, connected},
         {Command::ChangePort, "btnChangePort", u"Порт…",
-         u"Сменить порт: выбрать другой порт или работать без прибора", ToolRow,
+         u"Сменить порт: выбрать другой порт или работать без прибора", InToolRow,
          Qt::CTRL | Qt::SHIFT | Qt::Key_P, connected},
     }};
     return commands;
@@ -158,21 +159,99 @@ const std::array<CommandEntry, CommandCount> &Commands()
 
 } // namespace
 
+ToolRow::ToolRow(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("toolRow"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 2, 2);
+    layout->setSpacing(0);
+    tools = new QWidget(this);
+    tools->setObjectName(QStringLiteral("toolButtons"));
+    auto *row = new QHBoxLayout(tools);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    layout->addWidget(tools);
+
+    btnTools = new QToolButton(this);
+    btnTools->setObjectName(QStringLiteral("btnTools"));
+    btnTools->setText(QStringLiteral(u"Ещё"));
+    btnTools->setToolTip(
+        QStringLiteral(u"Отменить, повторить, сравнить, отчёт, журнал, порт: рядом с вкладками "
+                       u"им нет места"));
+    btnTools->setFocusPolicy(Qt::StrongFocus);
+    btnTools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    mnuTools = new QMenu(btnTools);
+    mnuTools->setObjectName(QStringLiteral("mnuTools"));
+    mnuTools->setToolTipsVisible(true);
+    // Dropped from the button, not the button's own menu, whose arrow would take room the
+    // row has not got; a click or Space opens it, on its first entry that can be chosen.
+    connect(btnTools, &QToolButton::clicked, this, [this] {
+        fillMenu();
+        mnuTools->popup(btnTools->mapToGlobal(QPoint(0, btnTools->height())));
+        for (QAction *action : mnuTools->actions())
+            if (action->isEnabled()) {
+                mnuTools->setActiveAction(action);
+                break;
+            }
+    });
+    btnTools->hide();
+    layout->addWidget(btnTools);
+}
+
+void ToolRow::addTool(QToolButton *tool)
+{
+    tool->setParent(tools);
+    tools->layout()->addWidget(tool);
+}
+
+int ToolRow::wholeWidth() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    return tools->sizeHint().width() + margins.left() + margins.right();
+}
+
+void ToolRow::setFolded(bool folded)
+{
+    if (folded == folded_)
+        return;
+    folded_ = folded;
+    tools->setVisible(!folded);
+    btnTools->setVisible(folded);
+    updateGeometry();
+}
+
+const QWidget *ToolRow::placeOf(const QWidget *tool) const
+{
+    if (folded_)
+        return btnTools;
+    return tool;
+}
+
+void ToolRow::fillMenu()
+{
+    // Made anew each time, from the tools as they stand: their state follows the window's.
+    mnuTools->clear();
+    for (QToolButton *tool : tools->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+        const QString caption =
+            tool->accessibleName().isEmpty() ? tool->text() : tool->accessibleName();
+        QAction *action = mnuTools->addAction(tool->icon(), caption, tool, &QToolButton::click);
+        action->setObjectName(QStringLiteral("mni") + tool->objectName().mid(3));
+        action->setToolTip(tool->toolTip());
+        action->setEnabled(tool->isEnabled());
+    }
+}
+
 CommandBar::CommandBar(QWidget *window) : QObject(window)
 {
     // The tools lie in the free end of the tab row: they move none of the panel's own
     // controls.
-    tools = new QWidget(window);
-    tools->setObjectName(QStringLiteral("toolRow"));
-    auto *layout = new QHBoxLayout(tools);
-    layout->setContentsMargins(0, 0, 2, 2);
-    layout->setSpacing(4);
+    tools = new ToolRow(window);
     for (const CommandEntry &entry : Commands()) {
         const QString caption = QString::fromUtf16(entry.caption);
         const QString hint = QString::fromUtf16(entry.hint);
         QAbstractButton *button = nullptr;
-        if (entry.left == ToolRow) {
-            auto *tool = new QToolButton(tools);
+        if (entry.left == InToolRow) {
+            auto *tool = new QToolButton;
             tool->setText(caption);
             tool->setFocusPolicy(Qt::StrongFocus);
             tool->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -181,7 +260,7 @@ CommandBar::CommandBar(QWidget *window) : QObject(window)
                 tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
                 tool->setAccessibleName(caption);
             }
-            layout->addWidget(tool);
+            tools->addTool(tool);
             button = tool;
         } else {
             auto *push = new QPushButton(caption, window);
@@ -196,7 +275,7 @@ CommandBar::CommandBar(QWidget *window) : QObject(window)
         connect(button, &QAbstractButton::clicked, this,
                 [this, command = entry.command] { emit triggered(command); });
         buttons[size_t(entry.command)] = button;
-        if (entry.left == ToolRow)
+        if (entry.left == InToolRow)
             setHint(entry.command, hint);
         if (entry.keys.key() != Qt::Key_unknown) {
             auto *action = new QAction(window);
@@ -208,7 +287,7 @@ CommandBar::CommandBar(QWidget *window) : QObject(window)
             // The keys do what the button does, when the button could be pressed; a tool
             // checks for itself (its row shows only with the pages).
             connect(action, &QAction::triggered, this,
-                    [this, command = entry.command, tool = entry.left == ToolRow] {
+                    [this, command = entry.command, tool = entry.left == InToolRow] {
                         QAbstractButton *pressed = this->button(command);
                         if (pressed->isEnabled() && (tool || !pressed->isHidden()))
                             emit triggered(command);

@@ -8,8 +8,11 @@
 #include <QObject>
 #include <array>
 
+#include <QWidget>
+
 class QAbstractButton;
-class QWidget;
+class QMenu;
+class QToolButton;
 
 namespace kliro {
 
@@ -45,6 +48,32 @@ struct CommandState
     bool canRedo = false;
 };
 
+// The tools in the free end of the tab row: a button each while the row has room for them
+// beside the tabs; folded, one button "Ещё" whose menu holds them all, with their captions,
+// hints and enabled states.
+class ToolRow : public QWidget
+{
+public:
+    explicit ToolRow(QWidget *parent);
+
+    void addTool(QToolButton *tool);
+    // The row's width with every tool shown, whether folded or not.
+    int wholeWidth() const;
+    bool folded() const { return folded_; }
+    void setFolded(bool folded);
+    QToolButton *menuButton() const { return btnTools; }
+    // Where `tool` shows: itself, or the menu button while the tools are folded.
+    const QWidget *placeOf(const QWidget *tool) const;
+
+private:
+    QWidget *tools;        // the tools side by side
+    QToolButton *btnTools; // shown instead, when folded
+    QMenu *mnuTools;
+    bool folded_ = false;
+
+    void fillMenu();
+};
+
 class CommandBar : public QObject
 {
     Q_OBJECT
@@ -56,7 +85,7 @@ public:
     explicit CommandBar(QWidget *window);
 
     QAbstractButton *button(Command command) const { return buttons[size_t(command)]; }
-    QWidget *toolRow() const { return tools; }
+    ToolRow *toolRow() const { return tools; }
 
     // Every button enabled and shown as its rule says for `state`.
     void apply(const CommandState &state);
@@ -71,7 +100,7 @@ signals:
 
 private:
     std::array<QAbstractButton *, CommandCount> buttons{};
-    QWidget *tools;
+    ToolRow *tools;
     Bevel *bvl2; // the line before the users page's button
 };
 

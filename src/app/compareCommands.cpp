@@ -1,5 +1,7 @@
 #include "compareCommands.h"
 
+#include "commandBar.h"
+
 #include "panelMirror.h"
 #include "untCompare.h"
 #include "untLink.h"
@@ -12,9 +14,11 @@ namespace kliro {
 
 using namespace Qt::StringLiterals;
 
-CompareCommands::CompareCommands(QAbstractButton *button, const SharedData &data, DeviceLink &link,
-                                 const QSerialPort &port, TfrmCompare &window)
-    : QObject(button), button(button), data(data), link(link), port(port), frmCompare(window)
+CompareCommands::CompareCommands(QAbstractButton *button, const ToolRow &tools,
+                                 const SharedData &data, DeviceLink &link, const QSerialPort &port,
+                                 TfrmCompare &window)
+    : QObject(button), button(button), tools(tools), data(data), link(link), port(port),
+      frmCompare(window)
 {
     // The menu drops from the button; not the button's own menu, whose arrow would cover the
     // caption in so small a button.
@@ -44,9 +48,10 @@ CompareCommands::CompareCommands(QAbstractButton *button, const SharedData &data
 
 void CompareCommands::showMenu()
 {
-    if (!data.dataPresent || !button->isVisible())
+    const QWidget *from = tools.placeOf(button);
+    if (!data.dataPresent || !from->isVisible())
         return;
-    mnuCompare->popup(button->mapToGlobal(QPoint(0, button->height())));
+    mnuCompare->popup(from->mapToGlobal(QPoint(0, from->height())));
     mnuCompare->setActiveAction(actCompareWithPanel);
 }
 

@@ -18,15 +18,17 @@ namespace kliro {
 
 class DeviceLink;
 class TfrmCompare;
+class ToolRow;
 
 class CompareCommands : public QObject
 {
     Q_OBJECT
 
 public:
-    // The menu drops from `button`, the comparison shows in `window`.
-    CompareCommands(QAbstractButton *button, const SharedData &data, DeviceLink &link,
-                    const QSerialPort &port, TfrmCompare &window);
+    // The menu drops from `button`, or from the tools' menu button of `tools` where the tools
+    // are folded into it; the comparison shows in `window`.
+    CompareCommands(QAbstractButton *button, const ToolRow &tools, const SharedData &data,
+                    DeviceLink &link, const QSerialPort &port, TfrmCompare &window);
 
     // "Сравнить…": the menu, where there are settings to compare and the button shows.
     void showMenu();
@@ -55,6 +57,7 @@ private:
     QString panelNote() const;
 
     QAbstractButton *button;
+    const ToolRow &tools;
     const SharedData &data;
     DeviceLink &link;
     const QSerialPort &port;

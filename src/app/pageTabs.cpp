@@ -1,5 +1,6 @@
 #include "pageTabs.h"
 
+#include "commandBar.h"
 #include "pageWidget.h"
 #include "pageWidgets.h"
 #include "untChanges.h"
@@ -73,7 +74,7 @@ PageTabs::PageTabs(SharedData &data, QWidget *parent) : QTabWidget(parent), data
         tab->setObjectName(PageTabName(page.id));
         auto *layout = new QVBoxLayout(tab);
         layout->setContentsMargins(0, 0, 0, 0);
-        tabBar()->setTabData(addTab(tab, page.caption), page.caption);
+        addTab(tab, page.caption);
         tabs[size_t(page.id)] = tab;
     }
     tabBar()->installEventFilter(this);
@@ -117,6 +118,64 @@ void PageTabs::showTabMenu(int index, const QPoint &place)
     takePage->setEnabled(!marks[size_t(id)].isEmpty());
     mnuTab->popup(place);
     mnuTab->setActiveAction(takePage);
+}
+
+void PageTabs::setTools(ToolRow *row)
+{
+    tools = row;
+    setCornerWidget(row, Qt::TopRightCorner);
+    fitTools();
+}
+
+void PageTabs::fitTools()
+{
+    if (!tools)
+        return;
+    // Every tab at its full width, and the tools beside them where there is room; the tab
+    // bar is measured as its tabs want it, never as the room left squeezes it.
+    const bool fold = tabBar()->sizeHint().width() + tools->wholeWidth() > width();
+    if (fold == tools->folded())
+        return;
+    tools->setFolded(fold);
+    // The tabs and the tools placed again at once, as the tab widget places them.
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &relayout);
+}
+
+void PageTabs::changeEvent(QEvent *event)
+{
+    QTabWidget::changeEvent(event);
+    // Another font or style measures the tabs and the tools anew.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitTools();
+}
+
+void PageTabs::resizeEvent(QResizeEvent *event)
+{
+    fitTools();
+    QTabWidget::resizeEvent(event);
+}
+
+void PageTabs::showEvent(QShowEvent *event)
+{
+    fitTools();
+    QTabWidget::showEvent(event);
+}
+
+void PageTabs::tabInserted(int index)
+{
+    QTabWidget::tabInserted(index);
+    // The caption without its mark, which the tab keeps room for; the caption told again, so
+    // that a bar already shown measures the tab anew.
+    tabBar()->setTabData(index, tabText(index));
+    tabBar()->setTabText(index, tabText(index));
+    fitTools();
+}
+
+void PageTabs::tabRemoved(int index)
+{
+    QTabWidget::tabRemoved(index);
+    fitTools();
 }
 
 PageWidget *PageTabs::page(PageId id)

@@ -14,6 +14,7 @@ class QMenu;
 namespace kliro {
 
 class PageWidget;
+class ToolRow;
 
 class PageTabs : public QTabWidget
 {
@@ -33,6 +34,10 @@ public:
     // The widgets made so far, in tab order.
     QList<PageWidget *> pages() const;
 
+    // The tools in the free end of the tab row: shown whole while they fit beside every tab,
+    // folded into one menu button while they do not (a page more, a larger font).
+    void setTools(ToolRow *tools);
+
     // Renders every page made from its working copy.
     void refreshPages();
     // Marks these cells of page `id` as differing from the panel (or the file), and says so on
@@ -47,12 +52,20 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void tabInserted(int index) override;
+    void tabRemoved(int index) override;
 
 private:
     SharedData &data;
     std::array<QWidget *, PageCount> tabs{};
     std::array<PageWidget *, PageCount> pages_{};
     std::array<QList<CellAt>, PageCount> marks;
+
+    ToolRow *tools = nullptr;
+    void fitTools();
 
     // A tab's menu, at `place` on the screen.
     void showTabMenu(int index, const QPoint &place);

@@ -35,6 +35,7 @@
 #include <QSerialPort>
 #include <QStyle>
 #include <QTime>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QWindow>
 #include <algorithm>
@@ -188,6 +189,8 @@ void TfrmMain::chainButtonsAfterPages()
         setTabOrder(previous, button);
         previous = button;
     }
+    // The tools' menu, where they are folded into it, comes where they would.
+    setTabOrder(previous, commands->toolRow()->menuButton());
 }
 
 void TfrmMain::historyApplied(PageId shownPage)
@@ -254,8 +257,8 @@ void TfrmMain::createWindows()
         showPage(page);
         activateWindow();
     });
-    compare = new CompareCommands(commands->button(Command::Compare), data, *link, *vcComPort,
-                                  *frmCompare);
+    compare = new CompareCommands(commands->button(Command::Compare), *commands->toolRow(), data,
+                                  *link, *vcComPort, *frmCompare);
     connect(compare, &CompareCommands::done, this, &TfrmMain::showStatus);
 }
 

@@ -94,7 +94,7 @@ void TfrmMain::createControls()
     SetTextColour(lblFingerprint, Colors::navy);
 
     // The tools show only with the pages, when there are settings to compare or print.
-    PageControl->setCornerWidget(commands->toolRow(), Qt::TopRightCorner);
+    PageControl->setTools(commands->toolRow());
 }
 
 void TfrmMain::showStatus(const QString &done, const QString &detail)

@@ -60,7 +60,7 @@ QList<int> BlockAddresses(const QList<AddressRange> &ranges)
 {
     QList<int> blocks;
     for (const AddressRange &range : ranges)
-        for (int block = range.first; block < range.last; block += BlockSize)
+        for (int block = range.first; block <= range.last; block += BlockSize)
             blocks << block;
     return blocks;
 }

@@ -64,8 +64,9 @@ private:
     bool inconsistent = false;
 };
 
-// The addresses of the blocks that move the ranges, in order (a range from `first` in steps of
-// 8 for as long as the block starts before `last`).
+// The addresses of the blocks that move the ranges, in order: the 8-byte blocks a range
+// touches, from `first` in steps of 8 for as long as the block starts at or before `last`, so
+// a one-byte range moves its block and the last byte of a range is always carried.
 QList<int> BlockAddresses(const QList<AddressRange> &ranges);
 
 // What "Записать" on a page sends: the page's ranges, then the checksum's block unless one of

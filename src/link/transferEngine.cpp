@@ -150,7 +150,7 @@ void TransferEngine::readAdvance()
     qint32 &start = transferPlan.start[transferPlan.current];
     start += BlockSize;
     emit progress(start);
-    if (start < transferPlan.end[transferPlan.current]) {
+    if (start <= transferPlan.end[transferPlan.current]) {
         sendFrame(ReadRequest(start));
     } else if (transferPlan.current < transferPlan.count) {
         ++transferPlan.current;
@@ -175,7 +175,7 @@ void TransferEngine::writeAdvance()
     start += BlockSize;
     emit blockConfirmed(block);
     emit progress(start);
-    if (start < transferPlan.end[transferPlan.current]) {
+    if (start <= transferPlan.end[transferPlan.current]) {
         sendWriteBlock();
     } else if (transferPlan.current < transferPlan.count) {
         ++transferPlan.current;

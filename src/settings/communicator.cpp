@@ -362,4 +362,23 @@ QStringList CommunicatorChangeChecks(const CommunicatorWorkingCopy &before,
     return lines;
 }
 
+bool CommunicatorTakeCells(CommunicatorWorkingCopy &mine, const CommunicatorWorkingCopy &theirs,
+                           int item, const QList<int> &cells)
+{
+    if (item >= 0 && item < CommunicatorRowCount) {
+        const auto row = CommunicatorRow(item);
+        return cells.contains(int(CommunicatorColumn::Value)) &&
+               mine.choose(row, theirs.row(row).code);
+    }
+    const int field = item - CommunicatorRowCount;
+    if (field < 0 || field >= PhoneFieldCount)
+        return false;
+    bool changed = false;
+    for (int entry = 0; entry < PhoneEntryCount; ++entry)
+        if (cells.contains(entry))
+            changed =
+                mine.choosePhoneField(entry, field, theirs.phoneText(entry, field)) || changed;
+    return changed;
+}
+
 } // namespace kliro

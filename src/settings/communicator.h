@@ -170,4 +170,11 @@ QList<ShownItem> CommunicatorShownItems(const CommunicatorWorkingCopy &page);
 QStringList CommunicatorChangeChecks(const CommunicatorWorkingCopy &before,
                                      const CommunicatorWorkingCopy &after);
 
+// Taking back from other settings: a settings row's value (CommunicatorColumn::Value) chosen as
+// theirs, the modem's choice bringing its rule with it; or, for item CommunicatorRowCount +
+// field, the entries `cells` of one phone field typed as theirs. Returns whether the page
+// changed.
+bool CommunicatorTakeCells(CommunicatorWorkingCopy &mine, const CommunicatorWorkingCopy &theirs,
+                           int item, const QList<int> &cells);
+
 } // namespace kliro

@@ -198,4 +198,29 @@ QString HeldItemHint(const LoopChecks &checks, const ImageBytes &image, LoopPick
     return {};
 }
 
+bool TakeLoopBinding(ImageBytes &image, BindingTables &bindings, QString &label,
+                     const ImageBytes &theirImage, const BindingTables &theirBindings,
+                     const QString &theirLabel, LoopPickerRow row)
+{
+    LoopChecks mine;
+    LoadChecks(mine, image, bindings, row);
+    LoopChecks theirs;
+    LoadChecks(theirs, theirImage, theirBindings, row);
+    const bool exclusive = row.mode == LoopPickerMode::Exclusive;
+    for (int item = 0; item < LoopCount; ++item)
+        if (!exclusive || mine.items[size_t(item)].enabled)
+            mine.items[size_t(item)].checked = theirs.items[size_t(item)].checked;
+    ApplyOkRule(mine, row.mode);
+    if (!mine.okEnabled)
+        return false;
+    bool changed = StoreChecks(image, bindings, row, mine, label);
+    // The decoder words a pair of "И" loops in the panel's own order ("8, 3", "нет"); where the
+    // same loops are bound, the label says it as the other side does.
+    if (row.mode == LoopPickerMode::Pair && mine.checkedNumbers() == theirs.checkedNumbers()) {
+        changed = changed || label != theirLabel;
+        label = theirLabel;
+    }
+    return changed;
+}
+
 } // namespace kliro

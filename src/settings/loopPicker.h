@@ -72,6 +72,15 @@ bool StoreChecks(ImageBytes &image, BindingTables &bindings, LoopPickerRow row,
 QString HeldItemHint(const LoopChecks &checks, const ImageBytes &image, LoopPickerRow row,
                      int item);
 
+// Takes row `row` from other settings as the picker would store it there: the technician's
+// checks are theirs (`theirImage`, `theirBindings`), on the items the picker lets the
+// technician change here; a pair the rules refuse is not taken. A pair of "И" loops that
+// binds the same loops is worded as `theirLabel` words it (the panel's own order, "8, 3").
+// Returns whether the row, the image or `label` changed.
+bool TakeLoopBinding(ImageBytes &image, BindingTables &bindings, QString &label,
+                     const ImageBytes &theirImage, const BindingTables &theirBindings,
+                     const QString &theirLabel, LoopPickerRow row);
+
 // What the decoders do to show a row: LoadChecks, then StoreChecks, without a window. The row
 // stays as it was (a flag row comes back as 0s and 1s); its label gets its text.
 void RenderLoopBinding(const ImageBytes &image, BindingTables &bindings, LoopPickerRow row,

@@ -320,4 +320,28 @@ QStringList LoopsChangeChecks(const LoopsWorkingCopy &before, const LoopsWorking
     return CheckLines(LoopColumns(), titles, before, after, after, rules);
 }
 
+bool LoopsTakableCell(int cell)
+{
+    return cell != int(LoopColumn::Norm);
+}
+
+bool LoopsTakeCells(LoopsWorkingCopy &mine, const LoopsWorkingCopy &theirs, int loop,
+                    const QList<int> &cells)
+{
+    if (loop < 0 || loop >= LoopCount)
+        return false;
+    const LoopCells &from = theirs.loops[size_t(loop)];
+    const auto has = [&](LoopColumn column) { return cells.contains(int(column)); };
+    bool changed = false;
+    if (has(LoopColumn::Mode))
+        changed = mine.chooseMode(loop, from.mode) || changed;
+    if (from.delaysEnabled) {
+        if (has(LoopColumn::EntryDelay))
+            changed = mine.chooseEntryDelay(loop, from.entryDelay) || changed;
+        if (has(LoopColumn::ExitDelay))
+            changed = mine.chooseExitDelay(loop, from.exitDelay) || changed;
+    }
+    return changed;
+}
+
 } // namespace kliro

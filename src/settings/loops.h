@@ -121,4 +121,11 @@ QString LoopListText(const QList<int> &numbers);
 // norm is the panel's measurement, never written: a new one calls for no check.
 QStringList LoopsChangeChecks(const LoopsWorkingCopy &before, const LoopsWorkingCopy &after);
 
+// Taking back from other settings: cells `cells` (LoopColumn) of loop `loop` chosen as theirs,
+// the mode first, since becoming "Охранный" enables the delays, which are then taken. The norm
+// is what the panel measured: never taken. Returns whether the loop changed.
+bool LoopsTakableCell(int cell);
+bool LoopsTakeCells(LoopsWorkingCopy &mine, const LoopsWorkingCopy &theirs, int loop,
+                    const QList<int> &cells);
+
 } // namespace kliro

@@ -106,4 +106,11 @@ QStringList OutputsChangeChecks(const OutputsWorkingCopy &before, const OutputsW
     return CheckLines(OutputColumns(), OutputTitles(), before, after, after, rules);
 }
 
+bool OutputsTakeCells(OutputsWorkingCopy &mine, const OutputsWorkingCopy &theirs, int output,
+                      const QList<int> &cells)
+{
+    return output >= 0 && output < OutputCount && cells.contains(int(OutputColumn::Connection)) &&
+           mine.chooseConnection(output, theirs.outputs[size_t(output)].code);
+}
+
 } // namespace kliro

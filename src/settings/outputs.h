@@ -59,4 +59,9 @@ QList<ShownItem> OutputsShownItems(const OutputsWorkingCopy &outputs);
 // in the words of `after` ("Звук (З): проверить работу выхода").
 QStringList OutputsChangeChecks(const OutputsWorkingCopy &before, const OutputsWorkingCopy &after);
 
+// Taking back from other settings: output `output`'s connection chosen as theirs, when
+// `cells` name it. Returns whether the output changed.
+bool OutputsTakeCells(OutputsWorkingCopy &mine, const OutputsWorkingCopy &theirs, int output,
+                      const QList<int> &cells);
+
 } // namespace kliro

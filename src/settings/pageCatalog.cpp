@@ -44,6 +44,21 @@ QStringList checksWithImageOf(const SharedData &before, const SharedData &after)
     return Checks(before.copies.*Copy, after.copies.*Copy, after.SettingsImage, after.bindings);
 }
 
+// Taking back gets the page's working copies, and the image and the binding tables of both
+// sides where the page's pickers keep their rows there.
+template <auto Copy, auto Take>
+bool takeFrom(SharedData &shown, const SharedData &source, int item, const QList<int> &cells)
+{
+    return Take(shown.copies.*Copy, source.copies.*Copy, item, cells);
+}
+template <auto Copy, auto Take>
+bool takeWithBindingsFrom(SharedData &shown, const SharedData &source, int item,
+                          const QList<int> &cells)
+{
+    return Take(shown.copies.*Copy, shown.SettingsImage, shown.bindings, source.copies.*Copy,
+                source.SettingsImage, source.bindings, item, cells);
+}
+
 using C = WorkingCopies;
 
 const PageCodec codecs[] = {
@@ -79,32 +94,38 @@ const QList<PageEntry> &PageCatalog()
          {OutputsWriteRange},
          itemsOf<&C::outputs, OutputsShownItems>,
          OutputsColumnCaptions().value(0),
-         checksOf<&C::outputs, OutputsChangeChecks>},
+         checksOf<&C::outputs, OutputsChangeChecks>,
+         takeFrom<&C::outputs, OutputsTakeCells>},
         {PageId::Loops,
          LoopsTabCaption(),
          {LoopsWriteRange},
          itemsOf<&C::loops, LoopsShownItems>,
          LoopsColumnCaptions().value(0),
-         checksOf<&C::loops, LoopsChangeChecks>},
+         checksOf<&C::loops, LoopsChangeChecks>,
+         takeFrom<&C::loops, LoopsTakeCells>,
+         LoopsTakableCell},
         {PageId::Relays,
          RelayTabCaption(),
          {RelayLoopBitsRange, RelaySettingsRange},
          itemsOf<&C::relays, RelaysShownItems>,
          RelayColumnCaptions().value(0),
-         checksWithBindingsOf<&C::relays, RelaysChangeChecks>},
+         checksWithBindingsOf<&C::relays, RelaysChangeChecks>,
+         takeWithBindingsFrom<&C::relays, RelaysTakeCells>},
         {PageId::Switches,
          SwitchesTabCaption(),
          {SwitchSettingsRange, SwitchBindingsRange},
          itemsOf<&C::switches, SwitchesShownItems>,
          SwitchesColumnCaptions().value(0),
-         checksWithImageOf<&C::switches, SwitchesChangeChecks>},
+         checksWithImageOf<&C::switches, SwitchesChangeChecks>,
+         takeWithBindingsFrom<&C::switches, SwitchesTakeCells>},
         // The communicator's rows and phone fields stand without a caption over them.
         {PageId::Communicator,
          CommunicatorTabCaption(),
          {CommunicatorWriteRange},
          itemsOf<&C::communicator, CommunicatorShownItems>,
          QString(),
-         checksOf<&C::communicator, CommunicatorChangeChecks>},
+         checksOf<&C::communicator, CommunicatorChangeChecks>,
+         takeFrom<&C::communicator, CommunicatorTakeCells>},
         {PageId::Users,
          UsersTabCaption(),
          {},

@@ -54,6 +54,13 @@ struct PageEntry
     // What to check on the panel after its settings went from `before` to `after`: the page's
     // own rules, a line per changed item in the words of `after`; none for a page without them.
     QStringList (*changeChecks)(const SharedData &before, const SharedData &after) = nullptr;
+    // Takes cells `cells` of item `item` from `source` into `shown` through the page's own
+    // rules, as if the technician had chosen each value; returns whether `shown` changed. None
+    // for a page that edits nothing.
+    bool (*takeCells)(SharedData &shown, const SharedData &source, int item,
+                      const QList<int> &cells) = nullptr;
+    // Whether a cell of the page can be taken at all; none: every cell of a page with takeCells.
+    bool (*takableCell)(int cell) = nullptr;
 };
 
 // All seven pages, in tab order.

@@ -352,4 +352,28 @@ QStringList RelaysChangeChecks(const RelaysWorkingCopy &before, const RelaysWork
                       RelayFacts{after, afterBindings}, rules);
 }
 
+bool RelaysTakeCells(RelaysWorkingCopy &mine, ImageBytes &image, BindingTables &bindings,
+                     const RelaysWorkingCopy &theirs, const ImageBytes &theirImage,
+                     const BindingTables &theirBindings, int relay, const QList<int> &cells)
+{
+    if (relay < 0 || relay >= RelayCount)
+        return false;
+    const RelayCells &from = theirs.relays[size_t(relay)];
+    const auto has = [&](RelayColumn column) { return cells.contains(int(column)); };
+    bool changed = false;
+    if (has(RelayColumn::Mode))
+        changed = mine.chooseMode(relay, from.mode) || changed;
+    if (has(RelayColumn::Activity))
+        changed = mine.chooseActivity(relay, from.activity) || changed;
+    if (has(RelayColumn::BindingMode))
+        changed = mine.chooseBindingMode(relay, from.bindingMode) || changed;
+    if (has(RelayColumn::BindingList) && RelayHasBindingList(relay)) {
+        const LoopPickerRow row{PickerTag::LoopPickerMode::Free, RelayBindingRow(relay)};
+        changed = TakeLoopBinding(image, bindings, mine.relays[size_t(relay)].bindingText,
+                                  theirImage, theirBindings, from.bindingText, row) ||
+                  changed;
+    }
+    return changed;
+}
+
 } // namespace kliro

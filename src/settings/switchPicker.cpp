@@ -73,4 +73,17 @@ QString HeldItemHint(const SwitchChecks &checks, int row, int item)
     return {};
 }
 
+bool TakeSwitchBinding(BindingTables &bindings, QString &label, const BindingTables &theirBindings,
+                       int row)
+{
+    SwitchChecks mine;
+    LoadChecks(mine, bindings, row);
+    SwitchChecks theirs;
+    LoadChecks(theirs, theirBindings, row);
+    // The row's own item refuses the toggle, as in the picker.
+    for (int m = 0; m < SwitchCount; ++m)
+        ToggleCheck(mine, m, theirs.items[size_t(m)].checked);
+    return StoreChecks(bindings, row, mine, label);
+}
+
 } // namespace kliro

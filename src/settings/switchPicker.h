@@ -48,6 +48,11 @@ bool StoreChecks(BindingTables &bindings, int row, const SwitchChecks &checks, Q
 // enabled item.
 QString HeldItemHint(const SwitchChecks &checks, int row, int item);
 
+// Takes row `row` from other binding tables as the picker would store it: every item toggled
+// as theirs is, the row's own refusing. Returns whether the row or `label` changed.
+bool TakeSwitchBinding(BindingTables &bindings, QString &label, const BindingTables &theirBindings,
+                       int row);
+
 // What the decoder does to show a row: LoadChecks, then StoreChecks, without a window.
 void RenderSwitchBinding(BindingTables &bindings, int row, QString &label);
 

@@ -360,4 +360,34 @@ QStringList SwitchesChangeChecks(const SwitchesWorkingCopy &before,
                       SwitchFacts{after, afterImage, afterBindings}, rules);
 }
 
+bool SwitchesTakeCells(SwitchesWorkingCopy &mine, ImageBytes &image, BindingTables &bindings,
+                       const SwitchesWorkingCopy &theirs, const ImageBytes &theirImage,
+                       const BindingTables &theirBindings, int k, const QList<int> &cells)
+{
+    if (k < 0 || k >= SwitchCount)
+        return false;
+    SwitchCells &cellsOfMine = mine.switches[size_t(k)];
+    const SwitchCells &from = theirs.switches[size_t(k)];
+    const auto has = [&](SwitchColumn column) { return cells.contains(int(column)); };
+    const auto takeLoops = [&](int tag, QString &label, const QString &theirLabel) {
+        return TakeLoopBinding(image, bindings, label, theirImage, theirBindings, theirLabel,
+                               *LoopPickerRow::fromTag(tag));
+    };
+    bool changed = false;
+    if (has(SwitchColumn::Mode))
+        changed = mine.chooseMode(k, from.mode) || changed;
+    if (has(SwitchColumn::Delay))
+        changed = mine.chooseDelay(k, from.delay) || changed;
+    if (has(SwitchColumn::AndLoops))
+        changed =
+            takeLoops(SwitchAndLoopsTag(k), cellsOfMine.andLoopsText, from.andLoopsText) || changed;
+    if (has(SwitchColumn::OrSwitches))
+        changed =
+            TakeSwitchBinding(bindings, cellsOfMine.orSwitchesText, theirBindings, k) || changed;
+    if (has(SwitchColumn::OrLoops))
+        changed =
+            takeLoops(SwitchOrLoopsTag(k), cellsOfMine.orLoopsText, from.orLoopsText) || changed;
+    return changed;
+}
+
 } // namespace kliro

@@ -119,4 +119,11 @@ QStringList SwitchesChangeChecks(const SwitchesWorkingCopy &before,
                                  const SwitchesWorkingCopy &after, const ImageBytes &afterImage,
                                  const BindingTables &afterBindings);
 
+// Taking back from other settings: cells `cells` (SwitchColumn) of switch output `k` chosen as
+// theirs, the bindings as their pickers would store theirs into `image` and `bindings`.
+// Returns whether the switch output changed.
+bool SwitchesTakeCells(SwitchesWorkingCopy &mine, ImageBytes &image, BindingTables &bindings,
+                       const SwitchesWorkingCopy &theirs, const ImageBytes &theirImage,
+                       const BindingTables &theirBindings, int k, const QList<int> &cells);
+
 } // namespace kliro

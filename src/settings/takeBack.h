@@ -1,16 +1,17 @@
 // Taking values back from other settings (the panel's as the mirror holds them, a file's) into
 // the shown ones: one item's cells, several differences, or a whole page. Every value goes
 // through the page's own rules, as if the technician had chosen it: the lists' close-up rules,
-// the pickers' rules and the modem rule. Nothing here writes a byte of the image itself; where a
-// picker keeps its row in the image, the picker's own store does.
+// the pickers' rules and the modem rule, each page's registered in its catalogue entry. Nothing
+// here writes a byte of the image itself; where a picker keeps its row in the image, the picker's
+// own store does.
 #pragma once
 
 #include "shownChanges.h"
 
 namespace kliro {
 
-// Whether a value of this cell can be taken at all: the users page edits nothing, and a
-// loop's norm is what the panel measured.
+// Whether a value of this cell can be taken at all, as the page's catalogue entry says: the users
+// page edits nothing, and a loop's norm is what the panel measured.
 bool TakableCell(PageId page, int cell);
 
 // Takes cells `cells` (left to right, as ShownItem::cells) of item `item` of `page` from
