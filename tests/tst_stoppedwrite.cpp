@@ -823,6 +823,7 @@ void TestStoppedWrite::anotherPanelOnTheLine_data()
     QTest::addColumn<bool>("take");
     QTest::newRow("page, Считать") << Written::Page << true;
     QTest::newRow("all, Считать") << Written::All << true;
+    QTest::newRow("page, Отмена") << Written::Page << false;
     QTest::newRow("all, Отмена") << Written::All << false;
 }
 
@@ -874,12 +875,21 @@ void TestStoppedWrite::anotherPanelOnTheLine()
     std::copy(shell.original.begin(), shell.original.end(), read.begin());
     QVERIFY(box->text.contains(ImageFingerprint(read)));
     QVERIFY(shell.label("lblStatus")->text().startsWith(QStringLiteral(u"Не выполнено в ")));
+    // Kept as they are, the pages stay the panel they were read from, and so does the mirror.
     QCOMPARE(shell.label("lblFingerprint")->text(),
-             QStringLiteral(u"В приборе: ") + ImageFingerprint(otherBytes));
+             QStringLiteral(u"В приборе: ") + ImageFingerprint(take ? otherBytes : read));
 
     if (!take) {
         QCOMPARE(shell.data.SettingsImage, edited);
         QCOMPARE(shell.frmMain.history->stack->count(), steps);
+        // Written again, the write stops again: "Отмена" is no way past the box.
+        box.reset();
+        shell.startWrite(written);
+        QTRY_VERIFY_WITH_TIMEOUT(box && shell.frmMain.isEnabled(), TransferTimeoutMs);
+        shell.waitIdle();
+        QCOMPARE(shell.writeRequests(), 0);
+        QCOMPARE(shell.panel.memory(), other);
+        QCOMPARE(errors, QStringList());
         return;
     }
     // The pages show the panel on the line, and the edit is one step back.

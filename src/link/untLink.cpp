@@ -112,6 +112,15 @@ bool DeviceLink::setPanelKnown(const ImageBytes &panel)
     return true;
 }
 
+bool DeviceLink::keepPanelKnown(const PanelMirror &known)
+{
+    if (busy())
+        return false;
+    panelMirror = known;
+    emit mirrorChanged();
+    return true;
+}
+
 bool DeviceLink::writePage(PageId page)
 {
     if (CatalogEntry(page).writeRanges.isEmpty() || !lineReady())
@@ -154,6 +163,7 @@ bool DeviceLink::panelChangedBeforeWrite(const PendingWrite &write)
     if (changed.isEmpty())
         return false;
     const ImageBytes known = panelMirror.bytes();
+    const PanelMirror mirrorKnown = panelMirror;
     // The mirror believes the line: it is the panel the technician must see to decide.
     panelMirror.setRead(found);
     TransferStop stop =
@@ -161,6 +171,7 @@ bool DeviceLink::panelChangedBeforeWrite(const PendingWrite &write)
     stop.panelKnown = known;
     stop.panelFound = panelMirror.bytes();
     stop.changed = changed;
+    stop.mirrorKnown = mirrorKnown;
     clearTransfer();
     finishRecord(TransferResult::Failed, stop.text);
     if (stopsReported)

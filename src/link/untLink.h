@@ -50,6 +50,8 @@ struct TransferStop
     ImageBytes panelKnown{};
     ImageBytes panelFound{};
     QList<int> changed;
+    // ...and the mirror as it stood before that read, for keepPanelKnown().
+    PanelMirror mirrorKnown;
 };
 
 class DeviceLink : public QObject
@@ -95,6 +97,11 @@ public:
     // for a caller that knows the panel without asking it again, as the receiver's fuzz target
     // does for every input. Refused (false) while a transfer runs.
     bool setPanelKnown(const ImageBytes &panel);
+    // After a write stopped by another panel on the line, when the technician keeps the pages
+    // as they are: the mirror goes back to the panel they were read from, so the next write
+    // compares against it again and stops again rather than writing over the panel found.
+    // Refused (false) while a transfer runs.
+    bool keepPanelKnown(const PanelMirror &known);
 
     // Where the backups before writes go (DefaultBackupFolder() unless set) and how many are
     // kept (the program's setting unless set above 0).

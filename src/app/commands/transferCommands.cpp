@@ -326,6 +326,8 @@ void TransferCommands::showPanelChanged(const TransferStop &stop)
     if (prompts.askChoice({QMessageBox::Warning, stop.text + QStringLiteral("\n\n") + steps,
                            PanelChangedAnswers(), 0, 1}) == 0)
         emit panelTakeRequested();
+    else
+        link.keepPanelKnown(stop.mirrorKnown);
 }
 
 void TransferCommands::showPanelState()
