@@ -2,6 +2,7 @@
 // as the panel held it, the same after edits through the pages' own rules, the act written to
 // real files and read back, the PDF through poppler's pdfinfo and pdftotext, the HTML through
 // QTextDocument.
+#include "changeChecks.h"
 #include "fingerprint.h"
 #include "journalAct.h"
 #include "loopPicker.h"
@@ -490,12 +491,28 @@ void TestModificationRecord::actSaysHowTheWriteEnded()
     entry.blocksPlanned = 29;
     entry.blocksWritten = 29;
     int wrong = -1; // a byte the panel kept otherwise
+    QStringList unchosen; // the checks a value nobody chose would bring
     if (result == TransferResult::VerifyFailed) {
         for (int address = 0; address < PasswordsAddress && wrong < 0; ++address)
             if (written[address] != before.SettingsImage[address])
                 wrong = address;
         QVERIFY(wrong >= 0);
         (*entry.after)[wrong] = before.SettingsImage[wrong];
+        // And a byte the write left alone stored with a bit turned over, as a panel that keeps
+        // a byte wrong does: a value nobody chose.
+        const QStringList meant = ChangeChecks(before, after);
+        for (int address = 32; address < PasswordsAddress && unchosen.isEmpty(); ++address) {
+            if (address == wrong || written[address] != before.SettingsImage[address])
+                continue;
+            ImageBytes kept = *entry.after;
+            kept[address] ^= 1;
+            for (const QString &check : ChangeChecks(before, *DecodedSettings(kept)))
+                if (!meant.contains(check))
+                    unchosen << check;
+            if (!unchosen.isEmpty())
+                entry.after = kept;
+        }
+        QVERIFY(!unchosen.isEmpty());
     } else if (result != TransferResult::Verified) {
         entry.after = half;
         entry.blocksWritten = 10;
@@ -528,6 +545,10 @@ void TestModificationRecord::actSaysHowTheWriteEnded()
         const QRegularExpression line(u"^[^/]+ / [^:]+(?: / [^:]+)?: записано .+, в приборе .+$"_s);
         for (const QString &text : act->notAsWritten)
             QVERIFY2(line.match(text).hasMatch(), qPrintable(text));
+        // Nothing to check for a value nobody chose; what was meant and landed is still checked.
+        for (const QString &check : unchosen)
+            QVERIFY2(!act->checks.contains(check), qPrintable(check));
+        QVERIFY(!act->checks.isEmpty());
         return;
     }
     QVERIFY2(act->notices.first().startsWith(u"Запись прервана: записано 10 из 29 блоков"_s),

@@ -1,5 +1,6 @@
 #include "journalAct.h"
 
+#include "changeChecks.h"
 #include "fingerprint.h"
 #include "panelMirror.h"
 #include "protocol.h"
@@ -60,8 +61,8 @@ QString EntryVerificationText(const JournalEntry &entry)
 {
     switch (entry.result) {
     case TransferResult::Verified:
-        return QStringLiteral(u"Записано и проверено: записанные блоки считаны из прибора и "
-                              u"совпали с отправленными");
+        return QStringLiteral(u"Записано и проверено: память прибора считана целиком, записанное "
+                              u"совпало с отправленным, контрольная сумма верна");
     case TransferResult::Done:
         return QStringLiteral(u"Считано из прибора");
     default:
@@ -103,8 +104,14 @@ std::optional<ModificationRecord> EntryModificationRecord(const JournalEntry &en
     record.writeChecked =
         entry.result == TransferResult::Verified || entry.result == TransferResult::Done;
     if (entry.result == TransferResult::VerifyFailed) {
-        if (entry.written)
+        if (entry.written) {
             record.notAsWritten = notAsWritten(*entry.written, *entry.after);
+            // A check only for a change that was meant and that the panel holds: a value the
+            // panel kept otherwise (one nobody chose, or the one meant that did not land) is
+            // listed as not written, never offered to be checked as if it were the change.
+            const QStringList meant = ChangeChecks(*before, *DecodedSettings(*entry.written));
+            record.checks.removeIf([&](const QString &check) { return !meant.contains(check); });
+        }
         record.notices << (record.notAsWritten.isEmpty()
                                ? QStringLiteral(u"Проверка записи не пройдена: %1")
                                      .arg(ResultWithMessage(entry))
