@@ -490,7 +490,7 @@ void TestModificationRecord::actSaysHowTheWriteEnded()
     entry.after = written;
     entry.blocksPlanned = 29;
     entry.blocksWritten = 29;
-    int wrong = -1; // a byte the panel kept otherwise
+    int wrong = -1;       // a byte the panel kept otherwise
     QStringList unchosen; // the checks a value nobody chose would bring
     if (result == TransferResult::VerifyFailed) {
         for (int address = 0; address < PasswordsAddress && wrong < 0; ++address)
