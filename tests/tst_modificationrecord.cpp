@@ -548,6 +548,7 @@ void TestModificationRecord::actSaysHowTheWriteEnded()
         // Nothing to check for a value nobody chose; what was meant and landed is still checked.
         for (const QString &check : unchosen)
             QVERIFY2(!act->checks.contains(check), qPrintable(check));
+        QVERIFY(html.contains(u"их проверки нет в списке — повторите запись"_s));
         QVERIFY(!act->checks.isEmpty());
         return;
     }

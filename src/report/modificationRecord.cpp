@@ -115,6 +115,13 @@ QString checksSection(const ModificationRecord &record)
         return html + QStringLiteral(u"<p>Изменений нет, проверки не требуются.</p>\n");
     html += QStringLiteral(u"<p>Каждая изменённая функция прибора должна быть проверена после "
                            u"изменения настроек. Отметьте каждую выполненную проверку.</p>\n");
+    // What the panel holds otherwise than written is no change to check but a write to repeat.
+    if (!record.notAsWritten.isEmpty())
+        html += QStringLiteral(u"<p>Настройки, которые прибор хранит не так, как записано, "
+                               u"перечислены выше: их проверки нет в списке — повторите запись "
+                               u"или проверьте прибор.</p>\n");
+    if (record.checks.isEmpty() && !record.notAsWritten.isEmpty())
+        return html;
     if (record.checks.isEmpty())
         return html + QStringLiteral(u"<p>Изменения не затрагивают функций, которые "
                                      u"проверяются на приборе.</p>\n");
