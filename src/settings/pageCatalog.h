@@ -63,7 +63,7 @@ struct PageEntry
     bool (*takableCell)(int cell) = nullptr;
 };
 
-// All seven pages, in tab order.
+// Every page, in tab order.
 const QList<PageEntry> &PageCatalog();
 const PageEntry &CatalogEntry(PageId id);
 
