@@ -23,11 +23,13 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-d
 # checks the formatting, compiles the sources for Windows (MinGW-w64), makes and inspects the
 # Debian package (dpkg-shlibdeps, file, desktop-file-validate, update-mime-database), reads the
 # report's PDF with poppler's pdfinfo and pdftotext, shows the windows on a real X screen under
-# a window manager (Xvfb, openbox, xdotool, xprop), and starts a PostgreSQL server of its own for
-# the shared journal (postgresql).
+# a window manager (Xvfb, openbox, xdotool, xprop), reads them as a screen reader does (the
+# accessibility bus of at-spi2-core and its Python client under a session bus of its own), and
+# starts a PostgreSQL server of its own for the shared journal (postgresql).
 [ "$mode" = test ] && packages+=(clang-14 libfuzzer-14-dev libclang-rt-14-dev clang-format
     g++-mingw-w64-x86-64-posix dpkg-dev file desktop-file-utils shared-mime-info poppler-utils
-    xvfb openbox xdotool x11-utils postgresql)
+    xvfb openbox xdotool x11-utils at-spi2-core python3-pyatspi dbus-daemon dbus-bin
+    postgresql)
 
 scripts/install-packages.sh "${packages[@]}"
 
