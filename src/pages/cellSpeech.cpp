@@ -7,8 +7,10 @@
 #include "shapes.h"
 #include "untTables.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
@@ -23,6 +25,7 @@ constexpr char ColumnProperty[] = "kliroCellColumn";
 constexpr char RoleProperty[] = "kliroCellRole";
 constexpr char OpenerProperty[] = "kliroCellOpener";
 constexpr char MainFrameProperty[] = "kliroMainFrame";
+constexpr char ListLabelProperty[] = "kliroListLabel";
 
 bool isCell(const QObject *object)
 {
@@ -131,6 +134,47 @@ public:
     }
 };
 
+// A cell's list, while it is open over its label: the same cell to a screen reader (Qt names
+// a list by its current entry), with the list's entries below it.
+class ListAccessible : public QAccessibleWidget
+{
+public:
+    explicit ListAccessible(QComboBox *list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text type) const override
+    {
+        switch (type) {
+        case QAccessible::Name:
+            return CellSpokenName(label());
+        case QAccessible::Value:
+            return list()->currentText();
+        case QAccessible::Description:
+            return list()->toolTip();
+        default:
+            return QAccessibleWidget::text(type);
+        }
+    }
+
+    int childCount() const override { return list()->isVisible() ? 1 : 0; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 && list()->isVisible()
+                   ? QAccessible::queryAccessibleInterface(list()->view())
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() == list()->view() ? 0 : -1;
+    }
+
+private:
+    QComboBox *list() const { return static_cast<QComboBox *>(widget()); }
+    QWidget *label() const
+    {
+        return qobject_cast<QWidget *>(widget()->property(ListLabelProperty).value<QObject *>());
+    }
+};
+
 // Whether a screen reader should meet `child` at all: a hidden widget (a cell's closed list, a
 // mark not shown) and the drawn decoration (bands, bevels, the marks' corners) say nothing.
 bool spoken(const QWidget *child)
@@ -184,6 +228,9 @@ QAccessibleInterface *programInterfaces(const QString &, QObject *object)
     auto *widget = static_cast<QWidget *>(object);
     if (isCell(widget))
         return new CellAccessible(widget);
+    if (auto *list = qobject_cast<QComboBox *>(widget);
+        list && list->property(ListLabelProperty).isValid())
+        return new ListAccessible(list);
     if (qobject_cast<PageWidget *>(widget))
         return new SpokenChildrenAccessible(widget, QAccessible::Pane);
     if (qobject_cast<SecondaryWindow *>(widget))
@@ -193,14 +240,12 @@ QAccessibleInterface *programInterfaces(const QString &, QObject *object)
     return nullptr;
 }
 
-// An interface made for `widget` before it was known as ours (a label's text set while a
-// screen reader listens makes one) gives way to ours.
+// An interface made for `widget` before it was known as ours gives way to ours: a label's
+// text, set before, has made one (Qt makes it for the change's event, listened to or not).
 void renewInterface(QWidget *widget)
 {
-    if (!QAccessible::isActive())
-        return;
     QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
-    if (made && !dynamic_cast<CellAccessible *>(made) &&
+    if (made && !dynamic_cast<CellAccessible *>(made) && !dynamic_cast<ListAccessible *>(made) &&
         !dynamic_cast<SpokenChildrenAccessible *>(made)) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
         QAccessible::queryAccessibleInterface(widget);
@@ -279,6 +324,13 @@ void InstallAccessibleInterfaces()
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+void SetListOfCell(QComboBox *list, QWidget *label)
+{
+    InstallAccessibleInterfaces();
+    list->setProperty(ListLabelProperty, QVariant::fromValue(static_cast<QObject *>(label)));
+    renewInterface(list);
 }
 
 void SetMainFrame(QWidget *window)

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class QComboBox;
 class QObject;
 class QWidget;
 
@@ -45,6 +46,9 @@ void CellNameChanged(QWidget *cell);
 // The program's own accessible interfaces, installed once; every window and cell asks for
 // them when it is made, so a test without the program's start-up gets them too.
 void InstallAccessibleInterfaces();
+
+// Ties a choice cell's list to its label: while it is open, it is read as the label's cell.
+void SetListOfCell(QComboBox *list, QWidget *label);
 
 // Marks a top-level widget as the program's main window: a screen reader's frame.
 void SetMainFrame(QWidget *window);

@@ -64,6 +64,8 @@ ChoiceCell::ChoiceCell(const ChoiceList &choices, const CellPlace &place, int ro
     list->setToolTip(choices.hint);
     list->setProperty("tag", tag);
     list->hide();
+    // The list is the same cell to a screen reader.
+    SetListOfCell(list, label);
     connect(list, &CloseUpList::closedUp, this, &ChoiceCell::listCloseUp);
 }
 
@@ -111,10 +113,8 @@ void ChoiceCell::labelClick()
 {
     isEditing = true;
     list->setCurrentIndex(list->findText(label->text()));
-    // The list is the same cell to a screen reader. It takes the focus before the label hides,
-    // so that the focus never passes to the next cell on the way.
-    list->setAccessibleName(CellSpokenName(label));
-    list->setAccessibleDescription(label->toolTip());
+    // The list takes the focus before the label hides, so that the focus never passes to the
+    // next cell on the way.
     list->show();
     list->setFocus();
     label->hide();
