@@ -586,8 +586,8 @@ void TestPages::everyActionByKeyboard()
     QTRY_COMPARE(frmMain.focusWidget(), frmMain.findChild<QPushButton *>("btnAbout"));
     QVERIFY(QTest::qWaitForWindowActive(&frmMain));
 
-    // The description: skipped by Tab; once it has the focus, opened by Enter and taken by
-    // Ctrl+Enter.
+    // The description: skipped by Tab, opened by F2 from the tabs, taken by Ctrl+Enter; the
+    // focus is then on it, and Enter opens it again.
     frmMain.showPage(PageId::Provenance);
     // The offscreen platform leaves the closed list's popup as the active window.
     QApplication::setActiveWindow(&frmMain);
@@ -595,13 +595,22 @@ void TestPages::everyActionByKeyboard()
                                               QStringLiteral("memInsertionDescription"));
     frmMain.findChild<QTabWidget *>("PageControl")->tabBar()->setFocus();
     QVERIFY(!tabTo(description));
-    description->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(description, Qt::Key_Return);
+    frmMain.findChild<QTabWidget *>("PageControl")->tabBar()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
     QVERIFY(frmMain.editors->frmTextEditor->isVisible());
     QTest::keyClicks(frmMain.editors->frmTextEditor->memText, QStringLiteral("Shield 2"));
     QTest::keyClick(frmMain.editors->frmTextEditor->memText, Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(!frmMain.editors->frmTextEditor->isVisible());
     QCOMPARE(shared.provenance.description, QStringLiteral("Shield 2"));
+    QTRY_COMPARE(frmMain.focusWidget(), description);
+    QTest::keyClick(description, Qt::Key_Return);
+    QVERIFY(frmMain.editors->frmTextEditor->isVisible());
+    QTest::keyClick(frmMain.editors->frmTextEditor->memText, Qt::Key_Escape);
+    QVERIFY(!frmMain.editors->frmTextEditor->isVisible());
+    // F2 belongs to that page only.
+    frmMain.showPage(PageId::Loops);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QVERIFY(!frmMain.editors->frmTextEditor->isVisible());
 }
 
 // The table of page widgets covers the catalogue, and the main window hosts each page in its

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <array>
 
@@ -93,6 +94,16 @@ InsertionPage::InsertionPage(SharedData &data, QWidget *parent) : PageWidget(par
     // and a screen reader's "press" opens it too.
     memo->setFocusPolicy(Qt::ClickFocus);
     memo->setAccessibleName(QString::fromUtf16(Rows[DescriptionRow].caption).chopped(1));
+    // Tab passes it by, so F2 opens the editor from anywhere in the window while the page is
+    // shown; the focus comes back to the description when the editor closes.
+    memo->setAccessibleDescription(QString::fromUtf16(Rows[DescriptionRow].hint) +
+                                   QStringLiteral(u". Изменить: F2"));
+    auto *edit = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    edit->setObjectName(QStringLiteral("shcInsertionDescription"));
+    connect(edit, &QShortcut::activated, this, [this] {
+        memInsertionDescription->setFocus(Qt::ShortcutFocusReason);
+        descriptionClicked();
+    });
     memo->installEventFilter(this);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The bar comes whenever the text does not fit, wrapped lines counted.
