@@ -142,6 +142,11 @@ void TestAtspi::everyCellOfEveryPageIsNamed()
         QApplication::processEvents();
         const Tree tree = walk();
         QVERIFY2(!tree.objects.isEmpty(), qPrintable(entry.caption));
+        // The page itself is named as its tab.
+        int panes = 0;
+        for (const QJsonObject &named : tree.named(entry.caption))
+            panes += named[u"role"_s].toString() == u"panel"_s && hasState(named, u"showing"_s);
+        QVERIFY2(panes == 1, qPrintable(entry.caption));
         // The lists' entries are a screen reader's only while a list is open.
         QCOMPARE(tree.countOf(u"list item"_s), 0);
         if (!entry.shownItems) {
