@@ -11,9 +11,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
-#include <QDialog>
 #include <QLabel>
-#include <QPointer>
 #include <QVariant>
 
 namespace kliro {
