@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -33,6 +34,7 @@ private slots:
     void markAndValueChangeTheName();
     void listKeepsTheFocusOnItsCell();
     void focusShowsOnEveryCellTabReaches();
+    void tabWalksEveryEditableCell();
     void wordsOfColumnsAndValues();
 };
 
@@ -197,6 +199,49 @@ void TestCellSpeech::focusShowsOnEveryCellTabReaches()
             ++reached;
         }
         QVERIFY2(reached > 0 || entry.id == PageId::Users, qPrintable(entry.caption));
+    }
+}
+
+// From the tabs round to the tabs again, Tab meets every cell of the page that can be changed
+// now and none that cannot; the loops come in their order, the left column before the right.
+void TestCellSpeech::tabWalksEveryEditableCell()
+{
+    SampleProgram p;
+    auto *tabs = p.frmMain.findChild<QTabWidget *>(u"PageControl"_s)->tabBar();
+    for (const PageEntry &entry : PageCatalog()) {
+        if (!entry.shownItems)
+            continue;
+        p.frmMain.showPage(entry.id);
+        QApplication::setActiveWindow(&p.frmMain);
+        QVERIFY(QTest::qWaitForWindowActive(&p.frmMain));
+        PageWidget *page = p.frmMain.page(entry.id);
+        QSet<QWidget *> editable;
+        QHash<QWidget *, int> itemOf;
+        const QList<ShownItem> items = entry.shownItems(p.data, page->shownOptions());
+        for (int item = 0; item < items.size(); ++item)
+            for (int column = 0; column < items[item].cells.size(); ++column) {
+                QWidget *cell = page->shownCell(item, ColumnId::atCell(column));
+                itemOf.insert(cell, item);
+                if (cell->isEnabled() &&
+                    !QAccessible::queryAccessibleInterface(cell)->state().readOnly)
+                    editable.insert(cell);
+            }
+        tabs->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> walked;
+        for (int press = 0; press < 1000; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (QApplication::focusWidget() == tabs)
+                break;
+            if (itemOf.contains(QApplication::focusWidget()))
+                walked << QApplication::focusWidget();
+        }
+        QCOMPARE(QApplication::focusWidget(), tabs);
+        QCOMPARE(QSet<QWidget *>(walked.begin(), walked.end()), editable);
+        QCOMPARE(walked.size(), editable.size()); // each once
+        if (entry.id == PageId::Loops)
+            for (qsizetype at = 1; at < walked.size(); ++at)
+                QVERIFY2(itemOf[walked[at - 1]] <= itemOf[walked[at]],
+                         qPrintable(walked[at]->objectName()));
     }
 }
 
