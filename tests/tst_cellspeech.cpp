@@ -8,6 +8,8 @@
 #include "pageCatalog.h"
 #include "pageCells.h"
 #include "sampleProgram.h"
+#include "shapes.h"
+#include "untAbout.h"
 #include "untInsertion.h"
 
 #include <QAccessible>
@@ -35,6 +37,7 @@ private slots:
     void listKeepsTheFocusOnItsCell();
     void focusShowsOnEveryCellTabReaches();
     void tabWalksEveryEditableCell();
+    void windowsShowNoDecoration();
     void wordsOfColumnsAndValues();
 };
 
@@ -243,6 +246,30 @@ void TestCellSpeech::tabWalksEveryEditableCell()
                 QVERIFY2(itemOf[walked[at - 1]] <= itemOf[walked[at]],
                          qPrintable(walked[at]->objectName()));
     }
+}
+
+// A pop-up's frame and a page's bands and hidden lists are nothing to a screen reader; what
+// stays is what a window shows.
+void TestCellSpeech::windowsShowNoDecoration()
+{
+    SampleProgram p;
+    p.frmMain.showPage(PageId::Loops);
+    for (QWidget *window : {static_cast<QWidget *>(p.frmMain.frmAbout.get()),
+                            static_cast<QWidget *>(p.frmMain.page(PageId::Loops))}) {
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(window);
+        QVERIFY(spoken->childCount() > 0);
+        for (int index = 0; index < spoken->childCount(); ++index) {
+            QAccessibleInterface *child = spoken->child(index);
+            QVERIFY(child);
+            QCOMPARE(spoken->indexOfChild(child), index);
+            auto *widget = qobject_cast<QWidget *>(child->object());
+            QVERIFY(!qobject_cast<Band *>(widget) && !qobject_cast<Bevel *>(widget));
+            QVERIFY2(!widget->isHidden(), qPrintable(widget->objectName()));
+        }
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(p.frmMain.frmAbout.get())->role(),
+             QAccessible::Dialog);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&p.frmMain)->role(), QAccessible::Window);
 }
 
 void TestCellSpeech::wordsOfColumnsAndValues()
