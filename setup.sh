@@ -24,12 +24,15 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-d
 # checks the formatting, compiles the sources for Windows (MinGW-w64), makes and inspects the
 # Debian package (dpkg-shlibdeps, file, desktop-file-validate, update-mime-database), reads the
 # report's PDF with poppler's pdfinfo and pdftotext, shows the windows on a real X screen under
-# a window manager (Xvfb, openbox, xdotool, xprop), and starts a PostgreSQL server of its own for
-# the shared journal (postgresql), and puts the emulated panel behind a serial device server
-# of its own for the network lines (ser2net, openssl for the TLS test certificates).
+# a window manager (Xvfb, openbox, xdotool, xprop), reads them as a screen reader does (the
+# accessibility bus of at-spi2-core and its Python client under a session bus of its own),
+# starts a PostgreSQL server of its own for the shared journal (postgresql), and puts the
+# emulated panel behind a serial device server of its own for the network lines (ser2net,
+# openssl for the TLS test certificates).
 [ "$mode" = test ] && packages+=(clang-14 libfuzzer-14-dev libclang-rt-14-dev clang-format
     g++-mingw-w64-x86-64-posix dpkg-dev file desktop-file-utils shared-mime-info poppler-utils
-    xvfb openbox xdotool x11-utils postgresql ser2net openssl)
+    xvfb openbox xdotool x11-utils at-spi2-core python3-pyatspi dbus-daemon dbus-bin
+    postgresql ser2net openssl)
 
 scripts/install-packages.sh "${packages[@]}"
 
