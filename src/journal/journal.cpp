@@ -280,6 +280,7 @@ bool Journal::open(const QString &path, QString *error)
     }
     if (!message.isEmpty()) {
         close();
+        filePath = path; // what the refused writes name
         setError(error, message);
         return false;
     }

@@ -48,6 +48,7 @@ public:
     bool open(const QString &path, QString *error);
     void close();
     bool isOpen() const;
+    // The journal opened, or the one that did not open.
     QString path() const { return filePath; }
 
     // The start of a transfer: `entry`'s id (unique), times, who, where, what and the panel
