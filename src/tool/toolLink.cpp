@@ -110,13 +110,17 @@ public:
     {
         if (journal.pendingCount() == 0 || journal.writePending())
             return true;
+        const QString remedy =
+            journal.isOpen() ? QStringLiteral(u"освободите место на диске или дайте права на "
+                                              u"запись в файл журнала")
+                             : QStringLiteral(u"устраните то, из-за чего журнал не открылся "
+                                              u"(сказано выше)");
         for (const QString &text : journal.pendingTexts())
             printErr(TerminalLines(
-                QStringLiteral(u"Журнал: запись не сохранена — %1. Результат выше верен, но в "
-                               u"журнале его нет: освободите место на диске или дайте права на "
-                               u"запись в файл журнала и считайте прибор ещё раз (kliro-tool "
+                QStringLiteral(u"Журнал: запись не сохранена — %1. Итог передачи — выше, в "
+                               u"журнале его нет: %2 и считайте прибор ещё раз (kliro-tool "
                                u"read), чтобы журнал показал, что прибор хранит.")
-                    .arg(text)));
+                    .arg(text, remedy)));
         return false;
     }
 
