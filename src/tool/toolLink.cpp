@@ -110,11 +110,11 @@ public:
     {
         if (journal.pendingCount() == 0 || journal.writePending())
             return true;
-        const QString remedy =
-            journal.isOpen() ? QStringLiteral(u"освободите место на диске или дайте права на "
-                                              u"запись в файл журнала")
-                             : QStringLiteral(u"устраните то, из-за чего журнал не открылся "
-                                              u"(сказано выше)");
+        const QString remedy = journal.isOpen()
+                                   ? QStringLiteral(u"освободите место на диске или дайте права на "
+                                                    u"запись в файл журнала")
+                                   : QStringLiteral(u"устраните то, из-за чего журнал не открылся "
+                                                    u"(сказано выше)");
         for (const QString &text : journal.pendingTexts())
             printErr(TerminalLines(
                 QStringLiteral(u"Журнал: запись не сохранена — %1. Итог передачи — выше, в "
