@@ -266,6 +266,11 @@ QString openJournal(const QString &connection, const QString &path, bool *busy)
 
 bool Journal::open(const QString &path, QString *error)
 {
+    // What waited for another journal is not this one's to take.
+    if (!pending.isEmpty() && path != filePath) {
+        pending.clear();
+        emit pendingChanged();
+    }
     // Many programs opening a new journal at once meet each other's first steps: each tries
     // again for as long as a busy journal is waited for.
     const QDeadlineTimer deadline(BusyWaitMs);
@@ -425,17 +430,19 @@ bool Journal::writePending(QString *error)
 
 QStringList Journal::pendingTexts() const
 {
+    // Every part waits on the first, refused for its own reason: that is what keeps them all.
     QStringList texts;
     for (const Pending &part : pending) {
+        const QString &reason = pending.first().reason;
         const QString result =
             ResultText(part.entry.result, part.entry.blocksWritten, part.entry.blocksPlanned);
         texts << (part.withStart
                       ? QStringLiteral(u"передача «%1» («%2») не внесена в журнал передач «%3»: %4")
                             .arg(OperationText(part.entry.operation), result, shownPath(filePath),
-                                 part.reason)
+                                 reason)
                       : QStringLiteral(u"окончание передачи %1 («%2») не внесено в журнал "
                                        u"передач «%3»: %4")
-                            .arg(part.entry.id.left(8), result, shownPath(filePath), part.reason));
+                            .arg(part.entry.id.left(8), result, shownPath(filePath), reason));
     }
     return texts;
 }
