@@ -329,10 +329,10 @@ int runWrite(const QStringList &args)
         printErr(session.recorder.continuedJob()
                      ? QStringLiteral(u"Продолжена прерванная запись %1 (%2): прибор хранит то, "
                                       u"что она оставила; в журнале и акте это одна запись.")
-                           .arg(JobOf(*cut), ResultText(*cut))
+                           .arg(TerminalText(JobOf(*cut)), ResultText(*cut))
                      : QStringLiteral(u"Начата новая запись: прибор хранит не то, что оставила "
                                       u"прерванная запись %1 (%2), или порт другой.")
-                           .arg(JobOf(*cut), ResultText(*cut)));
+                           .arg(TerminalText(JobOf(*cut)), ResultText(*cut)));
     if (!written) {
         session.journalKept();
         return ExitFailed;
