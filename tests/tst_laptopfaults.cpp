@@ -88,15 +88,15 @@ int toolRun(const QString &home, const QStringList &args, QString *err, QString 
 
 // The children this test starts of itself.
 
-// Waits for the file `go`, then opens the journal at `path`: many of these at once are many
-// programs started at the same moment on a computer with no journal yet.
+// Waits for the file `go`, then opens the journal at `path` and enters a transfer: many of these
+// at once are many programs started at the same moment on a computer with no journal yet.
 int openWhenSignalled(const QString &path, const QString &go)
 {
     while (!QFile::exists(go))
         sched_yield();
     Journal journal;
     QString error;
-    if (!journal.open(path, &error)) {
+    if (!journal.open(path, &error) || !journal.recordStart(entryNamed(newId()), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
@@ -327,7 +327,7 @@ void TestLaptopFaults::onceReadOnlyJournalTakesWrites()
 }
 
 // Twelve programs that find no journal and make it at the same moment, again and again: each
-// opens it, and the journal made is whole.
+// opens it and enters its transfer, and the journal made holds them all.
 void TestLaptopFaults::simultaneousFirstOpens()
 {
     constexpr int Programs = 12;
@@ -358,8 +358,7 @@ void TestLaptopFaults::simultaneousFirstOpens()
         Journal journal;
         QString error;
         QVERIFY2(journal.open(path, &error), qPrintable(error));
-        QVERIFY2(journal.recordStart(entryNamed(newId()), &error), qPrintable(error));
-        QCOMPARE(journal.entries({}, &error).size(), 1);
+        QCOMPARE(journal.entries({}, &error).size(), Programs);
     }
 }
 
