@@ -237,6 +237,12 @@ QString TestJournalWindow::freshDatabase(const QString &name)
         qWarning("%s", qPrintable(output));
         return {};
     }
+    // The journal's tables, as the administrator makes them.
+    const QString problem = SharedJournal::setup(server.conninfo(name));
+    if (!problem.isEmpty()) {
+        qWarning("%s", qPrintable(problem));
+        return {};
+    }
     return server.conninfo(name);
 }
 

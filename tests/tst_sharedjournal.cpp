@@ -184,7 +184,7 @@ private slots:
     void concurrentPushesStoreEachOnce();
     void serverStoppedMidPush();
     void scriptRoleCannotChangeEntries();
-    void scriptMakesTheProgramsSchema();
+    void setupMakesWhatTheScriptMakes();
     void migratesFromVersionOne_data();
     void migratesFromVersionOne();
     void newerServerSchemaRefused();
@@ -199,6 +199,8 @@ private:
     bool haveServer();
     // A new empty database, its old namesake dropped.
     QString freshDatabase(const QString &name);
+    // A new database with the journal's tables, made as its administrator makes them.
+    QString journalDatabase(const QString &name);
     QString admin(const QString &db) const { return server.conninfo(db); }
     QString localPath(const QString &name);
     QString scriptPath() const;
@@ -273,6 +275,15 @@ QString TestSharedJournal::freshDatabase(const QString &name)
     QString error;
     if (!root.exec(QStringLiteral("CREATE DATABASE %1").arg(name), &error))
         qWarning("%s", qPrintable(error));
+    return name;
+}
+
+QString TestSharedJournal::journalDatabase(const QString &name)
+{
+    freshDatabase(name);
+    const QString problem = SharedJournal::setup(admin(name));
+    if (!problem.isEmpty())
+        qWarning("%s", qPrintable(problem));
     return name;
 }
 
@@ -361,7 +372,7 @@ void TestSharedJournal::settingKeepsNoPassword()
 void TestSharedJournal::sendsEachPartOnceWithoutPasswords()
 {
     REQUIRE_SERVER();
-    const QString db = freshDatabase(QStringLiteral("sends"));
+    const QString db = journalDatabase(QStringLiteral("sends"));
     Journal local;
     QString error;
     QVERIFY2(local.open(localPath(QStringLiteral("sends.sqlite")), &error), qPrintable(error));
@@ -384,7 +395,7 @@ void TestSharedJournal::sendsEachPartOnceWithoutPasswords()
     QVERIFY2(shared.open(admin(db), &error), qPrintable(error));
     QSignalSpy sent(&shared, &SharedJournal::entrySent);
     PushResult result = shared.push(local);
-    QVERIFY2(result.ok(), qPrintable(result.error));
+    QVERIFY2(result.clean(), qPrintable(result.error + result.conflicts.join(u'\n')));
     QCOMPARE(result.sent, 3);
     QCOMPARE(result.left, 0);
     QCOMPARE(sent.size(), 3);
@@ -468,7 +479,7 @@ void TestSharedJournal::sendsEachPartOnceWithoutPasswords()
     QVERIFY2(local.setReason(written, u"Замена извещателя"_qs, &error), qPrintable(error));
     QCOMPARE(local.unsentCount(), 2);
     result = shared.push(local);
-    QVERIFY2(result.ok(), qPrintable(result.error));
+    QVERIFY2(result.clean(), qPrintable(result.error + result.conflicts.join(u'\n')));
     QCOMPARE(result.sent, 2);
     QCOMPARE(local.unsentCount(), 0);
     QCOMPARE(shared.entry(begun.id, &error)->result, TransferResult::Interrupted);
@@ -477,17 +488,15 @@ void TestSharedJournal::sendsEachPartOnceWithoutPasswords()
     QCOMPARE(raw.rows(QStringLiteral("SELECT count(*) FROM transfer_ends")), QStringList{"3"});
 }
 
-// Two laptops send at once, both first to an empty database (the tables made once) and with
-// entries in common (a journal copied): each entry is stored once and both see them all.
+// Two laptops send at once, both first to a new journal: each entry is stored once, each chain
+// whole, and both see them all.
 void TestSharedJournal::concurrentPushesStoreEachOnce()
 {
     REQUIRE_SERVER();
-    const QString db = freshDatabase(QStringLiteral("together"));
+    const QString db = journalDatabase(QStringLiteral("together"));
     const QString first = localPath(QStringLiteral("first.sqlite"));
     const QString second = localPath(QStringLiteral("second.sqlite"));
-    QVERIFY(fillJournal(first, 10, u"Общий объект"_qs));
-    QVERIFY(QFile::copy(first, second));
-    QVERIFY(fillJournal(first, 15, u"Первый"_qs));
+    QVERIFY(fillJournal(first, 25, u"Первый"_qs));
     QVERIFY(fillJournal(second, 15, u"Второй"_qs));
 
     struct Run
@@ -508,8 +517,9 @@ void TestSharedJournal::concurrentPushesStoreEachOnce()
         delete thread;
     }
     for (const Run &run : runs) {
-        QVERIFY2(run.result.ok(), qPrintable(run.result.error));
-        QCOMPARE(run.result.sent, 25);
+        QVERIFY2(run.result.clean(),
+                 qPrintable(run.result.error + run.result.conflicts.join(u'\n')));
+        QCOMPARE(run.result.sent, run.path == first ? 25 : 15);
         SharedJournal shared;
         QString error;
         QVERIFY2(shared.open(conninfo, &error), qPrintable(error));
@@ -519,8 +529,14 @@ void TestSharedJournal::concurrentPushesStoreEachOnce()
     QCOMPARE(raw.rows(QStringLiteral("SELECT count(*), count(DISTINCT id) FROM transfers")),
              QStringList{"40|40"});
     QCOMPARE(raw.rows(QStringLiteral("SELECT count(*) FROM transfer_ends")), QStringList{"40"});
-    QCOMPARE(raw.rows(QStringLiteral("SELECT version FROM journal_schema ORDER BY version")),
-             (QStringList{"1", "2", "3"}));
+    QCOMPARE(raw.rows(QStringLiteral("SELECT count(DISTINCT chain_id), count(*) FROM "
+                                     "chain_records")),
+             QStringList{"2|80"});
+    SharedJournal shared;
+    QString error;
+    QVERIFY2(shared.open(conninfo, &error), qPrintable(error));
+    const ChainVerdict verdict = shared.verifyChains();
+    QVERIFY2(verdict.intact(), qPrintable(verdict.message));
 }
 
 // The server stops dead after the third entry: the push says so, nothing is lost on the
@@ -528,7 +544,7 @@ void TestSharedJournal::concurrentPushesStoreEachOnce()
 void TestSharedJournal::serverStoppedMidPush()
 {
     REQUIRE_SERVER();
-    const QString db = freshDatabase(QStringLiteral("stopped"));
+    const QString db = journalDatabase(QStringLiteral("stopped"));
     const QString path = localPath(QStringLiteral("stopped.sqlite"));
     QVERIFY(fillJournal(path, 8, u"Пост"_qs));
     Journal local;
@@ -562,7 +578,7 @@ void TestSharedJournal::serverStoppedMidPush()
     disconnect(&shared, nullptr, this, nullptr);
     QVERIFY2(shared.open(admin(db), &error), qPrintable(error));
     result = shared.push(local);
-    QVERIFY2(result.ok(), qPrintable(result.error));
+    QVERIFY2(result.clean(), qPrintable(result.error + result.conflicts.join(u'\n')));
     QCOMPARE(result.sent, 5);
     QCOMPARE(local.unsentCount(), 0);
     RawConnection raw(QStringLiteral("QPSQL"), admin(db));
@@ -584,7 +600,7 @@ void TestSharedJournal::scriptRoleCannotChangeEntries()
     QVERIFY(fillJournal(path, 2, u"Пост"_qs));
     const QString technician = server.conninfo(db, QStringLiteral("kliro_tech"));
     const PushResult result = PushToSharedJournal(path, technician);
-    QVERIFY2(result.ok(), qPrintable(result.error));
+    QVERIFY2(result.clean(), qPrintable(result.error + result.conflicts.join(u'\n')));
     QCOMPARE(result.sent, 2);
 
     RawConnection raw(QStringLiteral("QPSQL"), technician);
@@ -612,41 +628,59 @@ void TestSharedJournal::scriptRoleCannotChangeEntries()
           QStringLiteral("INSERT INTO journal_schema VALUES (3, 'x')"),
           QStringLiteral("ALTER TABLE transfers ADD COLUMN x INTEGER"),
           QStringLiteral("DROP TABLE transfer_differences"),
-          QStringLiteral("CREATE TABLE mine (x INTEGER)")}) {
+          QStringLiteral("CREATE TABLE mine (x INTEGER)"),
+          QStringLiteral("CREATE TEMP TABLE mine (x INTEGER)"),
+          QStringLiteral("UPDATE transfers SET reason = 'x'"),
+          QStringLiteral("UPDATE chain_records SET hash = repeat('0', 64)"),
+          QStringLiteral("DELETE FROM chain_records"),
+          QStringLiteral("DELETE FROM transfer_reasons"),
+          QStringLiteral("ALTER TABLE transfer_ends DISABLE TRIGGER ALL")}) {
         QString error;
         QVERIFY2(!raw.exec(statement, &error), qPrintable(statement));
         QVERIFY2(error.contains(u"permission denied"_qs) || error.contains(u"must be owner"_qs),
                  qPrintable(error));
     }
     QCOMPARE(snapshot(), before);
-    // The reason is the one column it may fill, once.
+    // A reason is a row of its own, given once; the server puts it into its entry.
     const QString id = raw.rows(QStringLiteral("SELECT id FROM transfers LIMIT 1")).value(0);
-    QVERIFY(raw.exec(QStringLiteral("UPDATE transfers SET reason = 'a' WHERE id = '%1'").arg(id)));
+    QVERIFY(raw.exec(
+        QStringLiteral("INSERT INTO transfer_reasons (transfer_id, reason) VALUES ('%1', 'a')")
+            .arg(id)));
     QString error;
-    QVERIFY(!raw.exec(QStringLiteral("UPDATE transfers SET reason = 'b' WHERE id = '%1'").arg(id),
-                      &error));
-    QVERIFY2(error.contains(u"the reason is already given"_qs), qPrintable(error));
+    QVERIFY(!raw.exec(
+        QStringLiteral("INSERT INTO transfer_reasons (transfer_id, reason) VALUES ('%1', 'b')")
+            .arg(id),
+        &error));
+    QVERIFY2(error.contains(u"duplicate key"_qs), qPrintable(error));
+    QCOMPARE(raw.rows(QStringLiteral("SELECT reason FROM transfers WHERE id = '%1'").arg(id)),
+             QStringList{"a"});
 
-    // Where the script was not run, such a role makes nothing and says who must.
+    // Where the script was not run, the program makes nothing, whoever it connects as, and
+    // says who must.
     const QString empty = freshDatabase(QStringLiteral("unscripted"));
-    QVERIFY(!SharedJournal().open(server.conninfo(empty, QStringLiteral("kliro_tech")), &error));
-    QVERIFY2(error.contains(u"нет прав их создать"_qs), qPrintable(error));
-    QVERIFY2(error.contains(u"shared-journal.sql"_qs), qPrintable(error));
+    for (const QString &login : {QStringLiteral("kliro_tech"), QStringLiteral("postgres")}) {
+        QVERIFY(!SharedJournal().open(server.conninfo(empty, login), &error));
+        QVERIFY2(error.contains(u"в базе нет таблиц журнала"_qs), qPrintable(error));
+        QVERIFY2(error.contains(u"kliro-tool journal setup --shared"_qs), qPrintable(error));
+        const PushResult pushed = PushToSharedJournal(path, server.conninfo(empty, login));
+        QVERIFY(!pushed.ok());
+    }
     RawConnection untouched(QStringLiteral("QPSQL"), admin(empty));
     QCOMPARE(untouched.rows(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = "
                                            "'public'")),
              QStringList{"0"});
 }
 
-// The script makes the tables the program's own steps make: same columns, types, defaults,
-// keys, indexes, triggers and version, so that its role's program finds what it would have made.
-void TestSharedJournal::scriptMakesTheProgramsSchema()
+// "kliro-tool journal setup" makes what the script makes in psql: same columns, types,
+// defaults, keys, indexes, triggers, rights and version. It takes only an empty database, and
+// only from a login that may make tables.
+void TestSharedJournal::setupMakesWhatTheScriptMakes()
 {
     REQUIRE_SERVER();
-    const QString made = freshDatabase(QStringLiteral("programmade"));
+    const QString made = freshDatabase(QStringLiteral("setupmade"));
     const QString scripted = freshDatabase(QStringLiteral("scriptmade"));
-    QString error;
-    QVERIFY2(SharedJournal().open(admin(made), &error), qPrintable(error));
+    QString problem = SharedJournal::setup(admin(made));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QString output;
     QVERIFY2(server.runScript(scripted, scriptPath(), &output), qPrintable(output));
     const QStringList queries = {
@@ -659,15 +693,36 @@ void TestSharedJournal::scriptMakesTheProgramsSchema()
                        "connamespace = 'public'::regnamespace ORDER BY conname"),
         QStringLiteral("SELECT tgname, pg_get_triggerdef(oid) FROM pg_trigger WHERE NOT "
                        "tgisinternal ORDER BY tgname"),
+        QStringLiteral("SELECT relname, relacl::text FROM pg_class WHERE relnamespace = "
+                       "'public'::regnamespace ORDER BY relname"),
         QStringLiteral("SELECT version FROM journal_schema ORDER BY version"),
+        QStringLiteral("SELECT has_database_privilege('public', current_database(), 'CONNECT'), "
+                       "has_database_privilege('public', current_database(), 'TEMP'), "
+                       "has_schema_privilege('public', 'public', 'CREATE')"),
     };
     RawConnection a(QStringLiteral("QPSQL"), admin(made));
     RawConnection b(QStringLiteral("QPSQL"), admin(scripted));
     for (const QString &query : queries) {
         const QStringList rows = a.rows(query);
         QVERIFY(!rows.isEmpty());
+        QVERIFY2(!rows.first().startsWith(u"error:"_qs), qPrintable(rows.first()));
         QCOMPARE(b.rows(query), rows);
     }
+    QCOMPARE(a.rows(queries.last()), QStringList{"false|false|false"});
+
+    // A second time, another program's database, a technician's login: refused, said why.
+    QVERIFY(SharedJournal::setup(admin(made)).contains(u"уже есть таблицы журнала"_qs));
+    const QString foreign = freshDatabase(QStringLiteral("othertables"));
+    RawConnection other(QStringLiteral("QPSQL"), admin(foreign));
+    QVERIFY(other.exec(QStringLiteral("CREATE TABLE invoices (x INTEGER)")));
+    QVERIFY(SharedJournal::setup(admin(foreign)).contains(u"чужие таблицы"_qs));
+    const QString empty = freshDatabase(QStringLiteral("techsetup"));
+    problem = SharedJournal::setup(server.conninfo(empty, QStringLiteral("kliro_tech")));
+    QVERIFY2(problem.contains(u"администратор сервера"_qs), qPrintable(problem));
+    RawConnection untouched(QStringLiteral("QPSQL"), admin(empty));
+    QCOMPARE(untouched.rows(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = "
+                                           "'public'")),
+             QStringList{"0"});
 }
 
 void TestSharedJournal::migratesFromVersionOne_data()
@@ -677,8 +732,10 @@ void TestSharedJournal::migratesFromVersionOne_data()
     QTest::newRow("PostgreSQL") << u"QPSQL"_qs;
 }
 
-// A journal made by the version-1 steps with an entry in it, opened by this program: brought
-// to the latest version in place, the entry kept whole (and, on the laptop, left to send).
+// A journal made by the version-1 steps with an entry in it, opened by this program. On the
+// laptop: brought to the latest version in place, the entry kept whole, left to send, and given
+// its chain by added records only. On a server: refused, its administrator told, nothing
+// changed there.
 void TestSharedJournal::migratesFromVersionOne()
 {
     QFETCH(QString, driver);
@@ -712,8 +769,15 @@ void TestSharedJournal::migratesFromVersionOne()
     QString error;
     QList<JournalEntry> entries;
     if (onServer) {
-        QVERIFY2(shared.open(target, &error), qPrintable(error));
-        entries = shared.entries({}, &error);
+        QVERIFY(!shared.open(target, &error));
+        QVERIFY2(error.contains(u"от прежней версии программы (версия 1)"_qs), qPrintable(error));
+        QVERIFY2(error.contains(u"kliro-tool journal setup --shared"_qs), qPrintable(error));
+        RawConnection now(driver, target);
+        QCOMPARE(now.rows(QStringLiteral("SELECT version FROM journal_schema")), QStringList{"1"});
+        QCOMPARE(now.rows(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = "
+                                         "'public'")),
+                 QStringList{"4"});
+        return;
     } else {
         QVERIFY2(local.open(target, &error), qPrintable(error));
         entries = local.entries({}, &error);
@@ -726,12 +790,18 @@ void TestSharedJournal::migratesFromVersionOne()
     QCOMPARE(entries.first().result, TransferResult::Verified);
     QCOMPARE(entries.first().afterFingerprint, u"CCCC-DDDD"_qs);
     QVERIFY(PasswordsIncluded(entries.first()));
+    const ChainVerdict verdict = local.verifyChain();
+    QVERIFY2(verdict.intact(), qPrintable(verdict.message));
     local.close();
-    shared.close();
     RawConnection now(driver, target);
     QCOMPARE(now.rows(QStringLiteral("SELECT version FROM journal_schema ORDER BY version")),
-             (QStringList{"1", "2", "3"}));
+             (QStringList{"1", "2", "3", "4"}));
     QCOMPARE(now.rows(QStringLiteral("SELECT count(*) FROM shared_sent")), QStringList{"0"});
+    QCOMPARE(now.rows(QStringLiteral("SELECT record_no, transfer_id, part, prev_hash = '%1' FROM "
+                                     "journal_chain ORDER BY record_no")
+                          .arg(QString(64, u'0'))),
+             (QStringList{u"1|%1|start|1"_qs.arg(id), u"2|%1|end|0"_qs.arg(id)}));
+    QCOMPARE(now.rows(QStringLiteral("SELECT count(*) FROM journal_chains")), QStringList{"1"});
 }
 
 // A server kept by a newer program is refused, and nothing is written there: no entry sent, no
@@ -739,13 +809,13 @@ void TestSharedJournal::migratesFromVersionOne()
 void TestSharedJournal::newerServerSchemaRefused()
 {
     REQUIRE_SERVER();
-    const QString db = freshDatabase(QStringLiteral("newer"));
+    const QString db = journalDatabase(QStringLiteral("newer"));
     QString error;
     QVERIFY2(SharedJournal().open(admin(db), &error), qPrintable(error));
     RawConnection raw(QStringLiteral("QPSQL"), admin(db));
     QVERIFY(raw.exec(QStringLiteral("INSERT INTO journal_schema (version, applied_utc) VALUES "
                                     "(%1, 'x')")
-                         .arg(journal::LatestSchemaVersion() + 1)));
+                         .arg(journal::ServerSchemaVersion() + 1)));
     const QString everything =
         QStringLiteral("SELECT (SELECT string_agg(version::text, ',') FROM journal_schema), "
                        "(SELECT count(*) FROM transfers), (SELECT count(*) FROM pg_tables WHERE "
@@ -998,7 +1068,7 @@ QTEST_GUILESS_MAIN(TestSharedJournal)
 void TestSharedJournal::jobOfTwoTriesShared()
 {
     REQUIRE_SERVER();
-    const QString db = freshDatabase(QStringLiteral("jobs"));
+    const QString db = journalDatabase(QStringLiteral("jobs"));
     Journal local;
     QString error;
     QVERIFY2(local.open(localPath(QStringLiteral("jobs.sqlite")), &error), qPrintable(error));
@@ -1031,7 +1101,7 @@ void TestSharedJournal::jobOfTwoTriesShared()
     SharedJournal shared;
     QVERIFY2(shared.open(admin(db), &error), qPrintable(error));
     const PushResult result = shared.push(local);
-    QVERIFY2(result.ok(), qPrintable(result.error));
+    QVERIFY2(result.clean(), qPrintable(result.error + result.conflicts.join(u'\n')));
     QCOMPARE(result.sent, 2);
     const std::optional<JournalEntry> mine = local.entry(repeat.id, &error);
     const std::optional<JournalEntry> team = shared.entry(repeat.id, &error);
