@@ -341,14 +341,14 @@ ChainVerdict WalkChain(const QList<ChainRecord> &records, const EntryReader &rea
         if (!HasPart(*cached, record.part))
             return broken(record.number, record.transferId, record.part,
                           QStringLiteral(u"эта часть записи удалена"));
-        if (RecordHash(*cached, record.part, record.previous) != record.hash)
-            return broken(record.number, record.transferId, record.part,
-                          QStringLiteral(u"запись изменена после того, как была внесена"));
         if (!record.login.isEmpty() && cached->login != record.login)
             return broken(record.number, record.transferId, record.part,
                           QStringLiteral(u"запись на сервере прислал вход «%1», а цепочку — "
                                          u"вход «%2»")
                               .arg(cached->login, record.login));
+        if (RecordHash(*cached, record.part, record.previous) != record.hash)
+            return broken(record.number, record.transferId, record.part,
+                          QStringLiteral(u"запись изменена после того, как была внесена"));
         previous = record.hash;
     }
     return {};

@@ -585,7 +585,10 @@ PushResult SharedJournal::push(Journal &local)
                 held = heldEntry(db, record.transferId, &readError);
                 if (readError.isValid())
                     transaction.fail(readError);
-                if (transaction.ok() && !(held && journal::HasPart(*held, record.part))) {
+                // Another login's entry takes nothing of this one: the server would refuse.
+                const bool foreign = held && held->login != serverLogin;
+                if (transaction.ok() && !foreign &&
+                    !(held && journal::HasPart(*held, record.part))) {
                     const JournalEntry shared = BlankedForSharing(*entry);
                     transaction.run(QStringLiteral("SAVEPOINT ") + QLatin1String(PartSavepoint));
                     switch (record.part) {
