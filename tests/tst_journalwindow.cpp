@@ -736,8 +736,10 @@ void TestJournalWindow::sharedViewOnServer()
     QTRY_COMPARE_WITH_TIMEOUT(window->tvEntries->topLevelItemCount(), 3, 15000);
     QCOMPARE(column(window->tvEntries, OperationColumn),
              (QStringList{u"Запись всех настроек"_s, u"Считывание"_s, u"Запись всех настроек"_s}));
+    // Beside each name the login that sent it, as the server stamped it.
+    const QString mine = TechnicianSetting() + u" (postgres)"_s;
     QCOMPARE(column(window->tvEntries, TechnicianColumn),
-             (QStringList{TechnicianSetting(), TechnicianSetting(), u"Петров П. П."_s}));
+             (QStringList{mine, mine, u"Петров П. П. (postgres)"_s}));
     QCOMPARE(
         column(window->tvEntries, ComputerColumn),
         (QStringList{QSysInfo::machineHostName(), QSysInfo::machineHostName(), u"ноутбук-3"_s}));
