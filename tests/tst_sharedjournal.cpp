@@ -762,6 +762,18 @@ void TestSharedJournal::setupMakesWhatTheScriptMakes()
 
     // A second time, another program's database, a technician's login: refused, said why.
     QVERIFY(SharedJournal::setup(admin(made)).contains(u"уже есть таблицы журнала"_qs));
+    ToolRun run = runTool(home.path(), {u"journal"_qs, u"setup"_qs, u"--shared"_qs, admin(made)});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(u"уже есть таблицы журнала"_qs), qPrintable(run.err));
+    // Only where the administrator names it: never from the program's setting.
+    run = runTool(home.path(), {u"journal"_qs, u"setup"_qs, u"--shared"_qs});
+    QCOMPARE(run.status, 2);
+    const QString byTool = freshDatabase(QStringLiteral("toolsetup"));
+    run = runTool(home.path(), {u"journal"_qs, u"setup"_qs, u"--shared"_qs, admin(byTool)});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains(u"Таблицы и права общего журнала созданы"_qs), qPrintable(run.out));
+    QVERIFY2(SharedJournal().open(server.conninfo(byTool, QStringLiteral("kliro_tech")), &problem),
+             qPrintable(problem));
     const QString foreign = freshDatabase(QStringLiteral("othertables"));
     RawConnection other(QStringLiteral("QPSQL"), admin(foreign));
     QVERIFY(other.exec(QStringLiteral("CREATE TABLE invoices (x INTEGER)")));
