@@ -1444,11 +1444,9 @@ void TestSharedJournal::editedJournalFailsVerify_data()
 // kliro-tool journal verify does with exit status 1, and a push sends nothing at all.
 void TestSharedJournal::editedJournalFailsVerify()
 {
-    REQUIRE_SERVER();
     QFETCH(QStringList, edit);
     QFETCH(int, record);
     QFETCH(QString, says);
-    const QString db = journalDatabase(QStringLiteral("edited"));
     const QString path = localPath(QStringLiteral("edited.sqlite"));
     QString second;
     {
@@ -1488,6 +1486,10 @@ void TestSharedJournal::editedJournalFailsVerify()
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains(says), qPrintable(run.err));
 
+    // The laptop's walk needs no server; the push does.
+    if (!haveServer())
+        return;
+    const QString db = journalDatabase(QStringLiteral("edited"));
     SharedJournal shared;
     QVERIFY2(shared.open(admin(db), &error), qPrintable(error));
     const PushResult result = shared.push(local);
