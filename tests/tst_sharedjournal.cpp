@@ -1237,17 +1237,17 @@ void TestSharedJournal::forgeriesRefusedVictimLosesNothing()
         QString statement;
         const char *refusal;
     } forgeries[] = {
-        {"a verified end of a failed check", endOf.arg(failed.id), "belongs to another login"},
-        {"an end of a write going on", endOf.arg(going.id), "belongs to another login"},
+        {"a verified end of a failed check", endOf.arg(failed.id), "прислал другой вход"},
+        {"an end of a write going on", endOf.arg(going.id), "прислал другой вход"},
         {"a reason",
          QStringLiteral("INSERT INTO transfer_reasons (transfer_id, reason) VALUES "
                         "('%1', 'x')")
              .arg(finished),
-         "belongs to another login"},
+         "прислал другой вход"},
         {"every reason at once",
          QStringLiteral("INSERT INTO transfer_reasons (transfer_id, reason) SELECT id, 'x' FROM "
                         "transfers WHERE reason IS NULL"),
-         "belongs to another login"},
+         "прислал другой вход"},
         {"a reason the old way", QStringLiteral("UPDATE transfers SET reason = 'x'"),
          "permission denied"},
         {"a difference of a finished entry",
@@ -1255,10 +1255,10 @@ void TestSharedJournal::forgeriesRefusedVictimLosesNothing()
                         "caption, before_text, after_text) VALUES ('%1', 99, 'Шлейфы', 'ШС01:', "
                         "'', 'a', 'b')")
              .arg(finished),
-         "belongs to another login"},
+         "прислал другой вход"},
         {"an entry under another login",
          startColumns.arg(QStringLiteral(", login"), fresh, QStringLiteral(", 'ivanov'")),
-         "sent by its own login only"},
+         "только её собственный вход"},
         {"a short id beside another's", startColumns.arg(QString(), finished.left(8), QString()),
          "invalid input syntax for type uuid"},
         {"an image with passwords",
@@ -1274,13 +1274,13 @@ void TestSharedJournal::forgeriesRefusedVictimLosesNothing()
                         "hash, repeat('a', 64) FROM chain_records WHERE chain_id = '%1' ORDER BY "
                         "record_no DESC LIMIT 1")
              .arg(chainId),
-         "does not continue"},
+         "не продолжает то, что хранит сервер"},
         {"a new chain under another login",
          QStringLiteral("INSERT INTO chain_records (chain_id, record_no, transfer_id, part, "
                         "prev_hash, hash, login) VALUES ('%1', 1, '%2', 'start', repeat('0', "
                         "64), repeat('a', 64), 'ivanov')")
              .arg(QUuid::createUuid().toString(QUuid::WithoutBraces), finished),
-         "sent by its own login only"},
+         "только её собственный вход"},
     };
     const QString everything =
         QStringLiteral("SELECT (SELECT string_agg(t::text, '/' ORDER BY seq) FROM transfers t), "
@@ -1290,7 +1290,7 @@ void TestSharedJournal::forgeriesRefusedVictimLosesNothing()
     const QStringList before = raw.rows(everything);
     for (const auto &forgery : forgeries) {
         QVERIFY2(!forger.exec(forgery.statement, &error), forgery.forgery);
-        QVERIFY2(error.contains(QLatin1String(forgery.refusal)),
+        QVERIFY2(error.contains(QString::fromUtf8(forgery.refusal)),
                  qPrintable(QLatin1String(forgery.forgery) + u": "_qs + error));
     }
     QCOMPARE(raw.rows(everything), before);
