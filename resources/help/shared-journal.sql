@@ -178,13 +178,15 @@ CREATE FUNCTION journal_chain_continued() RETURNS trigger
 BEGIN
     IF NEW.record_no = 1 THEN
         IF NEW.prev_hash <> repeat('0', 64) THEN
-            RAISE EXCEPTION 'цепочка не продолжает то, что хранит сервер: пропуск, развилка или чужая цепочка'
+            RAISE EXCEPTION
+                'цепочка не продолжает то, что хранит сервер: пропуск, развилка или чужая цепочка'
                 USING ERRCODE = 'KL001';
         END IF;
     ELSIF NOT EXISTS (SELECT 1 FROM chain_records WHERE chain_id = NEW.chain_id
                       AND record_no = NEW.record_no - 1 AND hash = NEW.prev_hash
                       AND login = session_user) THEN
-        RAISE EXCEPTION 'цепочка не продолжает то, что хранит сервер: пропуск, развилка или чужая цепочка'
+        RAISE EXCEPTION
+            'цепочка не продолжает то, что хранит сервер: пропуск, развилка или чужая цепочка'
             USING ERRCODE = 'KL001';
     END IF;
     RETURN NEW;
