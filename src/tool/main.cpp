@@ -17,6 +17,7 @@
 #endif
 
 using namespace kliro::tool;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -99,17 +100,34 @@ const std::array commands = {
             runAct},
 };
 
+void printCommand(const Command &command)
+{
+    printOut(QStringLiteral(u"  kliro-tool %1 %2")
+                 .arg(QString::fromUtf16(command.name), QString::fromUtf16(command.usage)));
+    printOut(QStringLiteral(u"      %1").arg(QString::fromUtf16(command.summary)));
+}
+
+// `kliro-tool COMMAND --help`: the forms of that one command (journal has several).
+void printCommandHelp(QStringView name)
+{
+    printOut(QStringLiteral(u"Использование:"));
+    for (const Command &command : commands)
+        if (name == QStringView(command.name))
+            printCommand(command);
+    printOut(QString());
+    printOut(QStringLiteral(u"Код выхода: 0 — успех, 1 — ошибка, 2 — неверные аргументы."));
+}
+
 void printHelp()
 {
     printOut(QStringLiteral(u"kliro-tool — КЛИРО Конфигуратор в командной строке"));
     printOut(QString());
     printOut(QStringLiteral(u"Использование: kliro-tool КОМАНДА [АРГУМЕНТЫ]"));
+    printOut(QStringLiteral(u"       kliro-tool КОМАНДА --help (использование одной команды)"));
+    printOut(QStringLiteral(u"       kliro-tool --version"));
     printOut(QString());
-    for (const Command &command : commands) {
-        printOut(QStringLiteral(u"  kliro-tool %1 %2")
-                     .arg(QString::fromUtf16(command.name), QString::fromUtf16(command.usage)));
-        printOut(QStringLiteral(u"      %1").arg(QString::fromUtf16(command.summary)));
-    }
+    for (const Command &command : commands)
+        printCommand(command);
     printOut(QString());
     printOut(QStringLiteral(u"Резервные копии перед записью сохраняются в папку %1 (хранятся "
                             u"последние %2); восстановить прибор из копии: kliro-tool write "
@@ -177,12 +195,22 @@ int main(int argc, char *argv[])
         printHelp();
         return ExitOk;
     }
+    if (args.first() == u"--version") {
+        printOut(QStringLiteral("kliro-tool " KLIRO_VERSION));
+        return ExitOk;
+    }
     const QString name = args.takeFirst();
-    QString error;
-    if (!takeNetworkOptions(args, &error))
-        return usageError(error);
-    for (const Command &command : commands)
-        if (name == QStringView(command.name))
-            return command.run(args);
+    for (const Command &command : commands) {
+        if (name != QStringView(command.name))
+            continue;
+        if (args.contains(u"--help"_s) || args.contains(u"-h"_s)) {
+            printCommandHelp(name);
+            return ExitOk;
+        }
+        QString error;
+        if (!takeNetworkOptions(args, &error))
+            return usageError(error);
+        return command.run(args);
+    }
     return usageError(QStringLiteral(u"неизвестная команда \"%1\"").arg(name));
 }
