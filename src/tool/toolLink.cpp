@@ -4,6 +4,7 @@
 #include "journal.h"
 #include "journalRecorder.h"
 #include "networkPlaces.h"
+#include "portOpenCause.h"
 #include "settingsChecks.h"
 #include "terminalText.h"
 #include "toolCommands.h"
@@ -97,6 +98,10 @@ public:
         data.errorSink = [this](ErrorKind kind, const QString &text) {
             endProgressLine();
             printFailure(text);
+            // The program's text names neither the serial port nor the cause: the line under it
+            // does. (A network line's failure comes with its own.)
+            if (kind == ErrorKind::PortOpenFailed && !network)
+                printFailure(SerialPortOpenCauseText(port));
             if (kind == ErrorKind::ChecksumMismatch)
                 checksumMismatch = true;
         };
@@ -105,8 +110,9 @@ public:
             if (!stop.writing)
                 return;
             endProgressLine();
-            printFailure(WrittenBlocksText(stop.blocksWritten, stop.blocksPlanned) +
-                         QStringLiteral(u": прибор записан частично."));
+            printFailure(
+                WrittenBlocksText(stop.blocksWritten, stop.blocksPlanned) +
+                QStringLiteral(u": прибор на порту %1 записан частично.").arg(this->portName));
             if (link.mirror().partlyWritten())
                 printFailure(PartlyWrittenText());
         });
