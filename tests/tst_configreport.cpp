@@ -1,6 +1,7 @@
 // The report of a configuration as a technician makes it: the real kliro-tool on real files,
 // the HTML read back through QTextDocument, the PDF through poppler's pdfinfo and pdftotext.
 #include "configReport.h"
+#include "pdfArchive.h"
 #include "settingsChecks.h"
 #include "shownChanges.h"
 #include "testImages.h"
@@ -353,6 +354,11 @@ void TestReport::pdfHasHeadersAndPageNumbers()
     const ToolRun run = runToolWithoutDisplay({u"report"_s, sample, out});
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QVERIFY(readBytes(out).startsWith("%PDF-"));
+    // PDF/A-1b, like the act: the report of a panel's settings may be filed with it.
+    if (test::havePdfArchiveTools()) {
+        const QStringList faults = test::pdfArchiveFaults(out, u"Конфигурация прибора КЛИРО"_s);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
 
     const QString info = runPoppler(u"pdfinfo"_s, {out});
     QVERIFY2(info.contains(QRegularExpression(u"Page size:\\s+595(\\.\\d+)? x 842 pts"_s)),

@@ -158,8 +158,17 @@ PrintedDocument printedRecord(const ModificationRecord &record)
         record.made.isValid()
             ? QStringLiteral(u"%1 от %2").arg(recordTitle(), PrintedDateText(record.made))
             : recordTitle();
-    return {recordTitle() + QStringLiteral(u" прибора КЛИРО"), topLeft, record.site,
-            QStringLiteral(u"акт")};
+    QStringList subject;
+    if (!record.site.isEmpty())
+        subject << QStringLiteral(u"Объект: %1").arg(record.site);
+    if (!record.entry.isEmpty())
+        subject << QStringLiteral(u"запись журнала %1").arg(record.entry);
+    return {recordTitle() + QStringLiteral(u" прибора КЛИРО"),
+            topLeft,
+            record.site,
+            QStringLiteral(u"акт"),
+            false,
+            subject.join(QStringLiteral("; "))};
 }
 
 } // namespace
