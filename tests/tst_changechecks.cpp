@@ -98,7 +98,7 @@ void TestChangeChecks::linesForAChange_data()
     QTest::newRow("outputs") << ImageEdit([](ImageBytes &i) { i[OutputsAddress] = 0x10; })
                              << ImageEdit([](ImageBytes &i) { i[OutputsAddress] = 0x01; })
                              << QStringList{
-                                    u"Звук (З): выход отключен; проверить, что он не включается"_s,
+                                    u"Звук (З): выход отключён; проверить, что он не включается"_s,
                                     u"Авария (А): проверить работу выхода"_s};
 
     // Реле
@@ -156,11 +156,11 @@ void TestChangeChecks::linesForAChange_data()
                        u"БСПК: проверить связь на скорости 9600"_s};
     QTest::newRow("modem connected")
         << nothing << ImageEdit([](ImageBytes &i) { i[CommunicatorFlagsAddress] = 0x80; })
-        << QStringList{u"БСПК: модем подключен; проверить дозвон до ПЦН"_s};
+        << QStringList{u"БСПК: модем подключён; проверить дозвон до ПЦН"_s};
     QTest::newRow("modem taken off")
         << ImageEdit([](ImageBytes &i) { i[CommunicatorFlagsAddress] = 0x80; })
         << ImageEdit([](ImageBytes &i) { i[CommunicatorFlagsAddress] = 0x00; })
-        << QStringList{u"БСПК: модем не подключен; проверить, что прибор не пытается звонить"_s};
+        << QStringList{u"БСПК: модем не подключён; проверить, что прибор не пытается звонить"_s};
     QTest::newRow("dial type") << ImageEdit([](ImageBytes &i) {
         i[CommunicatorFlagsAddress] = 0x80;
     }) << ImageEdit([](ImageBytes &i) {
@@ -204,7 +204,7 @@ void TestChangeChecks::linesForAChange_data()
                i[LoopModesAddress + 2] = 0x00;
                i[OutputsAddress] = 0x80;
            })
-        << QStringList{u"Оповещение (О): выход отключен; проверить, что он не включается"_s,
+        << QStringList{u"Оповещение (О): выход отключён; проверить, что он не включается"_s,
                        u"ШС03: выключен; проверить, что прибор не выдаёт по нему извещений"_s,
                        u"Реле 1: проверить срабатывание от ШС01"_s,
                        u"Пользователь 1: проверить вход по новому паролю"_s};
@@ -255,7 +255,7 @@ void TestChangeChecks::editsOnThePages()
     QCOMPARE(ChangeChecks(*before, after),
              (QStringList{u"ШС09: проверить срабатывание; задержки вход/выход 30/60 с"_s,
                           u"Реле 1: проверить срабатывание от ШС02, ШС07"_s,
-                          u"БСПК: модем подключен; проверить дозвон до ПЦН"_s,
+                          u"БСПК: модем подключён; проверить дозвон до ПЦН"_s,
                           u"БСПК: проверить дозвон по номеру 1 (4951234567)"_s}));
     // An edit undone by the technician asks for nothing.
     QVERIFY(after.copies.loops.chooseMode(8, LoopModeFire1));

@@ -405,7 +405,7 @@ void TestReport::failedWriteKeepsTarget_data()
         QTest::addRow("folder not found%s", qPrintable(suffix))
             << u"нет/отчёт"_s + suffix << u"missing folder"_s << u"не найдена"_s;
         QTest::addRow("read-only file%s", qPrintable(suffix))
-            << u"защищён"_s + suffix << u"read-only file"_s << u"защищен от записи"_s;
+            << u"защищён"_s + suffix << u"read-only file"_s << u"защищён от записи"_s;
         QTest::addRow("a folder of that name%s", qPrintable(suffix))
             << u"папка"_s + suffix << u"folder"_s << QString();
     }

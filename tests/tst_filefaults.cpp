@@ -210,7 +210,7 @@ void TestFileFaults::readOnlyTargetIsRefused()
     QCOMPARE(
         shown,
         QStringList{
-            QStringLiteral(u"Не удалось сохранить файл \"%1\": файл защищен от записи").arg(path)});
+            QStringLiteral(u"Не удалось сохранить файл \"%1\": файл защищён от записи").arg(path)});
     QCOMPARE(readAll(path), goodFile());
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }

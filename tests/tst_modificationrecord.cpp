@@ -307,7 +307,7 @@ void TestModificationRecord::htmlHasATableOfChangesAndABoxPerCheck()
 
     const QList<QStringList> &changes = tables[1];
     QCOMPARE(changes.first(),
-             (QStringList{u"Страница"_s, u"Элемент"_s, u"Параметр"_s, u"Было"_s, u"Стало"_s}));
+             (QStringList{u"Страница"_s, u"Элемент"_s, u"Столбец"_s, u"Было"_s, u"Стало"_s}));
     QCOMPARE(changes.size() - 1, record.changes.size());
     // In tab order, as the checks are.
     QStringList pages;
@@ -442,7 +442,7 @@ void TestModificationRecord::failedWriteKeepsTarget_data()
         QTest::addRow("folder not found%s", qPrintable(suffix))
             << u"нет/акт"_s + suffix << u"missing folder"_s << u"не найдена"_s;
         QTest::addRow("read-only file%s", qPrintable(suffix))
-            << u"защищён"_s + suffix << u"read-only file"_s << u"защищен от записи"_s;
+            << u"защищён"_s + suffix << u"read-only file"_s << u"защищён от записи"_s;
     }
     QTest::newRow("other extension")
         << u"акт.txt"_s << u"other extension"_s << u"акт сохраняется в файл .pdf или .html"_s;

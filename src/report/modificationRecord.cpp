@@ -95,7 +95,7 @@ QString changesSection(const ModificationRecord &record)
     html += PrintedTableStart();
     html +=
         headerRow({QStringLiteral(u"Страница"), QStringLiteral(u"Элемент"),
-                   QStringLiteral(u"Параметр"), QStringLiteral(u"Было"), QStringLiteral(u"Стало")});
+                   QStringLiteral(u"Столбец"), QStringLiteral(u"Было"), QStringLiteral(u"Стало")});
     for (const ShownDifference &change : record.changes) {
         const bool masked = isPassword(change);
         html += QStringLiteral("<tr>%1%2%3%4%5</tr>\n")

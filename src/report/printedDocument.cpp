@@ -33,7 +33,7 @@ bool writeWhole(const PrintedDocument &document, const QString &path, const QByt
     QString reason;
     if (existing.exists() && !existing.isDir() &&
         !(existing.permissions() & QFileDevice::WriteOwner))
-        reason = QStringLiteral(u"файл защищен от записи");
+        reason = QStringLiteral(u"файл защищён от записи");
     else if (WriteFileWhole(path, bytes, &reason,
                             document.ownerOnly ? FileReaders::Owner : FileReaders::AsUsual))
         return true;

@@ -312,7 +312,7 @@ std::optional<QString> SaveSettingsFile(SharedData &data, const QString &typedNa
         !(existing.permissions() & QFileDevice::WriteOwner)) {
         data.reportError(
             ErrorKind::FileAccess,
-            QStringLiteral(u"Не удалось сохранить файл \"%1\": файл защищен от записи").arg(path));
+            QStringLiteral(u"Не удалось сохранить файл \"%1\": файл защищён от записи").arg(path));
         return std::nullopt;
     }
 
