@@ -92,7 +92,7 @@ void TestChangeChecks::linesForAChange_data()
         << QStringList{u"ШС02: выключен; проверить, что прибор не выдаёт по нему извещений"_s};
     QTest::newRow("loop made fire 2")
         << nothing << ImageEdit([](ImageBytes &i) { i[LoopModesAddress + 31] = 0x41; })
-        << QStringList{u"ШС32: проверить срабатывание; режим \"Пожарный 2\""_s};
+        << QStringList{u"ШС32: проверить срабатывание; режим «Пожарный 2»"_s};
 
     // Выходы: items top to bottom; "Авария (А)" has no colon of its own.
     QTest::newRow("outputs") << ImageEdit([](ImageBytes &i) { i[OutputsAddress] = 0x10; })
@@ -115,7 +115,7 @@ void TestChangeChecks::linesForAChange_data()
         << QStringList{u"ПЦН (18 КГц): проверить срабатывание от ШС01–ШС05, ШС07"_s};
     QTest::newRow("relay's mode and activity")
         << nothing << ImageEdit([](ImageBytes &i) { i[RelaySettingsAddress] = 0x0A; })
-        << QStringList{u"Пожар: проверить срабатывание; режим работы \"Инверсный\"; время "
+        << QStringList{u"Пожар: проверить срабатывание; режим работы «Инверсный»; время "
                        u"активного состояния 05м."_s};
     QTest::newRow("relay's binding mode, its loops kept")
         << ImageEdit([](ImageBytes &i) { bindLoopToRelay(i, 10, 3); })
@@ -140,7 +140,7 @@ void TestChangeChecks::linesForAChange_data()
                i[SwitchSettingsAddress + 31] = 0x60;   // delay code 3
            })
         << QStringList{u"ОК16: проверить срабатывание от ШС05, ШС06 по \"ИЛИ\", от ОК02 по "
-                       u"\"ИЛИ\"; режим \"Инверсный\"; задержка включения 90 с"_s};
+                       u"\"ИЛИ\"; режим «Инверсный»; задержка включения 90 с"_s};
     QTest::newRow("switch output left unbound")
         << ImageEdit([](ImageBytes &i) { i[SwitchSettingsAddress] = 0x40; })
         << ImageEdit([](ImageBytes &i) { i[SwitchSettingsAddress] = 0x00; })
@@ -165,7 +165,7 @@ void TestChangeChecks::linesForAChange_data()
         i[CommunicatorFlagsAddress] = 0x80;
     }) << ImageEdit([](ImageBytes &i) {
         i[CommunicatorFlagsAddress] = 0xC0;
-    }) << QStringList{u"БСПК: проверить набор номера, тип набора \"Импульсный\""_s};
+    }) << QStringList{u"БСПК: проверить набор номера, тип набора «Импульсный»"_s};
     QTest::newRow("phone numbers")
         << ImageEdit([](ImageBytes &i) {
                i[CommunicatorFlagsAddress] = 0x80;

@@ -97,7 +97,7 @@ void TestCommandLine::uses_data()
     // kliro-tool's wrong uses: status 2, the use and where to read more.
     row("tool without a command", tool, {}, 2, true, {u"kliro-tool: не указана команда"_qs, more});
     row("tool unknown command", tool, {u"frob"_qs}, 2, true,
-        {u"kliro-tool: неизвестная команда \"frob\""_qs, more});
+        {u"kliro-tool: неизвестная команда «frob»"_qs, more});
     row("tool read without a port", tool, {u"read"_qs, u"x.kls"_qs}, 2, true,
         {u"kliro-tool: использование: kliro-tool read --port ПОРТ"_qs, more});
     // Failures at run time: status 1, every line after the tool's name.

@@ -431,8 +431,7 @@ void TestReport::failedWriteKeepsTarget()
 
     const ToolRun run = runTool({u"report"_s, sample, out});
     QCOMPARE(run.status, 1);
-    const QString message =
-        run.err.section(u"Не удалось сохранить отчёт \""_s + out + u"\": "_s, 1);
+    const QString message = run.err.section(u"Не удалось сохранить отчёт «"_s + out + u"»: "_s, 1);
     QVERIFY2(!message.isEmpty() && message.contains(reason), qPrintable(run.err));
     QVERIFY(!run.err.contains(u"Отчёт сохранён"));
     if (kind == u"missing folder")

@@ -467,7 +467,7 @@ void TestModificationRecord::failedWriteKeepsTarget()
 
     QString error;
     QVERIFY(!WriteModificationRecord(record, out, &error));
-    QVERIFY2(error.startsWith(u"Не удалось сохранить акт \""_s + out + u"\": "_s) &&
+    QVERIFY2(error.startsWith(u"Не удалось сохранить акт «"_s + out + u"»: "_s) &&
                  error.contains(reason),
              qPrintable(error));
     if (kind == u"read-only file") {

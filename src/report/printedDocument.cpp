@@ -22,7 +22,7 @@ namespace {
 
 QString saveError(const PrintedDocument &document, const QString &path, const QString &reason)
 {
-    return QStringLiteral(u"Не удалось сохранить %1 \"%2\": %3").arg(document.noun, path, reason);
+    return QStringLiteral(u"Не удалось сохранить %1 «%2»: %3").arg(document.noun, path, reason);
 }
 
 // Written whole or not at all; a read-only file is refused as "Сохранить" refuses it.

@@ -318,7 +318,7 @@ constexpr std::array<QString (*)(const CommunicatorWorkingCopy &), CommunicatorR
                              u"модем не подключён; проверить, что прибор не пытается звонить");
         },
         [](const CommunicatorWorkingCopy &page) {
-            return QStringLiteral(u"проверить набор номера, тип набора \"%1\"")
+            return QStringLiteral(u"проверить набор номера, тип набора «%1»")
                 .arg(page.row(CommunicatorRow::CallType).text);
         },
 };
