@@ -61,7 +61,8 @@ set(kliro_manual_pages)
 set(kliro_man_name_kliro-configurator "программа настройки охранно-пожарного прибора КЛИРО")
 set(kliro_man_name_kliro-tool "файлы настроек и прибор КЛИРО из командной строки")
 set(kliro_man_name_kliro-panel-sim "эмулятор прибора КЛИРО на псевдотерминале")
-if(KLIRO_HELP2MAN)
+# Not in the sanitizer build, whose programs are never shipped.
+if(KLIRO_HELP2MAN AND NOT KLIRO_SANITIZE)
     foreach(program kliro-configurator kliro-tool kliro-panel-sim)
         # The page's name line and its references, from a file: help2man would take a
         # non-ASCII --name for Latin-1 and encode it twice.
@@ -83,7 +84,7 @@ if(KLIRO_HELP2MAN)
             VERBATIM)
         list(APPEND kliro_manual_pages ${page})
     endforeach()
-else()
+elseif(NOT KLIRO_HELP2MAN)
     message(STATUS "help2man not found: no manual pages, no package")
 endif()
 add_custom_command(
