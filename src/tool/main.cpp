@@ -153,6 +153,11 @@ QtMessageHandler qtMessageHandler = nullptr;
 
 void endOnFatal(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    // Qt's own warnings are the tool's lines on standard error too, and say whose they are.
+    if (type == QtWarningMsg || type == QtCriticalMsg) {
+        printFailure(message);
+        return;
+    }
     if (type != QtFatalMsg) {
         qtMessageHandler(type, context, message);
         return;
