@@ -123,8 +123,11 @@ void printHelp()
     printOut(QStringLiteral(u"kliro-tool — КЛИРО Конфигуратор в командной строке"));
     printOut(QString());
     printOut(QStringLiteral(u"Использование: kliro-tool КОМАНДА [АРГУМЕНТЫ]"));
-    printOut(QStringLiteral(u"       kliro-tool КОМАНДА --help (использование одной команды)"));
-    printOut(QStringLiteral(u"       kliro-tool --version"));
+    printOut(QString());
+    printOut(QStringLiteral(u"  kliro-tool КОМАНДА --help"));
+    printOut(QStringLiteral(u"      показать использование одной команды"));
+    printOut(QStringLiteral(u"  kliro-tool --version"));
+    printOut(QStringLiteral(u"      показать версию программы"));
     printOut(QString());
     for (const Command &command : commands)
         printCommand(command);
