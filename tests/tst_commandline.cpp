@@ -109,8 +109,8 @@ void TestCommandLine::uses_data()
     row("tool read from a busy port", tool, {u"read"_qs, u"--port"_qs, u"PORT"_qs, u"out.kls"_qs},
         1, true, {portFailed, u"kliro-tool: Порт PORT занят другой программой"_qs},
         PortState::Busy);
-    row("tool write to a busy port", tool, {u"fingerprint"_qs, u"--port"_qs, u"PORT"_qs}, 1, true,
-        {portFailed, u"kliro-tool: Порт PORT занят другой программой"_qs}, PortState::Busy);
+    row("tool fingerprint of a busy port", tool, {u"fingerprint"_qs, u"--port"_qs, u"PORT"_qs}, 1,
+        true, {portFailed, u"kliro-tool: Порт PORT занят другой программой"_qs}, PortState::Busy);
     row("tool read without the right", tool, {u"read"_qs, u"--port"_qs, u"PORT"_qs, u"out.kls"_qs},
         1, true,
         {portFailed,
