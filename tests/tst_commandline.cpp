@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSerialPort>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
 
@@ -111,7 +112,10 @@ void TestCommandLine::uses_data()
         PortState::Busy);
     row("tool fingerprint of a busy port", tool, {u"fingerprint"_qs, u"--port"_qs, u"PORT"_qs}, 1,
         true, {portFailed, u"kliro-tool: Порт PORT занят другой программой"_qs}, PortState::Busy);
-    row("tool read without the right", tool, {u"read"_qs, u"--port"_qs, u"PORT"_qs, u"out.kls"_qs},
+    // The journal in a folder anyone may write, so that its opening, said first, does not fail.
+    row("tool read without the right", tool,
+        {u"read"_qs, u"--port"_qs, u"PORT"_qs, u"--journal"_qs, u"OPEN/journal.sqlite"_qs,
+         u"OPEN/out.kls"_qs},
         1, true,
         {portFailed,
          u"kliro-tool: Порт PORT: нет прав на его открытие. Последовательные порты открывают "
@@ -152,8 +156,11 @@ void TestCommandLine::uses()
     EmulatedPanel emulated;
     // The device itself, not the link to it in the test's folder (which only root may enter).
     const QString device = QFileInfo(emulated.panel.portPath()).canonicalFilePath();
+    QTemporaryDir open;
+    QVERIFY(open.isValid());
+    QVERIFY(QFile::setPermissions(open.path(), QFileDevice::Permissions(0x7777)));
     for (QString &argument : arguments)
-        argument.replace(u"PORT"_qs, device);
+        argument.replace(u"PORT"_qs, device).replace(u"OPEN"_qs, open.path());
     for (QString &start : starts)
         start.replace(u"PORT"_qs, device);
 
