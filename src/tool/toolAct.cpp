@@ -98,12 +98,12 @@ int runAct(const QStringList &args)
         parsed->shared ? sharedEntry(*parsed, &error) : localEntry(*parsed, &error);
     if (!entry) {
         if (!error.isEmpty())
-            printErr(TerminalLines(error));
+            printFailure(TerminalLines(error));
         return ExitFailed;
     }
     const auto record = EntryModificationRecord(*entry, &error);
     if (!record || !WriteModificationRecord(*record, parsed->output, &error)) {
-        printErr(TerminalLines(error));
+        printFailure(TerminalLines(error));
         return ExitFailed;
     }
     if (!PasswordsIncluded(*entry))

@@ -230,15 +230,15 @@ int runShared(const Arguments &parsed)
     if (parsed.push) {
         const QString path = parsed.journal.isEmpty() ? DefaultJournalPath() : parsed.journal;
         if (!parsed.journal.isEmpty() && !QFileInfo::exists(path)) {
-            printErr(QStringLiteral(u"Журнал передач «%1» не найден: проверьте имя файла.")
-                         .arg(QDir::toNativeSeparators(path)));
+            printFailure(QStringLiteral(u"Журнал передач «%1» не найден: проверьте имя файла.")
+                             .arg(QDir::toNativeSeparators(path)));
             return ExitFailed;
         }
         const PushResult result = PushToSharedJournal(path, *connection);
         if (!result.ok()) {
-            printErr(TerminalLines(result.error));
+            printFailure(TerminalLines(result.error));
             if (result.sent > 0)
-                printErr(QStringLiteral(u"Отправлено записей до ошибки: %1.").arg(result.sent));
+                printFailure(QStringLiteral(u"Отправлено записей до ошибки: %1.").arg(result.sent));
             return ExitFailed;
         }
         printOut(QStringLiteral(u"Отправлено в общий журнал записей: %1").arg(result.sent));
@@ -263,7 +263,7 @@ int runShared(const Arguments &parsed)
     SharedJournal shared;
     QString error;
     if (!shared.open(*connection, &error)) {
-        printErr(TerminalLines(error));
+        printFailure(TerminalLines(error));
         return ExitFailed;
     }
     if (parsed.verify)
@@ -273,7 +273,7 @@ int runShared(const Arguments &parsed)
     if (parsed.show) {
         const std::optional<JournalEntry> entry = shared.entry(parsed.shownId, &error);
         if (!entry) {
-            printErr(TerminalLines(error));
+            printFailure(TerminalLines(error));
             return ExitFailed;
         }
         printEntry(*entry);
@@ -281,7 +281,7 @@ int runShared(const Arguments &parsed)
     }
     const QList<JournalEntry> entries = shared.entries(parsed.filter, &error);
     if (!error.isEmpty()) {
-        printErr(TerminalLines(error));
+        printFailure(TerminalLines(error));
         return ExitFailed;
     }
     printList(entries);
@@ -294,10 +294,10 @@ std::optional<QString> sharedJournalConnection(const QString &given)
 {
     const QString connection = given.isEmpty() ? SharedJournalSetting() : given;
     if (connection.isEmpty()) {
-        printErr(QStringLiteral(u"Общий журнал не задан: укажите подключение (--shared "
-                                u"service=kliro или --shared 'host=сервер dbname=kliro "
-                                u"user=техник') или задайте «Общий журнал» в настройках "
-                                u"программы."));
+        printFailure(QStringLiteral(u"Общий журнал не задан: укажите подключение (--shared "
+                                    u"service=kliro или --shared 'host=сервер dbname=kliro "
+                                    u"user=техник') или задайте «Общий журнал» в настройках "
+                                    u"программы."));
         return std::nullopt;
     }
     return connection;
@@ -322,8 +322,8 @@ int runJournal(const QStringList &args)
     const QString path = parsed->journal.isEmpty() ? DefaultJournalPath() : parsed->journal;
     if (!QFileInfo::exists(path)) {
         if (!parsed->journal.isEmpty()) {
-            printErr(QStringLiteral(u"Журнал передач «%1» не найден: проверьте имя файла.")
-                         .arg(QDir::toNativeSeparators(path)));
+            printFailure(QStringLiteral(u"Журнал передач «%1» не найден: проверьте имя файла.")
+                             .arg(QDir::toNativeSeparators(path)));
             return ExitFailed;
         }
         if (parsed->verify) {
@@ -333,14 +333,14 @@ int runJournal(const QStringList &args)
         }
         if (!parsed->show)
             return ExitOk;
-        printErr(QStringLiteral(u"В журнале нет записи %1.").arg(parsed->shownId));
+        printFailure(QStringLiteral(u"В журнале нет записи %1.").arg(parsed->shownId));
         return ExitFailed;
     }
 
     Journal journal;
     QString error;
     if (!journal.open(path, &error)) {
-        printErr(TerminalLines(error));
+        printFailure(TerminalLines(error));
         return ExitFailed;
     }
     if (parsed->verify) {
@@ -355,7 +355,7 @@ int runJournal(const QStringList &args)
     if (parsed->show) {
         const std::optional<JournalEntry> entry = journal.entry(parsed->shownId, &error);
         if (!entry) {
-            printErr(TerminalLines(error));
+            printFailure(TerminalLines(error));
             return ExitFailed;
         }
         printEntry(*entry);
@@ -364,7 +364,7 @@ int runJournal(const QStringList &args)
     error.clear();
     const QList<JournalEntry> entries = journal.entries(parsed->filter, &error);
     if (!error.isEmpty()) {
-        printErr(TerminalLines(error));
+        printFailure(TerminalLines(error));
         return ExitFailed;
     }
     printList(entries);

@@ -4,6 +4,7 @@
 #include "journal.h"
 #include "journalRecorder.h"
 #include "networkPlaces.h"
+#include "portOpenCause.h"
 #include "settingsChecks.h"
 #include "terminalText.h"
 #include "toolCommands.h"
@@ -79,10 +80,11 @@ public:
         // as in the program. Why it did not open is said first, whatever the command.
         QString openError;
         if (path.isEmpty())
-            printErr(QStringLiteral(u"Журнал передач вести негде: в системе нет папки для данных "
-                                    u"программы."));
+            printFailure(
+                QStringLiteral(u"Журнал передач вести негде: в системе нет папки для данных "
+                               u"программы."));
         else if (!journal.open(path, &openError))
-            printErr(TerminalLines(openError));
+            printFailure(TerminalLines(openError));
         recorder.setSite(site);
         link.setRecorder(&recorder);
         // read and write say it after their result (journalKept()); the others as it happens.
@@ -91,11 +93,15 @@ public:
                              if (toldAtEnd)
                                  return;
                              endProgressLine();
-                             printErr(TerminalLines(message));
+                             printFailure(TerminalLines(message));
                          });
         data.errorSink = [this](ErrorKind kind, const QString &text) {
             endProgressLine();
-            printErr(text);
+            printFailure(text);
+            // The program's text names neither the serial port nor the cause: the line under it
+            // does. (A network line's failure comes with its own.)
+            if (kind == ErrorKind::PortOpenFailed && !network)
+                printFailure(SerialPortOpenCauseText(port));
             if (kind == ErrorKind::ChecksumMismatch)
                 checksumMismatch = true;
         };
@@ -104,10 +110,11 @@ public:
             if (!stop.writing)
                 return;
             endProgressLine();
-            printErr(WrittenBlocksText(stop.blocksWritten, stop.blocksPlanned) +
-                     QStringLiteral(u": прибор записан частично."));
+            printFailure(
+                WrittenBlocksText(stop.blocksWritten, stop.blocksPlanned) +
+                QStringLiteral(u": прибор на порту %1 записан частично.").arg(this->portName));
             if (link.mirror().partlyWritten())
-                printErr(PartlyWrittenText());
+                printFailure(PartlyWrittenText());
         });
         QObject::connect(&link, &DeviceLink::backupSaved, [this](const QString &path) {
             endProgressLine();
@@ -143,7 +150,7 @@ public:
                                    : QStringLiteral(u"устраните то, из-за чего журнал не открылся "
                                                     u"(сказано выше)");
         for (const QString &text : journal.pendingTexts())
-            printErr(TerminalLines(
+            printFailure(TerminalLines(
                 QStringLiteral(u"Журнал: запись не сохранена — %1. Итог передачи — выше, в "
                                u"журнале его нет: %2 и считайте прибор ещё раз (kliro-tool "
                                u"read), чтобы журнал показал, что прибор хранит.")
@@ -379,10 +386,10 @@ int runWrite(const QStringList &args)
         writtenOver << WarningListLine(warning);
     session.recorder.setWarningsWrittenOver(writtenOver);
     if (!warnings.isEmpty() && !options.contains(QStringLiteral("--force"))) {
-        printErr(QStringLiteral(u"%1 (%2): запись в прибор не выполнена. Исправьте настройки "
-                                u"или запишите их всё равно с --force.")
-                     .arg(SettingsWarningsCaption())
-                     .arg(warnings.size()));
+        printFailure(QStringLiteral(u"%1 (%2): запись в прибор не выполнена. Исправьте настройки "
+                                    u"или запишите их всё равно с --force.")
+                         .arg(SettingsWarningsCaption())
+                         .arg(warnings.size()));
         return ExitFailed;
     }
     // The last write through this port stopped half-way: this one continues its job if the

@@ -31,7 +31,7 @@ int runReport(const QStringList &args)
     header.passwordsShown = passwords;
     QString error;
     if (!WriteReport(ReportHtml(data, header, passwords), header, output, &error)) {
-        printErr(error);
+        printFailure(error);
         return ExitFailed;
     }
     printErr(QStringLiteral(u"Отчёт сохранён: %1").arg(output));

@@ -18,7 +18,7 @@ namespace kliro {
 bool MayReplaceFile(Prompts &prompts, const QString &path)
 {
     return !QFileInfo::exists(path) ||
-           prompts.askYesNo(QStringLiteral(u"Файл \"%1\" уже существует.\nЗаменить его?")
+           prompts.askYesNo(QStringLiteral(u"Файл «%1» уже существует.\nЗаменить его?")
                                 .arg(QDir::toNativeSeparators(path)));
 }
 

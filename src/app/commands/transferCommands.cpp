@@ -27,8 +27,8 @@ constexpr int PanelStateHeight = 22;
 QString panelStateHint()
 {
     return QStringLiteral(u"Последняя запись в прибор не завершена или прибор хранит настройки с "
-                          u"неверной суммой. Повторите запись («Записать все») или считайте "
-                          u"прибор.");
+                          u"неверной контрольной суммой. Повторите запись («Записать все») или "
+                          u"считайте прибор.");
 }
 
 } // namespace
@@ -245,7 +245,7 @@ void TransferCommands::showReadStop(const TransferStop &stop)
 {
     if (!stop.kind) {
         emit done(QStringLiteral(u"Отменено"),
-                  QStringLiteral(u"Обмен с прибором (%1) отменен; прибор не изменен")
+                  QStringLiteral(u"Обмен с прибором (%1) отменён; прибор не изменён")
                       .arg(port.portName()));
         return;
     }
@@ -276,7 +276,7 @@ void TransferCommands::showWriteStop(const TransferStop &stop)
                      .arg(QDir::toNativeSeparators(restorable->path));
     emit done(QStringLiteral(u"Прервано"), facts.mid(0, 2).join(u' '));
 
-    QStringList steps{QStringLiteral(u"«Повторить запись» — записать то же еще раз (прибор будет "
+    QStringList steps{QStringLiteral(u"«Повторить запись» — записать то же ещё раз (прибор будет "
                                      u"сначала считан).")};
     QList<WriteStopAnswer> offered{WriteStopAnswer::Repeat};
     if (restorable) {
@@ -317,7 +317,7 @@ void TransferCommands::showVerifyStop(const TransferStop &stop)
     const QStringList answers{WriteStopAnswers()[int(WriteStopAnswer::Repeat)],
                               WriteStopAnswers()[int(WriteStopAnswer::Close)]};
     const QString steps =
-        QStringLiteral(u"«Повторить запись» — записать то же еще раз и проверить снова.\n"
+        QStringLiteral(u"«Повторить запись» — записать то же ещё раз и проверить снова.\n"
                        u"«Закрыть» (Esc) — оставить всё как есть; «Сравнить…» покажет, чем прибор "
                        u"отличается от показанных настроек.");
     if (prompts.askChoice({QMessageBox::Critical,
