@@ -11,6 +11,7 @@
 #include "pageCells.h"
 #include "pageWidget.h"
 #include "testPrompts.h"
+#include "testSystem.h"
 #include "untChanges.h"
 #include "untCompare.h"
 #include "untConnect.h"
@@ -131,7 +132,8 @@ struct Shell
     }
 
     SharedData data;
-    TfrmMain frmMain{data, test::testPrompts()};
+    test::TestSystem system;
+    TfrmMain frmMain{data, test::testPrompts(), system};
 };
 
 struct NamedPanel
@@ -531,9 +533,9 @@ void TestOffline::portChangedToOneUnderANewName()
     Shell shell;
     TfrmMain &m = shell.frmMain;
     TfrmConnect &dialog = *m.frmConnect;
-    QList<PortEntry> system{{u"ttyUSB0 — FTDI FT232R USB UART"_qs, first->device()}};
-    dialog.portList = [&system] { return system; };
-    dialog.choose(TfrmConnect::Purpose::Start); // the list as at start-up
+    shell.system.ports = QList<PortEntry>{{u"ttyUSB0 — FTDI FT232R USB UART"_qs, first->device()}};
+    QList<PortEntry> &system = *shell.system.ports; // what the computer lists, as it changes
+    dialog.choose(TfrmConnect::Purpose::Start);     // the list as at start-up
     shell.choosePort(first->device());
     QCOMPARE(m.focusWidget(), shell.find("btnRead"));
     shell.keys(Qt::Key_F5); // "Считать"
@@ -618,7 +620,7 @@ void TestOffline::portChangeKeepsWhatWorksWhenItFails()
     Shell shell;
     TfrmMain &m = shell.frmMain;
     TfrmConnect &dialog = *m.frmConnect;
-    dialog.portList = [] { return QList<PortEntry>{{u"COM7"_qs, u"/dev/kliro-no-such-port"_qs}}; };
+    shell.system.ports = QList<PortEntry>{{u"COM7"_qs, u"/dev/kliro-no-such-port"_qs}};
     shell.choosePort(emulated.device());
     const QString inUse = m.vcComPort->portName();
 
@@ -650,7 +652,7 @@ void TestOffline::keysWorkAnywhereInTheWindow()
     Shell shell;
     TfrmMain &m = shell.frmMain;
     QList<QUrl> opened;
-    m.openHelpUrl = [&opened](const QUrl &url) {
+    shell.system.viewer = [&opened](const QUrl &url) {
         opened << url;
         return true;
     };
@@ -757,7 +759,7 @@ void TestOffline::helpInTheProgramsOwnWindow()
 {
     Shell shell;
     TfrmMain &m = shell.frmMain;
-    m.openHelpUrl = [](const QUrl &) { return false; };
+    shell.system.viewer = [](const QUrl &) { return false; };
     shell.goOffline();
     QTest::mouseClick(shell.find("btnHelp"), Qt::LeftButton);
     QCOMPARE(errors, QStringList());

@@ -16,9 +16,9 @@ using namespace Qt::StringLiterals;
 
 CompareCommands::CompareCommands(QAbstractButton *button, const ToolRow &tools,
                                  const SharedData &data, DeviceLink &link, const QSerialPort &port,
-                                 TfrmCompare &window)
+                                 TfrmCompare &window, PortFirst portFirst)
     : QObject(button), button(button), tools(tools), data(data), link(link), port(port),
-      frmCompare(window)
+      frmCompare(window), ensurePort(std::move(portFirst))
 {
     // The menu drops from the button; not the button's own menu, whose arrow would cover the
     // caption in so small a button.

@@ -1,6 +1,7 @@
 #include "editHistory.h"
 
 #include "pageWidget.h"
+#include "panelMirror.h"
 #include "takeBack.h"
 #include "untError.h"
 #include "untFunc.h"
@@ -79,8 +80,9 @@ private:
     bool made = false;
 };
 
-EditHistory::EditHistory(SharedData &data, Prompts &prompts, QObject *parent)
-    : QObject(parent), stack(new QUndoStack(this)), data(data), prompts(prompts),
+EditHistory::EditHistory(SharedData &data, const PanelMirror &mirror, Prompts &prompts,
+                         QObject *parent)
+    : QObject(parent), stack(new QUndoStack(this)), data(data), mirror(mirror), prompts(prompts),
       current(snapshot(data))
 {
 }
@@ -196,7 +198,8 @@ QString EditHistory::redoHint() const
 
 std::unique_ptr<SharedData> EditHistory::panelOrSay()
 {
-    std::unique_ptr<SharedData> panel = panelSettings ? panelSettings() : nullptr;
+    std::unique_ptr<SharedData> panel =
+        mirror.isKnown() ? DecodedSettings(mirror.bytes()) : nullptr;
     if (!panel)
         prompts.showError(
             QStringLiteral(u"Настройки прибора неизвестны.\nСчитайте их: «Сравнить…» — «С "

@@ -147,8 +147,8 @@ bool OpenComPort(QSerialPort &port, const QString &device)
     return OpenPanelPort(port);
 }
 
-TfrmConnect::TfrmConnect(QWidget *mainWindow, const QList<PortEntry> &ports)
-    : SecondaryWindow(mainWindow, QSize(340, 142))
+TfrmConnect::TfrmConnect(QWidget *mainWindow, const SystemAccess &system)
+    : SecondaryWindow(mainWindow, QSize(340, 142)), system(system)
 {
     // The window has no caption bar: a screen reader names it by its heading.
     setAccessibleName(QStringLiteral(u"Подключение к порту"));
@@ -165,7 +165,7 @@ TfrmConnect::TfrmConnect(QWidget *mainWindow, const QList<PortEntry> &ports)
     cbxCom->setEditable(false);
     cbxCom->setGeometry(16, 40, 232, 21);
     cbxCom->setAccessibleName(QStringLiteral(u"Порт"));
-    fillList(ports);
+    fillList(system.serialPorts());
 
     btnRefresh = new QPushButton(QStringLiteral(u"Обновить"), this);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
@@ -255,7 +255,7 @@ void TfrmConnect::listAfresh()
 {
     const QString previous = cbxCom->currentData().toString();
     const QList<PortEntry> extras = std::exchange(extraEntries, {});
-    fillList(portList());
+    fillList(system.serialPorts());
     for (const PortEntry &entry : extras)
         insertPortEntry(entry.text, entry.device);
     // The port chosen before stays chosen if it is listed again.
