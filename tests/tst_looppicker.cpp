@@ -1,6 +1,7 @@
 // The loop picker's rules without its window: the tags, the three modes' loading, the
 // technician's toggles with the pair rule, the OK rule and the store with its label text.
 #include "loopPicker.h"
+#include "pageCatalog.h"
 #include "untData.h"
 
 #include <QTest>
@@ -51,7 +52,7 @@ LoopChecks opened(const SharedData &data, int tag)
 {
     const LoopPickerRow row = *LoopPickerRow::fromTag(tag);
     LoopChecks checks;
-    LoadChecks(checks, data.SettingsImage, data.bindings, row);
+    LoadChecks(checks, data.bindings, row);
     ApplyOkRule(checks, row.mode);
     return checks;
 }
@@ -61,19 +62,19 @@ LoopChecks opened(const SharedData &data, int tag)
 bool store(SharedData &data, int tag, const LoopChecks &checks)
 {
     const LoopPickerRow row = *LoopPickerRow::fromTag(tag);
-    return StoreChecks(data.SettingsImage, data.bindings, row, checks,
-                       data.copies.loopBindingLabel(row));
+    return StoreChecks(data.bindings, row, checks, data.copies.loopBindingLabel(row));
 }
 
 // What the decoders do to show the row `tag` names, into the page label that shows it.
 void render(SharedData &data, int tag)
 {
     const LoopPickerRow row = *LoopPickerRow::fromTag(tag);
-    RenderLoopBinding(data.SettingsImage, data.bindings, row, data.copies.loopBindingLabel(row));
+    RenderLoopBinding(data.bindings, row, data.copies.loopBindingLabel(row));
 }
 
 // LoopOrSwitch of the exclusive-mode fixture: ШС01 and ШС06 belong to ОК3 (index 2), ШС03 to
 // ОК6, ШС04 and ШС05 hold values no switch output has, ШС07 belongs to ОК1; the rest are free.
+// The image holds them and the switches page is decoded from it.
 void bindOrLoops(SharedData &data)
 {
     for (int loop = 0; loop < LoopCount; ++loop)
@@ -84,6 +85,14 @@ void bindOrLoops(SharedData &data)
     LoopOrSwitch(data.SettingsImage, 3) = 17;
     LoopOrSwitch(data.SettingsImage, 4) = 255;
     LoopOrSwitch(data.SettingsImage, 6) = 0;
+    DecodeSwitches(data.SettingsImage, data.copies.switches, data.bindings);
+}
+
+// Bytes 256..287 of `image`: the "ИЛИ" owner of each loop.
+QByteArray orLoopBytes(const ImageBytes &image)
+{
+    return QByteArray(reinterpret_cast<const char *>(image.data()) + LoopOrSwitchAddress,
+                      LoopCount);
 }
 
 } // namespace
@@ -293,12 +302,12 @@ void TestLoopPicker::okRuleOnEveryShowing()
     SharedData data;
     data.bindings.RelayLoopBindings[1] = rowOf({5});
     LoopChecks checks;
-    LoadChecks(checks, data.SettingsImage, data.bindings, *LoopPickerRow::fromTag(80));
+    LoadChecks(checks, data.bindings, *LoopPickerRow::fromTag(80));
     ApplyOkRule(checks, Mode::Pair);
     ToggleCheck(checks, Mode::Pair, 0, true);
     QVERIFY(!checks.okEnabled);
 
-    LoadChecks(checks, data.SettingsImage, data.bindings, *LoopPickerRow::fromTag(6));
+    LoadChecks(checks, data.bindings, *LoopPickerRow::fromTag(6));
     QVERIFY(!checks.okEnabled); // loading alone leaves "ОК" as it was
     ApplyOkRule(checks, Mode::Free);
     QVERIFY(checks.okEnabled);
@@ -357,8 +366,12 @@ void TestLoopPicker::exclusiveStoreKeepsOtherOwners()
     LoopOrSwitch(expected.SettingsImage, 0) = LoopOrSwitchNone;
     LoopOrSwitch(expected.SettingsImage, 1) = 2;
     LoopOrSwitch(expected.SettingsImage, 31) = 2;
+    const ImageBytes image = data.SettingsImage;
     QVERIFY(store(data, 42, checks));
-    QCOMPARE(data.SettingsImage, expected.SettingsImage); // 3, 4, 5, 7 keep 5, 17, 255, 0
+    // The store changes the table only; "Записать" makes the bytes from it.
+    QCOMPARE(data.SettingsImage, image);
+    QCOMPARE(orLoopBytes(EncodedPageImage(data, PageId::Switches)),
+             orLoopBytes(expected.SettingsImage)); // 3, 4, 5, 7 keep 5, 17, 255, 0
     QCOMPARE(data.bindings.SwitchAndLoopBindings, expected.bindings.SwitchAndLoopBindings);
     QCOMPARE(checks.text(), u"2, 6, 32 "_qs);
 
@@ -376,8 +389,9 @@ void TestLoopPicker::exclusiveModeOfFirstSwitchOutput()
     QCOMPARE(checkedLoops(checks), QList<int>{7});
     QVERIFY(ToggleCheck(checks, Mode::Exclusive, 6, false));
     QVERIFY(store(data, 40, checks));
-    QCOMPARE(LoopOrSwitch(data.SettingsImage, 6), LoopOrSwitchNone);
-    QCOMPARE(LoopOrSwitch(data.SettingsImage, 0), quint8(2));
+    const ImageBytes sent = EncodedPageImage(data, PageId::Switches);
+    QCOMPARE(LoopOrSwitch(sent, 6), LoopOrSwitchNone);
+    QCOMPARE(LoopOrSwitch(sent, 0), quint8(2));
 }
 
 void TestLoopPicker::renderingLeavesTheRow()

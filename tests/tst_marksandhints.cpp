@@ -191,9 +191,9 @@ void TestMarksAndHints::greyedPickerItemsSayWhatHoldsThem()
     QFETCH(int, item);
     QFETCH(QString, hint);
     Program p;
-    LoopOrSwitch(p.data.SettingsImage, 4) = 2;
-    LoopOrSwitch(p.data.SettingsImage, 5) = 17;
-    LoopOrSwitch(p.data.SettingsImage, 6) = LoopOrSwitchNone;
+    p.data.bindings.LoopOrSwitchOwners[4] = 2;
+    p.data.bindings.LoopOrSwitchOwners[5] = 17;
+    p.data.bindings.LoopOrSwitchOwners[6] = LoopOrSwitchNone;
     p.data.bindings.SwitchAndLoopBindings[1].fill(0);
     p.data.bindings.SwitchAndLoopBindings[1][0] = 1;
     p.data.bindings.SwitchAndLoopBindings[1][1] = 1;

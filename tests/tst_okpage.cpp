@@ -346,7 +346,7 @@ void TestSwitchPage::pickerOkAndCancel()
         case Column::OrLoops:
             break;
         }
-        return orLoopsOf(shell.data.SettingsImage, k);
+        return orLoopsOf(EncodedPageImage(shell.data, PageId::Switches), k);
     };
     QCOMPARE(rowNow(), checked);
     const SwitchesWorkingCopy beforeOk = shell.data.copies.switches;
@@ -448,7 +448,8 @@ void TestSwitchPage::pickersByKeyboard()
     QTest::keyClick(loopPicker->clbShSs, Qt::Key_Return);
     QVERIFY(!loopPicker->isVisible());
     QCOMPARE(DialogAt(page, u"OKOrLoops", 15)->text(), u"31 "_qs);
-    QCOMPARE(LoopOrSwitch(shell.data.SettingsImage, 29), LoopOrSwitchNone);
+    const ImageBytes sent = EncodedPageImage(shell.data, PageId::Switches);
+    QCOMPARE(LoopOrSwitch(sent, 29), LoopOrSwitchNone);
     QTRY_COMPARE(QApplication::focusWidget(), DialogAt(page, u"OKOrLoops", 15));
 
     // ОК16's "ИЛИ" switches by Enter: the list starts on ОК01; two more checked with Space.

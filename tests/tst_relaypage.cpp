@@ -486,6 +486,7 @@ void TestRelayPage::exclusiveModeInTheWindow()
     LoopOrSwitch(image, 0) = 4;  // ОК5's
     LoopOrSwitch(image, 1) = 9;  // ОК10's
     LoopOrSwitch(image, 2) = 20; // nobody's the picker may change
+    DecodeAll(shell.data);
 
     picker->showFor(44, u"Привязка ШС к ОК5"_qs, QPoint(100, 100));
     QCOMPARE(checkedItems(list), QList<int>{1});
@@ -497,10 +498,11 @@ void TestRelayPage::exclusiveModeInTheWindow()
     QCOMPARE(checkedItems(list), QList<int>{32});
     QTest::mouseClick(picker->btnOK, Qt::LeftButton);
 
-    QCOMPARE(LoopOrSwitch(image, 0), LoopOrSwitchNone);
-    QCOMPARE(LoopOrSwitch(image, 1), quint8(9));
-    QCOMPARE(LoopOrSwitch(image, 2), quint8(20));
-    QCOMPARE(LoopOrSwitch(image, 31), quint8(4));
+    const ImageBytes sent = EncodedPageImage(shell.data, PageId::Switches);
+    QCOMPARE(LoopOrSwitch(sent, 0), LoopOrSwitchNone);
+    QCOMPARE(LoopOrSwitch(sent, 1), quint8(9));
+    QCOMPARE(LoopOrSwitch(sent, 2), quint8(20));
+    QCOMPARE(LoopOrSwitch(sent, 31), quint8(4));
 }
 
 // "Считать" from the emulated panel, edits on "Реле" by click and through the picker, and

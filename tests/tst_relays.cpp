@@ -307,10 +307,9 @@ void TestRelays::encodersWriteOnlyTheirRanges()
     data.copies.relays.chooseMode(3, 1 - data.copies.relays.relays[3].mode);
     const LoopPickerRow relay2 = *LoopPickerRow::fromTag(7);
     LoopChecks checks;
-    LoadChecks(checks, data.SettingsImage, data.bindings, relay2);
+    LoadChecks(checks, data.bindings, relay2);
     ToggleCheck(checks, relay2.mode, 7, !checks.items[7].checked);
-    StoreChecks(data.SettingsImage, data.bindings, relay2, checks,
-                data.copies.loopBindingLabel(relay2));
+    StoreChecks(data.bindings, relay2, checks, data.copies.loopBindingLabel(relay2));
 
     for (const PageEntry &page : PageCatalog()) {
         const ImageBytes before = data.SettingsImage;

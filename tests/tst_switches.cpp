@@ -96,7 +96,7 @@ private slots:
     void switchPickerRows();
     void switchPickerTags();
     void editsReachTheirBits();
-    void encoderLeavesLoopOrSwitch();
+    void encoderKeepsLoopOrSwitch();
 
 private:
     QTemporaryDir dir;
@@ -252,7 +252,7 @@ void TestSwitches::loopOrSwitchInEveryLoopPicker()
         const LoopPickerRow row = *LoopPickerRow::fromTag(SwitchOrLoopsTag(k));
         QCOMPARE(row.mode, PickerTag::LoopPickerMode::Exclusive);
         LoopChecks checks;
-        LoadChecks(checks, data.SettingsImage, data.bindings, row);
+        LoadChecks(checks, data.bindings, row);
         ApplyOkRule(checks, row.mode);
         QVERIFY(checks.okEnabled);
         QCOMPARE(checks.items[0], (LoopCheck{false, true}));
@@ -261,18 +261,17 @@ void TestSwitches::loopOrSwitchInEveryLoopPicker()
 
         for (int item = 0; item < LoopCount; ++item)
             ToggleCheck(checks, row.mode, item, true);
-        QVERIFY(StoreChecks(data.SettingsImage, data.bindings, row, checks,
-                            data.copies.loopBindingLabel(row)));
-        QCOMPARE(LoopOrSwitch(data.SettingsImage, 0), quint8(k));
-        QCOMPARE(LoopOrSwitch(data.SettingsImage, 1), quint8(3));
-        QCOMPARE(LoopOrSwitch(data.SettingsImage, 2), quint8(200));
+        QVERIFY(StoreChecks(data.bindings, row, checks, data.copies.loopBindingLabel(row)));
+        const ImageBytes sent = EncodedPageImage(data, PageId::Switches);
+        QCOMPARE(LoopOrSwitch(sent, 0), quint8(k));
+        QCOMPARE(LoopOrSwitch(sent, 1), quint8(3));
+        QCOMPARE(LoopOrSwitch(sent, 2), quint8(200));
         QCOMPARE(data.copies.switches.switches[size_t(k)].orLoopsText,
                  k == 3 ? u"1, 2, 4--32 "_qs : u"1, 4--32 "_qs);
 
         // The "И" picker of the same switch output offers every loop, whoever has it by "ИЛИ".
         LoopChecks pair;
-        LoadChecks(pair, data.SettingsImage, data.bindings,
-                   *LoopPickerRow::fromTag(SwitchAndLoopsTag(k)));
+        LoadChecks(pair, data.bindings, *LoopPickerRow::fromTag(SwitchAndLoopsTag(k)));
         QVERIFY(std::all_of(pair.items.begin(), pair.items.end(),
                             [](const LoopCheck &item) { return item.enabled && !item.checked; }));
     }
@@ -401,23 +400,21 @@ void TestSwitches::editsReachTheirBits()
     // ОК02: loops 20 and 4 checked in this order are stored in ascending order.
     const LoopPickerRow ok2 = *LoopPickerRow::fromTag(SwitchAndLoopsTag(1));
     LoopChecks pair;
-    LoadChecks(pair, data.SettingsImage, data.bindings, ok2);
+    LoadChecks(pair, data.bindings, ok2);
     QVERIFY(ToggleCheck(pair, ok2.mode, 19, true));
     QVERIFY(ToggleCheck(pair, ok2.mode, 3, true));
-    QVERIFY(StoreChecks(data.SettingsImage, data.bindings, ok2, pair,
-                        data.copies.loopBindingLabel(ok2)));
+    QVERIFY(StoreChecks(data.bindings, ok2, pair, data.copies.loopBindingLabel(ok2)));
     QCOMPARE(data.copies.switches.switches[1].andLoopsText, u"4, 20 "_qs);
     expected[106] = 0x63; // both present, first index 3
     expected[107] = 0x13; // delay 0, second index 19
 
     // ОК05: the pair cleared keeps its indexes, 7 and 2 as they now stand, ascending.
     const LoopPickerRow ok5 = *LoopPickerRow::fromTag(SwitchAndLoopsTag(4));
-    LoadChecks(pair, data.SettingsImage, data.bindings, ok5);
+    LoadChecks(pair, data.bindings, ok5);
     QCOMPARE(pair.checkedNumbers(), (QList<int>{3, 8}));
     QVERIFY(ToggleCheck(pair, ok5.mode, 2, false));
     QVERIFY(ToggleCheck(pair, ok5.mode, 7, false));
-    QVERIFY(StoreChecks(data.SettingsImage, data.bindings, ok5, pair,
-                        data.copies.loopBindingLabel(ok5)));
+    QVERIFY(StoreChecks(data.bindings, ok5, pair, data.copies.loopBindingLabel(ok5)));
     QCOMPARE(data.copies.switches.switches[4].andLoopsText, None);
     QCOMPARE(expected[112], quint8(0xE2));
     expected[112] = 0x82;
@@ -436,9 +433,9 @@ void TestSwitches::editsReachTheirBits()
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
-// Whatever LoopOrSwitch holds, the encoder leaves it to the loop picker; it writes nothing but
-// bytes 104..135 and 288..319.
-void TestSwitches::encoderLeavesLoopOrSwitch()
+// Whatever LoopOrSwitch holds (owners above 16 included), the encoder writes it back as decoded;
+// it changes nothing but bytes 104..135 and 288..319.
+void TestSwitches::encoderKeepsLoopOrSwitch()
 {
     for (quint32 seed = 1; seed <= 16; ++seed) {
         SharedData data;

@@ -26,7 +26,8 @@ public:
     void markReadFromPanel();
 
     // What "Записать" on `page` (none: "Записать все") sends the shown settings as: the pages
-    // encoded into the image, and for everything the checksum made anew.
+    // encoded into the shown image, and for everything the checksum made anew. The image is
+    // made only here, for a write, and by a save; an edit changes the working copies only.
     const ImageBytes &encodedForWrite(std::optional<PageId> page);
 
     // The provenance page's description: what the journal enters a transfer under.

@@ -23,17 +23,19 @@ enum class PageId
 };
 inline constexpr int PageCount = 7;
 
-// A codec's entry in the table: it picks the image, the page's working copy and the binding
-// tables out of the whole state and hands them on to the page module's codec.
-using PageCodecFunction = void (*)(SharedData &);
+// A codec's entry in the table: it picks the page's working copy and the binding tables out of
+// the whole state and hands them on to the page module's codec, with the image read or written.
+// An encoder changes only the image it is given.
+using PageDecoder = void (*)(const ImageBytes &, SharedData &);
+using PageEncoder = void (*)(ImageBytes &, const SharedData &);
 
 // A decoder (image into the page's working copy) and its encoder (back again); a page may
 // have several, and a decoder may have no encoder.
 struct PageCodec
 {
     PageId page;
-    PageCodecFunction decode = nullptr;
-    PageCodecFunction encode = nullptr;
+    PageDecoder decode = nullptr;
+    PageEncoder encode = nullptr;
 };
 
 // Every codec in the order DecodeAll runs them; EncodeAll runs the encoders in the same
@@ -67,11 +69,15 @@ struct PageEntry
 const QList<PageEntry> &PageCatalog();
 const PageEntry &CatalogEntry(PageId id);
 
-// Runs the encoders of one page: what "Записать" does before sending the page's ranges.
-void EncodePage(SharedData &data, PageId id);
+// The image the shown settings make: `data`'s image (the bytes as last decoded or loaded, and
+// those no page owns) with the working copies and the binding tables encoded over it, in the
+// panel's fixed order; `data` stays as it is. The checksum byte is left to the callers.
+ImageBytes EncodedImage(const SharedData &data);
+// The same with the encoders of one page only: what "Записать" there plans its write from.
+ImageBytes EncodedPageImage(const SharedData &data, PageId id);
 
-// Page encoders (working copies into the image), in the panel's fixed order. The checksum
-// byte is left to the callers.
+// The shown image made anew from the pages: EncodedPageImage, EncodedImage into data's image.
+void EncodePage(SharedData &data, PageId id);
 void EncodeAll(SharedData &data);
 
 // Page decoders (image into working copies), then the checksum check, which only reports.

@@ -45,7 +45,7 @@ void offLoopsBound(const SharedData &data, const QByteArray &, Warnings &warning
                 if (!pages.contains(PageId::Relays))
                     pages << PageId::Relays;
             }
-        const quint8 orSwitch = LoopOrSwitch(data.SettingsImage, loop);
+        const quint8 orSwitch = tables.LoopOrSwitchOwners[size_t(loop)];
         for (int k = 0; k < SwitchCount; ++k) {
             QStringList ways;
             if (tables.SwitchAndLoopBindings[size_t(k)][size_t(loop)])

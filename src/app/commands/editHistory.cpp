@@ -22,13 +22,6 @@ std::unique_ptr<SharedData> snapshot(const SharedData &data)
     return copy;
 }
 
-bool sameBindings(const BindingTables &a, const BindingTables &b)
-{
-    return a.RelayLoopBindings == b.RelayLoopBindings &&
-           a.SwitchAndLoopBindings == b.SwitchAndLoopBindings &&
-           a.SwitchOrSwitchBindings == b.SwitchOrSwitchBindings;
-}
-
 // What an edit of `page` changed, in words: the first cell of that page that differs, else the
 // first of any page, else the description or the page itself.
 QString editName(const SharedData &before, const SharedData &after, PageId page)
@@ -123,8 +116,7 @@ void EditHistory::restart()
 bool EditHistory::push(PageId page, const QString &name)
 {
     auto after = snapshot(data);
-    if (after->SettingsImage == current->SettingsImage &&
-        sameBindings(after->bindings, current->bindings) &&
+    if (after->SettingsImage == current->SettingsImage && after->bindings == current->bindings &&
         after->provenance.description == current->provenance.description &&
         ShownDifferences(*current, *after, true).isEmpty())
         return false;
