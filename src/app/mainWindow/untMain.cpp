@@ -70,7 +70,7 @@ TfrmMain::TfrmMain(SharedData &data, Prompts &prompts, const SystemAccess &syste
     setEnabled(false);
     FormCreate();
     createWindows();
-    changes = new ShownChanges(data, *link, prompts, this);
+    changes = new ShownChanges(document, *link, prompts, this);
     connect(changes, &ShownChanges::pageMarked, PageControl, &PageTabs::markPage);
     files = new FileCommands(this, data, view, link->mirror(), *changes, *frmCompare, prompts);
     // The save the question before losing edits offers runs before the question returns.
