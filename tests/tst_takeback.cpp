@@ -44,19 +44,19 @@ void pickLoops(SharedData &data, int tag, const QList<int> &numbers)
 {
     const LoopPickerRow row = *LoopPickerRow::fromTag(tag);
     LoopChecks checks;
-    LoadChecks(checks, data.bindings, row);
+    LoadChecks(checks, data.copies.bindings, row);
     for (int item = 0; item < LoopCount; ++item)
         ToggleCheck(checks, row.mode, item, numbers.contains(item + 1));
-    QVERIFY(StoreChecks(data.bindings, row, checks, data.copies.loopBindingLabel(row)));
+    QVERIFY(StoreChecks(data.copies.bindings, row, checks, data.copies.loopBindingLabel(row)));
 }
 
 void pickSwitches(SharedData &data, int k, const QList<int> &numbers)
 {
     SwitchChecks checks;
-    LoadChecks(checks, data.bindings, k);
+    LoadChecks(checks, data.copies.bindings, k);
     for (int m = 0; m < SwitchCount; ++m)
         ToggleCheck(checks, m, numbers.contains(m + 1));
-    QVERIFY(StoreChecks(data.bindings, k, checks, data.copies.switchBindingLabel(k)));
+    QVERIFY(StoreChecks(data.copies.bindings, k, checks, data.copies.switchBindingLabel(k)));
 }
 
 // The "И" pair of switch output `k` as the panel stores it: loop numbers `first`, `second`.
@@ -285,7 +285,7 @@ void TestTakeBack::refusedByTheRules()
     if (shownEdit)
         shownEdit(*shown);
     const ImageBytes image = shown->SettingsImage;
-    const WorkingCopies copies = shown->copies;
+    const Settings copies = shown->copies;
 
     QCOMPARE(lines(TakePage(*shown, *panel, page)), left);
     QVERIFY(shown->SettingsImage == image);

@@ -10,19 +10,19 @@ namespace {
 // gets the image and its page's working copy, and the binding tables where the page keeps
 // bindings; the items in words get the page's working copy, and the view's choices where the
 // page's words depend on them.
-template <auto Copy, auto Decode> void decoder(const ImageBytes &image, SharedData &data)
+template <auto Copy, auto Decode> void decoder(const ImageBytes &image, Settings &settings)
 {
-    if constexpr (requires { Decode(image, data.copies.*Copy, data.bindings); })
-        Decode(image, data.copies.*Copy, data.bindings);
+    if constexpr (requires { Decode(image, settings.*Copy, settings.bindings); })
+        Decode(image, settings.*Copy, settings.bindings);
     else
-        Decode(image, data.copies.*Copy);
+        Decode(image, settings.*Copy);
 }
-template <auto Copy, auto Encode> void encoder(ImageBytes &image, const SharedData &data)
+template <auto Copy, auto Encode> void encoder(ImageBytes &image, const Settings &settings)
 {
-    if constexpr (requires { Encode(image, data.copies.*Copy, data.bindings); })
-        Encode(image, data.copies.*Copy, data.bindings);
+    if constexpr (requires { Encode(image, settings.*Copy, settings.bindings); })
+        Encode(image, settings.*Copy, settings.bindings);
     else
-        Encode(image, data.copies.*Copy);
+        Encode(image, settings.*Copy);
 }
 template <auto Copy, auto Items>
 QList<ShownItem> itemsOf(const SharedData &data, const ShownOptions &options)
@@ -42,7 +42,7 @@ QStringList checksOf(const SharedData &before, const SharedData &after)
 template <auto Copy, auto Checks>
 QStringList checksWithBindingsOf(const SharedData &before, const SharedData &after)
 {
-    return Checks(before.copies.*Copy, after.copies.*Copy, after.bindings);
+    return Checks(before.copies.*Copy, after.copies.*Copy, after.copies.bindings);
 }
 
 // Taking back gets the page's working copies, and the binding tables of both sides where the
@@ -56,11 +56,11 @@ template <auto Copy, auto Take>
 bool takeWithBindingsFrom(SharedData &shown, const SharedData &source, int item,
                           const QList<int> &cells)
 {
-    return Take(shown.copies.*Copy, shown.bindings, source.copies.*Copy, source.bindings, item,
-                cells);
+    return Take(shown.copies.*Copy, shown.copies.bindings, source.copies.*Copy,
+                source.copies.bindings, item, cells);
 }
 
-using C = WorkingCopies;
+using C = Settings;
 
 const PageCodec codecs[] = {
     // In the panel software's order: loops, relays, outputs, switches, communicator,
@@ -141,22 +141,29 @@ const PageEntry &CatalogEntry(PageId id)
     return PageCatalog()[int(id)];
 }
 
+void DecodeSettings(const ImageBytes &image, Settings &settings)
+{
+    for (const PageCodec &codec : PageCodecs())
+        if (codec.decode)
+            codec.decode(image, settings);
+}
+
+ImageBytes EncodeSettings(const Settings &settings, ImageBytes image, std::optional<PageId> page)
+{
+    for (const PageCodec &codec : PageCodecs())
+        if (codec.encode && (!page || codec.page == *page))
+            codec.encode(image, settings);
+    return image;
+}
+
 ImageBytes EncodedPageImage(const SharedData &data, PageId id)
 {
-    ImageBytes image = data.SettingsImage;
-    for (const PageCodec &codec : PageCodecs())
-        if (codec.page == id && codec.encode)
-            codec.encode(image, data);
-    return image;
+    return EncodeSettings(data.copies, data.SettingsImage, id);
 }
 
 ImageBytes EncodedImage(const SharedData &data)
 {
-    ImageBytes image = data.SettingsImage;
-    for (const PageCodec &codec : PageCodecs())
-        if (codec.encode)
-            codec.encode(image, data);
-    return image;
+    return EncodeSettings(data.copies, data.SettingsImage);
 }
 
 void EncodePage(SharedData &data, PageId id)
@@ -171,9 +178,7 @@ void EncodeAll(SharedData &data)
 
 void DecodeAll(SharedData &data)
 {
-    for (const PageCodec &codec : PageCodecs())
-        if (codec.decode)
-            codec.decode(data.SettingsImage, data);
+    DecodeSettings(data.SettingsImage, data.copies);
     const ImageBytes &image = data.SettingsImage;
     if (ImageChecksum(image, 0, LastSettingsAddress) != image[ChecksumAddress])
         data.reportError(ErrorKind::ChecksumMismatch, ChecksumMismatchText());

@@ -6,6 +6,7 @@
 #include "untData.h"
 
 #include <QList>
+#include <optional>
 #include <span>
 
 namespace kliro {
@@ -24,10 +25,10 @@ enum class PageId
 inline constexpr int PageCount = 7;
 
 // A codec's entry in the table: it picks the page's working copy and the binding tables out of
-// the whole state and hands them on to the page module's codec, with the image read or written.
-// An encoder changes only the image it is given.
-using PageDecoder = void (*)(const ImageBytes &, SharedData &);
-using PageEncoder = void (*)(ImageBytes &, const SharedData &);
+// the settings and hands them on to the page module's codec, with the image read or written. A
+// decoder changes only the settings, an encoder only the image it is given.
+using PageDecoder = void (*)(const ImageBytes &, Settings &);
+using PageEncoder = void (*)(ImageBytes &, const Settings &);
 
 // A decoder (image into the page's working copy) and its encoder (back again); a page may
 // have several, and a decoder may have no encoder.
@@ -68,6 +69,14 @@ struct PageEntry
 // Every page, in tab order.
 const QList<PageEntry> &PageCatalog();
 const PageEntry &CatalogEntry(PageId id);
+
+// The settings `image` holds, as the pages show them: every decoder into `settings`, in the
+// panel's fixed order; the image is only read.
+void DecodeSettings(const ImageBytes &image, Settings &settings);
+// The image `settings` make over `image` (the bytes no page owns, and the old bits a codec
+// keeps): every encoder, or those of `page`. The checksum byte is left to the callers.
+ImageBytes EncodeSettings(const Settings &settings, ImageBytes image,
+                          std::optional<PageId> page = std::nullopt);
 
 // The image the shown settings make: `data`'s image (the bytes as last decoded or loaded, and
 // those no page owns) with the working copies and the binding tables encoded over it, in the

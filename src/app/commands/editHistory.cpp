@@ -116,7 +116,8 @@ void EditHistory::restart()
 bool EditHistory::push(PageId page, const QString &name)
 {
     auto after = snapshot(data);
-    if (after->SettingsImage == current->SettingsImage && after->bindings == current->bindings &&
+    if (after->SettingsImage == current->SettingsImage &&
+        after->copies.bindings == current->copies.bindings &&
         after->provenance.description == current->provenance.description &&
         ShownDifferences(*current, *after, true).isEmpty())
         return false;
@@ -146,12 +147,12 @@ void EditHistory::recordEdit(PageId page)
 
 void EditHistory::apply(PageId page, const SharedData &target, const SharedData &other)
 {
-    // Only the image bytes the step changed (a picker's LoopOrSwitch): the rest of the image is
-    // the encoders' and the link's, whatever a write has left there since.
+    // Only the image bytes the step changed (the panel's settings taken whole): an edit changes
+    // the settings only, and the rest of the image is the encoders' and the link's, whatever a
+    // write has left there since.
     for (int address = 0; address < ImageSize; ++address)
         if (target.SettingsImage[size_t(address)] != other.SettingsImage[size_t(address)])
             data.SettingsImage[size_t(address)] = target.SettingsImage[size_t(address)];
-    data.bindings = target.bindings;
     data.provenance.description = target.provenance.description;
     data.copies = target.copies;
     current = snapshot(data);
