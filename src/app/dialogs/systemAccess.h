@@ -27,7 +27,8 @@ public:
     virtual bool openInViewer(const QUrl &url) const = 0;
 };
 
-// The computer's own: SystemPortList(), and QDesktopServices where SystemHasHtmlViewer().
+// The computer's own: SystemPortList(), and QDesktopServices where SystemHasHtmlViewer() (made
+// beside the port list, in untConnect).
 const SystemAccess &HostSystem();
 
 } // namespace kliro

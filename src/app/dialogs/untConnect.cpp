@@ -2,12 +2,14 @@
 
 #include "networkPlaces.h"
 #include "style.h"
+#include "untHelp.h"
 #include "untLink.h"
 #include "untNetworkPlace.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
@@ -91,6 +93,26 @@ QList<PortEntry> SystemPortList()
 {
     std::future<QList<PortEntry>> &listing = earlyListing();
     return listing.valid() ? listing.get() : ListSystemPorts();
+}
+
+namespace {
+
+class Host final : public SystemAccess
+{
+public:
+    QList<PortEntry> serialPorts() const override { return SystemPortList(); }
+    bool openInViewer(const QUrl &url) const override
+    {
+        return SystemHasHtmlViewer() && QDesktopServices::openUrl(url);
+    }
+};
+
+} // namespace
+
+const SystemAccess &HostSystem()
+{
+    static const Host host;
+    return host;
 }
 
 QString PortEntryText(const QString &name, const QString &manufacturer, const QString &description)
