@@ -174,6 +174,7 @@ private slots:
     void comparisonWithThePanelAsksForThePortFirst();
     void portChangedToOneUnderANewName();
     void portChangeKeepsWhatWorksWhenItFails();
+    void editsWrittenStayKnownWhenThePortGoes();
     void keysWorkAnywhereInTheWindow();
     void comparisonListsPagesInTabOrderInSentences();
     void helpInTheProgramsOwnWindow();
@@ -643,6 +644,39 @@ void TestOffline::portChangeKeepsWhatWorksWhenItFails()
     shell.waitIdle();
     QCOMPARE(errors, QStringList());
     QCOMPARE(panel.requestCount(), 42);
+}
+
+// An edit written to the panel is in the panel after its port is closed: nothing to lose, no
+// "*" in the title. Only an edit made since is at risk, and only while it differs from that panel.
+void TestOffline::editsWrittenStayKnownWhenThePortGoes()
+{
+    NamedPanel emulated(u"ttyUSB0"_qs);
+    Shell shell;
+    TfrmMain &m = shell.frmMain;
+    shell.choosePort(emulated.device());
+    QTest::mouseClick(shell.find("btnRead"), Qt::LeftButton);
+    shell.waitIdle();
+    const int code = shell.data.copies.outputs.outputs[1].code;
+    const int other = code == OutputConnected ? OutputDisconnected : OutputConnected;
+    shell.chooseConnection(1, other);
+    m.showPage(PageId::Outputs);
+    QTest::mouseClick(shell.find("btnWrite"), Qt::LeftButton);
+    shell.waitIdle();
+    QCOMPARE(errors, QStringList());
+    auto *changes = m.findChild<ShownChanges *>();
+    QCOMPARE(changes->editsAtRisk(), QStringList());
+
+    m.changePort();
+    QTest::mouseClick(m.frmConnect->btnOffline, Qt::LeftButton);
+    QVERIFY(!m.vcComPort->isOpen());
+    QVERIFY(!m.link->mirror().hasBytes());
+    QCOMPARE(changes->editsAtRisk(), QStringList());
+    QVERIFY(!m.isWindowModified());
+
+    shell.chooseConnection(1, code);
+    QCOMPARE(changes->editsAtRisk(), QStringList{u"Выходы"_qs});
+    shell.chooseConnection(1, other); // as written
+    QCOMPARE(changes->editsAtRisk(), QStringList());
 }
 
 // The keys work wherever the focus is in the main window, and only where the button they

@@ -64,7 +64,9 @@ void Document::followPanel(const std::optional<ImageBytes> &panel)
 
 std::shared_ptr<const SharedData> Document::lastPanelSettings() const
 {
-    if (lastPanelBytes && !lastPanelDecoded)
+    if (!lastPanelBytes)
+        return nullptr;
+    if (!lastPanelDecoded)
         lastPanelDecoded = DecodedSettings(*lastPanelBytes);
     return lastPanelDecoded;
 }
