@@ -17,6 +17,7 @@ class QSerialPort;
 namespace kliro {
 
 class DeviceLink;
+class Document;
 class TfrmCompare;
 class ToolRow;
 
@@ -26,10 +27,11 @@ class CompareCommands : public QObject
 
 public:
     // The menu drops from `button`, or from the tools' menu button of `tools` where the tools
-    // are folded into it; the comparison shows in `window`. What needs the panel runs through
+    // are folded into it; the comparison shows in `window`, the panel's settings as `document`
+    // has them. What needs the panel runs through
     // `portFirst`, which, without a port, has the window ask for one first.
     using PortFirst = std::function<void(std::function<void()>)>;
-    CompareCommands(QAbstractButton *button, const ToolRow &tools, const SharedData &data,
+    CompareCommands(QAbstractButton *button, const ToolRow &tools, const Document &document,
                     DeviceLink &link, const QSerialPort &port, TfrmCompare &window,
                     PortFirst portFirst);
 
@@ -56,6 +58,7 @@ private:
 
     QAbstractButton *button;
     const ToolRow &tools;
+    const Document &document;
     const SharedData &data;
     DeviceLink &link;
     const QSerialPort &port;

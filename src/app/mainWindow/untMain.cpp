@@ -251,7 +251,7 @@ void TfrmMain::createWindows()
         activateWindow();
     });
     compare = new CompareCommands(
-        commands->button(Command::Compare), *commands->toolRow(), data, *link, *vcComPort,
+        commands->button(Command::Compare), *commands->toolRow(), document, *link, *vcComPort,
         *frmCompare, [this](std::function<void()> then) { ensurePort(std::move(then)); });
     connect(compare, &CompareCommands::done, this, &TfrmMain::showStatus);
 }
