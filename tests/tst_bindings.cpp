@@ -57,11 +57,11 @@ void TestBindings::boundNumbersOfARow()
 void TestBindings::tablesEmptyAfterStartup()
 {
     SharedData data;
-    for (const auto &row : data.bindings.RelayLoopBindings)
+    for (const auto &row : data.copies.bindings.RelayLoopBindings)
         QCOMPARE(BoundNumbers(row), QList<int>{});
-    for (const auto &row : data.bindings.SwitchAndLoopBindings)
+    for (const auto &row : data.copies.bindings.SwitchAndLoopBindings)
         QCOMPARE(BoundNumbers(row), QList<int>{});
-    for (const auto &row : data.bindings.SwitchOrSwitchBindings)
+    for (const auto &row : data.copies.bindings.SwitchOrSwitchBindings)
         QCOMPARE(BoundNumbers(row), QList<int>{});
 }
 

@@ -243,11 +243,11 @@ void TestChangeChecks::editsOnThePages()
 
     const LoopPickerRow relay1 = *LoopPickerRow::fromTag(Relay1);
     LoopChecks checks;
-    LoadChecks(checks, after.SettingsImage, after.bindings, relay1);
+    LoadChecks(checks, after.copies.bindings, relay1);
     checks.items[1].checked = true;
     checks.items[6].checked = true;
-    QVERIFY(StoreChecks(after.SettingsImage, after.bindings, relay1, checks,
-                        after.copies.loopBindingLabel(relay1)));
+    QVERIFY(
+        StoreChecks(after.copies.bindings, relay1, checks, after.copies.loopBindingLabel(relay1)));
 
     QVERIFY(after.copies.communicator.choose(CommunicatorRow::Modem, ModemConnected));
     QVERIFY(after.copies.communicator.choosePhoneField(0, 0, u"4951234567"_s));

@@ -133,12 +133,12 @@ void TestCompare::diffOfFilePairs_data()
                             << QStringList() << QStringList{output};
     QTest::newRow("relay binding")
         << Edit([](SharedData &d) {
-               setBits(d.bindings.RelayLoopBindings[0], {1, 2, 3, 9});
+               setBits(d.copies.bindings.RelayLoopBindings[0], {1, 2, 3, 9});
            })
         << QStringList()
         << QStringList{u"Реле\tПЦН (18 КГц):\tПривязка ШС:\t3, 10 \t1--3, 9, 10 "_qs};
     QTest::newRow("switch binding") << Edit([](SharedData &d) {
-        setBits(d.bindings.SwitchOrSwitchBindings[4], {2, 3});
+        setBits(d.copies.bindings.SwitchOrSwitchBindings[4], {2, 3});
     }) << QStringList() << QStringList{u"Ключи\tОК05:\tОК по \"ИЛИ\":\tнет \t2, 3 "_qs};
     const QString phone = u"БСПК\tНомер телефона:\tТелефон 2:\t2345678\t5551234"_qs;
     QTest::newRow("phone") << Edit([](SharedData &d) {

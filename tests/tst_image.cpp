@@ -44,11 +44,11 @@ void TestImage::startupContents()
 
     // A later reset restores exactly the same start-up state.
     data.SettingsImage.fill(0x5A);
-    data.bindings.RelayLoopBindings[2][7] = 1;
+    data.copies.bindings.RelayLoopBindings[2][7] = 1;
     data.dataPresent = true;
     data.resetToStartup();
     QCOMPARE(data.SettingsImage, SharedData().SettingsImage);
-    QCOMPARE(data.bindings.RelayLoopBindings[2][7], quint8(0));
+    QCOMPARE(data.copies.bindings.RelayLoopBindings[2][7], quint8(0));
     QVERIFY(!data.dataPresent);
 }
 

@@ -1,6 +1,7 @@
 // The loop picker's rules without its window: the tags, the three modes' loading, the
 // technician's toggles with the pair rule, the OK rule and the store with its label text.
 #include "loopPicker.h"
+#include "pageCatalog.h"
 #include "untData.h"
 
 #include <QTest>
@@ -51,7 +52,7 @@ LoopChecks opened(const SharedData &data, int tag)
 {
     const LoopPickerRow row = *LoopPickerRow::fromTag(tag);
     LoopChecks checks;
-    LoadChecks(checks, data.SettingsImage, data.bindings, row);
+    LoadChecks(checks, data.copies.bindings, row);
     ApplyOkRule(checks, row.mode);
     return checks;
 }
@@ -61,19 +62,19 @@ LoopChecks opened(const SharedData &data, int tag)
 bool store(SharedData &data, int tag, const LoopChecks &checks)
 {
     const LoopPickerRow row = *LoopPickerRow::fromTag(tag);
-    return StoreChecks(data.SettingsImage, data.bindings, row, checks,
-                       data.copies.loopBindingLabel(row));
+    return StoreChecks(data.copies.bindings, row, checks, data.copies.loopBindingLabel(row));
 }
 
 // What the decoders do to show the row `tag` names, into the page label that shows it.
 void render(SharedData &data, int tag)
 {
     const LoopPickerRow row = *LoopPickerRow::fromTag(tag);
-    RenderLoopBinding(data.SettingsImage, data.bindings, row, data.copies.loopBindingLabel(row));
+    RenderLoopBinding(data.copies.bindings, row, data.copies.loopBindingLabel(row));
 }
 
 // LoopOrSwitch of the exclusive-mode fixture: ШС01 and ШС06 belong to ОК3 (index 2), ШС03 to
 // ОК6, ШС04 and ШС05 hold values no switch output has, ШС07 belongs to ОК1; the rest are free.
+// The image holds them and the switches page is decoded from it.
 void bindOrLoops(SharedData &data)
 {
     for (int loop = 0; loop < LoopCount; ++loop)
@@ -84,6 +85,14 @@ void bindOrLoops(SharedData &data)
     LoopOrSwitch(data.SettingsImage, 3) = 17;
     LoopOrSwitch(data.SettingsImage, 4) = 255;
     LoopOrSwitch(data.SettingsImage, 6) = 0;
+    DecodeSwitches(data.SettingsImage, data.copies.switches, data.copies.bindings);
+}
+
+// Bytes 256..287 of `image`: the "ИЛИ" owner of each loop.
+QByteArray orLoopBytes(const ImageBytes &image)
+{
+    return QByteArray(reinterpret_cast<const char *>(image.data()) + LoopOrSwitchAddress,
+                      LoopCount);
 }
 
 } // namespace
@@ -161,7 +170,7 @@ void TestLoopPicker::freeModeLoadsAndStoresAnySet()
     for (int tag = PickerTag::RelayFirst; tag <= PickerTag::RelayLast; ++tag) {
         SharedData data;
         const int table = tag - PickerTag::RelayFirst;
-        data.bindings.RelayLoopBindings[table] = rowOf(bound);
+        data.copies.bindings.RelayLoopBindings[table] = rowOf(bound);
         render(data, tag); // as the decoder leaves it
         LoopChecks checks = opened(data, tag);
         QCOMPARE(checkedLoops(checks), bound);
@@ -176,7 +185,8 @@ void TestLoopPicker::freeModeLoadsAndStoresAnySet()
         const bool changed = store(data, tag, checks);
         QCOMPARE(changed, !toggled.isEmpty());
         QCOMPARE(data.copies.relays.relays[tag].bindingText, text);
-        QCOMPARE(FormatRangeList(BoundNumbers(data.bindings.RelayLoopBindings[table])), text);
+        QCOMPARE(FormatRangeList(BoundNumbers(data.copies.bindings.RelayLoopBindings[table])),
+                 text);
     }
 }
 
@@ -184,9 +194,9 @@ void TestLoopPicker::freeStoreTouchesOnlyItsRow()
 {
     SharedData data;
     data.SettingsImage.fill(0x5A);
-    data.bindings.RelayLoopBindings[0] = rowOf({1, 2});
-    data.bindings.RelayLoopBindings[2] = rowOf({3});
-    data.bindings.SwitchAndLoopBindings[1] = rowOf({9, 10});
+    data.copies.bindings.RelayLoopBindings[0] = rowOf({1, 2});
+    data.copies.bindings.RelayLoopBindings[2] = rowOf({3});
+    data.copies.bindings.SwitchAndLoopBindings[1] = rowOf({9, 10});
     data.copies.relays.relays[5].bindingText = u"1, 2 "_qs;
     const SharedData before = data;
 
@@ -194,11 +204,14 @@ void TestLoopPicker::freeStoreTouchesOnlyItsRow()
     ToggleCheck(checks, Mode::Free, 31, true);
     QVERIFY(store(data, 6, checks));
 
-    QCOMPARE(BoundNumbers(data.bindings.RelayLoopBindings[1]), QList<int>{32});
+    QCOMPARE(BoundNumbers(data.copies.bindings.RelayLoopBindings[1]), QList<int>{32});
     QCOMPARE(data.copies.relays.relays[6].bindingText, u"32 "_qs);
-    QCOMPARE(data.bindings.RelayLoopBindings[0], before.bindings.RelayLoopBindings[0]);
-    QCOMPARE(data.bindings.RelayLoopBindings[2], before.bindings.RelayLoopBindings[2]);
-    QCOMPARE(data.bindings.SwitchAndLoopBindings, before.bindings.SwitchAndLoopBindings);
+    QCOMPARE(data.copies.bindings.RelayLoopBindings[0],
+             before.copies.bindings.RelayLoopBindings[0]);
+    QCOMPARE(data.copies.bindings.RelayLoopBindings[2],
+             before.copies.bindings.RelayLoopBindings[2]);
+    QCOMPARE(data.copies.bindings.SwitchAndLoopBindings,
+             before.copies.bindings.SwitchAndLoopBindings);
     QCOMPARE(data.SettingsImage, before.SettingsImage);
     for (int row : {5, 7, 8})
         QCOMPARE(data.copies.relays.relays[row], before.copies.relays.relays[row]);
@@ -258,7 +271,7 @@ void TestLoopPicker::pairModeOpening()
     QFETCH(QList<int>, enabled);
     QFETCH(bool, ok);
     SharedData data;
-    data.bindings.SwitchAndLoopBindings[15] = rowOf(bound);
+    data.copies.bindings.SwitchAndLoopBindings[15] = rowOf(bound);
     const LoopChecks checks = opened(data, 95);
     QCOMPARE(checkedLoops(checks), bound);
     QCOMPARE(enabledLoops(checks), enabled);
@@ -269,7 +282,7 @@ void TestLoopPicker::pairStoreWritesTheFlags()
 {
     SharedData data;
     data.SettingsImage.fill(0x33);
-    data.bindings.SwitchAndLoopBindings[4] = rowOf({1, 2, 3});
+    data.copies.bindings.SwitchAndLoopBindings[4] = rowOf({1, 2, 3});
     LoopChecks checks = opened(data, 84);
 
     // Three from stored data: one unchecked leaves a pair, and the rest stay closed.
@@ -279,9 +292,9 @@ void TestLoopPicker::pairStoreWritesTheFlags()
 
     const SharedData before = data;
     QVERIFY(store(data, 84, checks));
-    QCOMPARE(BoundNumbers(data.bindings.SwitchAndLoopBindings[4]), (QList<int>{1, 3}));
+    QCOMPARE(BoundNumbers(data.copies.bindings.SwitchAndLoopBindings[4]), (QList<int>{1, 3}));
     QCOMPARE(data.SettingsImage, before.SettingsImage);
-    QCOMPARE(data.bindings.RelayLoopBindings, before.bindings.RelayLoopBindings);
+    QCOMPARE(data.copies.bindings.RelayLoopBindings, before.copies.bindings.RelayLoopBindings);
     QCOMPARE(data.copies.relays.relays, before.copies.relays.relays);
     QCOMPARE(checks.text(), u"1, 3 "_qs);
 }
@@ -291,14 +304,14 @@ void TestLoopPicker::okRuleOnEveryShowing()
     // The same list shown again: a pair picker left with one loop checked and "ОК" closed,
     // then a relay's picker, and a switch output's "ИЛИ" picker.
     SharedData data;
-    data.bindings.RelayLoopBindings[1] = rowOf({5});
+    data.copies.bindings.RelayLoopBindings[1] = rowOf({5});
     LoopChecks checks;
-    LoadChecks(checks, data.SettingsImage, data.bindings, *LoopPickerRow::fromTag(80));
+    LoadChecks(checks, data.copies.bindings, *LoopPickerRow::fromTag(80));
     ApplyOkRule(checks, Mode::Pair);
     ToggleCheck(checks, Mode::Pair, 0, true);
     QVERIFY(!checks.okEnabled);
 
-    LoadChecks(checks, data.SettingsImage, data.bindings, *LoopPickerRow::fromTag(6));
+    LoadChecks(checks, data.copies.bindings, *LoopPickerRow::fromTag(6));
     QVERIFY(!checks.okEnabled); // loading alone leaves "ОК" as it was
     ApplyOkRule(checks, Mode::Free);
     QVERIFY(checks.okEnabled);
@@ -343,7 +356,7 @@ void TestLoopPicker::exclusiveStoreKeepsOtherOwners()
 {
     SharedData data;
     bindOrLoops(data);
-    data.bindings.SwitchAndLoopBindings[2] = rowOf({1, 2});
+    data.copies.bindings.SwitchAndLoopBindings[2] = rowOf({1, 2});
     LoopChecks checks = opened(data, 42);
 
     // ШС01 freed, ШС02 and ШС32 taken; ШС03 (ОК6's) cannot be taken.
@@ -357,9 +370,14 @@ void TestLoopPicker::exclusiveStoreKeepsOtherOwners()
     LoopOrSwitch(expected.SettingsImage, 0) = LoopOrSwitchNone;
     LoopOrSwitch(expected.SettingsImage, 1) = 2;
     LoopOrSwitch(expected.SettingsImage, 31) = 2;
+    const ImageBytes image = data.SettingsImage;
     QVERIFY(store(data, 42, checks));
-    QCOMPARE(data.SettingsImage, expected.SettingsImage); // 3, 4, 5, 7 keep 5, 17, 255, 0
-    QCOMPARE(data.bindings.SwitchAndLoopBindings, expected.bindings.SwitchAndLoopBindings);
+    // The store changes the table only; "Записать" makes the bytes from it.
+    QCOMPARE(data.SettingsImage, image);
+    QCOMPARE(orLoopBytes(EncodedPageImage(data, PageId::Switches)),
+             orLoopBytes(expected.SettingsImage)); // 3, 4, 5, 7 keep 5, 17, 255, 0
+    QCOMPARE(data.copies.bindings.SwitchAndLoopBindings,
+             expected.copies.bindings.SwitchAndLoopBindings);
     QCOMPARE(checks.text(), u"2, 6, 32 "_qs);
 
     // Opened again, the picker shows what was stored.
@@ -376,27 +394,29 @@ void TestLoopPicker::exclusiveModeOfFirstSwitchOutput()
     QCOMPARE(checkedLoops(checks), QList<int>{7});
     QVERIFY(ToggleCheck(checks, Mode::Exclusive, 6, false));
     QVERIFY(store(data, 40, checks));
-    QCOMPARE(LoopOrSwitch(data.SettingsImage, 6), LoopOrSwitchNone);
-    QCOMPARE(LoopOrSwitch(data.SettingsImage, 0), quint8(2));
+    const ImageBytes sent = EncodedPageImage(data, PageId::Switches);
+    QCOMPARE(LoopOrSwitch(sent, 6), LoopOrSwitchNone);
+    QCOMPARE(LoopOrSwitch(sent, 0), quint8(2));
 }
 
 void TestLoopPicker::renderingLeavesTheRow()
 {
     SharedData data;
-    data.bindings.RelayLoopBindings[3] = rowOf({1, 2, 3, 5});
-    data.bindings.RelayLoopBindings[3][8] = 7; // only the panel's own tables hold 0 and 1
+    data.copies.bindings.RelayLoopBindings[3] = rowOf({1, 2, 3, 5});
+    data.copies.bindings.RelayLoopBindings[3][8] = 7; // only the panel's own tables hold 0 and 1
     bindOrLoops(data);
     const SharedData before = data;
     render(data, 8);
     QCOMPARE(data.copies.relays.relays[8].bindingText, u"1--3, 5, 9 "_qs);
-    QCOMPARE(BoundNumbers(data.bindings.RelayLoopBindings[3]), (QList<int>{1, 2, 3, 5, 9}));
-    QCOMPARE(data.bindings.RelayLoopBindings[3][8], quint8(1));
+    QCOMPARE(BoundNumbers(data.copies.bindings.RelayLoopBindings[3]), (QList<int>{1, 2, 3, 5, 9}));
+    QCOMPARE(data.copies.bindings.RelayLoopBindings[3][8], quint8(1));
     QCOMPARE(data.SettingsImage, before.SettingsImage);
 
     render(data, 42);
     render(data, 95);
     QCOMPARE(data.SettingsImage, before.SettingsImage);
-    QCOMPARE(data.bindings.SwitchAndLoopBindings, before.bindings.SwitchAndLoopBindings);
+    QCOMPARE(data.copies.bindings.SwitchAndLoopBindings,
+             before.copies.bindings.SwitchAndLoopBindings);
 }
 
 QTEST_GUILESS_MAIN(TestLoopPicker)

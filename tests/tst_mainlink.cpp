@@ -4,6 +4,7 @@
 #include "journalSession.h"
 #include "pageCells.h"
 #include "testPrompts.h"
+#include "testSystem.h"
 #include "untConnect.h"
 #include "untDemo.h"
 #include "untError.h"
@@ -197,7 +198,8 @@ void TestMainLink::lostPortIsChosenAgainUnderItsNewName()
 
     SharedData data;
     data.errorSink = [](ErrorKind, const QString &text) { test::testPrompts().showError(text); };
-    TfrmMain frmMain(data, test::testPrompts());
+    test::TestSystem system;
+    TfrmMain frmMain(data, test::testPrompts(), system);
     frmMain.show();
     frmMain.frmConnect->insertPortEntry(QStringLiteral(u"Прибор"), first->portPath());
     QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
@@ -218,9 +220,7 @@ void TestMainLink::lostPortIsChosenAgainUnderItsNewName()
     first.reset();
     PanelSim second;
     QVERIFY(second.openPseudoTerminal(dir.filePath(QStringLiteral("ttyUSB1"))));
-    frmMain.frmConnect->portList = [&second] {
-        return QList<PortEntry>{{QStringLiteral(u"Адаптер"), second.portPath()}};
-    };
+    system.ports = QList<PortEntry>{{QStringLiteral(u"Адаптер"), second.portPath()}};
     errors.clear();
     QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
     QCOMPARE(errors, QStringList{PortOpenFailedText()});

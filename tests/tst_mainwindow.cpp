@@ -645,7 +645,8 @@ void TestMainWindow::portFailuresKeepTheDialog()
     QFETCH(QList<PortEntry>, ports);
     Shell shell;
     TfrmMain &m = shell.frmMain;
-    TfrmConnect dialog(&m, ports);
+    const test::TestSystem system(ports);
+    TfrmConnect dialog(&m, system);
     QObject::connect(&dialog, &TfrmConnect::portChosen, &m, &TfrmMain::cbxComChosen);
     dialog.show();
     QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
@@ -689,7 +690,8 @@ void TestMainWindow::portHeldElsewhereThenFree()
 void TestMainWindow::portListOrderAndFirstSelected()
 {
     Shell shell;
-    TfrmConnect dialog(&shell.frmMain, {{u"COM1"_qs, u"COM1"_qs}, {u"COM3"_qs, u"COM3"_qs}});
+    const test::TestSystem system({{u"COM1"_qs, u"COM1"_qs}, {u"COM3"_qs, u"COM3"_qs}});
+    TfrmConnect dialog(&shell.frmMain, system);
     QCOMPARE(dialog.cbxCom->count(), 2);
     QCOMPARE(dialog.cbxCom->itemText(0), u"COM1"_qs);
     QCOMPARE(dialog.cbxCom->itemText(1), u"COM3"_qs);
@@ -1325,7 +1327,7 @@ void TestMainWindow::helpOpensAndMinimises()
     Shell shell(Shell::Connected);
     TfrmMain &m = shell.frmMain;
     // A system with a viewer (whether this one has one is its own business).
-    m.openHelpUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    shell.system.viewer = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     QTest::mouseClick(m.findChild<QPushButton *>("btnHelp"), Qt::LeftButton);
     QCOMPARE(shownErrors, QStringList());
     QCOMPARE(openedUrls, QList<QUrl>{QUrl::fromLocalFile(HelpFilePath())});

@@ -191,12 +191,12 @@ void TestMarksAndHints::greyedPickerItemsSayWhatHoldsThem()
     QFETCH(int, item);
     QFETCH(QString, hint);
     Program p;
-    LoopOrSwitch(p.data.SettingsImage, 4) = 2;
-    LoopOrSwitch(p.data.SettingsImage, 5) = 17;
-    LoopOrSwitch(p.data.SettingsImage, 6) = LoopOrSwitchNone;
-    p.data.bindings.SwitchAndLoopBindings[1].fill(0);
-    p.data.bindings.SwitchAndLoopBindings[1][0] = 1;
-    p.data.bindings.SwitchAndLoopBindings[1][1] = 1;
+    p.data.copies.bindings.LoopOrSwitchOwners[4] = 2;
+    p.data.copies.bindings.LoopOrSwitchOwners[5] = 17;
+    p.data.copies.bindings.LoopOrSwitchOwners[6] = LoopOrSwitchNone;
+    p.data.copies.bindings.SwitchAndLoopBindings[1].fill(0);
+    p.data.copies.bindings.SwitchAndLoopBindings[1][0] = 1;
+    p.data.copies.bindings.SwitchAndLoopBindings[1][1] = 1;
 
     QListWidget *list = nullptr;
     QWidget *picker = nullptr;

@@ -147,10 +147,10 @@ void TestModificationRecord::initTestCase()
     QVERIFY(after.copies.loops.chooseExitDelay(20, 2));
     const LoopPickerRow relay1 = *LoopPickerRow::fromTag(Relay1);
     LoopChecks checks;
-    LoadChecks(checks, after.SettingsImage, after.bindings, relay1);
+    LoadChecks(checks, after.copies.bindings, relay1);
     checks.items[1].checked = true; // ШС02 beside ШС07
-    QVERIFY(StoreChecks(after.SettingsImage, after.bindings, relay1, checks,
-                        after.copies.loopBindingLabel(relay1)));
+    QVERIFY(
+        StoreChecks(after.copies.bindings, relay1, checks, after.copies.loopBindingLabel(relay1)));
     QVERIFY(after.copies.switches.chooseDelay(3, 2));
     QVERIFY(after.copies.communicator.choosePhoneField(1, 0, u"2345000"_s));
     // The users page has no editor: a new password comes with other settings.

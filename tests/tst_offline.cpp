@@ -11,6 +11,7 @@
 #include "pageCells.h"
 #include "pageWidget.h"
 #include "testPrompts.h"
+#include "testSystem.h"
 #include "untChanges.h"
 #include "untCompare.h"
 #include "untConnect.h"
@@ -131,7 +132,8 @@ struct Shell
     }
 
     SharedData data;
-    TfrmMain frmMain{data, test::testPrompts()};
+    test::TestSystem system;
+    TfrmMain frmMain{data, test::testPrompts(), system};
 };
 
 struct NamedPanel
@@ -172,6 +174,7 @@ private slots:
     void comparisonWithThePanelAsksForThePortFirst();
     void portChangedToOneUnderANewName();
     void portChangeKeepsWhatWorksWhenItFails();
+    void editsWrittenStayKnownWhenThePortGoes();
     void keysWorkAnywhereInTheWindow();
     void comparisonListsPagesInTabOrderInSentences();
     void helpInTheProgramsOwnWindow();
@@ -531,9 +534,9 @@ void TestOffline::portChangedToOneUnderANewName()
     Shell shell;
     TfrmMain &m = shell.frmMain;
     TfrmConnect &dialog = *m.frmConnect;
-    QList<PortEntry> system{{u"ttyUSB0 — FTDI FT232R USB UART"_qs, first->device()}};
-    dialog.portList = [&system] { return system; };
-    dialog.choose(TfrmConnect::Purpose::Start); // the list as at start-up
+    shell.system.ports = QList<PortEntry>{{u"ttyUSB0 — FTDI FT232R USB UART"_qs, first->device()}};
+    QList<PortEntry> &system = *shell.system.ports; // what the computer lists, as it changes
+    dialog.choose(TfrmConnect::Purpose::Start);     // the list as at start-up
     shell.choosePort(first->device());
     QCOMPARE(m.focusWidget(), shell.find("btnRead"));
     shell.keys(Qt::Key_F5); // "Считать"
@@ -618,7 +621,7 @@ void TestOffline::portChangeKeepsWhatWorksWhenItFails()
     Shell shell;
     TfrmMain &m = shell.frmMain;
     TfrmConnect &dialog = *m.frmConnect;
-    dialog.portList = [] { return QList<PortEntry>{{u"COM7"_qs, u"/dev/kliro-no-such-port"_qs}}; };
+    shell.system.ports = QList<PortEntry>{{u"COM7"_qs, u"/dev/kliro-no-such-port"_qs}};
     shell.choosePort(emulated.device());
     const QString inUse = m.vcComPort->portName();
 
@@ -643,6 +646,39 @@ void TestOffline::portChangeKeepsWhatWorksWhenItFails()
     QCOMPARE(panel.requestCount(), 42);
 }
 
+// An edit written to the panel is in the panel after its port is closed: nothing to lose, no
+// "*" in the title. Only an edit made since is at risk, and only while it differs from that panel.
+void TestOffline::editsWrittenStayKnownWhenThePortGoes()
+{
+    NamedPanel emulated(u"ttyUSB0"_qs);
+    Shell shell;
+    TfrmMain &m = shell.frmMain;
+    shell.choosePort(emulated.device());
+    QTest::mouseClick(shell.find("btnRead"), Qt::LeftButton);
+    shell.waitIdle();
+    const int code = shell.data.copies.outputs.outputs[1].code;
+    const int other = code == OutputConnected ? OutputDisconnected : OutputConnected;
+    shell.chooseConnection(1, other);
+    m.showPage(PageId::Outputs);
+    QTest::mouseClick(shell.find("btnWrite"), Qt::LeftButton);
+    shell.waitIdle();
+    QCOMPARE(errors, QStringList());
+    auto *changes = m.findChild<ShownChanges *>();
+    QCOMPARE(changes->editsAtRisk(), QStringList());
+
+    m.changePort();
+    QTest::mouseClick(m.frmConnect->btnOffline, Qt::LeftButton);
+    QVERIFY(!m.vcComPort->isOpen());
+    QVERIFY(!m.link->mirror().hasBytes());
+    QCOMPARE(changes->editsAtRisk(), QStringList());
+    QVERIFY(!m.isWindowModified());
+
+    shell.chooseConnection(1, code);
+    QCOMPARE(changes->editsAtRisk(), QStringList{u"Выходы"_qs});
+    shell.chooseConnection(1, other); // as written
+    QCOMPARE(changes->editsAtRisk(), QStringList());
+}
+
 // The keys work wherever the focus is in the main window, and only where the button they
 // stand for could be pressed.
 void TestOffline::keysWorkAnywhereInTheWindow()
@@ -650,7 +686,7 @@ void TestOffline::keysWorkAnywhereInTheWindow()
     Shell shell;
     TfrmMain &m = shell.frmMain;
     QList<QUrl> opened;
-    m.openHelpUrl = [&opened](const QUrl &url) {
+    shell.system.viewer = [&opened](const QUrl &url) {
         opened << url;
         return true;
     };
@@ -757,7 +793,7 @@ void TestOffline::helpInTheProgramsOwnWindow()
 {
     Shell shell;
     TfrmMain &m = shell.frmMain;
-    m.openHelpUrl = [](const QUrl &) { return false; };
+    shell.system.viewer = [](const QUrl &) { return false; };
     shell.goOffline();
     QTest::mouseClick(shell.find("btnHelp"), Qt::LeftButton);
     QCOMPARE(errors, QStringList());

@@ -258,7 +258,8 @@ void TestSwitchPage::choicesByClicks()
 
     // The page wrote nothing; the encoder does.
     QCOMPARE(shell.data.SettingsImage, switchImage());
-    EncodeSwitches(shell.data.SettingsImage, shell.data.copies.switches, shell.data.bindings);
+    EncodeSwitches(shell.data.SettingsImage, shell.data.copies.switches,
+                   shell.data.copies.bindings);
     QCOMPARE(shell.data.SettingsImage[108], quint8(0x80));
     QCOMPARE(shell.data.SettingsImage[109], quint8(0xE0));
     QCOMPARE(shell.data.SettingsImage[135], quint8(0x60));
@@ -340,13 +341,13 @@ void TestSwitchPage::pickerOkAndCancel()
     const auto rowNow = [&] {
         switch (column) {
         case Column::AndLoops:
-            return BoundNumbers(shell.data.bindings.SwitchAndLoopBindings[size_t(k)]);
+            return BoundNumbers(shell.data.copies.bindings.SwitchAndLoopBindings[size_t(k)]);
         case Column::OrSwitches:
-            return BoundNumbers(shell.data.bindings.SwitchOrSwitchBindings[size_t(k)]);
+            return BoundNumbers(shell.data.copies.bindings.SwitchOrSwitchBindings[size_t(k)]);
         case Column::OrLoops:
             break;
         }
-        return orLoopsOf(shell.data.SettingsImage, k);
+        return orLoopsOf(EncodedPageImage(shell.data, PageId::Switches), k);
     };
     QCOMPARE(rowNow(), checked);
     const SwitchesWorkingCopy beforeOk = shell.data.copies.switches;
@@ -402,8 +403,10 @@ void TestSwitchPage::pickerOkAndCancel()
     QCOMPARE(close->x(), bracket);
     QCOMPARE(rowNow(), stored);
     QCOMPARE(shell.data.SettingsImage, before.SettingsImage);
-    QCOMPARE(shell.data.bindings.SwitchAndLoopBindings, before.bindings.SwitchAndLoopBindings);
-    QCOMPARE(shell.data.bindings.SwitchOrSwitchBindings, before.bindings.SwitchOrSwitchBindings);
+    QCOMPARE(shell.data.copies.bindings.SwitchAndLoopBindings,
+             before.copies.bindings.SwitchAndLoopBindings);
+    QCOMPARE(shell.data.copies.bindings.SwitchOrSwitchBindings,
+             before.copies.bindings.SwitchOrSwitchBindings);
     QCOMPARE(modified.size(), 1);
 
     // Opened once more, the picker shows the row as stored, not the checks left behind.
@@ -448,7 +451,8 @@ void TestSwitchPage::pickersByKeyboard()
     QTest::keyClick(loopPicker->clbShSs, Qt::Key_Return);
     QVERIFY(!loopPicker->isVisible());
     QCOMPARE(DialogAt(page, u"OKOrLoops", 15)->text(), u"31 "_qs);
-    QCOMPARE(LoopOrSwitch(shell.data.SettingsImage, 29), LoopOrSwitchNone);
+    const ImageBytes sent = EncodedPageImage(shell.data, PageId::Switches);
+    QCOMPARE(LoopOrSwitch(sent, 29), LoopOrSwitchNone);
     QTRY_COMPARE(QApplication::focusWidget(), DialogAt(page, u"OKOrLoops", 15));
 
     // ОК16's "ИЛИ" switches by Enter: the list starts on ОК01; two more checked with Space.
@@ -487,7 +491,7 @@ void TestSwitchPage::pickersByKeyboard()
     QTest::keyClick(loopPicker->clbShSs, Qt::Key_Escape);
     QVERIFY(!loopPicker->isVisible());
     QCOMPARE(DialogAt(page, u"OKAndLoops", 0)->text(), u"8, 3"_qs);
-    QCOMPARE(BoundNumbers(shell.data.bindings.SwitchAndLoopBindings[0]), (QList<int>{3, 8}));
+    QCOMPARE(BoundNumbers(shell.data.copies.bindings.SwitchAndLoopBindings[0]), (QList<int>{3, 8}));
     QTRY_COMPARE(QApplication::focusWidget(), DialogAt(page, u"OKAndLoops", 0));
 }
 
@@ -514,7 +518,8 @@ void TestSwitchPage::ownItemStaysAsLoaded()
     QTest::keyClick(picker->clbOKs, Qt::Key_Return);
     QVERIFY(!picker->isVisible());
     QCOMPARE(DialogAt(page, u"OKOrSwitches", 4)->text(), u"5, 6 "_qs);
-    QCOMPARE(BoundNumbers(shell.data.bindings.SwitchOrSwitchBindings[4]), (QList<int>{5, 6}));
+    QCOMPARE(BoundNumbers(shell.data.copies.bindings.SwitchOrSwitchBindings[4]),
+             (QList<int>{5, 6}));
 
     // ОК01's own item is the first: the keyboard starts on ОК02.
     QTest::mouseClick(DialogAt(page, u"OKOrSwitches", 0), Qt::LeftButton);

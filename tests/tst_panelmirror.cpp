@@ -289,7 +289,8 @@ void TestMirror::sharedBytesGoBitByBit()
     {
         const auto panel = panelSettings();
         QVERIFY(modes(line.data) != modes(*panel));
-        QVERIFY(line.data.bindings.RelayLoopBindings != panel->bindings.RelayLoopBindings);
+        QVERIFY(line.data.copies.bindings.RelayLoopBindings !=
+                panel->copies.bindings.RelayLoopBindings);
     }
 
     QVERIFY(line.link.writePage(PageId::Relays));
@@ -298,7 +299,8 @@ void TestMirror::sharedBytesGoBitByBit()
     {
         const auto panel = panelSettings();
         QCOMPARE(modes(*panel), modes(*DecodedSettings(imageOf(before))));
-        QCOMPARE(panel->bindings.RelayLoopBindings, line.data.bindings.RelayLoopBindings);
+        QCOMPARE(panel->copies.bindings.RelayLoopBindings,
+                 line.data.copies.bindings.RelayLoopBindings);
         QCOMPARE(panel->copies.relays.relays, line.data.copies.relays.relays);
         for (int address = 32; address <= 63; ++address)
             QCOMPARE(line.panel.memory()[address] & 0xC3, before[address] & 0xC3);
@@ -313,7 +315,8 @@ void TestMirror::sharedBytesGoBitByBit()
     {
         const auto panel = panelSettings();
         QCOMPARE(modes(*panel), modes(line.data));
-        QCOMPARE(panel->bindings.RelayLoopBindings, line.data.bindings.RelayLoopBindings);
+        QCOMPARE(panel->copies.bindings.RelayLoopBindings,
+                 line.data.copies.bindings.RelayLoopBindings);
         const ImageBytes mirror = line.link.mirror().bytes();
         QVERIFY(PageWriteChanges(line.data, mirror, *panel, PageId::Loops).isEmpty());
     }

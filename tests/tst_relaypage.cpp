@@ -211,7 +211,7 @@ void TestRelayPage::choicesByClicks()
 
     // The page wrote nothing; the encoder does.
     QCOMPARE(shell.data.SettingsImage, relayImage());
-    EncodeRelays(shell.data.SettingsImage, shell.data.copies.relays, shell.data.bindings);
+    EncodeRelays(shell.data.SettingsImage, shell.data.copies.relays, shell.data.copies.bindings);
     QCOMPARE(shell.data.SettingsImage[97], quint8(0xF0)); // Свет inverse, Звук Н.О.
     QCOMPARE(shell.data.SettingsImage[100], quint8(0xF5));
 }
@@ -241,14 +241,15 @@ void TestRelayPage::pickerOkByMouse()
     for (int item : {0, 1, 2, 4, 6, 16})
         clickCheckBox(picker->clbShSs, item);
     QCOMPARE(checkedItems(picker->clbShSs), (QList<int>{1, 2, 3, 5, 17}));
-    QCOMPARE(shell.data.bindings.RelayLoopBindings[1][6], quint8(1)); // nothing stored yet
+    QCOMPARE(shell.data.copies.bindings.RelayLoopBindings[1][6], quint8(1)); // nothing stored yet
 
     QTest::mouseClick(picker->btnOK, Qt::LeftButton);
     QVERIFY(!picker->isVisible());
     QVERIFY(shell.frmMain.isEnabled());
     QCOMPARE(list->text(), u"1--3, 5, 17 "_qs);
     QVERIFY(bracketFollows(page, 6));
-    QCOMPARE(BoundNumbers(shell.data.bindings.RelayLoopBindings[1]), (QList<int>{1, 2, 3, 5, 17}));
+    QCOMPARE(BoundNumbers(shell.data.copies.bindings.RelayLoopBindings[1]),
+             (QList<int>{1, 2, 3, 5, 17}));
     QCOMPARE(modified.size(), 1);
 
     // A shorter text again: the ")" comes back with it.
@@ -267,7 +268,7 @@ void TestRelayPage::pickerOkByMouse()
     QTest::mouseClick(picker->btnOK, Qt::LeftButton);
     QCOMPARE(modified.size(), 2);
 
-    EncodeRelays(shell.data.SettingsImage, shell.data.copies.relays, shell.data.bindings);
+    EncodeRelays(shell.data.SettingsImage, shell.data.copies.relays, shell.data.copies.bindings);
     QCOMPARE(shell.data.SettingsImage[LoopModesAddress + 6], quint8(0x00));
     QCOMPARE(shell.data.SettingsImage[LoopModesAddress + 7], quint8(0xC1));
     QCOMPARE(shell.data.SettingsImage[LoopModesAddress + 30], quint8(0x21));
@@ -309,7 +310,8 @@ void TestRelayPage::pickerCancel()
     QVERIFY(shell.frmMain.isEnabled());
     QCOMPARE(LabelAt(page, u"RelayBindingList", 8)->text(), u"30, 31 "_qs);
     QCOMPARE(LabelAt(page, u"RelayCloseBracket", 8)->x(), bracket);
-    QCOMPARE(shell.data.bindings.RelayLoopBindings, before.bindings.RelayLoopBindings);
+    QCOMPARE(shell.data.copies.bindings.RelayLoopBindings,
+             before.copies.bindings.RelayLoopBindings);
     QCOMPARE(shell.data.copies.relays.relays, before.copies.relays.relays);
     QCOMPARE(shell.data.SettingsImage, before.SettingsImage);
     QCOMPARE(modified.size(), 0);
@@ -465,7 +467,8 @@ void TestRelayPage::pairModeInTheWindow()
     QTest::mouseClick(picker->btnOK, Qt::LeftButton);
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored.last().at(0).toInt(), 81);
-    QCOMPARE(BoundNumbers(shell.data.bindings.SwitchAndLoopBindings[1]), (QList<int>{4, 21}));
+    QCOMPARE(BoundNumbers(shell.data.copies.bindings.SwitchAndLoopBindings[1]),
+             (QList<int>{4, 21}));
     QCOMPARE(shell.data.SettingsImage, relayImage());
 
     // A tag that names no loop row opens nothing.
@@ -486,6 +489,7 @@ void TestRelayPage::exclusiveModeInTheWindow()
     LoopOrSwitch(image, 0) = 4;  // ОК5's
     LoopOrSwitch(image, 1) = 9;  // ОК10's
     LoopOrSwitch(image, 2) = 20; // nobody's the picker may change
+    DecodeAll(shell.data);
 
     picker->showFor(44, u"Привязка ШС к ОК5"_qs, QPoint(100, 100));
     QCOMPARE(checkedItems(list), QList<int>{1});
@@ -497,10 +501,11 @@ void TestRelayPage::exclusiveModeInTheWindow()
     QCOMPARE(checkedItems(list), QList<int>{32});
     QTest::mouseClick(picker->btnOK, Qt::LeftButton);
 
-    QCOMPARE(LoopOrSwitch(image, 0), LoopOrSwitchNone);
-    QCOMPARE(LoopOrSwitch(image, 1), quint8(9));
-    QCOMPARE(LoopOrSwitch(image, 2), quint8(20));
-    QCOMPARE(LoopOrSwitch(image, 31), quint8(4));
+    const ImageBytes sent = EncodedPageImage(shell.data, PageId::Switches);
+    QCOMPARE(LoopOrSwitch(sent, 0), LoopOrSwitchNone);
+    QCOMPARE(LoopOrSwitch(sent, 1), quint8(9));
+    QCOMPARE(LoopOrSwitch(sent, 2), quint8(20));
+    QCOMPARE(LoopOrSwitch(sent, 31), quint8(4));
 }
 
 // "Считать" from the emulated panel, edits on "Реле" by click and through the picker, and

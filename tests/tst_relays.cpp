@@ -253,7 +253,7 @@ void TestRelays::editsReachTheirBits()
     ImageBytes expected = data.SettingsImage;
     expected[address] = quint8(byte);
     expected[101] = expected[102] = expected[103] = 0;
-    EncodeRelays(data.SettingsImage, data.copies.relays, data.bindings);
+    EncodeRelays(data.SettingsImage, data.copies.relays, data.copies.bindings);
     const QString difference = firstDifference(data.SettingsImage, expected, ImageSize - 1);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
@@ -307,10 +307,9 @@ void TestRelays::encodersWriteOnlyTheirRanges()
     data.copies.relays.chooseMode(3, 1 - data.copies.relays.relays[3].mode);
     const LoopPickerRow relay2 = *LoopPickerRow::fromTag(7);
     LoopChecks checks;
-    LoadChecks(checks, data.SettingsImage, data.bindings, relay2);
+    LoadChecks(checks, data.copies.bindings, relay2);
     ToggleCheck(checks, relay2.mode, 7, !checks.items[7].checked);
-    StoreChecks(data.SettingsImage, data.bindings, relay2, checks,
-                data.copies.loopBindingLabel(relay2));
+    StoreChecks(data.copies.bindings, relay2, checks, data.copies.loopBindingLabel(relay2));
 
     for (const PageEntry &page : PageCatalog()) {
         const ImageBytes before = data.SettingsImage;
@@ -331,7 +330,8 @@ void TestRelays::encodersWriteOnlyTheirRanges()
             }
         }
     }
-    QCOMPARE(int(data.bindings.RelayLoopBindings[2][7]), data.SettingsImage[39] & 0x10 ? 1 : 0);
+    QCOMPARE(int(data.copies.bindings.RelayLoopBindings[2][7]),
+             data.SettingsImage[39] & 0x10 ? 1 : 0);
 
     // Decode-then-encode is a fixed point after the first round.
     EncodeAll(data);

@@ -281,7 +281,7 @@ void TestChecks::editsAreChecked()
     QVERIFY(data.copies.communicator.choose(CommunicatorRow::Modem, ModemConnected));
     QVERIFY(data.copies.relays.chooseBindingMode(Relay3, RelayBindingOr));
     QVERIFY(data.copies.loops.chooseMode(7, LoopModeOff));
-    data.bindings.RelayLoopBindings[0][7] = 1;
+    data.copies.bindings.RelayLoopBindings[0][7] = 1;
     QStringList items;
     for (const SettingsWarning &warning : SettingsWarnings(data, FactoryDefaultPassword()))
         items << warning.item;
@@ -290,7 +290,7 @@ void TestChecks::editsAreChecked()
 
     QVERIFY(data.copies.communicator.choosePhoneField(1, 0, QStringLiteral("0123")));
     QVERIFY(data.copies.loops.chooseMode(7, LoopModeGuarded));
-    data.bindings.RelayLoopBindings[3][0] = 1;
+    data.copies.bindings.RelayLoopBindings[3][0] = 1;
     QVERIFY(SettingsWarnings(data, FactoryDefaultPassword()).isEmpty());
 }
 

@@ -92,11 +92,12 @@ private slots:
     void switchBytes_data();
     void switchBytes();
     void loopOrSwitchInEveryLoopPicker();
+    void orLoopsPickedReachTheFile();
     void switchPickerRows_data();
     void switchPickerRows();
     void switchPickerTags();
     void editsReachTheirBits();
-    void encoderLeavesLoopOrSwitch();
+    void encoderKeepsLoopOrSwitch();
 
 private:
     QTemporaryDir dir;
@@ -252,7 +253,7 @@ void TestSwitches::loopOrSwitchInEveryLoopPicker()
         const LoopPickerRow row = *LoopPickerRow::fromTag(SwitchOrLoopsTag(k));
         QCOMPARE(row.mode, PickerTag::LoopPickerMode::Exclusive);
         LoopChecks checks;
-        LoadChecks(checks, data.SettingsImage, data.bindings, row);
+        LoadChecks(checks, data.copies.bindings, row);
         ApplyOkRule(checks, row.mode);
         QVERIFY(checks.okEnabled);
         QCOMPARE(checks.items[0], (LoopCheck{false, true}));
@@ -261,21 +262,54 @@ void TestSwitches::loopOrSwitchInEveryLoopPicker()
 
         for (int item = 0; item < LoopCount; ++item)
             ToggleCheck(checks, row.mode, item, true);
-        QVERIFY(StoreChecks(data.SettingsImage, data.bindings, row, checks,
-                            data.copies.loopBindingLabel(row)));
-        QCOMPARE(LoopOrSwitch(data.SettingsImage, 0), quint8(k));
-        QCOMPARE(LoopOrSwitch(data.SettingsImage, 1), quint8(3));
-        QCOMPARE(LoopOrSwitch(data.SettingsImage, 2), quint8(200));
+        QVERIFY(StoreChecks(data.copies.bindings, row, checks, data.copies.loopBindingLabel(row)));
+        const ImageBytes sent = EncodedPageImage(data, PageId::Switches);
+        QCOMPARE(LoopOrSwitch(sent, 0), quint8(k));
+        QCOMPARE(LoopOrSwitch(sent, 1), quint8(3));
+        QCOMPARE(LoopOrSwitch(sent, 2), quint8(200));
         QCOMPARE(data.copies.switches.switches[size_t(k)].orLoopsText,
                  k == 3 ? u"1, 2, 4--32 "_qs : u"1, 4--32 "_qs);
 
         // The "И" picker of the same switch output offers every loop, whoever has it by "ИЛИ".
         LoopChecks pair;
-        LoadChecks(pair, data.SettingsImage, data.bindings,
-                   *LoopPickerRow::fromTag(SwitchAndLoopsTag(k)));
+        LoadChecks(pair, data.copies.bindings, *LoopPickerRow::fromTag(SwitchAndLoopsTag(k)));
         QVERIFY(std::all_of(pair.items.begin(), pair.items.end(),
                             [](const LoopCheck &item) { return item.enabled && !item.checked; }));
     }
+}
+
+// The "ИЛИ" loops picked for ОК03 stay in the settings until a save makes the bytes: the image
+// is untouched by "ОК", the saved file holds the new owners and keeps the one no switch output
+// has, and loaded again the page shows what was picked.
+void TestSwitches::orLoopsPickedReachTheFile()
+{
+    SharedData data;
+    data.SettingsImage = baseImage();
+    LoopOrSwitch(data.SettingsImage, 0) = 200;
+    LoopOrSwitch(data.SettingsImage, 1) = 2;
+    DecodeAll(data);
+    const ImageBytes decoded = data.SettingsImage;
+
+    const LoopPickerRow row = *LoopPickerRow::fromTag(SwitchOrLoopsTag(2));
+    LoopChecks checks;
+    LoadChecks(checks, data.copies.bindings, row);
+    QVERIFY(ToggleCheck(checks, row.mode, 1, false));
+    QVERIFY(ToggleCheck(checks, row.mode, 5, true));
+    QVERIFY(ToggleCheck(checks, row.mode, 31, true));
+    QVERIFY(StoreChecks(data.copies.bindings, row, checks, data.copies.loopBindingLabel(row)));
+    QCOMPARE(data.SettingsImage, decoded);
+
+    const std::optional<QString> saved =
+        SaveSettingsFile(data, dir.filePath(QStringLiteral("picked.kls")));
+    QVERIFY(saved);
+    SharedData loaded;
+    QVERIFY(LoadSettingsFile(loaded, *saved));
+    QCOMPARE(LoopOrSwitch(loaded.SettingsImage, 0), quint8(200));
+    QCOMPARE(LoopOrSwitch(loaded.SettingsImage, 1), LoopOrSwitchNone);
+    QCOMPARE(LoopOrSwitch(loaded.SettingsImage, 5), quint8(2));
+    QCOMPARE(LoopOrSwitch(loaded.SettingsImage, 31), quint8(2));
+    QCOMPARE(loaded.copies.switches.switches[2].orLoopsText, u"6, 32 "_qs);
+    QCOMPARE(shownLines(loaded, PageId::Switches), shownLines(data, PageId::Switches));
 }
 
 void TestSwitches::switchPickerRows_data()
@@ -322,7 +356,7 @@ void TestSwitches::switchPickerRows()
     const SharedData before = data;
 
     SwitchChecks checks;
-    LoadChecks(checks, data.bindings, row);
+    LoadChecks(checks, data.copies.bindings, row);
     QCOMPARE(numbersWhere(checks, &SwitchCheck::checked), bound);
     QList<int> open = allSwitches();
     open.removeOne(row + 1);
@@ -333,16 +367,16 @@ void TestSwitches::switchPickerRows()
         QCOMPARE(ToggleCheck(checks, n - 1, !checks.items[size_t(n - 1)].checked), !own);
     }
     QCOMPARE(checks.text(), text);
-    QCOMPARE(StoreChecks(data.bindings, row, checks, data.copies.switchBindingLabel(row)),
+    QCOMPARE(StoreChecks(data.copies.bindings, row, checks, data.copies.switchBindingLabel(row)),
              stored != bound);
     QCOMPARE(data.copies.switches.switches[size_t(row)].orSwitchesText, text);
-    QCOMPARE(data.bindings.SwitchOrSwitchBindings[size_t(row)], switchRowOf(stored));
+    QCOMPARE(data.copies.bindings.SwitchOrSwitchBindings[size_t(row)], switchRowOf(stored));
 
     // Nothing else moved: no other row, no byte, no other label.
     for (int k = 0; k < SwitchCount; ++k)
         if (k != row)
-            QCOMPARE(data.bindings.SwitchOrSwitchBindings[size_t(k)],
-                     before.bindings.SwitchOrSwitchBindings[size_t(k)]);
+            QCOMPARE(data.copies.bindings.SwitchOrSwitchBindings[size_t(k)],
+                     before.copies.bindings.SwitchOrSwitchBindings[size_t(k)]);
     QCOMPARE(data.SettingsImage, before.SettingsImage);
     for (int k = 0; k < SwitchCount; ++k)
         if (k != row)
@@ -350,7 +384,7 @@ void TestSwitches::switchPickerRows()
                      before.copies.switches.switches[size_t(k)]);
 
     // Opened again, the picker shows what was stored.
-    LoadChecks(checks, data.bindings, row);
+    LoadChecks(checks, data.copies.bindings, row);
     QCOMPARE(numbersWhere(checks, &SwitchCheck::checked), stored);
 }
 
@@ -401,34 +435,32 @@ void TestSwitches::editsReachTheirBits()
     // ОК02: loops 20 and 4 checked in this order are stored in ascending order.
     const LoopPickerRow ok2 = *LoopPickerRow::fromTag(SwitchAndLoopsTag(1));
     LoopChecks pair;
-    LoadChecks(pair, data.SettingsImage, data.bindings, ok2);
+    LoadChecks(pair, data.copies.bindings, ok2);
     QVERIFY(ToggleCheck(pair, ok2.mode, 19, true));
     QVERIFY(ToggleCheck(pair, ok2.mode, 3, true));
-    QVERIFY(StoreChecks(data.SettingsImage, data.bindings, ok2, pair,
-                        data.copies.loopBindingLabel(ok2)));
+    QVERIFY(StoreChecks(data.copies.bindings, ok2, pair, data.copies.loopBindingLabel(ok2)));
     QCOMPARE(data.copies.switches.switches[1].andLoopsText, u"4, 20 "_qs);
     expected[106] = 0x63; // both present, first index 3
     expected[107] = 0x13; // delay 0, second index 19
 
     // ОК05: the pair cleared keeps its indexes, 7 and 2 as they now stand, ascending.
     const LoopPickerRow ok5 = *LoopPickerRow::fromTag(SwitchAndLoopsTag(4));
-    LoadChecks(pair, data.SettingsImage, data.bindings, ok5);
+    LoadChecks(pair, data.copies.bindings, ok5);
     QCOMPARE(pair.checkedNumbers(), (QList<int>{3, 8}));
     QVERIFY(ToggleCheck(pair, ok5.mode, 2, false));
     QVERIFY(ToggleCheck(pair, ok5.mode, 7, false));
-    QVERIFY(StoreChecks(data.SettingsImage, data.bindings, ok5, pair,
-                        data.copies.loopBindingLabel(ok5)));
+    QVERIFY(StoreChecks(data.copies.bindings, ok5, pair, data.copies.loopBindingLabel(ok5)));
     QCOMPARE(data.copies.switches.switches[4].andLoopsText, None);
     QCOMPARE(expected[112], quint8(0xE2));
     expected[112] = 0x82;
 
     // ОК10 by "ИЛИ" to ОК01 and ОК16 only.
     SwitchChecks switches;
-    LoadChecks(switches, data.bindings, 9);
+    LoadChecks(switches, data.copies.bindings, 9);
     for (int item = 0; item < SwitchCount; ++item)
         ToggleCheck(switches, item, item == 0 || item == 15);
-    StoreChecks(data.bindings, 9, switches, data.copies.switchBindingLabel(9));
-    expected[306] = quint8(0x80 | (data.bindings.SwitchOrSwitchBindings[9][9] ? 0x02 : 0));
+    StoreChecks(data.copies.bindings, 9, switches, data.copies.switchBindingLabel(9));
+    expected[306] = quint8(0x80 | (data.copies.bindings.SwitchOrSwitchBindings[9][9] ? 0x02 : 0));
     expected[307] = 0x01;
 
     EncodePage(data, PageId::Switches);
@@ -436,9 +468,9 @@ void TestSwitches::editsReachTheirBits()
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
-// Whatever LoopOrSwitch holds, the encoder leaves it to the loop picker; it writes nothing but
-// bytes 104..135 and 288..319.
-void TestSwitches::encoderLeavesLoopOrSwitch()
+// Whatever LoopOrSwitch holds (owners above 16 included), the encoder writes it back as decoded;
+// it changes nothing but bytes 104..135 and 288..319.
+void TestSwitches::encoderKeepsLoopOrSwitch()
 {
     for (quint32 seed = 1; seed <= 16; ++seed) {
         SharedData data;
@@ -447,11 +479,12 @@ void TestSwitches::encoderLeavesLoopOrSwitch()
         DecodeAll(data);
         for (int k = 0; k < SwitchCount; ++k) {
             data.copies.switches.chooseMode(k, 1 - data.copies.switches.switches[size_t(k)].mode);
-            data.bindings.SwitchAndLoopBindings[size_t(k)].fill(1); // only the first two count
-            data.bindings.SwitchOrSwitchBindings[size_t(k)].fill(0);
+            data.copies.bindings.SwitchAndLoopBindings[size_t(k)].fill(
+                1); // only the first two count
+            data.copies.bindings.SwitchOrSwitchBindings[size_t(k)].fill(0);
         }
         const ImageBytes before = data.SettingsImage;
-        EncodeSwitches(data.SettingsImage, data.copies.switches, data.bindings);
+        EncodeSwitches(data.SettingsImage, data.copies.switches, data.copies.bindings);
         for (int address = 0; address < ImageSize; ++address) {
             const bool owned = SwitchSettingsRange.contains(address) ||
                                (address >= SwitchOrSwitchesAddress && address <= 319);

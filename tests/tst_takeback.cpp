@@ -35,9 +35,7 @@ std::unique_ptr<SharedData> sample(const Edit &imageEdit = {})
 // The image a "Записать все" of these settings would send.
 ImageBytes encoded(const SharedData &data)
 {
-    SharedData copy = data;
-    EncodeAll(copy);
-    return copy.SettingsImage;
+    return EncodedImage(data);
 }
 
 // A picker's "ОК" on binding row `tag` with exactly `numbers` checked where the picker lets them
@@ -46,20 +44,19 @@ void pickLoops(SharedData &data, int tag, const QList<int> &numbers)
 {
     const LoopPickerRow row = *LoopPickerRow::fromTag(tag);
     LoopChecks checks;
-    LoadChecks(checks, data.SettingsImage, data.bindings, row);
+    LoadChecks(checks, data.copies.bindings, row);
     for (int item = 0; item < LoopCount; ++item)
         ToggleCheck(checks, row.mode, item, numbers.contains(item + 1));
-    QVERIFY(StoreChecks(data.SettingsImage, data.bindings, row, checks,
-                        data.copies.loopBindingLabel(row)));
+    QVERIFY(StoreChecks(data.copies.bindings, row, checks, data.copies.loopBindingLabel(row)));
 }
 
 void pickSwitches(SharedData &data, int k, const QList<int> &numbers)
 {
     SwitchChecks checks;
-    LoadChecks(checks, data.bindings, k);
+    LoadChecks(checks, data.copies.bindings, k);
     for (int m = 0; m < SwitchCount; ++m)
         ToggleCheck(checks, m, numbers.contains(m + 1));
-    QVERIFY(StoreChecks(data.bindings, k, checks, data.copies.switchBindingLabel(k)));
+    QVERIFY(StoreChecks(data.copies.bindings, k, checks, data.copies.switchBindingLabel(k)));
 }
 
 // The "И" pair of switch output `k` as the panel stores it: loop numbers `first`, `second`.
@@ -288,7 +285,7 @@ void TestTakeBack::refusedByTheRules()
     if (shownEdit)
         shownEdit(*shown);
     const ImageBytes image = shown->SettingsImage;
-    const WorkingCopies copies = shown->copies;
+    const Settings copies = shown->copies;
 
     QCOMPARE(lines(TakePage(*shown, *panel, page)), left);
     QVERIFY(shown->SettingsImage == image);
@@ -316,7 +313,8 @@ void TestTakeBack::pairInThePanelsOrder()
     QCOMPARE(first.item, 0);
     QCOMPARE(lines(TakeDifferences(*held, *panel, {first})),
              QStringList{u"Ключи\tОК01:\tШС по \"ИЛИ\":\t2 \t1, 2 "_qs});
-    QCOMPARE(LoopOrSwitch(held->SettingsImage, 0), quint8(6));
+    const ImageBytes sent = encoded(*held);
+    QCOMPARE(LoopOrSwitch(sent, 0), quint8(6));
 }
 
 void TestTakeBack::namesInWords_data()

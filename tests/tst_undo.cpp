@@ -177,13 +177,13 @@ void TestUndo::undoAndRedoByKeysAcrossPages()
     shell.undoKeys();
     QCOMPARE(window.currentPage(), PageId::Switches);
     QCOMPARE(DialogAt(switches, u"OKOrSwitches", 4)->text(), u"нет "_qs);
-    QVERIFY(BoundNumbers(shell.data.bindings.SwitchOrSwitchBindings[4]).isEmpty());
+    QVERIFY(BoundNumbers(shell.data.copies.bindings.SwitchOrSwitchBindings[4]).isEmpty());
     QVERIFY(shell.marks(PageId::Switches).isEmpty());
     QVERIFY(shell.redoHint().startsWith(u"Повторить: ОК05 — ОК по \"ИЛИ\""_qs));
     shell.undoKeys();
     QCOMPARE(window.currentPage(), PageId::Relays);
     QCOMPARE(LabelAt(relays, u"RelayBindingList", 6)->text(), u"7 "_qs);
-    QCOMPARE(BoundNumbers(shell.data.bindings.RelayLoopBindings[1]), QList<int>{7});
+    QCOMPARE(BoundNumbers(shell.data.copies.bindings.RelayLoopBindings[1]), QList<int>{7});
     shell.undoKeys();
     QCOMPARE(window.currentPage(), PageId::Loops);
     QCOMPARE(ChoiceAt(loops, u"ShSMode", 8)->label->text(), u"Охранный"_qs);
@@ -480,7 +480,7 @@ void TestUndo::refusedTakeSaysWhat()
     QVERIFY2(errors[0].contains(u"ОК05 — ШС по \"И\""_qs), qPrintable(errors[0]));
     QCOMPARE(shell.data.copies.outputs.outputs[1].code, OutputDisconnected); // the rest is taken
     QCOMPARE(shell.data.copies.switches.switches[4].andLoopsText, u"нет"_qs);
-    QVERIFY(BoundNumbers(shell.data.bindings.SwitchAndLoopBindings[4]).isEmpty());
+    QVERIFY(BoundNumbers(shell.data.copies.bindings.SwitchAndLoopBindings[4]).isEmpty());
     QCOMPARE(window.history->stack->count(), 1);
 }
 

@@ -10,6 +10,7 @@
 #include "fileCommands.h"
 #include "pageCatalog.h"
 #include "testPrompts.h"
+#include "testSystem.h"
 #include "untConnect.h"
 #include "untData.h"
 #include "untError.h"
@@ -125,7 +126,8 @@ struct WindowTest
     }
 
     SharedData data;
-    TfrmMain frmMain{data, testPrompts()};
+    TestSystem system;
+    TfrmMain frmMain{data, testPrompts(), system};
 };
 
 // The emulated panel on a pseudo-terminal holding `memory`, and a program connected to it

@@ -73,13 +73,13 @@ int main(int argc, char *argv[])
     save(frmMain.frmProgress.get(), QStringLiteral("progress"));
     frmMain.frmProgress->hide();
 
-    frmMain.data.bindings.RelayLoopBindings[1][6] = 1;
+    frmMain.data.copies.bindings.RelayLoopBindings[1][6] = 1;
     frmMain.editors->frmSelectShS->showFor(6, kliro::RelayPickerCaption(6), QPoint(0, 0));
     save(frmMain.editors->frmSelectShS.get(), QStringLiteral("loop-picker"));
     frmMain.editors->frmSelectShS->hide();
 
-    frmMain.data.bindings.SwitchOrSwitchBindings[4][0] = 1;
-    frmMain.data.bindings.SwitchOrSwitchBindings[4][4] = 1;
+    frmMain.data.copies.bindings.SwitchOrSwitchBindings[4][0] = 1;
+    frmMain.data.copies.bindings.SwitchOrSwitchBindings[4][4] = 1;
     frmMain.editors->frmSelectOK->showFor(4, kliro::SwitchSwitchPickerCaption(4), QPoint(0, 0));
     save(frmMain.editors->frmSelectOK.get(), QStringLiteral("switch-picker"));
     frmMain.editors->frmSelectOK->hide();

@@ -224,10 +224,8 @@ QList<CellAt> PageWriteChanges(const SharedData &shown, const ImageBytes &panel,
 {
     if (CatalogEntry(page).writeRanges.isEmpty())
         return {};
-    SharedData written = shown;
-    written.errorSink = {};
-    EncodePage(written, page);
-    const auto after = DecodedSettings(PlannedPageWrite(panel, written.SettingsImage, page));
+    const auto after =
+        DecodedSettings(PlannedPageWrite(panel, EncodedPageImage(shown, page), page));
     return DifferingCells(*after, panelSettings, page);
 }
 

@@ -18,6 +18,11 @@ DeviceLink::DeviceLink(Document &document, QObject *parent) : DeviceLink(nullptr
 DeviceLink::DeviceLink(std::unique_ptr<Document> own, Document *shared, QObject *parent)
     : QObject(parent), ownDocument(std::move(own)), document(shared ? *shared : *ownDocument)
 {
+    // The document follows what the panel is known to hold before anyone hears of a change.
+    connect(this, &DeviceLink::mirrorChanged, this, [this] {
+        document.followPanel(panelMirror.hasBytes() ? std::optional(panelMirror.bytes())
+                                                    : std::nullopt);
+    });
     connect(&engine, &TransferEngine::started, this, &DeviceLink::transferStarted);
     connect(&engine, &TransferEngine::progress, this, &DeviceLink::progressPosition);
     connect(&engine, &TransferEngine::frameSent, this, &DeviceLink::frameSent);

@@ -44,7 +44,7 @@ void TfrmSelectOK::showFor(int pickerTag, const QString &caption, const QPoint &
 
 void TfrmSelectOK::FormShow()
 {
-    LoadChecks(shown, data.bindings, pickerTag());
+    LoadChecks(shown, data.copies.bindings, pickerTag());
     renderChecks(shown);
     // The keyboard starts on the first item the technician may change.
     clbOKs->setCurrentRow(pickerTag() == 0 ? 1 : 0);
@@ -59,7 +59,7 @@ void TfrmSelectOK::itemToggled(int item, bool checked)
 
 bool TfrmSelectOK::storeChecks()
 {
-    return StoreChecks(data.bindings, pickerTag(), shown,
+    return StoreChecks(data.copies.bindings, pickerTag(), shown,
                        data.copies.switchBindingLabel(pickerTag()));
 }
 

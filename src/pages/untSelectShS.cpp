@@ -50,7 +50,7 @@ void TfrmSelectShS::showFor(int pickerTag, const QString &caption, const QPoint 
 
 void TfrmSelectShS::FormShow()
 {
-    LoadChecks(shown, data.SettingsImage, data.bindings, row);
+    LoadChecks(shown, data.copies.bindings, row);
     ApplyOkRule(shown, row.mode);
     render();
     clbShSs->setCurrentRow(0);
@@ -71,13 +71,12 @@ void TfrmSelectShS::itemToggled(int item, bool checked)
 
 bool TfrmSelectShS::storeChecks()
 {
-    return StoreChecks(data.SettingsImage, data.bindings, row, shown,
-                       data.copies.loopBindingLabel(row));
+    return StoreChecks(data.copies.bindings, row, shown, data.copies.loopBindingLabel(row));
 }
 
 QString TfrmSelectShS::heldItemHint(int item) const
 {
-    return HeldItemHint(shown, data.SettingsImage, row, item);
+    return HeldItemHint(shown, data.copies.bindings, row, item);
 }
 
 } // namespace kliro

@@ -22,14 +22,20 @@ inline constexpr int LoopOrSwitchAddress = 256;
 inline constexpr quint8 LoopOrSwitchNone = 16;
 
 // The tables themselves: loop bindings of the four relays with a binding list, loops bound
-// to each switch output by "И", switch outputs bound to each switch output by "ИЛИ".
+// to each switch output by "И", switch outputs bound to each switch output by "ИЛИ", and for
+// each loop the switch output it is bound to by "ИЛИ". The decoders fill them from the image
+// and the encoders write them back; the pickers change only the tables.
 struct BindingTables
 {
     std::array<LoopRow, RelayBindingRows> RelayLoopBindings{};
     std::array<LoopRow, SwitchCount> SwitchAndLoopBindings{};
     std::array<SwitchRow, SwitchCount> SwitchOrSwitchBindings{};
+    // Bytes 256..287 as the panel keeps them: a switch output 0..15, LoopOrSwitchNone, or a
+    // value no switch output has, kept as it is.
+    std::array<quint8, LoopCount> LoopOrSwitchOwners{};
 
     void clear() { *this = BindingTables(); }
+    bool operator==(const BindingTables &) const = default;
 };
 
 // A binding row as the pages show it: "нет " for none, runs of three or more as "a--b",

@@ -22,10 +22,7 @@ QString ImageFingerprint(const ImageBytes &image)
 
 QString SettingsFingerprint(const SharedData &settings)
 {
-    SharedData encoded = settings;
-    encoded.errorSink = {};
-    EncodeAll(encoded);
-    return ImageFingerprint(encoded.SettingsImage);
+    return ImageFingerprint(EncodedImage(settings));
 }
 
 } // namespace kliro

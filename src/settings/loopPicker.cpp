@@ -105,8 +105,7 @@ QString LoopChecks::text() const
     return FormatRangeList(checkedNumbers());
 }
 
-void LoadChecks(LoopChecks &checks, const ImageBytes &image, const BindingTables &bindings,
-                LoopPickerRow row)
+void LoadChecks(LoopChecks &checks, const BindingTables &bindings, LoopPickerRow row)
 {
     bool anyChecked = false;
     for (int item = 0; item < LoopCount; ++item) {
@@ -116,7 +115,7 @@ void LoadChecks(LoopChecks &checks, const ImageBytes &image, const BindingTables
             check.checked = (*flags)[item] != 0;
             anyChecked = anyChecked || check.checked;
         } else {
-            const int owner = LoopOrSwitch(image, item);
+            const int owner = bindings.LoopOrSwitchOwners[size_t(item)];
             check.checked = owner == row.row;
             check.enabled = owner == row.row || owner == LoopOrSwitchNone;
         }
@@ -141,8 +140,8 @@ bool ToggleCheck(LoopChecks &checks, LoopPickerMode mode, int item, bool checked
     return true;
 }
 
-bool StoreChecks(ImageBytes &image, BindingTables &bindings, LoopPickerRow row,
-                 const LoopChecks &checks, QString &label)
+bool StoreChecks(BindingTables &bindings, LoopPickerRow row, const LoopChecks &checks,
+                 QString &label)
 {
     const QString text = checks.text();
     bool changed = label != text;
@@ -155,7 +154,7 @@ bool StoreChecks(ImageBytes &image, BindingTables &bindings, LoopPickerRow row,
     for (int item = 0; item < LoopCount; ++item) {
         if (!checks.items[item].enabled)
             continue;
-        auto &owner = LoopOrSwitch(image, item);
+        quint8 &owner = bindings.LoopOrSwitchOwners[size_t(item)];
         const quint8 value = checks.items[item].checked ? quint8(row.row) : LoopOrSwitchNone;
         changed = changed || owner != value;
         owner = value;
@@ -163,25 +162,25 @@ bool StoreChecks(ImageBytes &image, BindingTables &bindings, LoopPickerRow row,
     return changed;
 }
 
-void RenderLoopBinding(const ImageBytes &image, BindingTables &bindings, LoopPickerRow row,
-                       QString &label)
+void RenderLoopBinding(BindingTables &bindings, LoopPickerRow row, QString &label)
 {
     LoopChecks checks;
-    LoadChecks(checks, image, bindings, row);
+    LoadChecks(checks, bindings, row);
     label = checks.text();
-    // Stored as loaded: an exclusive row would write every LoopOrSwitch byte back as it is.
+    // Stored as loaded: an exclusive row would write every owner back as it is.
     if (LoopRow *flags = flagRow(bindings, row))
         storeFlags(*flags, checks);
 }
 
-QString HeldItemHint(const LoopChecks &checks, const ImageBytes &image, LoopPickerRow row, int item)
+QString HeldItemHint(const LoopChecks &checks, const BindingTables &bindings, LoopPickerRow row,
+                     int item)
 {
     if (item < 0 || item >= LoopCount || checks.items[size_t(item)].enabled)
         return {};
     const QString loop = QStringLiteral(u"ШС%1").arg(item + 1, 2, 10, QLatin1Char('0'));
     switch (row.mode) {
     case LoopPickerMode::Exclusive: {
-        const int owner = LoopOrSwitch(image, item);
+        const int owner = bindings.LoopOrSwitchOwners[size_t(item)];
         if (owner < SwitchCount)
             return QStringLiteral(u"%1 привязан к ОК%2")
                 .arg(loop)
@@ -198,14 +197,13 @@ QString HeldItemHint(const LoopChecks &checks, const ImageBytes &image, LoopPick
     return {};
 }
 
-bool TakeLoopBinding(ImageBytes &image, BindingTables &bindings, QString &label,
-                     const ImageBytes &theirImage, const BindingTables &theirBindings,
+bool TakeLoopBinding(BindingTables &bindings, QString &label, const BindingTables &theirBindings,
                      const QString &theirLabel, LoopPickerRow row)
 {
     LoopChecks mine;
-    LoadChecks(mine, image, bindings, row);
+    LoadChecks(mine, bindings, row);
     LoopChecks theirs;
-    LoadChecks(theirs, theirImage, theirBindings, row);
+    LoadChecks(theirs, theirBindings, row);
     const bool exclusive = row.mode == LoopPickerMode::Exclusive;
     for (int item = 0; item < LoopCount; ++item)
         if (!exclusive || mine.items[size_t(item)].enabled)
@@ -213,7 +211,7 @@ bool TakeLoopBinding(ImageBytes &image, BindingTables &bindings, QString &label,
     ApplyOkRule(mine, row.mode);
     if (!mine.okEnabled)
         return false;
-    bool changed = StoreChecks(image, bindings, row, mine, label);
+    bool changed = StoreChecks(bindings, row, mine, label);
     // The decoder words a pair of "И" loops in the panel's own order ("8, 3", "нет"); where the
     // same loops are bound, the label says it as the other side does.
     if (row.mode == LoopPickerMode::Pair && mine.checkedNumbers() == theirs.checkedNumbers()) {

@@ -50,8 +50,7 @@ struct LoopChecks
 //    checked, every unchecked item is disabled;
 //  - exclusive: a loop of this switch output is checked, a free loop (16) unchecked, a loop of
 //    another switch output (or above 16) unchecked and disabled.
-void LoadChecks(LoopChecks &checks, const ImageBytes &image, const BindingTables &bindings,
-                LoopPickerRow row);
+void LoadChecks(LoopChecks &checks, const BindingTables &bindings, LoopPickerRow row);
 
 // On every showing, after LoadChecks: "ОК" is disabled only in the pair mode with exactly one
 // loop checked.
@@ -61,29 +60,27 @@ void ApplyOkRule(LoopChecks &checks, PickerTag::LoopPickerMode mode);
 // loop or exactly two can be confirmed. A disabled item does not toggle: returns false.
 bool ToggleCheck(LoopChecks &checks, PickerTag::LoopPickerMode mode, int item, bool checked);
 
-// "ОК": the checks into the row (free, pair: all 32 flags; exclusive: the LoopOrSwitch bytes of
-// the enabled items only), and the row's text into `label`, the text of the page label that
-// shows the row. Returns whether the row, the image or the label changed.
-bool StoreChecks(ImageBytes &image, BindingTables &bindings, LoopPickerRow row,
-                 const LoopChecks &checks, QString &label);
+// "ОК": the checks into the row (free, pair: all 32 flags; exclusive: the owners of the enabled
+// items only), and the row's text into `label`, the text of the page label that shows the row.
+// Returns whether the row or the label changed.
+bool StoreChecks(BindingTables &bindings, LoopPickerRow row, const LoopChecks &checks,
+                 QString &label);
 
 // Why item `item` is greyed, in words for its hint: "ШС05 привязан к ОК03" (a loop of another
 // switch output by "ИЛИ"), or the pair of "И" already chosen. Empty for an enabled item.
-QString HeldItemHint(const LoopChecks &checks, const ImageBytes &image, LoopPickerRow row,
+QString HeldItemHint(const LoopChecks &checks, const BindingTables &bindings, LoopPickerRow row,
                      int item);
 
 // Takes row `row` from other settings as the picker would store it there: the technician's
-// checks are theirs (`theirImage`, `theirBindings`), on the items the picker lets the
-// technician change here; a pair the rules refuse is not taken. A pair of "И" loops that
-// binds the same loops is worded as `theirLabel` words it (the panel's own order, "8, 3").
-// Returns whether the row, the image or `label` changed.
-bool TakeLoopBinding(ImageBytes &image, BindingTables &bindings, QString &label,
-                     const ImageBytes &theirImage, const BindingTables &theirBindings,
+// checks are theirs (`theirBindings`), on the items the picker lets the technician change
+// here; a pair the rules refuse is not taken. A pair of "И" loops that binds the same loops is
+// worded as `theirLabel` words it (the panel's own order, "8, 3"). Returns whether the row or
+// `label` changed.
+bool TakeLoopBinding(BindingTables &bindings, QString &label, const BindingTables &theirBindings,
                      const QString &theirLabel, LoopPickerRow row);
 
 // What the decoders do to show a row: LoadChecks, then StoreChecks, without a window. The row
 // stays as it was (a flag row comes back as 0s and 1s); its label gets its text.
-void RenderLoopBinding(const ImageBytes &image, BindingTables &bindings, LoopPickerRow row,
-                       QString &label);
+void RenderLoopBinding(BindingTables &bindings, LoopPickerRow row, QString &label);
 
 } // namespace kliro

@@ -10,13 +10,19 @@ namespace {
 // gets the image and its page's working copy, and the binding tables where the page keeps
 // bindings; the items in words get the page's working copy, and the view's choices where the
 // page's words depend on them.
-template <auto Copy, auto Codec> void withPage(SharedData &data)
+template <auto Copy, auto Decode> void decoder(const ImageBytes &image, Settings &settings)
 {
-    Codec(data.SettingsImage, data.copies.*Copy);
+    if constexpr (requires { Decode(image, settings.*Copy, settings.bindings); })
+        Decode(image, settings.*Copy, settings.bindings);
+    else
+        Decode(image, settings.*Copy);
 }
-template <auto Copy, auto Codec> void withPageAndBindings(SharedData &data)
+template <auto Copy, auto Encode> void encoder(ImageBytes &image, const Settings &settings)
 {
-    Codec(data.SettingsImage, data.copies.*Copy, data.bindings);
+    if constexpr (requires { Encode(image, settings.*Copy, settings.bindings); })
+        Encode(image, settings.*Copy, settings.bindings);
+    else
+        Encode(image, settings.*Copy);
 }
 template <auto Copy, auto Items>
 QList<ShownItem> itemsOf(const SharedData &data, const ShownOptions &options)
@@ -26,8 +32,8 @@ QList<ShownItem> itemsOf(const SharedData &data, const ShownOptions &options)
     else
         return Items(data.copies.*Copy);
 }
-// The check lines get the page's working copies before and after, and the binding tables (and
-// the image) after the change where the page's words name what an item is bound to.
+// The check lines get the page's working copies before and after, and the binding tables after
+// the change where the page's words name what an item is bound to.
 template <auto Copy, auto Checks>
 QStringList checksOf(const SharedData &before, const SharedData &after)
 {
@@ -36,16 +42,11 @@ QStringList checksOf(const SharedData &before, const SharedData &after)
 template <auto Copy, auto Checks>
 QStringList checksWithBindingsOf(const SharedData &before, const SharedData &after)
 {
-    return Checks(before.copies.*Copy, after.copies.*Copy, after.bindings);
-}
-template <auto Copy, auto Checks>
-QStringList checksWithImageOf(const SharedData &before, const SharedData &after)
-{
-    return Checks(before.copies.*Copy, after.copies.*Copy, after.SettingsImage, after.bindings);
+    return Checks(before.copies.*Copy, after.copies.*Copy, after.copies.bindings);
 }
 
-// Taking back gets the page's working copies, and the image and the binding tables of both
-// sides where the page's pickers keep their rows there.
+// Taking back gets the page's working copies, and the binding tables of both sides where the
+// page's pickers keep their rows there.
 template <auto Copy, auto Take>
 bool takeFrom(SharedData &shown, const SharedData &source, int item, const QList<int> &cells)
 {
@@ -55,27 +56,26 @@ template <auto Copy, auto Take>
 bool takeWithBindingsFrom(SharedData &shown, const SharedData &source, int item,
                           const QList<int> &cells)
 {
-    return Take(shown.copies.*Copy, shown.SettingsImage, shown.bindings, source.copies.*Copy,
-                source.SettingsImage, source.bindings, item, cells);
+    return Take(shown.copies.*Copy, shown.copies.bindings, source.copies.*Copy,
+                source.copies.bindings, item, cells);
 }
 
-using C = WorkingCopies;
+using C = Settings;
 
 const PageCodec codecs[] = {
     // In the panel software's order: loops, relays, outputs, switches, communicator,
     // access levels, users, phones.
-    {PageId::Loops, withPage<&C::loops, DecodeLoops>, withPage<&C::loops, EncodeLoops>},
-    {PageId::Relays, withPageAndBindings<&C::relays, DecodeRelays>,
-     withPageAndBindings<&C::relays, EncodeRelays>},
-    {PageId::Outputs, withPage<&C::outputs, DecodeOutputs>, withPage<&C::outputs, EncodeOutputs>},
-    {PageId::Switches, withPageAndBindings<&C::switches, DecodeSwitches>,
-     withPageAndBindings<&C::switches, EncodeSwitches>},
-    {PageId::Communicator, withPage<&C::communicator, DecodeCommunicator>,
-     withPage<&C::communicator, EncodeCommunicator>},
-    {PageId::Users, withPage<&C::users, DecodeAccessLevels>, nullptr},
-    {PageId::Users, withPage<&C::users, DecodeUsers>, nullptr},
-    {PageId::Communicator, withPage<&C::communicator, DecodePhones>,
-     withPage<&C::communicator, EncodePhones>},
+    {PageId::Loops, decoder<&C::loops, DecodeLoops>, encoder<&C::loops, EncodeLoops>},
+    {PageId::Relays, decoder<&C::relays, DecodeRelays>, encoder<&C::relays, EncodeRelays>},
+    {PageId::Outputs, decoder<&C::outputs, DecodeOutputs>, encoder<&C::outputs, EncodeOutputs>},
+    {PageId::Switches, decoder<&C::switches, DecodeSwitches>,
+     encoder<&C::switches, EncodeSwitches>},
+    {PageId::Communicator, decoder<&C::communicator, DecodeCommunicator>,
+     encoder<&C::communicator, EncodeCommunicator>},
+    {PageId::Users, decoder<&C::users, DecodeAccessLevels>, nullptr},
+    {PageId::Users, decoder<&C::users, DecodeUsers>, nullptr},
+    {PageId::Communicator, decoder<&C::communicator, DecodePhones>,
+     encoder<&C::communicator, EncodePhones>},
 };
 
 } // namespace
@@ -116,7 +116,7 @@ const QList<PageEntry> &PageCatalog()
          {SwitchSettingsRange, SwitchBindingsRange},
          itemsOf<&C::switches, SwitchesShownItems>,
          SwitchesColumnCaptions().value(0),
-         checksWithImageOf<&C::switches, SwitchesChangeChecks>,
+         checksWithBindingsOf<&C::switches, SwitchesChangeChecks>,
          takeWithBindingsFrom<&C::switches, SwitchesTakeCells>},
         // The communicator's rows and phone fields stand without a caption over them.
         {PageId::Communicator,
@@ -141,25 +141,44 @@ const PageEntry &CatalogEntry(PageId id)
     return PageCatalog()[int(id)];
 }
 
-void EncodePage(SharedData &data, PageId id)
+void DecodeSettings(const ImageBytes &image, Settings &settings)
 {
     for (const PageCodec &codec : PageCodecs())
-        if (codec.page == id && codec.encode)
-            codec.encode(data);
+        if (codec.decode)
+            codec.decode(image, settings);
+}
+
+ImageBytes EncodeSettings(const Settings &settings, ImageBytes image, std::optional<PageId> page)
+{
+    for (const PageCodec &codec : PageCodecs())
+        if (codec.encode && (!page || codec.page == *page))
+            codec.encode(image, settings);
+    return image;
+}
+
+ImageBytes EncodedPageImage(const SharedData &data, PageId id)
+{
+    return EncodeSettings(data.copies, data.SettingsImage, id);
+}
+
+ImageBytes EncodedImage(const SharedData &data)
+{
+    return EncodeSettings(data.copies, data.SettingsImage);
+}
+
+void EncodePage(SharedData &data, PageId id)
+{
+    data.SettingsImage = EncodedPageImage(data, id);
 }
 
 void EncodeAll(SharedData &data)
 {
-    for (const PageCodec &codec : PageCodecs())
-        if (codec.encode)
-            codec.encode(data);
+    data.SettingsImage = EncodedImage(data);
 }
 
 void DecodeAll(SharedData &data)
 {
-    for (const PageCodec &codec : PageCodecs())
-        if (codec.decode)
-            codec.decode(data);
+    DecodeSettings(data.SettingsImage, data.copies);
     const ImageBytes &image = data.SettingsImage;
     if (ImageChecksum(image, 0, LastSettingsAddress) != image[ChecksumAddress])
         data.reportError(ErrorKind::ChecksumMismatch, ChecksumMismatchText());

@@ -6,6 +6,7 @@
 #include "untData.h"
 
 #include <QList>
+#include <optional>
 #include <span>
 
 namespace kliro {
@@ -23,17 +24,19 @@ enum class PageId
 };
 inline constexpr int PageCount = 7;
 
-// A codec's entry in the table: it picks the image, the page's working copy and the binding
-// tables out of the whole state and hands them on to the page module's codec.
-using PageCodecFunction = void (*)(SharedData &);
+// A codec's entry in the table: it picks the page's working copy and the binding tables out of
+// the settings and hands them on to the page module's codec, with the image read or written. A
+// decoder changes only the settings, an encoder only the image it is given.
+using PageDecoder = void (*)(const ImageBytes &, Settings &);
+using PageEncoder = void (*)(ImageBytes &, const Settings &);
 
 // A decoder (image into the page's working copy) and its encoder (back again); a page may
 // have several, and a decoder may have no encoder.
 struct PageCodec
 {
     PageId page;
-    PageCodecFunction decode = nullptr;
-    PageCodecFunction encode = nullptr;
+    PageDecoder decode = nullptr;
+    PageEncoder encode = nullptr;
 };
 
 // Every codec in the order DecodeAll runs them; EncodeAll runs the encoders in the same
@@ -67,11 +70,23 @@ struct PageEntry
 const QList<PageEntry> &PageCatalog();
 const PageEntry &CatalogEntry(PageId id);
 
-// Runs the encoders of one page: what "Записать" does before sending the page's ranges.
-void EncodePage(SharedData &data, PageId id);
+// The settings `image` holds, as the pages show them: every decoder into `settings`, in the
+// panel's fixed order; the image is only read.
+void DecodeSettings(const ImageBytes &image, Settings &settings);
+// The image `settings` make over `image` (the bytes no page owns, and the old bits a codec
+// keeps): every encoder, or those of `page`. The checksum byte is left to the callers.
+ImageBytes EncodeSettings(const Settings &settings, ImageBytes image,
+                          std::optional<PageId> page = std::nullopt);
 
-// Page encoders (working copies into the image), in the panel's fixed order. The checksum
-// byte is left to the callers.
+// The image the shown settings make: `data`'s image (the bytes as last decoded or loaded, and
+// those no page owns) with the working copies and the binding tables encoded over it, in the
+// panel's fixed order; `data` stays as it is. The checksum byte is left to the callers.
+ImageBytes EncodedImage(const SharedData &data);
+// The same with the encoders of one page only: what "Записать" there plans its write from.
+ImageBytes EncodedPageImage(const SharedData &data, PageId id);
+
+// The shown image made anew from the pages: EncodedPageImage, EncodedImage into data's image.
+void EncodePage(SharedData &data, PageId id);
 void EncodeAll(SharedData &data);
 
 // Page decoders (image into working copies), then the checksum check, which only reports.

@@ -205,7 +205,7 @@ void DecodeRelays(const ImageBytes &image, RelaysWorkingCopy &relays, BindingTab
 
     // The labels get their texts the way the picker gives them.
     for (int row = RelayCentralStation; row <= Relay3; ++row)
-        RenderLoopBinding(image, bindings, *LoopPickerRow::fromTag(row),
+        RenderLoopBinding(bindings, *LoopPickerRow::fromTag(row),
                           relays.relays[size_t(row)].bindingText);
 }
 
@@ -352,9 +352,9 @@ QStringList RelaysChangeChecks(const RelaysWorkingCopy &before, const RelaysWork
                       RelayFacts{after, afterBindings}, rules);
 }
 
-bool RelaysTakeCells(RelaysWorkingCopy &mine, ImageBytes &image, BindingTables &bindings,
-                     const RelaysWorkingCopy &theirs, const ImageBytes &theirImage,
-                     const BindingTables &theirBindings, int relay, const QList<int> &cells)
+bool RelaysTakeCells(RelaysWorkingCopy &mine, BindingTables &bindings,
+                     const RelaysWorkingCopy &theirs, const BindingTables &theirBindings, int relay,
+                     const QList<int> &cells)
 {
     if (relay < 0 || relay >= RelayCount)
         return false;
@@ -369,8 +369,8 @@ bool RelaysTakeCells(RelaysWorkingCopy &mine, ImageBytes &image, BindingTables &
         changed = mine.chooseBindingMode(relay, from.bindingMode) || changed;
     if (has(RelayColumn::BindingList) && RelayHasBindingList(relay)) {
         const LoopPickerRow row{PickerTag::LoopPickerMode::Free, RelayBindingRow(relay)};
-        changed = TakeLoopBinding(image, bindings, mine.relays[size_t(relay)].bindingText,
-                                  theirImage, theirBindings, from.bindingText, row) ||
+        changed = TakeLoopBinding(bindings, mine.relays[size_t(relay)].bindingText, theirBindings,
+                                  from.bindingText, row) ||
                   changed;
     }
     return changed;

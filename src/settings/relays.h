@@ -114,10 +114,10 @@ QStringList RelaysChangeChecks(const RelaysWorkingCopy &before, const RelaysWork
                                const BindingTables &afterBindings);
 
 // Taking back from other settings: cells `cells` (RelayColumn) of relay `relay` chosen as
-// theirs, the binding list as its picker would store theirs into `image` and `bindings`.
-// Returns whether the relay changed.
-bool RelaysTakeCells(RelaysWorkingCopy &mine, ImageBytes &image, BindingTables &bindings,
-                     const RelaysWorkingCopy &theirs, const ImageBytes &theirImage,
-                     const BindingTables &theirBindings, int relay, const QList<int> &cells);
+// theirs, the binding list as its picker would store theirs into `bindings`. Returns whether
+// the relay changed.
+bool RelaysTakeCells(RelaysWorkingCopy &mine, BindingTables &bindings,
+                     const RelaysWorkingCopy &theirs, const BindingTables &theirBindings, int relay,
+                     const QList<int> &cells);
 
 } // namespace kliro

@@ -33,7 +33,7 @@ QString userNumbers(const QList<int> &users)
 // acts on it.
 void offLoopsBound(const SharedData &data, const QByteArray &, Warnings &warnings)
 {
-    const BindingTables &tables = data.bindings;
+    const BindingTables &tables = data.copies.bindings;
     for (int loop = 0; loop < LoopCount; ++loop) {
         if (data.copies.loops.loops[size_t(loop)].mode != LoopModeOff)
             continue;
@@ -45,7 +45,7 @@ void offLoopsBound(const SharedData &data, const QByteArray &, Warnings &warning
                 if (!pages.contains(PageId::Relays))
                     pages << PageId::Relays;
             }
-        const quint8 orSwitch = LoopOrSwitch(data.SettingsImage, loop);
+        const quint8 orSwitch = tables.LoopOrSwitchOwners[size_t(loop)];
         for (int k = 0; k < SwitchCount; ++k) {
             QStringList ways;
             if (tables.SwitchAndLoopBindings[size_t(k)][size_t(loop)])
@@ -76,7 +76,7 @@ void relaysWithoutLoops(const SharedData &data, const QByteArray &, Warnings &wa
 {
     for (int row = Relay1; row <= Relay3; ++row) {
         const RelayCells &relay = data.copies.relays.relays[size_t(row)];
-        const LoopRow &loops = data.bindings.RelayLoopBindings[size_t(RelayBindingRow(row))];
+        const LoopRow &loops = data.copies.bindings.RelayLoopBindings[size_t(RelayBindingRow(row))];
         if (relay.bindingMode != RelayBindingOr || !BoundNumbers(loops).isEmpty())
             continue;
         warnings.append({PageId::Relays,
@@ -93,7 +93,8 @@ void relaysWithoutLoops(const SharedData &data, const QByteArray &, Warnings &wa
 void switchPairsOfOne(const SharedData &data, const QByteArray &, Warnings &warnings)
 {
     for (int k = 0; k < SwitchCount; ++k) {
-        const QList<int> loops = BoundNumbers(data.bindings.SwitchAndLoopBindings[size_t(k)]);
+        const QList<int> loops =
+            BoundNumbers(data.copies.bindings.SwitchAndLoopBindings[size_t(k)]);
         if (loops.size() != 1)
             continue;
         warnings.append({PageId::Switches,

@@ -188,8 +188,10 @@ void DecodeSwitches(const ImageBytes &image, SwitchesWorkingCopy &switches, Bind
         RenderSwitchBinding(bindings, k, cells.orSwitchesText);
     }
 
+    for (int loop = 0; loop < LoopCount; ++loop)
+        bindings.LoopOrSwitchOwners[size_t(loop)] = LoopOrSwitch(image, loop);
     for (int k = 0; k < SwitchCount; ++k)
-        RenderLoopBinding(image, bindings, *LoopPickerRow::fromTag(SwitchOrLoopsTag(k)),
+        RenderLoopBinding(bindings, *LoopPickerRow::fromTag(SwitchOrLoopsTag(k)),
                           switches.switches[size_t(k)].orLoopsText);
 }
 
@@ -233,7 +235,8 @@ void EncodeSwitches(ImageBytes &image, const SwitchesWorkingCopy &switches,
         image[orHighAddress(k)] = high.byte();
         image[orLowAddress(k)] = low.byte();
     }
-    // LoopOrSwitch (256..287) is the loop picker's: written when its "ОК" is pressed.
+    for (int loop = 0; loop < LoopCount; ++loop)
+        LoopOrSwitch(image, loop) = bindings.LoopOrSwitchOwners[size_t(loop)];
 }
 
 const SwitchColumnTable &SwitchColumns()
@@ -294,7 +297,6 @@ namespace {
 struct SwitchFacts
 {
     const SwitchesWorkingCopy &switches;
-    const ImageBytes &image;
     const BindingTables &bindings;
 };
 
@@ -321,7 +323,7 @@ QString switchCheck(const SwitchFacts &facts, int k)
         sources << LoopListText(pair) + byAnd;
     QList<int> orLoops;
     for (int loop = 0; loop < LoopCount; ++loop)
-        if (LoopOrSwitch(facts.image, loop) == k)
+        if (facts.bindings.LoopOrSwitchOwners[size_t(loop)] == k)
             orLoops << loop + 1;
     if (!orLoops.isEmpty())
         sources << LoopListText(orLoops) + byOr;
@@ -336,7 +338,7 @@ QString switchCheck(const SwitchFacts &facts, int k)
 } // namespace
 
 QStringList SwitchesChangeChecks(const SwitchesWorkingCopy &before,
-                                 const SwitchesWorkingCopy &after, const ImageBytes &afterImage,
+                                 const SwitchesWorkingCopy &after,
                                  const BindingTables &afterBindings)
 {
     using C = SwitchColumn;
@@ -355,13 +357,13 @@ QStringList SwitchesChangeChecks(const SwitchesWorkingCopy &before,
     QStringList titles;
     for (int k = 0; k < SwitchCount; ++k)
         titles << SwitchTitle(k);
-    return CheckLines(SwitchColumns(), titles, before, after,
-                      SwitchFacts{after, afterImage, afterBindings}, rules);
+    return CheckLines(SwitchColumns(), titles, before, after, SwitchFacts{after, afterBindings},
+                      rules);
 }
 
-bool SwitchesTakeCells(SwitchesWorkingCopy &mine, ImageBytes &image, BindingTables &bindings,
-                       const SwitchesWorkingCopy &theirs, const ImageBytes &theirImage,
-                       const BindingTables &theirBindings, int k, const QList<int> &cells)
+bool SwitchesTakeCells(SwitchesWorkingCopy &mine, BindingTables &bindings,
+                       const SwitchesWorkingCopy &theirs, const BindingTables &theirBindings, int k,
+                       const QList<int> &cells)
 {
     if (k < 0 || k >= SwitchCount)
         return false;
@@ -369,7 +371,7 @@ bool SwitchesTakeCells(SwitchesWorkingCopy &mine, ImageBytes &image, BindingTabl
     const SwitchCells &from = theirs.switches[size_t(k)];
     const auto has = [&](SwitchColumn column) { return cells.contains(int(column)); };
     const auto takeLoops = [&](int tag, QString &label, const QString &theirLabel) {
-        return TakeLoopBinding(image, bindings, label, theirImage, theirBindings, theirLabel,
+        return TakeLoopBinding(bindings, label, theirBindings, theirLabel,
                                *LoopPickerRow::fromTag(tag));
     };
     bool changed = false;

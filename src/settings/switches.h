@@ -20,8 +20,7 @@ inline constexpr int SwitchOrSwitchesAddress = 288;
 
 inline constexpr AddressRange SwitchSettingsRange{SwitchSettingsAddress,
                                                   SwitchSettingsAddress + 2 * SwitchCount - 1};
-// "Записать" sends LoopOrSwitch (256..287) with the "ИЛИ" words: the loop picker writes the
-// former straight into the image.
+// "Записать" sends LoopOrSwitch (256..287) with the "ИЛИ" words.
 inline constexpr AddressRange SwitchBindingsRange{LoopOrSwitchAddress,
                                                   SwitchOrSwitchesAddress + 2 * SwitchCount - 1};
 
@@ -102,8 +101,8 @@ inline constexpr int SwitchColumnCount = 5;
 using SwitchColumnTable = ColumnTable<SwitchColumn, SwitchesWorkingCopy, SwitchColumnCount>;
 const SwitchColumnTable &SwitchColumns();
 
-// Bytes 104..135 and 288..319 into the page and the two switch tables, LoopOrSwitch into the
-// "ИЛИ" loops labels; back into 104..135 and 288..319 only.
+// Bytes 104..135, 256..287 (LoopOrSwitch) and 288..319 into the page and the switch tables,
+// with the "ИЛИ" loops labels; back into the same bytes.
 void DecodeSwitches(const ImageBytes &image, SwitchesWorkingCopy &switches,
                     BindingTables &bindings);
 void EncodeSwitches(ImageBytes &image, const SwitchesWorkingCopy &switches,
@@ -113,17 +112,17 @@ void EncodeSwitches(ImageBytes &image, const SwitchesWorkingCopy &switches,
 QList<ShownItem> SwitchesShownItems(const SwitchesWorkingCopy &switches);
 
 // What to check on the panel after a change: one line per switch output whose mode, delay or
-// bindings differ, in the words of `after`, its image (the "ИЛИ" loops of LoopOrSwitch) and
-// its binding tables ("ОК05: проверить срабатывание от ШС03 и ШС08 по \"И\"").
+// bindings differ, in the words of `after` and its binding tables ("ОК05: проверить
+// срабатывание от ШС03 и ШС08 по \"И\"").
 QStringList SwitchesChangeChecks(const SwitchesWorkingCopy &before,
-                                 const SwitchesWorkingCopy &after, const ImageBytes &afterImage,
+                                 const SwitchesWorkingCopy &after,
                                  const BindingTables &afterBindings);
 
 // Taking back from other settings: cells `cells` (SwitchColumn) of switch output `k` chosen as
-// theirs, the bindings as their pickers would store theirs into `image` and `bindings`.
-// Returns whether the switch output changed.
-bool SwitchesTakeCells(SwitchesWorkingCopy &mine, ImageBytes &image, BindingTables &bindings,
-                       const SwitchesWorkingCopy &theirs, const ImageBytes &theirImage,
-                       const BindingTables &theirBindings, int k, const QList<int> &cells);
+// theirs, the bindings as their pickers would store theirs into `bindings`. Returns whether the
+// switch output changed.
+bool SwitchesTakeCells(SwitchesWorkingCopy &mine, BindingTables &bindings,
+                       const SwitchesWorkingCopy &theirs, const BindingTables &theirBindings, int k,
+                       const QList<int> &cells);
 
 } // namespace kliro

@@ -19,14 +19,13 @@ void SharedData::startupState()
 {
     dataPresent = false;
     SettingsImage.fill(0);
-    bindings.clear();
     std::copy(StartupDefaults.begin(), StartupDefaults.end(),
               SettingsImage.begin() + DefaultsAddress);
 
-    copies = WorkingCopies();
+    copies = Settings();
 }
 
-QString &WorkingCopies::loopBindingLabel(LoopPickerRow row)
+QString &Settings::loopBindingLabel(LoopPickerRow row)
 {
     if (row.mode == PickerTag::LoopPickerMode::Free)
         return relays.relays[size_t(RelayCentralStation + row.row)].bindingText;
@@ -35,7 +34,7 @@ QString &WorkingCopies::loopBindingLabel(LoopPickerRow row)
                                                             : cells.andLoopsText;
 }
 
-QString &WorkingCopies::switchBindingLabel(int row)
+QString &Settings::switchBindingLabel(int row)
 {
     return switches.switches[size_t(row)].orSwitchesText;
 }

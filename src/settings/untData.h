@@ -1,8 +1,8 @@
-// The one shared state of a configurator run: the settings image, the binding tables, the
-// provenance of the shown settings and the pages' working copies. The program creates one,
-// every test creates its own; nothing here is a namespace-scope global. Only what needs the
-// whole state includes this: the page modules take the image, their own working copy and the
-// binding tables.
+// The one shared state of a configurator run: the settings image, the provenance of the shown
+// settings and the settings themselves (the pages' working copies with their binding tables).
+// The program creates one, every test creates its own; nothing here is a namespace-scope
+// global. Only what needs the whole state includes this: the page modules take the image,
+// their own working copy and the binding tables.
 #pragma once
 
 #include "bindings.h"
@@ -29,9 +29,12 @@ struct ProvenancePage
     QString description; // lines separated by "\n"
 };
 
-// Every page's working copy, written by the decoders and read by the encoders; a default one
+// The settings as the pages show them: every page's working copy, and the binding tables that
+// the relays' and the switch outputs' rows keep, written by the decoders and read by the
+// encoders. An edit (a list's close-up, a picker's "ОК", a value taken back) changes only
+// these; the image bytes are made from them when a write or a save needs them. A default one
 // is every page in its start-up state.
-struct WorkingCopies
+struct Settings
 {
     LoopsWorkingCopy loops;
     OutputsWorkingCopy outputs;
@@ -39,6 +42,7 @@ struct WorkingCopies
     SwitchesWorkingCopy switches;
     CommunicatorWorkingCopy communicator; // with the phone entries
     UsersWorkingCopy users;
+    BindingTables bindings;
 
     // The text of the page label that shows a binding row: a relay's binding list, a switch
     // output's "ИЛИ" loops or "И" loops, a switch output's "ИЛИ" switches.
@@ -51,8 +55,8 @@ class SharedData
 public:
     SharedData();
 
-    // The main window's creation step: image cleared and given its start-up defaults,
-    // binding tables cleared, no data present, the pages in their start-up state, the users'
+    // The main window's creation step: image cleared and given its start-up defaults, no data
+    // present, the pages in their start-up state, the users'
     // slots holding the factory password of the program's settings (a refused value is
     // reported to the sink). A new SharedData starts the same with the built-in factory
     // password and reads no settings.
@@ -63,8 +67,8 @@ public:
     ErrorSink errorSink;
     void reportError(ErrorKind kind, const QString &text) const;
 
+    // The bytes the settings were last decoded from or encoded into, with those no page owns.
     ImageBytes SettingsImage{};
-    BindingTables bindings;
 
     // The image holds settings from the panel or from a file: set by the first completed
     // read or accepted load, never cleared again.
@@ -72,7 +76,7 @@ public:
 
     ProvenancePage provenance;
 
-    WorkingCopies copies;
+    Settings copies;
 
 private:
     void startupState();

@@ -1,6 +1,7 @@
 #include "compareCommands.h"
 
 #include "commandBar.h"
+#include "document.h"
 
 #include "panelMirror.h"
 #include "untCompare.h"
@@ -15,10 +16,10 @@ namespace kliro {
 using namespace Qt::StringLiterals;
 
 CompareCommands::CompareCommands(QAbstractButton *button, const ToolRow &tools,
-                                 const SharedData &data, DeviceLink &link, const QSerialPort &port,
-                                 TfrmCompare &window)
-    : QObject(button), button(button), tools(tools), data(data), link(link), port(port),
-      frmCompare(window)
+                                 const Document &document, DeviceLink &link,
+                                 const QSerialPort &port, TfrmCompare &window, PortFirst portFirst)
+    : QObject(button), button(button), tools(tools), document(document), data(document.settings()),
+      link(link), port(port), frmCompare(window), ensurePort(std::move(portFirst))
 {
     // The menu drops from the button; not the button's own menu, whose arrow would cover the
     // caption in so small a button.
@@ -42,7 +43,7 @@ CompareCommands::CompareCommands(QAbstractButton *button, const ToolRow &tools,
             return;
         frmCompare.setOtherNote(panelNote());
         if (this->link.mirror().isKnown())
-            frmCompare.replaceOther(DecodedSettings(this->link.mirror().bytes()));
+            frmCompare.replaceOther(this->document.panelSettings());
     });
 }
 
@@ -73,7 +74,7 @@ void CompareCommands::showPanelComparison()
 {
     frmCompare.setComparesWithPanel(true);
     frmCompare.setOtherNote(panelNote());
-    frmCompare.compareWith(DecodedSettings(link.mirror().bytes()), QStringLiteral(u"В приборе"),
+    frmCompare.compareWith(document.panelSettings(), QStringLiteral(u"В приборе"),
                            {QStringLiteral(u"с настройками прибора (%1)").arg(port.portName()),
                             QStringLiteral(u"от настроек прибора (%1)").arg(port.portName())});
     emit done(

@@ -17,6 +17,7 @@ class QSerialPort;
 namespace kliro {
 
 class DeviceLink;
+class Document;
 class TfrmCompare;
 class ToolRow;
 
@@ -26,9 +27,13 @@ class CompareCommands : public QObject
 
 public:
     // The menu drops from `button`, or from the tools' menu button of `tools` where the tools
-    // are folded into it; the comparison shows in `window`.
-    CompareCommands(QAbstractButton *button, const ToolRow &tools, const SharedData &data,
-                    DeviceLink &link, const QSerialPort &port, TfrmCompare &window);
+    // are folded into it; the comparison shows in `window`, the panel's settings as `document`
+    // has them. What needs the panel runs through
+    // `portFirst`, which, without a port, has the window ask for one first.
+    using PortFirst = std::function<void(std::function<void()>)>;
+    CompareCommands(QAbstractButton *button, const ToolRow &tools, const Document &document,
+                    DeviceLink &link, const QSerialPort &port, TfrmCompare &window,
+                    PortFirst portFirst);
 
     // "Сравнить…": the menu, where there are settings to compare and the button shows.
     void showMenu();
@@ -39,11 +44,6 @@ public:
     void compareWithImage(const JournalImage &image);
     // An open comparison compared again with the pages as they are now.
     void refresh();
-
-    // Runs what needs the panel on a port: without one, the window asks for it first.
-    std::function<void(std::function<void()>)> ensurePort = [](std::function<void()> then) {
-        then();
-    };
 
 signals:
     // "С файлом…": the file commands choose the file.
@@ -58,10 +58,12 @@ private:
 
     QAbstractButton *button;
     const ToolRow &tools;
+    const Document &document;
     const SharedData &data;
     DeviceLink &link;
     const QSerialPort &port;
     TfrmCompare &frmCompare;
+    PortFirst ensurePort;
     QMenu *mnuCompare;
     QAction *actCompareWithPanel;
 };

@@ -1,6 +1,7 @@
 #include "editHistory.h"
 
 #include "pageWidget.h"
+#include "panelMirror.h"
 #include "takeBack.h"
 #include "untError.h"
 #include "untFunc.h"
@@ -19,13 +20,6 @@ std::unique_ptr<SharedData> snapshot(const SharedData &data)
     auto copy = std::make_unique<SharedData>(data);
     copy->errorSink = {};
     return copy;
-}
-
-bool sameBindings(const BindingTables &a, const BindingTables &b)
-{
-    return a.RelayLoopBindings == b.RelayLoopBindings &&
-           a.SwitchAndLoopBindings == b.SwitchAndLoopBindings &&
-           a.SwitchOrSwitchBindings == b.SwitchOrSwitchBindings;
 }
 
 // What an edit of `page` changed, in words: the first cell of that page that differs, else the
@@ -79,8 +73,9 @@ private:
     bool made = false;
 };
 
-EditHistory::EditHistory(SharedData &data, Prompts &prompts, QObject *parent)
-    : QObject(parent), stack(new QUndoStack(this)), data(data), prompts(prompts),
+EditHistory::EditHistory(SharedData &data, const PanelMirror &mirror, Prompts &prompts,
+                         QObject *parent)
+    : QObject(parent), stack(new QUndoStack(this)), data(data), mirror(mirror), prompts(prompts),
       current(snapshot(data))
 {
 }
@@ -122,7 +117,7 @@ bool EditHistory::push(PageId page, const QString &name)
 {
     auto after = snapshot(data);
     if (after->SettingsImage == current->SettingsImage &&
-        sameBindings(after->bindings, current->bindings) &&
+        after->copies.bindings == current->copies.bindings &&
         after->provenance.description == current->provenance.description &&
         ShownDifferences(*current, *after, true).isEmpty())
         return false;
@@ -152,12 +147,12 @@ void EditHistory::recordEdit(PageId page)
 
 void EditHistory::apply(PageId page, const SharedData &target, const SharedData &other)
 {
-    // Only the image bytes the step changed (a picker's LoopOrSwitch): the rest of the image is
-    // the encoders' and the link's, whatever a write has left there since.
+    // Only the image bytes the step changed (the panel's settings taken whole): an edit changes
+    // the settings only, and the rest of the image is the encoders' and the link's, whatever a
+    // write has left there since.
     for (int address = 0; address < ImageSize; ++address)
         if (target.SettingsImage[size_t(address)] != other.SettingsImage[size_t(address)])
             data.SettingsImage[size_t(address)] = target.SettingsImage[size_t(address)];
-    data.bindings = target.bindings;
     data.provenance.description = target.provenance.description;
     data.copies = target.copies;
     current = snapshot(data);
@@ -196,7 +191,8 @@ QString EditHistory::redoHint() const
 
 std::unique_ptr<SharedData> EditHistory::panelOrSay()
 {
-    std::unique_ptr<SharedData> panel = panelSettings ? panelSettings() : nullptr;
+    std::unique_ptr<SharedData> panel =
+        mirror.isKnown() ? DecodedSettings(mirror.bytes()) : nullptr;
     if (!panel)
         prompts.showError(
             QStringLiteral(u"Настройки прибора неизвестны.\nСчитайте их: «Сравнить…» — «С "

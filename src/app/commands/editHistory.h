@@ -8,7 +8,6 @@
 #include "shownChanges.h"
 
 #include <QObject>
-#include <functional>
 #include <memory>
 
 class QUndoStack;
@@ -17,6 +16,7 @@ class QWidget;
 namespace kliro {
 
 class PageWidget;
+class PanelMirror;
 class Prompts;
 
 class EditHistory : public QObject
@@ -24,14 +24,12 @@ class EditHistory : public QObject
     Q_OBJECT
 
 public:
-    EditHistory(SharedData &data, Prompts &prompts, QObject *parent);
+    // `mirror`, what the panel is known to hold, is the source of "Вернуть значение прибора"
+    // and "Вернуть страницу как в приборе".
+    EditHistory(SharedData &data, const PanelMirror &mirror, Prompts &prompts, QObject *parent);
     ~EditHistory() override;
 
     QUndoStack *stack;
-
-    // The settings as the panel holds them, none while they are unknown: the source of
-    // "Вернуть значение прибора" and "Вернуть страницу как в приборе".
-    std::function<std::unique_ptr<SharedData>()> panelSettings;
 
     // The page's edits become steps, and its menu's requests take values back from the panel.
     void attach(PageWidget *widget, PageId page);
@@ -84,6 +82,7 @@ private:
               const QString &name, const QString &sourceWords);
 
     SharedData &data;
+    const PanelMirror &mirror;
     Prompts &prompts;
     // The shown settings as the last step (or the read, or the load) left them.
     std::unique_ptr<SharedData> current;

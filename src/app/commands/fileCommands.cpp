@@ -1,6 +1,7 @@
 #include "fileCommands.h"
 
 #include "configReport.h"
+#include "panelMirror.h"
 #include "printedDocument.h"
 #include "untChanges.h"
 #include "untCompare.h"
@@ -31,7 +32,8 @@ QString PrintedFileNameIn(const QFileDialog *dialog, const QString &typed)
                         : QStringLiteral(".pdf"));
 }
 
-SettingsFileDialog::SettingsFileDialog(QWidget *parent, AcceptMode mode) : QFileDialog(parent)
+SettingsFileDialog::SettingsFileDialog(QWidget *parent, AcceptMode mode, CanClose canClose)
+    : QFileDialog(parent), canClose(std::move(canClose))
 {
     setAcceptMode(mode);
     // Any typed name is taken, also one that does not exist yet.
@@ -57,8 +59,9 @@ void SettingsFileDialog::done(int result)
 }
 
 FileCommands::FileCommands(QWidget *window, SharedData &data, const ShownOptions &view,
-                           ShownChanges &changes, TfrmCompare &compare, Prompts &prompts)
-    : QObject(window), window(window), data(data), view(view), changes(changes),
+                           const PanelMirror &mirror, ShownChanges &changes, TfrmCompare &compare,
+                           Prompts &prompts)
+    : QObject(window), window(window), data(data), view(view), mirror(mirror), changes(changes),
       frmCompare(compare), prompts(prompts)
 {
 }
@@ -67,9 +70,10 @@ SettingsFileDialog *FileCommands::dialog(SettingsFileDialog *&made, const char *
                                          QFileDialog::AcceptMode mode, CanClose canClose)
 {
     if (!made) {
-        made = new SettingsFileDialog(window, mode);
+        made = new SettingsFileDialog(window, mode, [this, canClose](const QString &file) {
+            return (this->*canClose)(file);
+        });
         made->setObjectName(QLatin1StringView(name));
-        made->canClose = [this, canClose](const QString &file) { return (this->*canClose)(file); };
     }
     return made;
 }
@@ -231,8 +235,8 @@ bool FileCommands::dlgReportCanClose(const QString &fileName)
         return false;
     // Passwords as the users page shows them.
     ReportHeader header = MakeReportHeader(data);
-    if (panelNote)
-        header.panelNote = panelNote();
+    if (mirror.partlyWritten())
+        header.panelNote = PartlyWrittenText();
     header.passwordsShown = view.passwordsShown;
     const QString html = ReportHtml(data, header, view.passwordsShown);
     QString error;

@@ -9,6 +9,7 @@
 
 namespace kliro {
 
+class PanelMirror;
 class Prompts;
 class SharedData;
 class ShownChanges;
@@ -28,11 +29,13 @@ class SettingsFileDialog : public QFileDialog
     Q_OBJECT
 
 public:
-    SettingsFileDialog(QWidget *parent, AcceptMode mode);
-
-    std::function<bool(const QString &)> canClose;
+    using CanClose = std::function<bool(const QString &)>;
+    SettingsFileDialog(QWidget *parent, AcceptMode mode, CanClose canClose);
 
     void done(int result) override;
+
+private:
+    CanClose canClose;
 };
 
 class FileCommands : public QObject
@@ -42,12 +45,11 @@ class FileCommands : public QObject
 public:
     // The dialogs belong to `window` and are found there by their names (dlgOpen, dlgSave,
     // dlgCompare, dlgReport) once made: each is made when first used, then kept.
-    // `view`: the main window's choices, whether the report shows passwords.
-    FileCommands(QWidget *window, SharedData &data, const ShownOptions &view, ShownChanges &changes,
-                 TfrmCompare &compare, Prompts &prompts);
-
-    // What the report says first about the panel (its state, where it matters); none unset.
-    std::function<QString()> panelNote;
+    // `view`: the main window's choices, whether the report shows passwords. `mirror`: what the
+    // panel is known to hold, whose state the report names first where it matters.
+    FileCommands(QWidget *window, SharedData &data, const ShownOptions &view,
+                 const PanelMirror &mirror, ShownChanges &changes, TfrmCompare &compare,
+                 Prompts &prompts);
 
     // "Загрузить", once the edits may go.
     void load();
@@ -97,6 +99,7 @@ private:
     QWidget *window;
     SharedData &data;
     const ShownOptions &view;
+    const PanelMirror &mirror;
     ShownChanges &changes;
     TfrmCompare &frmCompare;
     Prompts &prompts;

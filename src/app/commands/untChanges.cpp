@@ -1,5 +1,6 @@
 #include "untChanges.h"
 
+#include "document.h"
 #include "panelMirror.h"
 #include "untError.h"
 #include "untLink.h"
@@ -7,19 +8,6 @@
 namespace kliro {
 
 namespace {
-
-// A page's items in words, one line each: what the technician sees there, passwords in the
-// open whether the users page shows them or not (showing them changes no setting).
-QStringList pageTexts(const SharedData &data, PageId page)
-{
-    QStringList lines;
-    const PageEntry &entry = CatalogEntry(page);
-    if (!entry.shownItems)
-        return lines;
-    for (const ShownItem &item : entry.shownItems(data, {.passwordsShown = true}))
-        lines << item.title + u'\t' + item.cells.join(u'\t');
-    return lines;
-}
 
 QString lossText(ShownChanges::Loss loss)
 {
@@ -36,13 +24,13 @@ QString lossText(ShownChanges::Loss loss)
 
 } // namespace
 
-ShownChanges::ShownChanges(SharedData &data, DeviceLink &link, Prompts &prompts, QObject *parent)
-    : QObject(parent), data(data), link(link), prompts(prompts)
+ShownChanges::ShownChanges(Document &document, DeviceLink &link, Prompts &prompts, QObject *parent)
+    : QObject(parent), document(document), data(document.settings()), prompts(prompts)
 {
-    connect(&link, &DeviceLink::mirrorChanged, this, &ShownChanges::mirrorChanged);
+    connect(&link, &DeviceLink::mirrorChanged, this, &ShownChanges::refreshMarks);
     // After the main window has shown what was read.
     connect(&link, &DeviceLink::readCompleted, this, &ShownChanges::settingsRead);
-    mirrorChanged();
+    refreshMarks();
 }
 
 ShownChanges::~ShownChanges() = default;
@@ -60,60 +48,38 @@ QString ShownChanges::markedHint(Reference reference)
                                 u"сохранённого файла");
 }
 
-void ShownChanges::mirrorChanged()
-{
-    const PanelMirror &mirror = link.mirror();
-    if (mirror.hasBytes()) {
-        lastPanel = mirror.bytes();
-        lastPanelSettings = DecodedSettings(mirror.bytes());
-        panelSettings = lastPanelSettings;
-    } else {
-        panelSettings.reset();
-    }
-    refreshMarks();
-}
-
 void ShownChanges::settingsRead()
 {
-    keptDescription = data.provenance.description;
-    fileSettings.reset();
+    document.settingsRead();
     refreshMarks();
 }
 
 void ShownChanges::settingsFiled()
 {
-    std::array<QStringList, PageCount> texts;
-    for (const PageEntry &entry : PageCatalog())
-        texts[size_t(entry.id)] = pageTexts(data, entry.id);
-    filedTexts = texts;
-    filedDescription = data.provenance.description;
-    keptDescription = data.provenance.description;
-    // After a load the image is the file's; after a save it was encoded from the pages.
-    fileSettings = DecodedSettings(data.SettingsImage);
+    document.settingsFiled();
     refreshMarks();
 }
 
 bool ShownChanges::differsFromFile() const
 {
-    if (!filedTexts)
-        return true;
     for (const PageEntry &entry : PageCatalog())
-        if ((*filedTexts)[size_t(entry.id)] != pageTexts(data, entry.id))
+        if (!document.pageAsFiled(entry.id))
             return true;
-    return data.provenance.description != filedDescription;
+    return !document.descriptionAsFiled();
 }
 
 void ShownChanges::refreshMarks()
 {
     const QList<PageId> compared = ComparedPages();
-    const Reference reference = panelSettings ? Reference::Panel : Reference::File;
+    const std::shared_ptr<const SharedData> panel = document.panelSettings();
+    const Reference reference = panel ? Reference::Panel : Reference::File;
     for (const PageEntry &entry : PageCatalog()) {
         QList<CellAt> cells;
         if (data.dataPresent && compared.contains(entry.id)) {
-            if (panelSettings)
-                cells = PageWriteChanges(data, link.mirror().bytes(), *panelSettings, entry.id);
-            else if (fileSettings)
-                cells = DifferingCells(data, *fileSettings, entry.id);
+            if (panel)
+                cells = PageWriteChanges(data, *document.panel(), *panel, entry.id);
+            else if (const auto &file = document.fileSettings())
+                cells = DifferingCells(data, *file, entry.id);
         }
         emit pageMarked(entry.id, cells, markedHint(reference));
     }
@@ -124,15 +90,15 @@ QStringList ShownChanges::editsAtRisk() const
 {
     if (!data.dataPresent)
         return {};
+    const std::shared_ptr<const SharedData> lastPanel = document.lastPanelSettings();
     QStringList pages;
     for (const PageId id : ComparedPages()) {
         const bool inPanel =
-            lastPanel && PageWriteChanges(data, *lastPanel, *lastPanelSettings, id).isEmpty();
-        const bool inFile = filedTexts && (*filedTexts)[size_t(id)] == pageTexts(data, id);
-        if (!inPanel && !inFile)
+            lastPanel && PageWriteChanges(data, *document.lastPanel(), *lastPanel, id).isEmpty();
+        if (!inPanel && !document.pageAsFiled(id))
             pages << CatalogEntry(id).caption;
     }
-    if (data.provenance.description != keptDescription)
+    if (!document.descriptionAsKept())
         pages << QStringLiteral(u"описание на странице «%1»")
                      .arg(CatalogEntry(PageId::Provenance).caption);
     return pages;

@@ -11,13 +11,11 @@
 
 #include <QObject>
 #include <QStringList>
-#include <array>
-#include <memory>
-#include <optional>
 
 namespace kliro {
 
 class DeviceLink;
+class Document;
 class Prompts;
 
 class ShownChanges : public QObject
@@ -25,7 +23,9 @@ class ShownChanges : public QObject
     Q_OBJECT
 
 public:
-    ShownChanges(SharedData &data, DeviceLink &link, Prompts &prompts, QObject *parent);
+    // The shown settings and what they are compared with are `document`'s; `link` says when
+    // what is known of the panel changes.
+    ShownChanges(Document &document, DeviceLink &link, Prompts &prompts, QObject *parent);
     ~ShownChanges() override;
 
     // What would lose the shown settings.
@@ -47,7 +47,8 @@ public:
     // are neither in the panel, as last known, nor in the file last loaded or saved.
     QStringList editsAtRisk() const;
 
-    // The shown settings have just been loaded from a file or saved to one.
+    // The shown settings have just been loaded from a file or saved to one: the document
+    // compares with the file, and the marks follow.
     void settingsFiled();
 
     // The shown settings differ from those of the file last loaded or saved (or none was).
@@ -75,30 +76,16 @@ signals:
     void saveRequested();
 
 public slots:
-    // Marks and tab captions anew, from the shown settings and the mirror.
+    // Marks and tab captions anew, from the shown settings and what the document compares them
+    // with.
     void refreshMarks();
     // The pages show the panel's settings: they are compared with the panel again.
     void settingsRead();
 
 private:
-    void mirrorChanged();
-
-    SharedData &data;
-    DeviceLink &link;
+    Document &document;
+    const SharedData &data;
     Prompts &prompts;
-    // The mirror as the pages would show it; none while it is unknown.
-    std::shared_ptr<const SharedData> panelSettings;
-    // The panel as last known, kept when the port goes: edits written there are not lost.
-    std::optional<ImageBytes> lastPanel;
-    std::shared_ptr<const SharedData> lastPanelSettings;
-    // The pages' texts and the description as last loaded or saved; the description also as
-    // last read.
-    std::optional<std::array<QStringList, PageCount>> filedTexts;
-    QString filedDescription;
-    QString keptDescription;
-    // The file last loaded or saved as the pages would show it, for the marks while the panel
-    // is not known; none after a read (the pages then show the panel's settings).
-    std::shared_ptr<const SharedData> fileSettings;
 };
 
 } // namespace kliro

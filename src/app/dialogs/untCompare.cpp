@@ -129,7 +129,7 @@ void TfrmCompare::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void TfrmCompare::compareWith(std::unique_ptr<SharedData> settings, const QString &heading,
+void TfrmCompare::compareWith(std::shared_ptr<const SharedData> settings, const QString &heading,
                               const Source &sourceText)
 {
     other = std::move(settings);
@@ -142,7 +142,7 @@ void TfrmCompare::compareWith(std::unique_ptr<SharedData> settings, const QStrin
     tvDifferences->setFocus();
 }
 
-void TfrmCompare::replaceOther(std::unique_ptr<SharedData> settings)
+void TfrmCompare::replaceOther(std::shared_ptr<const SharedData> settings)
 {
     other = std::move(settings);
     compareAgain();

@@ -37,11 +37,11 @@ public:
 
     // Compares the shown settings with `other` and shows the window. `otherHeading` heads the
     // other side's column ("В приборе", "В файле"); `source` names it in words.
-    void compareWith(std::unique_ptr<SharedData> other, const QString &otherHeading,
+    void compareWith(std::shared_ptr<const SharedData> other, const QString &otherHeading,
                      const Source &source);
     // Replaces the other side and compares again, where the window shows it (the panel's
     // contents after a read or a write); the heading and source stay.
-    void replaceOther(std::unique_ptr<SharedData> other);
+    void replaceOther(std::shared_ptr<const SharedData> other);
     // Compares again with the same other side: after edits on the pages.
     void compareAgain();
 
@@ -94,7 +94,7 @@ private:
 
     const SharedData &shown;
     const ShownOptions &view;
-    std::unique_ptr<SharedData> other;
+    std::shared_ptr<const SharedData> other;
     QString otherHeading;
     Source source;
     bool withPanel = false;

@@ -2,12 +2,14 @@
 
 #include "networkPlaces.h"
 #include "style.h"
+#include "untHelp.h"
 #include "untLink.h"
 #include "untNetworkPlace.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
@@ -93,6 +95,26 @@ QList<PortEntry> SystemPortList()
     return listing.valid() ? listing.get() : ListSystemPorts();
 }
 
+namespace {
+
+class Host final : public SystemAccess
+{
+public:
+    QList<PortEntry> serialPorts() const override { return SystemPortList(); }
+    bool openInViewer(const QUrl &url) const override
+    {
+        return SystemHasHtmlViewer() && QDesktopServices::openUrl(url);
+    }
+};
+
+} // namespace
+
+const SystemAccess &HostSystem()
+{
+    static const Host host;
+    return host;
+}
+
 QString PortEntryText(const QString &name, const QString &manufacturer, const QString &description)
 {
     // A description that already names the maker ("FTDI FT232R") is not given it twice.
@@ -147,8 +169,8 @@ bool OpenComPort(QSerialPort &port, const QString &device)
     return OpenPanelPort(port);
 }
 
-TfrmConnect::TfrmConnect(QWidget *mainWindow, const QList<PortEntry> &ports)
-    : SecondaryWindow(mainWindow, QSize(340, 142))
+TfrmConnect::TfrmConnect(QWidget *mainWindow, const SystemAccess &system)
+    : SecondaryWindow(mainWindow, QSize(340, 142)), system(system)
 {
     // The window has no caption bar: a screen reader names it by its heading.
     setAccessibleName(QStringLiteral(u"Подключение к порту"));
@@ -165,7 +187,7 @@ TfrmConnect::TfrmConnect(QWidget *mainWindow, const QList<PortEntry> &ports)
     cbxCom->setEditable(false);
     cbxCom->setGeometry(16, 40, 232, 21);
     cbxCom->setAccessibleName(QStringLiteral(u"Порт"));
-    fillList(ports);
+    fillList(system.serialPorts());
 
     btnRefresh = new QPushButton(QStringLiteral(u"Обновить"), this);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
@@ -255,7 +277,7 @@ void TfrmConnect::listAfresh()
 {
     const QString previous = cbxCom->currentData().toString();
     const QList<PortEntry> extras = std::exchange(extraEntries, {});
-    fillList(portList());
+    fillList(system.serialPorts());
     for (const PortEntry &entry : extras)
         insertPortEntry(entry.text, entry.device);
     // The port chosen before stays chosen if it is listed again.

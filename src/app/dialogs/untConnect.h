@@ -4,10 +4,10 @@
 #pragma once
 
 #include "secondaryWindow.h"
+#include "systemAccess.h"
 
 #include <QList>
 #include <QString>
-#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -17,13 +17,6 @@ class QSerialPort;
 namespace kliro {
 
 class TfrmNetworkPlace;
-
-// One entry of the port list: what the technician sees and the device the port opens.
-struct PortEntry
-{
-    QString text;
-    QString device;
-};
 
 // The serial ports the platform knows, in the platform's order: on Windows the value data of
 // HKEY_LOCAL_MACHINE\hardware\devicemap\serialcomm in registry order, elsewhere the system's
@@ -55,11 +48,9 @@ class TfrmConnect : public SecondaryWindow
     Q_OBJECT
 
 public:
-    // Disables `mainWindow` while shown, like every secondary window.
-    explicit TfrmConnect(QWidget *mainWindow, const QList<PortEntry> &ports = SystemPortList());
-
-    // The ports listed: SystemPortList unless the caller gave others.
-    std::function<QList<PortEntry>()> portList = SystemPortList;
+    // Disables `mainWindow` while shown, like every secondary window. Lists the ports of
+    // `system`, afresh each time the dialog is shown again.
+    explicit TfrmConnect(QWidget *mainWindow, const SystemAccess &system = HostSystem());
 
     // Why the dialog is up: what its buttons offer follows from it.
     enum class Purpose
@@ -108,6 +99,7 @@ private:
     void fillList(const QList<PortEntry> &ports);
     void listAfresh();
 
+    const SystemAccess &system;
     QList<PortEntry> extraEntries; // inserted before the platform's ports, in that order
     TfrmNetworkPlace *frmNetworkPlace = nullptr;
     Purpose why = Purpose::Start;

@@ -1,10 +1,10 @@
 #include "untHelp.h"
 
+#include "systemAccess.h"
 #include "untError.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -162,8 +162,7 @@ bool SystemHasHtmlViewer()
 #endif
 }
 
-HelpShown OpenHelp(TfrmHelp &window, Prompts &prompts,
-                   const std::function<bool(const QUrl &)> &openUrl)
+HelpShown OpenHelp(TfrmHelp &window, Prompts &prompts, const SystemAccess &system)
 {
     const QString path = HelpFilePath();
     if (!QFileInfo(path).isFile()) {
@@ -172,7 +171,7 @@ HelpShown OpenHelp(TfrmHelp &window, Prompts &prompts,
         return HelpShown::Missing;
     }
     const QUrl url = QUrl::fromLocalFile(path);
-    if (openUrl ? openUrl(url) : SystemHasHtmlViewer() && QDesktopServices::openUrl(url))
+    if (system.openInViewer(url))
         return HelpShown::InViewer;
     // No viewer is set up on this system: the same pages in a window of the program.
     window.showPage(path);

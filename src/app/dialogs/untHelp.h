@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QString>
 #include <QUrl>
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -15,6 +14,7 @@ class QTextBrowser;
 namespace kliro {
 
 class Prompts;
+class SystemAccess;
 
 // The help's contents page for the program in `programDir`: help/index.html beside it (the
 // build folder, Windows), else ../share/kliro-configurator/help/index.html (installed on Linux).
@@ -66,9 +66,7 @@ enum class HelpShown
 // the system says so itself when asked to open the page.
 bool SystemHasHtmlViewer();
 
-// Opens the help's contents: in the system's viewer (`openUrl`; unless given,
-// QDesktopServices::openUrl where SystemHasHtmlViewer), or, where there is none, in `window`.
-HelpShown OpenHelp(TfrmHelp &window, Prompts &prompts,
-                   const std::function<bool(const QUrl &)> &openUrl = {});
+// Opens the help's contents: in the viewer of `system`, or, where it has none, in `window`.
+HelpShown OpenHelp(TfrmHelp &window, Prompts &prompts, const SystemAccess &system);
 
 } // namespace kliro

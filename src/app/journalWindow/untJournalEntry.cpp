@@ -339,13 +339,14 @@ void JournalEntryView::saveAct()
     if (!shown || !shown->before || !shown->after)
         return;
     if (!dlgAct) {
-        dlgAct = new SettingsFileDialog(this, QFileDialog::AcceptSave);
+        dlgAct = new SettingsFileDialog(this, QFileDialog::AcceptSave, [this](const QString &path) {
+            return dlgActCanClose(path);
+        });
         dlgAct->setObjectName(QStringLiteral("dlgAct"));
         dlgAct->setWindowTitle(QStringLiteral(u"Сохранить акт"));
         dlgAct->setNameFilters(
             {QStringLiteral(u"Акт PDF (*.pdf)"), QStringLiteral(u"Акт HTML (*.html)")});
         dlgAct->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-        dlgAct->canClose = [this](const QString &path) { return dlgActCanClose(path); };
     }
     // Named by the transfer's time and site, with no character a file name may not hold.
     QString name =

@@ -44,8 +44,8 @@ namespace kliro {
 using namespace Qt::StringLiterals;
 using namespace mainWindow;
 
-TfrmMain::TfrmMain(SharedData &data, Prompts &prompts, QWidget *parent)
-    : QWidget(parent), data(data), prompts(prompts), document(data)
+TfrmMain::TfrmMain(SharedData &data, Prompts &prompts, const SystemAccess &system, QWidget *parent)
+    : QWidget(parent), data(data), prompts(prompts), system(system), document(data)
 {
     setWindowTitle(ApplicationTitle());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -70,9 +70,9 @@ TfrmMain::TfrmMain(SharedData &data, Prompts &prompts, QWidget *parent)
     setEnabled(false);
     FormCreate();
     createWindows();
-    changes = new ShownChanges(data, *link, prompts, this);
+    changes = new ShownChanges(document, *link, prompts, this);
     connect(changes, &ShownChanges::pageMarked, PageControl, &PageTabs::markPage);
-    files = new FileCommands(this, data, view, *changes, *frmCompare, prompts);
+    files = new FileCommands(this, data, view, link->mirror(), *changes, *frmCompare, prompts);
     // The save the question before losing edits offers runs before the question returns.
     connect(changes, &ShownChanges::saveRequested, files, &FileCommands::saveAndWait);
     connect(compare, &CompareCommands::withFileChosen, files, &FileCommands::compareWithFile);
@@ -86,9 +86,6 @@ TfrmMain::TfrmMain(SharedData &data, Prompts &prompts, QWidget *parent)
                                                  : QString());
     });
     connect(transfers, &TransferCommands::panelStateChanged, this, &TfrmMain::placeCommandRow);
-    files->panelNote = [this] {
-        return link->mirror().partlyWritten() ? PartlyWrittenText() : QString();
-    };
     connect(files, &FileCommands::settingsLoaded, this, &TfrmMain::showDecodedSettings);
     connect(files, &FileCommands::loadEnded, this, [this] {
         PageControl->refreshPages();
@@ -97,7 +94,6 @@ TfrmMain::TfrmMain(SharedData &data, Prompts &prompts, QWidget *parent)
     connect(files, &FileCommands::done, this, &TfrmMain::showStatus);
     connectHistory();
     connectTitle();
-    compare->ensurePort = [this](std::function<void()> then) { ensurePort(std::move(then)); };
     addPageKeys();
     // No page is made yet: the port dialog needs none, and each is made when first shown.
     connect(PageControl, &PageTabs::pageMade, this, &TfrmMain::pageMade);
@@ -109,10 +105,7 @@ TfrmMain::TfrmMain(SharedData &data, Prompts &prompts, QWidget *parent)
 // comparison window take values back through it.
 void TfrmMain::connectHistory()
 {
-    history = new EditHistory(data, prompts, this);
-    history->panelSettings = [this] {
-        return link->mirror().isKnown() ? DecodedSettings(link->mirror().bytes()) : nullptr;
-    };
+    history = new EditHistory(data, link->mirror(), prompts, this);
     connect(history, &EditHistory::applied, this, &TfrmMain::historyApplied);
     connect(history, &EditHistory::done, this, &TfrmMain::showStatus);
     connect(history->stack, &QUndoStack::indexChanged, this, &TfrmMain::PageControlChange);
@@ -234,7 +227,7 @@ void TfrmMain::FormCreate()
 {
     showPage(PageId::Provenance);
     data.resetToStartup();
-    frmConnect = std::make_unique<TfrmConnect>(this);
+    frmConnect = std::make_unique<TfrmConnect>(this, system);
     connect(frmConnect.get(), &TfrmConnect::portChosen, this, &TfrmMain::cbxComChosen);
     connect(frmConnect.get(), &TfrmConnect::offlineChosen, this, &TfrmMain::offlineChosen);
     connect(frmConnect.get(), &TfrmConnect::choiceCancelled, this, [this] { waitingForPort = {}; });
@@ -257,8 +250,9 @@ void TfrmMain::createWindows()
         showPage(page);
         activateWindow();
     });
-    compare = new CompareCommands(commands->button(Command::Compare), *commands->toolRow(), data,
-                                  *link, *vcComPort, *frmCompare);
+    compare = new CompareCommands(
+        commands->button(Command::Compare), *commands->toolRow(), document, *link, *vcComPort,
+        *frmCompare, [this](std::function<void()> then) { ensurePort(std::move(then)); });
     connect(compare, &CompareCommands::done, this, &TfrmMain::showStatus);
 }
 
@@ -357,7 +351,7 @@ void TfrmMain::btnHelpClick()
     if (!frmHelp)
         frmHelp = new TfrmHelp(this);
     // The system's viewer takes the screen; the program's own window stays beside the pages.
-    if (OpenHelp(*frmHelp, prompts, openHelpUrl) == HelpShown::InViewer)
+    if (OpenHelp(*frmHelp, prompts, system) == HelpShown::InViewer)
         showMinimized();
 }
 

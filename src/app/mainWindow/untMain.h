@@ -9,6 +9,7 @@
 #include "document.h"
 #include "pageCatalog.h"
 #include "pageTabs.h"
+#include "systemAccess.h"
 #include "untData.h"
 
 #include <QList>
@@ -54,8 +55,10 @@ class TfrmMain : public QWidget
     Q_OBJECT
 
 public:
-    // Every error and question of the window and its collaborators goes to `prompts`.
-    TfrmMain(SharedData &data, Prompts &prompts, QWidget *parent = nullptr);
+    // Every error and question of the window and its collaborators goes to `prompts`; the
+    // ports and the help's viewer are `system`'s.
+    TfrmMain(SharedData &data, Prompts &prompts, const SystemAccess &system = HostSystem(),
+             QWidget *parent = nullptr);
     ~TfrmMain() override;
 
     SharedData &data;
@@ -103,9 +106,6 @@ public:
     EditHistory *history = nullptr;
     // The help in a window of the program, where the system has no viewer; made when needed.
     TfrmHelp *frmHelp = nullptr;
-    // How "Справка" hands the help to the system's viewer: QDesktopServices::openUrl unless
-    // set; false when the system has none.
-    std::function<bool(const QUrl &)> openHelpUrl;
 
     // After DecodeAll of a completed read or an accepted load: pages refreshed, the page
     // container shown the first time, the buttons set for the shown page.
@@ -209,6 +209,7 @@ private:
 
     // "Считать", "Записать", "Записать все" and the ends of transfers.
     TransferCommands *transfers = nullptr;
+    const SystemAccess &system;
     // The shown settings as a document: what a read brings, what a write sends.
     Document document;
     QString statusText;         // the status line whole; shortened only when the row is narrow
