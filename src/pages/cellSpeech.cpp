@@ -1,9 +1,6 @@
 #include "cellSpeech.h"
 
 #include "cellMark.h"
-#include "dialogCell.h"
-#include "pageWidget.h"
-#include "secondaryWindow.h"
 #include "shapes.h"
 #include "untTables.h"
 
@@ -22,7 +19,9 @@ constexpr char ItemProperty[] = "kliroCellItem";
 constexpr char ColumnProperty[] = "kliroCellColumn";
 constexpr char RoleProperty[] = "kliroCellRole";
 constexpr char OpenerProperty[] = "kliroCellOpener";
-constexpr char MainFrameProperty[] = "kliroMainFrame";
+constexpr char SpokenWindowProperty[] = "kliroSpokenWindow";
+// A cell that may show its text cut (a dialog cell) keeps the whole text in this property.
+constexpr char WholeTextProperty[] = "wholeText";
 constexpr char ListLabelProperty[] = "kliroListLabel";
 
 bool isCell(const QObject *object)
@@ -43,8 +42,8 @@ QObject *openerOf(const QObject *cell)
 // What the cell shows in full: a dialog cell may cut its text to its width.
 QString wholeText(const QWidget *cell)
 {
-    if (const auto *dialog = qobject_cast<const DialogCell *>(cell))
-        return dialog->wholeText();
+    if (const QVariant whole = cell->property(WholeTextProperty); whole.isValid())
+        return whole.toString();
     if (const auto *label = qobject_cast<const QLabel *>(cell))
         return label->text();
     return QString();
@@ -229,12 +228,17 @@ QAccessibleInterface *programInterfaces(const QString &, QObject *object)
     if (auto *list = qobject_cast<QComboBox *>(widget);
         list && list->property(ListLabelProperty).isValid())
         return new ListAccessible(list);
-    if (qobject_cast<PageWidget *>(widget))
+    const QVariant kind = widget->property(SpokenWindowProperty);
+    if (!kind.isValid())
+        return nullptr;
+    switch (SpokenWindow(kind.toInt())) {
+    case SpokenWindow::Page:
         return new SpokenChildrenAccessible(widget, QAccessible::Pane);
-    if (qobject_cast<SecondaryWindow *>(widget))
+    case SpokenWindow::Dialog:
         return new SpokenChildrenAccessible(widget, QAccessible::Dialog);
-    if (widget->property(MainFrameProperty).toBool())
+    case SpokenWindow::MainFrame:
         return new SpokenChildrenAccessible(widget, QAccessible::Window);
+    }
     return nullptr;
 }
 
@@ -331,10 +335,10 @@ void SetListOfCell(QComboBox *list, QWidget *label)
     renewInterface(list);
 }
 
-void SetMainFrame(QWidget *window)
+void SetSpokenWindow(QWidget *window, SpokenWindow kind)
 {
     InstallAccessibleInterfaces();
-    window->setProperty(MainFrameProperty, true);
+    window->setProperty(SpokenWindowProperty, int(kind));
     renewInterface(window);
 }
 

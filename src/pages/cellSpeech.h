@@ -50,7 +50,21 @@ void InstallAccessibleInterfaces();
 // Ties a choice cell's list to its label: while it is open, it is read as the label's cell.
 void SetListOfCell(QComboBox *list, QWidget *label);
 
+// What a window or page is to a screen reader: a page of the main window (a pane), one of the
+// small windows over it (a dialog) or the main window itself (a frame). Its decoration and
+// hidden lists are left out of what it reads.
+enum class SpokenWindow
+{
+    Page,
+    Dialog,
+    MainFrame,
+};
+void SetSpokenWindow(QWidget *window, SpokenWindow kind);
+
 // Marks a top-level widget as the program's main window: a screen reader's frame.
-void SetMainFrame(QWidget *window);
+inline void SetMainFrame(QWidget *window)
+{
+    SetSpokenWindow(window, SpokenWindow::MainFrame);
+}
 
 } // namespace kliro

@@ -10,6 +10,8 @@ namespace kliro {
 class DialogCell : public QLabel
 {
     Q_OBJECT
+    // Read by what a screen reader hears of the cell.
+    Q_PROPERTY(QString wholeText READ wholeText)
 
 public:
     // `tag` names what the cell edits (a row, a PickerTag); the dialog gets it.

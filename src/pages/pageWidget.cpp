@@ -11,7 +11,7 @@ namespace kliro {
 
 PageWidget::PageWidget(QWidget *parent) : QWidget(parent)
 {
-    InstallAccessibleInterfaces();
+    SetSpokenWindow(this, SpokenWindow::Page);
     // Pages lie on the button face: the even row bands and the provenance page's description
     // share its colour, so only the silver bands stand out.
     setAutoFillBackground(true);

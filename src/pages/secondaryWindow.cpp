@@ -16,7 +16,7 @@ SecondaryWindow::SecondaryWindow(QWidget *mainWindow, const QSize &clientSize, L
                                  Placement placement)
     : QDialog(nullptr), owner(mainWindow), placement(placement)
 {
-    InstallAccessibleInterfaces();
+    SetSpokenWindow(this, SpokenWindow::Dialog);
     Qt::WindowFlags flags = Qt::Dialog | Qt::FramelessWindowHint;
     if (layer == Layer::StayOnTop)
         flags |= Qt::WindowStaysOnTopHint;
