@@ -297,16 +297,6 @@ Cause causeOf(const QSqlError &error)
     return Cause::Other;
 }
 
-// Where libpq looks for the authority's certificate when the connection names none.
-QString defaultRootCertificate()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral(u"%APPDATA%\\postgresql\\root.crt");
-#else
-    return QStringLiteral(u"~/.postgresql/root.crt");
-#endif
-}
-
 // The file libpq looked for, as its text names it: " (файл «…»)", or nothing.
 QString quotedPath(const QSqlError &error)
 {
@@ -358,7 +348,7 @@ QString reasonOf(const QSqlError &error)
         return QStringLiteral(u"нет файла сертификата центра сертификации, которым проверяется "
                               u"сертификат сервера%1 — получите этот файл у администратора "
                               u"сервера и укажите его (sslrootcert=путь) или положите в %2")
-            .arg(quotedPath(error), defaultRootCertificate());
+            .arg(quotedPath(error), DefaultRootCertificate());
     case Cause::Untrusted:
         return QStringLiteral(u"сертификат сервера не заверен центром сертификации из "
                               u"sslrootcert — это не тот сервер или не тот файл центра; "
@@ -481,6 +471,15 @@ std::optional<QString> SharedConnectionOptions(const QString &conninfo, QString 
     if (!timeout)
         options << QStringLiteral("connect_timeout=") + QString::fromLatin1(DefaultConnectTimeout);
     return options.join(u' ');
+}
+
+QString DefaultRootCertificate()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral(u"%APPDATA%\\postgresql\\root.crt");
+#else
+    return QStringLiteral(u"~/.postgresql/root.crt");
+#endif
 }
 
 SharedJournal::SharedJournal(QObject *parent)

@@ -27,6 +27,10 @@ namespace kliro {
 // finds it in ~/.pgpass, the file PGPASSFILE names, or the service's file.
 std::optional<QString> SharedConnectionOptions(const QString &conninfo, QString *error);
 
+// Where libpq looks for the authority's certificate when a connection names none, as the
+// technician writes it: "~/.postgresql/root.crt", "%APPDATA%\postgresql\root.crt" on Windows.
+QString DefaultRootCertificate();
+
 // What one push did: the entries whose parts reached the server and those left to send; the
 // reason in Russian when it stopped early (the server away, a journal that cannot be read).
 struct PushResult
