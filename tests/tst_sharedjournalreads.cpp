@@ -2,9 +2,9 @@
 // server the test starts itself: on its socket, and on 127.0.0.1 with TLS, its certificate made
 // with openssl in the test's folder by a test authority. A server's certificate is checked
 // against the authority and the name asked for, and each failure is said in Russian; a weaker
-// mode is refused for a server on the network. The list comes a page at a time, newest first,
-// every entry once however the pages fall, filtered by site and period on the server, and
-// `kliro-tool journal --shared` prints it all. Without PostgreSQL installed the server's cases
+// mode is refused for a server on the network, by the tool too. The list comes a page at a time,
+// newest first, every entry once however the pages fall, filtered by site and period on the server,
+// and `kliro-tool journal --shared` prints it all. Without PostgreSQL installed the server's cases
 // skip.
 #include "postgresServer.h"
 #include "sharedJournal.h"
@@ -529,6 +529,16 @@ void TestSharedJournalReads::toolPrintsEveryPage()
     };
     QCOMPARE(listed({}), order);
     QCOMPARE(listed({u"--site"_qs, u"объект №1"_qs}), ofOne);
+
+    // A weaker mode for a server on the network is a wrong argument, and nothing is asked of
+    // any server.
+    QProcess weaker;
+    weaker.start(qEnvironmentVariable("KLIRO_TOOL"),
+                 {u"journal"_qs, u"--shared"_qs, u"host=db.example.org sslmode=require"_qs});
+    QVERIFY(weaker.waitForFinished(60000));
+    QCOMPARE(weaker.exitCode(), 2);
+    const QString said = QString::fromUtf8(weaker.readAllStandardError());
+    QVERIFY2(said.contains(u"допустим только sslmode=verify-full"_qs), qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(TestSharedJournalReads)
