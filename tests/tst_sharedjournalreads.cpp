@@ -2,10 +2,10 @@
 // server the test starts itself: on its socket, and on 127.0.0.1 with TLS, its certificate made
 // with openssl in the test's folder by a test authority. A server's certificate is checked
 // against the authority and the name asked for, and each failure is said in Russian; a weaker
-// mode is refused for a server on the network, by the tool too. The list comes a page at a time,
-// newest first, every entry once however the pages fall, filtered by site and period on the server,
-// and `kliro-tool journal --shared` prints it all. Without PostgreSQL installed the server's cases
-// skip.
+// mode is refused for a server on the network, by the tool too. The list comes a page at a
+// time, newest first, every entry once however the pages fall, filtered by site and period on
+// the server, and `kliro-tool journal --shared` prints it all. Without PostgreSQL installed the
+// server's cases skip.
 #include "postgresServer.h"
 #include "sharedJournal.h"
 
@@ -417,6 +417,15 @@ void TestSharedJournalReads::pagesNewestFirst()
     const std::optional<SharedPage> first = shared.page({}, {}, 7, &error);
     QVERIFY2(first, qPrintable(error));
     QCOMPARE(first->entries.first().startedUtc.date(), QDate(2026, 6, 1));
+    // A page that takes the last entry exactly says that none follows; one short of it, that one
+    // does.
+    QCOMPARE(shared.page({}, {}, 105, &error)->next, QString());
+    const std::optional<SharedPage> allButOne = shared.page({}, {}, 104, &error);
+    QVERIFY(!allButOne->next.isEmpty());
+    const std::optional<SharedPage> last = shared.page({}, allButOne->next, 104, &error);
+    QCOMPARE(last->entries.size(), 1);
+    QCOMPARE(last->entries.first().id, order.last());
+    QCOMPARE(last->next, QString());
 }
 
 void TestSharedJournalReads::filteredOnTheServer_data()
