@@ -238,6 +238,12 @@ QString TestJournalWindow::freshDatabase(const QString &name)
         qWarning("%s", qPrintable(output));
         return {};
     }
+    // The journal's tables, as the administrator makes them.
+    const QString problem = SharedJournal::setup(server.conninfo(name));
+    if (!problem.isEmpty()) {
+        qWarning("%s", qPrintable(problem));
+        return {};
+    }
     return server.conninfo(name);
 }
 
@@ -791,15 +797,13 @@ void TestJournalWindow::sharedViewReadsPagesOnDemand()
         QSKIP(qPrintable(u"no PostgreSQL server to test against: "_s + serverProblem));
     const QString conninfo = freshDatabase(u"kliro_pages"_s);
     QVERIFY(!conninfo.isEmpty());
-    // The program makes the tables for the server's superuser; the entries go in straight, a
-    // second apart, entry i of site "Объект №i".
-    QCOMPARE(SharedJournal::check(conninfo), QString());
+    // The entries go in straight, a second apart, entry i of site "Объект №i".
     const int count = SharedPageSize * 2 + 5;
     QFile script(dir.filePath(u"entries.sql"_s));
     QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
     script.write(u"INSERT INTO transfers (id, started_utc, started_local, technician, computer, "
                  "port, site, operation, before_fingerprint, description, backup_path, "
-                 "passwords_blanked) SELECT gen_random_uuid()::text, to_char(timestamp "
+                 "passwords_blanked) SELECT gen_random_uuid(), to_char(timestamp "
                  "'2026-01-01' + i * interval '1 second', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
                  "to_char(timestamp '2026-01-01' + i * interval '1 second', "
                  "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"+00:00\"'), 'Петров', 'ноутбук-3', 'COM3', "

@@ -69,6 +69,13 @@ struct JournalEntry
 
     QString reason; // added later by the technician
 
+    // On the team's server: the login that sent the entry (the server's own mark; `technician`
+    // is the name the program was given). Empty in the laptop's journal.
+    QString login;
+    // The hash of the entry's last record in its journal's chain (its end, or its start while
+    // unfinished; a reason added later has a record of its own): what a printed act names.
+    QString chainHash;
+
     // The images' bytes of the users' passwords are zero and the differences do not name
     // them: an entry of the team's shared journal.
     bool passwordsBlanked = false;
