@@ -1024,25 +1024,8 @@ void TestSharedJournal::toolListsAndPushes()
     QVERIFY(fillJournal(path, 2, u"Пост охраны"_qs));
     const QString conninfo = server.conninfo(db, QStringLiteral("kliro_tech"));
 
-    struct Run
-    {
-        int status = -1;
-        QString out;
-        QString err;
-    };
-    const auto tool = [&](const QStringList &args) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                           home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        process.setProcessEnvironment(environment);
-        process.start(qEnvironmentVariable("KLIRO_TOOL"), args);
-        if (!process.waitForFinished(30000))
-            return Run{};
-        return Run{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                   QString::fromUtf8(process.readAllStandardError())};
-    };
+    using Run = ToolRun;
+    const auto tool = [&](const QStringList &args) { return runTool(home.path(), args); };
 
     Run run = tool(
         QStringList{u"journal"_qs, u"push"_qs, u"--shared"_qs, conninfo, u"--journal"_qs, path});
@@ -1079,6 +1062,18 @@ void TestSharedJournal::toolListsAndPushes()
     QVERIFY(actFile.open(QIODevice::ReadOnly));
     const QString actText = QString::fromUtf8(actFile.readAll());
     QVERIFY(actText.contains(u"Пароли пользователей:"_qs));
+    // The act names its entry and the hash of its record, as both journals keep it.
+    Journal laptop;
+    QString opened;
+    QVERIFY2(laptop.open(path, &opened), qPrintable(opened));
+    const QString hash = laptop.entry(id, &opened)->chainHash;
+    QCOMPARE(hash.size(), 64);
+    QVERIFY2(actText.contains(hash), qPrintable(actText));
+    QVERIFY(actText.contains(id));
+    laptop.close();
+    run = tool(QStringList{u"journal"_qs, u"--shared"_qs, conninfo, u"show"_qs, id});
+    QVERIFY2(run.out.contains(u"\nХеш записи:\t"_qs + hash + u'\n'), qPrintable(run.out));
+    QVERIFY2(run.out.contains(u"\nВход на сервере:\tkliro_tech\n"_qs), qPrintable(run.out));
     QVERIFY(!actText.contains(QLatin1String(User1Password)));
 
     // Away, not given, given in the setting.

@@ -115,6 +115,10 @@ std::optional<TransferOperation> OperationFromCode(const QString &code);
 QString ResultCode(TransferResult result);
 std::optional<TransferResult> ResultFromCode(const QString &code);
 
+// Who made the entry as a list shows it: the technician's name, and on the team's server the
+// login that sent it beside it, "Иванов И. И. (ivanov)".
+QString TechnicianText(const JournalEntry &entry);
+
 // Whether the entry's images hold the users' passwords as the panel held them; false for an
 // entry of the shared journal (the window says "пароли не включены").
 bool PasswordsIncluded(const JournalEntry &entry);

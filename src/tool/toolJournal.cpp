@@ -207,10 +207,7 @@ void printList(const QList<JournalEntry> &entries)
         printOut(QStringList{entry.id, timeText(entry.startedLocal), field(entry.site),
                              OperationText(entry.operation),
                              entry.page ? CatalogEntry(*entry.page).caption : QStringLiteral("---"),
-                             field(ResultText(entry)),
-                             field(entry.login.isEmpty() ? entry.technician
-                                                         : QStringLiteral("%1 (%2)").arg(
-                                                               entry.technician, entry.login)),
+                             field(ResultText(entry)), field(TechnicianText(entry)),
                              field(entry.port)}
                      .join(u'\t'));
 }

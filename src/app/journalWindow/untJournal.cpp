@@ -44,7 +44,7 @@ const std::array<ListColumn, 7> &ListColumns()
          [](const JournalEntry &e) { return e.page ? CatalogEntry(*e.page).caption : QString(); }},
         {u"Объект", [](const JournalEntry &e) { return e.site; }},
         {u"Результат", [](const JournalEntry &e) { return ResultText(e); }},
-        {u"Техник", [](const JournalEntry &e) { return e.technician; }},
+        {u"Техник", [](const JournalEntry &e) { return TechnicianText(e); }},
         {u"Компьютер", [](const JournalEntry &e) { return e.computer; }},
     }};
     return columns;
