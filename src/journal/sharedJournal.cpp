@@ -354,9 +354,9 @@ QString reasonOf(const QSqlError &error)
             .arg(quotedPath(error), DefaultRootCertificate());
     case Cause::Untrusted:
         return QStringLiteral(u"сертификат сервера не заверен центром сертификации из "
-                              u"sslrootcert — это не тот сервер или не тот файл центра; "
-                              u"проверьте адрес сервера и получите файл центра у администратора "
-                              u"сервера");
+                              u"sslrootcert или его срок истёк — это не тот сервер или не тот "
+                              u"файл центра; проверьте адрес сервера и получите файл центра у "
+                              u"администратора сервера");
     case Cause::WrongName:
         return QStringLiteral(u"сертификат сервера выдан на другое имя%1 — укажите в host имя "
                               u"сервера так, как оно записано в его сертификате")
