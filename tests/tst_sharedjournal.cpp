@@ -764,6 +764,18 @@ void TestSharedJournal::setupMakesWhatTheScriptMakes()
 
     // A second time, another program's database, a technician's login: refused, said why.
     QVERIFY(SharedJournal::setup(admin(made)).contains(u"уже есть таблицы журнала"_qs));
+    ToolRun run = runTool(home.path(), {u"journal"_qs, u"setup"_qs, u"--shared"_qs, admin(made)});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(u"уже есть таблицы журнала"_qs), qPrintable(run.err));
+    // Only where the administrator names it: never from the program's setting.
+    run = runTool(home.path(), {u"journal"_qs, u"setup"_qs, u"--shared"_qs});
+    QCOMPARE(run.status, 2);
+    const QString byTool = freshDatabase(QStringLiteral("toolsetup"));
+    run = runTool(home.path(), {u"journal"_qs, u"setup"_qs, u"--shared"_qs, admin(byTool)});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains(u"Таблицы и права общего журнала созданы"_qs), qPrintable(run.out));
+    QVERIFY2(SharedJournal().open(server.conninfo(byTool, QStringLiteral("kliro_tech")), &problem),
+             qPrintable(problem));
     const QString foreign = freshDatabase(QStringLiteral("othertables"));
     RawConnection other(QStringLiteral("QPSQL"), admin(foreign));
     QVERIFY(other.exec(QStringLiteral("CREATE TABLE invoices (x INTEGER)")));
@@ -1227,17 +1239,17 @@ void TestSharedJournal::forgeriesRefusedVictimLosesNothing()
         QString statement;
         const char *refusal;
     } forgeries[] = {
-        {"a verified end of a failed check", endOf.arg(failed.id), "belongs to another login"},
-        {"an end of a write going on", endOf.arg(going.id), "belongs to another login"},
+        {"a verified end of a failed check", endOf.arg(failed.id), "прислал другой вход"},
+        {"an end of a write going on", endOf.arg(going.id), "прислал другой вход"},
         {"a reason",
          QStringLiteral("INSERT INTO transfer_reasons (transfer_id, reason) VALUES "
                         "('%1', 'x')")
              .arg(finished),
-         "belongs to another login"},
+         "прислал другой вход"},
         {"every reason at once",
          QStringLiteral("INSERT INTO transfer_reasons (transfer_id, reason) SELECT id, 'x' FROM "
                         "transfers WHERE reason IS NULL"),
-         "belongs to another login"},
+         "прислал другой вход"},
         {"a reason the old way", QStringLiteral("UPDATE transfers SET reason = 'x'"),
          "permission denied"},
         {"a difference of a finished entry",
@@ -1245,10 +1257,10 @@ void TestSharedJournal::forgeriesRefusedVictimLosesNothing()
                         "caption, before_text, after_text) VALUES ('%1', 99, 'Шлейфы', 'ШС01:', "
                         "'', 'a', 'b')")
              .arg(finished),
-         "belongs to another login"},
+         "прислал другой вход"},
         {"an entry under another login",
          startColumns.arg(QStringLiteral(", login"), fresh, QStringLiteral(", 'ivanov'")),
-         "sent by its own login only"},
+         "только её собственный вход"},
         {"a short id beside another's", startColumns.arg(QString(), finished.left(8), QString()),
          "invalid input syntax for type uuid"},
         {"an image with passwords",
@@ -1264,13 +1276,13 @@ void TestSharedJournal::forgeriesRefusedVictimLosesNothing()
                         "hash, repeat('a', 64) FROM chain_records WHERE chain_id = '%1' ORDER BY "
                         "record_no DESC LIMIT 1")
              .arg(chainId),
-         "does not continue"},
+         "не продолжает то, что хранит сервер"},
         {"a new chain under another login",
          QStringLiteral("INSERT INTO chain_records (chain_id, record_no, transfer_id, part, "
                         "prev_hash, hash, login) VALUES ('%1', 1, '%2', 'start', repeat('0', "
                         "64), repeat('a', 64), 'ivanov')")
              .arg(QUuid::createUuid().toString(QUuid::WithoutBraces), finished),
-         "sent by its own login only"},
+         "только её собственный вход"},
     };
     const QString everything =
         QStringLiteral("SELECT (SELECT string_agg(t::text, '/' ORDER BY seq) FROM transfers t), "
@@ -1280,7 +1292,7 @@ void TestSharedJournal::forgeriesRefusedVictimLosesNothing()
     const QStringList before = raw.rows(everything);
     for (const auto &forgery : forgeries) {
         QVERIFY2(!forger.exec(forgery.statement, &error), forgery.forgery);
-        QVERIFY2(error.contains(QLatin1String(forgery.refusal)),
+        QVERIFY2(error.contains(QString::fromUtf8(forgery.refusal)),
                  qPrintable(QLatin1String(forgery.forgery) + u": "_qs + error));
     }
     QCOMPARE(raw.rows(everything), before);
@@ -1434,11 +1446,9 @@ void TestSharedJournal::editedJournalFailsVerify_data()
 // kliro-tool journal verify does with exit status 1, and a push sends nothing at all.
 void TestSharedJournal::editedJournalFailsVerify()
 {
-    REQUIRE_SERVER();
     QFETCH(QStringList, edit);
     QFETCH(int, record);
     QFETCH(QString, says);
-    const QString db = journalDatabase(QStringLiteral("edited"));
     const QString path = localPath(QStringLiteral("edited.sqlite"));
     QString second;
     {
@@ -1478,6 +1488,10 @@ void TestSharedJournal::editedJournalFailsVerify()
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains(says), qPrintable(run.err));
 
+    // The laptop's walk needs no server; the push does.
+    if (!haveServer())
+        return;
+    const QString db = journalDatabase(QStringLiteral("edited"));
     SharedJournal shared;
     QVERIFY2(shared.open(admin(db), &error), qPrintable(error));
     const PushResult result = shared.push(local);

@@ -36,7 +36,7 @@ CREATE FUNCTION journal_stamped() RETURNS trigger
     LANGUAGE plpgsql AS $$
 BEGIN
     IF NEW.login IS DISTINCT FROM session_user THEN
-        RAISE EXCEPTION 'a row is sent by its own login only'
+        RAISE EXCEPTION 'строку присылает только её собственный вход (session_user)'
             USING ERRCODE = '42501';
     END IF;
     NEW.received_utc := now();
@@ -49,7 +49,8 @@ CREATE FUNCTION journal_owned() RETURNS trigger
 BEGIN
     IF NOT EXISTS (SELECT 1 FROM transfers WHERE id = NEW.transfer_id
                    AND login = session_user) THEN
-        RAISE EXCEPTION 'the transfer % belongs to another login', NEW.transfer_id
+        RAISE EXCEPTION 'запись % прислал другой вход: дополнять её может только он',
+            NEW.transfer_id
             USING ERRCODE = '42501';
     END IF;
     RETURN NEW;
@@ -106,7 +107,7 @@ CREATE FUNCTION journal_with_end() RETURNS trigger
 BEGIN
     IF NOT EXISTS (SELECT 1 FROM transfer_ends WHERE transfer_id = NEW.transfer_id
                    AND login = session_user AND received_utc = now()) THEN
-        RAISE EXCEPTION 'differences are sent with their end only'
+        RAISE EXCEPTION 'различия присылаются только вместе с окончанием записи'
             USING ERRCODE = '42501';
     END IF;
     RETURN NEW;
@@ -177,13 +178,15 @@ CREATE FUNCTION journal_chain_continued() RETURNS trigger
 BEGIN
     IF NEW.record_no = 1 THEN
         IF NEW.prev_hash <> repeat('0', 64) THEN
-            RAISE EXCEPTION 'the chain does not continue what the server holds'
+            RAISE EXCEPTION
+                'цепочка не продолжает то, что хранит сервер: пропуск, развилка или чужая цепочка'
                 USING ERRCODE = 'KL001';
         END IF;
     ELSIF NOT EXISTS (SELECT 1 FROM chain_records WHERE chain_id = NEW.chain_id
                       AND record_no = NEW.record_no - 1 AND hash = NEW.prev_hash
                       AND login = session_user) THEN
-        RAISE EXCEPTION 'the chain does not continue what the server holds'
+        RAISE EXCEPTION
+            'цепочка не продолжает то, что хранит сервер: пропуск, развилка или чужая цепочка'
             USING ERRCODE = 'KL001';
     END IF;
     RETURN NEW;

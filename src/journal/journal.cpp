@@ -436,8 +436,8 @@ int Journal::unsentCount(const SharedTarget &target, QString *error) const
     return countOf(query, filePath, error);
 }
 
-bool Journal::markSent(const SharedTarget &target, const QString &id,
-                       const QList<SharingPart> &parts, QString *error)
+bool Journal::markSent(const SharedTarget &target,
+                       const QList<std::pair<QString, SharingPart>> &parts, QString *error)
 {
     const auto fail = [&](const QString &reason) {
         setError(error, QStringLiteral(u"Не удалось отметить в журнале передач «%1», что запись "
@@ -450,7 +450,7 @@ bool Journal::markSent(const SharedTarget &target, const QString &id,
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     WriteTransaction transaction(db, *journal::DialectOf(db.driverName()));
     // Another program sending the same journal may have marked it first.
-    for (const SharingPart part : parts)
+    for (const auto &[id, part] : parts)
         transaction.run(QStringLiteral("INSERT INTO shared_sent_to (server, dbname, transfer_id, "
                                        "part, sent_utc) VALUES (?, ?, ?, ?, ?) ON CONFLICT DO "
                                        "NOTHING"),

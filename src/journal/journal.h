@@ -114,9 +114,9 @@ public:
     int unsentCount(QString *error = nullptr) const;
     // How many entries have a part `target` has not got.
     int unsentCount(const SharedTarget &target, QString *error = nullptr) const;
-    // Notes that `target` holds these parts of entry `id` (added rows: no entry is changed). A
-    // part already noted stays as it was.
-    bool markSent(const SharedTarget &target, const QString &id, const QList<SharingPart> &parts,
+    // Notes that `target` holds these parts (entry id, part), in one transaction (added rows:
+    // no entry is changed). A part already noted stays as it was.
+    bool markSent(const SharedTarget &target, const QList<std::pair<QString, SharingPart>> &parts,
                   QString *error);
 
     // The journal's chain: its id and its records in order; none with a Russian message when

@@ -639,6 +639,7 @@ bool refusedByRules(const QSqlError &error)
 }
 
 constexpr auto PartSavepoint = "journal_part";
+constexpr qsizetype NoteBatch = 200;
 
 } // namespace
 
@@ -687,6 +688,19 @@ PushResult SharedJournal::push(Journal &local)
     for (const UnsentEntry &item : *unsent)
         left.insert(item.id, item.parts);
     QHash<QString, bool> conflicted;
+    // The parts the server holds as sent, noted on the laptop in batches: one transaction (and
+    // one wait for the disk) per batch. A part the server got but the laptop did not note yet
+    // is compared and noted by the next push.
+    QList<std::pair<QString, SharingPart>> noted;
+    const auto note = [&]() {
+        QString error;
+        if (noted.isEmpty() || local.markSent(serverTarget, noted, &error)) {
+            noted.clear();
+            return true;
+        }
+        result.error = error;
+        return false;
+    };
     std::optional<QSqlError> failure;
     bool forked = false;
     {
@@ -729,7 +743,7 @@ PushResult SharedJournal::push(Journal &local)
                 entry = local.entry(record.transferId, &error);
                 if (!entry) {
                     result.error = error;
-                    return result;
+                    break;
                 }
             }
             WriteTransaction transaction(db, dialect);
@@ -784,23 +798,23 @@ PushResult SharedJournal::push(Journal &local)
                 continue;
             if (!same) {
                 conflicted.insert(record.transferId, true);
-                const QString holder = held && !held->login.isEmpty()
-                                           ? held->login
-                                           : QStringLiteral(u"(нет на сервере)");
+                const QString how =
+                    held ? QStringLiteral(u"общий журнал хранит её не так, как журнал этого "
+                                          u"компьютера, — её держит вход «%1»")
+                               .arg(held->login)
+                         : QStringLiteral(u"общий журнал её не принял");
                 result.conflicts << QStringLiteral(
-                                        u"Запись %1 («%2»), %3: общий журнал хранит её не так, "
-                                        u"как журнал этого компьютера, — её держит вход «%4». "
-                                        u"В общем журнале она не заменена и не отмечена "
-                                        u"отправленной; на этом компьютере запись цела. Сообщите "
-                                        u"администратору общего журнала.")
+                                        u"Запись %1 («%2»), %3: %4. В общем журнале она не "
+                                        u"заменена и не отмечена отправленной; на этом "
+                                        u"компьютере запись цела. Сообщите администратору "
+                                        u"общего журнала.")
                                         .arg(record.transferId, entry->site,
-                                             journal::PartText(record.part), holder);
+                                             journal::PartText(record.part), how);
                 continue;
             }
-            if (!local.markSent(serverTarget, record.transferId, {record.part}, &error)) {
-                result.error = error;
+            noted.append({record.transferId, record.part});
+            if (noted.size() >= NoteBatch && !note())
                 return result;
-            }
             parts.removeAll(record.part);
             if (parts.isEmpty() && !conflicted.contains(record.transferId)) {
                 ++result.sent;
@@ -809,6 +823,8 @@ PushResult SharedJournal::push(Journal &local)
             }
         }
     }
+    if (!note() || !result.error.isEmpty())
+        return result;
     if (forked)
         return refused(QStringLiteral(u"цепочка журнала этого компьютера не продолжает то, что "
                                       u"общий журнал хранит: в нём пропуск или развилка"));

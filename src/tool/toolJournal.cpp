@@ -334,6 +334,11 @@ int runJournal(const QStringList &args)
                          .arg(QDir::toNativeSeparators(path)));
             return ExitFailed;
         }
+        if (parsed->verify) {
+            printOut(QStringLiteral(u"Журнала передач «%1» ещё нет: проверять нечего.")
+                         .arg(QDir::toNativeSeparators(path)));
+            return ExitOk;
+        }
         if (!parsed->show)
             return ExitOk;
         printErr(QStringLiteral(u"В журнале нет записи %1.").arg(parsed->shownId));
