@@ -218,7 +218,7 @@ int printVerdict(const ChainVerdict &verdict, const QString &intact)
         printOut(intact);
         return ExitOk;
     }
-    printErr(verdict.message);
+    printFailure(TerminalLines(verdict.message));
     return ExitFailed;
 }
 
@@ -245,15 +245,15 @@ int runShared(const Arguments &parsed)
         if (result.conflicts.isEmpty())
             return ExitOk;
         for (const QString &conflict : result.conflicts)
-            printErr(conflict);
-        printErr(QStringLiteral(u"Не отправлено из-за расхождений с общим журналом: %1.")
-                     .arg(result.conflicts.size()));
+            printFailure(TerminalLines(conflict));
+        printFailure(QStringLiteral(u"Не отправлено из-за расхождений с общим журналом: %1.")
+                         .arg(result.conflicts.size()));
         return ExitFailed;
     }
     if (parsed.setup) {
         const QString problem = SharedJournal::setup(*connection);
         if (!problem.isEmpty()) {
-            printErr(problem);
+            printFailure(TerminalLines(problem));
             return ExitFailed;
         }
         printOut(QStringLiteral(u"Таблицы и права общего журнала созданы в «%1».")
@@ -279,12 +279,19 @@ int runShared(const Arguments &parsed)
         printEntry(*entry);
         return ExitOk;
     }
-    const QList<JournalEntry> entries = shared.entries(parsed.filter, &error);
-    if (!error.isEmpty()) {
-        printFailure(TerminalLines(error));
-        return ExitFailed;
-    }
-    printList(entries);
+    // A page at a time, each printed as it comes: the memory stays that of a page however
+    // large the team's journal.
+    QString after;
+    do {
+        const std::optional<SharedPage> page =
+            shared.page(parsed.filter, after, SharedPageSize, &error);
+        if (!page) {
+            printFailure(TerminalLines(error));
+            return ExitFailed;
+        }
+        printList(page->entries);
+        after = page->next;
+    } while (!after.isEmpty());
     return ExitOk;
 }
 
