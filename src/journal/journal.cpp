@@ -250,7 +250,12 @@ QString openJournal(const QString &connection, const QString &path, bool *busy)
     // The steps are applied under the write lock: a second program opening the journal at
     // the same moment finds them done.
     int found = 0;
-    switch (journal::UpgradeSchema(db, *dialect, &sqlError, &found)) {
+    // A journal of an older program gets its chain when the chain's tables are made.
+    const auto chainExisting = [&db](journal::WriteTransaction &transaction, int step) {
+        if (step == journal::ChainStep)
+            journal::ChainExisting(transaction, db);
+    };
+    switch (journal::UpgradeSchema(db, *dialect, &sqlError, &found, chainExisting)) {
     case journal::Upgrade::Done:
         return {};
     case journal::Upgrade::Newer:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "journalEntry.h"
+#include "journalParts.h"
 
 #include <QObject>
 #include <QString>
@@ -13,32 +14,11 @@
 
 namespace kliro {
 
-// The parts of a local entry sent to the team's shared journal one by one: its start, its end
-// (with its differences) once the transfer ended, its reason once given.
-enum class SharingPart
-{
-    Start,
-    End,
-    Reason,
-};
-
 // An entry with parts not sent yet.
 struct UnsentEntry
 {
     QString id;
     QList<SharingPart> parts;
-};
-
-// One record of the journal's chain: part `part` of entry `transferId`, the hash of its content
-// and of the record before it. On the team's server, with the login that sent it.
-struct ChainRecord
-{
-    qint64 number = 0;
-    QString transferId;
-    SharingPart part = SharingPart::Start;
-    QString previous;
-    QString hash;
-    QString login;
 };
 
 // Where parts were sent: a server (its system identifier) and a database on it.
@@ -48,23 +28,6 @@ struct SharedTarget
     QString database;
 
     bool operator==(const SharedTarget &) const = default;
-};
-
-// What a walk along a chain found: intact, broken at `record` (`message` in Russian names it
-// and what is wrong), or unread (`message` says why).
-struct ChainVerdict
-{
-    enum class State
-    {
-        Intact,
-        Broken,
-        Unread,
-    };
-    State state = State::Intact;
-    qint64 record = 0;
-    QString message;
-
-    bool intact() const { return state == State::Intact; }
 };
 
 // The journal of the program: "journal.sqlite" in ProgramDataFolder(); empty when the system

@@ -11,8 +11,8 @@
 // as null. The help page lists the fields.
 #pragma once
 
-#include "journal.h"
 #include "journalEntry.h"
+#include "journalParts.h"
 
 #include <QByteArray>
 #include <QSqlQuery>

@@ -1,7 +1,5 @@
 #include "journalStore.h"
 
-#include "journalChain.h"
-
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -242,7 +240,8 @@ std::optional<int> SchemaVersion(QSqlDatabase &db, const Dialect &dialect, QSqlE
     return query.value(0).toInt();
 }
 
-Upgrade UpgradeSchema(QSqlDatabase &db, const Dialect &dialect, QSqlError *error, int *foundVersion)
+Upgrade UpgradeSchema(QSqlDatabase &db, const Dialect &dialect, QSqlError *error, int *foundVersion,
+                      const StepCompletion &afterStep)
 {
     WriteTransaction transaction(db, dialect);
     if (!dialect.schemaLock.isEmpty())
@@ -261,8 +260,8 @@ Upgrade UpgradeSchema(QSqlDatabase &db, const Dialect &dialect, QSqlError *error
     for (int step = *current + 1; step <= LatestSchemaVersion(); ++step) {
         for (const QString &statement : SchemaStep(dialect, step))
             transaction.run(statement);
-        if (step == ChainStep && dialect.driver == u"QSQLITE")
-            ChainExisting(transaction, db);
+        if (afterStep)
+            afterStep(transaction, step);
         transaction.run(
             QStringLiteral("INSERT INTO journal_schema (version, applied_utc) VALUES (?, ?)"),
             {step, UtcText(QDateTime::currentDateTimeUtc())});

@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QVariantList>
+#include <functional>
 #include <optional>
 
 namespace kliro::journal {
@@ -63,8 +64,11 @@ enum class Upgrade
     NotJournal, // another program's tables
     Failed,     // `error`
 };
-Upgrade UpgradeSchema(QSqlDatabase &db, const Dialect &dialect, QSqlError *error,
-                      int *foundVersion);
+// `afterStep` adds, in the same transaction, what a step's statements cannot make themselves
+// (the chain of an older journal's entries).
+using StepCompletion = std::function<void(WriteTransaction &, int step)>;
+Upgrade UpgradeSchema(QSqlDatabase &db, const Dialect &dialect, QSqlError *error, int *foundVersion,
+                      const StepCompletion &afterStep = {});
 
 // A row sent twice is stored once (the server's copy of a local entry); locally a second
 // start or end of one entry is refused.
