@@ -8,17 +8,14 @@
 
 #include <QAbstractButton>
 #include <QMenu>
-#include <QSerialPort>
 
 namespace kliro {
 
 using namespace Qt::StringLiterals;
 
 CompareCommands::CompareCommands(QAbstractButton *button, const ToolRow &tools,
-                                 const SharedData &data, DeviceLink &link, const QSerialPort &port,
-                                 TfrmCompare &window)
-    : QObject(button), button(button), tools(tools), data(data), link(link), port(port),
-      frmCompare(window)
+                                 const SharedData &data, DeviceLink &link, TfrmCompare &window)
+    : QObject(button), button(button), tools(tools), data(data), link(link), frmCompare(window)
 {
     // The menu drops from the button; not the button's own menu, whose arrow would cover the
     // caption in so small a button.
@@ -74,11 +71,11 @@ void CompareCommands::showPanelComparison()
     frmCompare.setComparesWithPanel(true);
     frmCompare.setOtherNote(panelNote());
     frmCompare.compareWith(DecodedSettings(link.mirror().bytes()), QStringLiteral(u"В приборе"),
-                           {QStringLiteral(u"с настройками прибора (%1)").arg(port.portName()),
-                            QStringLiteral(u"от настроек прибора (%1)").arg(port.portName())});
+                           {QStringLiteral(u"с настройками прибора (%1)").arg(link.portName()),
+                            QStringLiteral(u"от настроек прибора (%1)").arg(link.portName())});
     emit done(
         QStringLiteral(u"Сравнено"),
-        QStringLiteral(u"Показанные настройки сравнены с прибором (%1)").arg(port.portName()));
+        QStringLiteral(u"Показанные настройки сравнены с прибором (%1)").arg(link.portName()));
 }
 
 void CompareCommands::compareWithImage(const JournalImage &image)

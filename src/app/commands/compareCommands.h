@@ -12,7 +12,6 @@
 class QAbstractButton;
 class QMenu;
 class QAction;
-class QSerialPort;
 
 namespace kliro {
 
@@ -28,7 +27,7 @@ public:
     // The menu drops from `button`, or from the tools' menu button of `tools` where the tools
     // are folded into it; the comparison shows in `window`.
     CompareCommands(QAbstractButton *button, const ToolRow &tools, const SharedData &data,
-                    DeviceLink &link, const QSerialPort &port, TfrmCompare &window);
+                    DeviceLink &link, TfrmCompare &window);
 
     // "Сравнить…": the menu, where there are settings to compare and the button shows.
     void showMenu();
@@ -60,7 +59,6 @@ private:
     const ToolRow &tools;
     const SharedData &data;
     DeviceLink &link;
-    const QSerialPort &port;
     TfrmCompare &frmCompare;
     QMenu *mnuCompare;
     QAction *actCompareWithPanel;
