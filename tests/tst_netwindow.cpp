@@ -72,6 +72,8 @@ private slots:
         const QString address = server.address(u"rfc2217"_qs);
         QCOMPARE(connect.cbxCom->currentText(), address + QStringLiteral(u" — по сети, RFC 2217"));
         QCOMPARE(connect.cbxCom->currentIndex(), connect.cbxCom->count() - 1);
+        // The closed box cuts the kind off; its hint holds the entry whole.
+        QCOMPARE(connect.cbxCom->toolTip(), connect.cbxCom->currentText());
         QCOMPARE(RememberedNetworkPlaces().size(), 1);
         QCOMPARE(connect.focusWidget(), connect.btnOK);
         QTest::keyClick(connect.btnOK, Qt::Key_Return);
@@ -119,6 +121,56 @@ private slots:
         QTRY_VERIFY(!frmMain.frmProgress->isVisible());
         QVERIFY(frmMain.isEnabled());
         QVERIFY(!frmMain.link->busy());
+    }
+
+    // The window's choice is a choice of line: a serial port that does not open leaves the
+    // address in use, one that opens takes its place, and the address chosen again closes it.
+    void serialPortAndAddressChosenInTurn()
+    {
+        errors.clear();
+        EmulatedPanel panel;
+        panel.panel.setMemory(PanelSim::sampleMemory());
+        const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(freePort());
+        SharedData data;
+        data.errorSink = [](ErrorKind, const QString &text) { testPrompts().showError(text); };
+        TfrmMain frmMain(data, testPrompts());
+        frmMain.show();
+        const auto choose = [&](const QString &device) {
+            if (!frmMain.frmConnect->isVisible())
+                frmMain.changePort();
+            frmMain.frmConnect->insertPortEntry(device, device);
+            QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
+        };
+
+        choose(address);
+        QCOMPARE(frmMain.link->portName(), address);
+        QVERIFY(frmMain.windowTitle().endsWith(QStringLiteral(u"(%1)").arg(address)));
+        QVERIFY(!frmMain.vcComPort->isOpen());
+
+        const QString missing = panel.dir.filePath(QStringLiteral("no-such-tty"));
+        choose(missing);
+        QCOMPARE(errors, QStringList{PortOpenFailedText()});
+        QCOMPARE(frmMain.link->portName(), address);
+        QVERIFY(frmMain.windowTitle().endsWith(QStringLiteral(u"(%1)").arg(address)));
+        QVERIFY(frmMain.netLine);
+        frmMain.frmConnect->hide();
+
+        errors.clear();
+        choose(panel.panel.portPath());
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(frmMain.link->portName(), panel.panel.portPath());
+        QVERIFY(frmMain.vcComPort->isOpen());
+        QVERIFY(!frmMain.netLine);
+        QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(data.dataPresent && !frmMain.link->busy(), TransferTimeoutMs);
+        QCOMPARE(errors, QStringList());
+        QVERIFY(frmMain.link->mirror().isKnown());
+
+        // The address again: the serial port closes and the panel read over it is forgotten.
+        choose(address);
+        QCOMPARE(frmMain.link->portName(), address);
+        QVERIFY(!frmMain.vcComPort->isOpen());
+        QVERIFY(!frmMain.link->mirror().isKnown());
     }
 };
 
