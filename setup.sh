@@ -39,6 +39,36 @@ packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-d
 
 scripts/install-packages.sh "${packages[@]}"
 
+# ser2net's Debian package enables and starts a system service on installing, serving
+# /etc/ser2net.yaml, whose examples put the machine's serial ports on localhost ports 2000 to
+# 3001 for any local user. The tests start ser2net of their own on a configuration they write:
+# a service left with the package's example is stopped and kept from starting at boot. One
+# whose configuration the machine's owner has changed is theirs and is left alone.
+quiet_ser2net_service() {
+    local conf=/etc/ser2net.yaml packaged sudo=""
+    packaged=$(dpkg-query -W -f='${Conffiles}' ser2net 2>/dev/null |
+        awk -v conf="$conf" '$1 == conf { print $2 }')
+    [ -n "$packaged" ] && [ -f "$conf" ] || return 0
+    [ "$(md5sum <"$conf" | cut -d' ' -f1)" = "$packaged" ] || return 0
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    if [ -d /run/systemd/system ]; then
+        if systemctl --quiet is-enabled ser2net.service 2>/dev/null ||
+            systemctl --quiet is-active ser2net.service; then
+            echo "ser2net: служба с примером /etc/ser2net.yaml остановлена и отключена"
+            $sudo systemctl disable --now ser2net.service
+        fi
+        return 0
+    fi
+    # Without systemd: the init script's own stop (it signals only the pid it started), and
+    # its start links turned into stop links.
+    if [ -e /run/ser2net.pid ] || compgen -G "/etc/rc[2-5].d/S*ser2net" >/dev/null; then
+        echo "ser2net: служба с примером /etc/ser2net.yaml остановлена и отключена"
+        $sudo invoke-rc.d ser2net stop || true
+        $sudo update-rc.d ser2net disable >/dev/null
+    fi
+}
+[ "$mode" = test ] && quiet_ser2net_service
+
 # Each step's wall time, for the summary at the end of a test run.
 steps=()
 step() {

@@ -215,6 +215,10 @@ private slots:
         QTest::newRow("refused") << u"nobody"_qs
                                  << u"соединение отклонено: сервер не принимает подключения на "
                                     u"этом порту"_qs;
+        // No certificate would change a refusal: nothing is said of one.
+        QTest::newRow("refused, TLS") << u"nobody, TLS"_qs
+                                      << u"соединение отклонено: сервер не принимает подключения "
+                                         u"на этом порту"_qs;
         QTest::newRow("host not found")
             << u"unknown host"_qs << u"узел «panel.invalid» не найден"_qs;
         QTest::newRow("9600 baud")
@@ -229,6 +233,8 @@ private slots:
         QString address;
         if (server == u"nobody")
             address = QStringLiteral("tcp://127.0.0.1:%1").arg(freePort());
+        else if (server == u"nobody, TLS")
+            address = QStringLiteral("tls://127.0.0.1:%1").arg(freePort());
         else if (server == u"unknown host")
             address = QStringLiteral("tcp://panel.invalid:4001");
         else {
@@ -310,12 +316,17 @@ private slots:
         const QString ca = bench.certificates.path(QStringLiteral("ca.pem"));
 
         NetLink without(front.address(), {ca, {}, {}});
+        without.line.setCertificatePlace(u"там-то"_qs);
         QVERIFY(without.link.read());
         without.waitEnd();
         QCOMPARE(without.readDone.size(), 0);
         QCOMPARE(without.errors.size(), 1);
-        QVERIFY2(without.errors.first().contains(front.address()),
-                 qPrintable(without.errors.first()));
+        // The server refuses after the handshake, with no word of reply: the second line says
+        // a client certificate may be what it wants, and where it is given.
+        QCOMPARE(without.errors.first().section(u'\n', 1),
+                 front.address() + QStringLiteral(u": соединение разорвано сервером; возможно, "
+                                                  u"сервер требует сертификат клиента — укажите "
+                                                  u"сертификат и ключ клиента там-то"));
         QCOMPARE(bench.panel.requestCount(), 0);
 
         NetLink with(front.address(), {ca, bench.certificates.path(QStringLiteral("client.pem")),

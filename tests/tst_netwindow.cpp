@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 
@@ -24,6 +25,35 @@ using namespace kliro::test;
 namespace {
 
 constexpr int TransferTimeoutMs = 20000;
+
+struct ErrorsTold
+{
+    ErrorsTold()
+    {
+        data.errorSink = [](ErrorKind, const QString &text) { testPrompts().showError(text); };
+    }
+    SharedData data;
+};
+
+// The main window, its errors told to the test's prompts, shown in its port dialog.
+struct ShownWindow : ErrorsTold
+{
+    ShownWindow() { frmMain.show(); }
+    // `device` chosen in the port dialog, brought up by "Порт…" where it is not up.
+    void choose(const QString &device)
+    {
+        if (!frmMain.frmConnect->isVisible())
+            frmMain.changePort();
+        frmMain.frmConnect->insertPortEntry(device, device);
+        QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
+    }
+    void click(const char *button)
+    {
+        QTest::mouseClick(frmMain.findChild<QPushButton *>(button), Qt::LeftButton);
+    }
+
+    TfrmMain frmMain{data, testPrompts()};
+};
 
 } // namespace
 
@@ -46,10 +76,9 @@ private slots:
         panel.panel.setMemory(PanelSim::sampleMemory());
         Ser2net server(panel.dir.path(), panel.panel.portPath(), QStringLiteral("telnet(rfc2217)"));
 
-        SharedData data;
-        data.errorSink = [](ErrorKind, const QString &text) { testPrompts().showError(text); };
-        TfrmMain frmMain(data, testPrompts());
-        frmMain.show();
+        ShownWindow window;
+        TfrmMain &frmMain = window.frmMain;
+        const SharedData &data = window.data;
         TfrmConnect &connect = *frmMain.frmConnect;
         QVERIFY(connect.isVisible());
 
@@ -72,6 +101,8 @@ private slots:
         const QString address = server.address(u"rfc2217"_qs);
         QCOMPARE(connect.cbxCom->currentText(), address + QStringLiteral(u" — по сети, RFC 2217"));
         QCOMPARE(connect.cbxCom->currentIndex(), connect.cbxCom->count() - 1);
+        // The closed box cuts the kind off; its hint holds the entry whole.
+        QCOMPARE(connect.cbxCom->toolTip(), connect.cbxCom->currentText());
         QCOMPARE(RememberedNetworkPlaces().size(), 1);
         QCOMPARE(connect.focusWidget(), connect.btnOK);
         QTest::keyClick(connect.btnOK, Qt::Key_Return);
@@ -79,7 +110,7 @@ private slots:
         QVERIFY(frmMain.windowTitle().contains(address));
 
         // "Считать": the connection under the progress window, then the read.
-        QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
+        window.click("btnRead");
         QVERIFY(frmMain.frmProgress->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(frmMain.findChild<QTabWidget *>("PageControl")->isVisible(),
                                  TransferTimeoutMs);
@@ -92,7 +123,7 @@ private slots:
         // "Записать" on a page that writes: verified through the network.
         auto *tabs = frmMain.findChild<QTabWidget *>("PageControl");
         tabs->setCurrentIndex(1);
-        QTest::mouseClick(frmMain.findChild<QPushButton *>("btnWrite"), Qt::LeftButton);
+        window.click("btnWrite");
         QTRY_VERIFY_WITH_TIMEOUT(!frmMain.link->busy(), TransferTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(!frmMain.frmProgress->isVisible(), TransferTimeoutMs);
         QCOMPARE(errors, QStringList());
@@ -105,13 +136,10 @@ private slots:
     {
         errors.clear();
         const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(freePort());
-        SharedData data;
-        data.errorSink = [](ErrorKind, const QString &text) { testPrompts().showError(text); };
-        TfrmMain frmMain(data, testPrompts());
-        frmMain.show();
-        frmMain.frmConnect->insertPortEntry(address, address);
-        QTest::mouseClick(frmMain.frmConnect->btnOK, Qt::LeftButton);
-        QTest::mouseClick(frmMain.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
+        ShownWindow window;
+        TfrmMain &frmMain = window.frmMain;
+        window.choose(address);
+        window.click("btnRead");
         QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, TransferTimeoutMs);
         QCOMPARE(errors.first(), PortOpenFailedText() + u'\n' + address +
                                      QStringLiteral(u": соединение отклонено: сервер не "
@@ -119,6 +147,101 @@ private slots:
         QTRY_VERIFY(!frmMain.frmProgress->isVisible());
         QVERIFY(frmMain.isEnabled());
         QVERIFY(!frmMain.link->busy());
+    }
+
+    // The window's choice is a choice of line: a serial port that does not open leaves the
+    // address in use, one that opens takes its place, and the address chosen again closes it.
+    void serialPortAndAddressChosenInTurn()
+    {
+        errors.clear();
+        EmulatedPanel panel;
+        panel.panel.setMemory(PanelSim::sampleMemory());
+        const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(freePort());
+        ShownWindow window;
+        TfrmMain &frmMain = window.frmMain;
+        window.choose(address);
+        QCOMPARE(frmMain.link->portName(), address);
+        QVERIFY(frmMain.windowTitle().endsWith(QStringLiteral(u"(%1)").arg(address)));
+        QVERIFY(!frmMain.vcComPort->isOpen());
+
+        const QString missing = panel.dir.filePath(QStringLiteral("no-such-tty"));
+        window.choose(missing);
+        QCOMPARE(errors, QStringList{PortOpenFailedText()});
+        QCOMPARE(frmMain.link->portName(), address);
+        QVERIFY(frmMain.windowTitle().endsWith(QStringLiteral(u"(%1)").arg(address)));
+        QVERIFY(frmMain.netLine);
+        frmMain.frmConnect->hide();
+
+        errors.clear();
+        window.choose(panel.panel.portPath());
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(frmMain.link->portName(), panel.panel.portPath());
+        QVERIFY(frmMain.vcComPort->isOpen());
+        QVERIFY(!frmMain.netLine);
+        window.click("btnRead");
+        QTRY_VERIFY_WITH_TIMEOUT(window.data.dataPresent && !frmMain.link->busy(),
+                                 TransferTimeoutMs);
+        QCOMPARE(errors, QStringList());
+        QVERIFY(frmMain.link->mirror().isKnown());
+
+        // The address again: the serial port closes and the panel read over it is forgotten.
+        window.choose(address);
+        QCOMPARE(frmMain.link->portName(), address);
+        QVERIFY(!frmMain.vcComPort->isOpen());
+        QVERIFY(!frmMain.link->mirror().isKnown());
+    }
+
+    // ser2net stopped in the middle of "Записать все": the box names the address as the port and
+    // offers "Повторить запись", which, with the server back, connects again and ends verified.
+    void serverStoppedDuringWriteAllThenRepeated()
+    {
+        errors.clear();
+        EmulatedPanel panel;
+        panel.panel.setMemory(PanelSim::sampleMemory());
+        PanelFaults faults;
+        faults.holdReplyAt = 42 + 42 + 10; // the read, the write's own read, ten blocks
+        panel.panel.setFaults(faults);
+        Ser2net server(panel.dir.path(), panel.panel.portPath(), QString());
+        const QString address = server.address(u"tcp"_qs);
+        QStringList boxes;
+        testPrompts().setChoiceHandler([&](const Choice &choice) {
+            if (choice.answers.contains(WriteWarningsAnswers().first()))
+                return answerWriteAnyway(choice);
+            boxes << choice.text;
+            if (boxes.size() > 1)
+                return choice.escapeAnswer;
+            // The technician brings the server back before answering.
+            panel.panel.releaseReply();
+            server.start();
+            return int(choice.answers.indexOf(WriteStopAnswers().first()));
+        });
+
+        ShownWindow window;
+        TfrmMain &frmMain = window.frmMain;
+        window.choose(address);
+        window.click("btnRead");
+        QTRY_VERIFY_WITH_TIMEOUT(window.data.dataPresent && !frmMain.link->busy(),
+                                 TransferTimeoutMs);
+
+        const QSignalSpy written(frmMain.link, &DeviceLink::writeCompleted);
+        window.click("btnWriteAll");
+        QTRY_COMPARE_WITH_TIMEOUT(panel.panel.requestCount(), 42 + 42 + 11, TransferTimeoutMs);
+        server.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, TransferTimeoutMs);
+        testPrompts().setChoiceHandler({});
+
+        QCOMPARE(boxes.size(), 1);
+        const QStringList lines = boxes.first().split(u'\n');
+        QCOMPARE(lines.value(0), PortLostText());
+        QCOMPARE(lines.value(1), address + QStringLiteral(u": соединение разорвано сервером"));
+        QVERIFY2(lines.contains(QStringLiteral(u"Порт: %1.").arg(address)),
+                 qPrintable(boxes.first()));
+        QCOMPARE(errors, QStringList());
+        QVERIFY(!frmMain.link->mirror().partlyWritten());
+        QCOMPARE(frmMain.link->portName(), address);
+        const auto memory = panel.panel.memory();
+        for (int at = 0; at <= LastSettingsAddress; ++at)
+            QCOMPARE(frmMain.link->mirror().bytes()[at], memory[at]);
     }
 };
 

@@ -107,7 +107,8 @@ QString NetworkKindText(NetworkKind kind)
 }
 
 NetworkLine::NetworkLine(const NetworkAddress &address, const TlsFiles &tls, QObject *parent)
-    : TransferLine(parent), where(address), tlsFiles(tls)
+    : TransferLine(parent), where(address), tlsFiles(tls),
+      certificatePlace(QStringLiteral(u"в настройках адреса"))
 {
     connectTimer.setSingleShot(true);
     connectTimer.setInterval(ConnectTimeoutMs);
@@ -161,6 +162,7 @@ bool NetworkLine::reopen()
     arrivedBytes.clear();
     tlsProblem.clear();
     lost_.clear();
+    heardSinceOpen = false;
     connecting = true;
     connectTimer.start();
     if (where.kind != NetworkKind::Tls) {
@@ -278,6 +280,7 @@ void NetworkLine::socketReadable()
     } else if (ready) {
         arrivedBytes += bytes;
     }
+    heardSinceOpen = heardSinceOpen || (ready && !bytes.isEmpty());
     if (!sending && isOpen() && !arrivedBytes.isEmpty())
         emit arrived();
 }
@@ -302,12 +305,33 @@ QString NetworkLine::socketCause() const
     case QAbstractSocket::SslHandshakeFailedError:
     case QAbstractSocket::SslInternalError:
     case QAbstractSocket::SslInvalidUserDataError:
-        return QStringLiteral(u"сервер %1 отказал в соединении TLS (%2); если он требует "
-                              u"сертификат клиента, укажите сертификат и ключ")
+        return QStringLiteral(u"сервер %1 отказал в соединении TLS (%2)")
             .arg(where.host, socket->errorString());
     default:
         return socket ? socket->errorString() : QString();
     }
+}
+
+QString NetworkLine::withCertificateHint(const QString &cause) const
+{
+    // A server that demands a client certificate refuses the handshake; under TLS 1.3 it does so
+    // only after the client has finished its side, so the line opens and is closed by the server
+    // before a word of reply. Without a certificate given, that is the likely cause.
+    if (where.kind != NetworkKind::Tls || !tlsFiles.certificate.isEmpty() || heardSinceOpen ||
+        !tlsProblem.isEmpty() || !socket)
+        return cause;
+    switch (socket->error()) {
+    case QAbstractSocket::RemoteHostClosedError:
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        break;
+    default:
+        return cause; // refused, not found, no answer: no certificate would change that
+    }
+    return cause + QStringLiteral(u"; возможно, сервер требует сертификат клиента — укажите "
+                                  u"сертификат и ключ клиента %1")
+                       .arg(certificatePlace);
 }
 
 void NetworkLine::tlsErrors(const QList<QSslError> &errors)
@@ -348,9 +372,9 @@ void NetworkLine::tlsErrors(const QList<QSslError> &errors)
 void NetworkLine::socketError()
 {
     if (connecting)
-        return failOpening(socketCause());
+        return failOpening(withCertificateHint(socketCause()));
     if (ready)
-        closeLater(socketCause());
+        closeLater(withCertificateHint(socketCause()));
 }
 
 void NetworkLine::failOpening(const QString &cause)

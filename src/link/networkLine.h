@@ -74,6 +74,9 @@ public:
 
     const NetworkAddress &address() const { return where; }
     void setConnectTimeout(int ms) { connectTimer.setInterval(ms); }
+    // Where the technician gives a TLS client certificate, for the message of a server that may
+    // be asking for one: the program's dialog, or the tool's options.
+    void setCertificatePlace(const QString &place) { certificatePlace = place; }
 
     QString name() const override { return where.text(); }
     bool isOpen() const override;
@@ -103,6 +106,7 @@ private:
     void closeLost();
     void dropSocket();
     QString socketCause() const;
+    QString withCertificateHint(const QString &cause) const;
 
     NetworkAddress where;
     TlsFiles tlsFiles;
@@ -112,10 +116,12 @@ private:
     QTimer connectTimer;
     QString tlsProblem; // the certificate check's verdict, when it refused the server
     QString lost_;      // why the line went, for the second line of the message
+    QString certificatePlace;
     bool connecting = false;
     bool ready = false;
     bool sending = false;
     bool closePending = false;
+    bool heardSinceOpen = false; // the server has sent something since the line opened
 };
 
 } // namespace kliro

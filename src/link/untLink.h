@@ -70,6 +70,9 @@ public:
     void setDevice(QIODevice *device);
     void setLine(TransferLine *line);
     TransferLine *line() const { return transferLine; }
+    // What the line is known by ("COM3", "tcp://10.0.0.5:4001"): the boxes, the journal and
+    // the backups name it so. Empty without a line, or with a serial port not chosen.
+    QString portName() const;
 
     // The three transfers. Each returns false, after telling why, when the line is not there
     // (or, for a page, when "Записать" sends nothing there, or when the backup before a write
@@ -208,7 +211,6 @@ private:
     void clearTransfer(bool echoDiffered = false);
     TransferStop stopOf(std::optional<ErrorKind> kind, const QString &text) const;
     void forgetPanel();
-    QString portName() const;
 
     std::unique_ptr<Document> ownDocument;
     Document &document;

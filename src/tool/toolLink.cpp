@@ -70,6 +70,7 @@ public:
         // A network address is a line of its own; anything else names a serial device.
         if (const auto address = ParseNetworkAddress(portName)) {
             network = std::make_unique<NetworkLine>(*address, tlsFilesFor(*address));
+            network->setCertificatePlace(QStringLiteral(u"параметрами --cert ФАЙЛ и --key ФАЙЛ"));
             link.setLine(network.get());
         } else {
             port.setPortName(portName);

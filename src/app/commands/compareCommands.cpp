@@ -9,17 +9,16 @@
 
 #include <QAbstractButton>
 #include <QMenu>
-#include <QSerialPort>
 
 namespace kliro {
 
 using namespace Qt::StringLiterals;
 
 CompareCommands::CompareCommands(QAbstractButton *button, const ToolRow &tools,
-                                 const Document &document, DeviceLink &link,
-                                 const QSerialPort &port, TfrmCompare &window, PortFirst portFirst)
+                                 const Document &document, DeviceLink &link, TfrmCompare &window,
+                                 PortFirst portFirst)
     : QObject(button), button(button), tools(tools), document(document), data(document.settings()),
-      link(link), port(port), frmCompare(window), ensurePort(std::move(portFirst))
+      link(link), frmCompare(window), ensurePort(std::move(portFirst))
 {
     // The menu drops from the button; not the button's own menu, whose arrow would cover the
     // caption in so small a button.
@@ -75,11 +74,11 @@ void CompareCommands::showPanelComparison()
     frmCompare.setComparesWithPanel(true);
     frmCompare.setOtherNote(panelNote());
     frmCompare.compareWith(document.panelSettings(), QStringLiteral(u"В приборе"),
-                           {QStringLiteral(u"с настройками прибора (%1)").arg(port.portName()),
-                            QStringLiteral(u"от настроек прибора (%1)").arg(port.portName())});
+                           {QStringLiteral(u"с настройками прибора (%1)").arg(link.portName()),
+                            QStringLiteral(u"от настроек прибора (%1)").arg(link.portName())});
     emit done(
         QStringLiteral(u"Сравнено"),
-        QStringLiteral(u"Показанные настройки сравнены с прибором (%1)").arg(port.portName()));
+        QStringLiteral(u"Показанные настройки сравнены с прибором (%1)").arg(link.portName()));
 }
 
 void CompareCommands::compareWithImage(const JournalImage &image)

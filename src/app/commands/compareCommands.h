@@ -12,7 +12,6 @@
 class QAbstractButton;
 class QMenu;
 class QAction;
-class QSerialPort;
 
 namespace kliro {
 
@@ -32,8 +31,7 @@ public:
     // `portFirst`, which, without a port, has the window ask for one first.
     using PortFirst = std::function<void(std::function<void()>)>;
     CompareCommands(QAbstractButton *button, const ToolRow &tools, const Document &document,
-                    DeviceLink &link, const QSerialPort &port, TfrmCompare &window,
-                    PortFirst portFirst);
+                    DeviceLink &link, TfrmCompare &window, PortFirst portFirst);
 
     // "Сравнить…": the menu, where there are settings to compare and the button shows.
     void showMenu();
@@ -61,7 +59,6 @@ private:
     const Document &document;
     const SharedData &data;
     DeviceLink &link;
-    const QSerialPort &port;
     TfrmCompare &frmCompare;
     PortFirst ensurePort;
     QMenu *mnuCompare;

@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QSerialPort>
 #include <algorithm>
 
 namespace kliro {
@@ -50,10 +49,9 @@ QStringList PanelChangedAnswers()
 }
 
 TransferCommands::TransferCommands(QWidget &window, SharedData &data, DeviceLink &link,
-                                   QSerialPort &port, ShownChanges &changes,
-                                   JournalSession *journal, Prompts &prompts)
-    : QObject(&window), window(window), data(data), link(link), port(port), changes(changes),
-      journal(journal), prompts(prompts)
+                                   ShownChanges &changes, JournalSession *journal, Prompts &prompts)
+    : QObject(&window), window(window), data(data), link(link), changes(changes), journal(journal),
+      prompts(prompts)
 {
     lblPanelState = new QLabel(PartlyWrittenText(), &window);
     lblPanelState->setObjectName(u"lblPanelState"_s);
@@ -87,7 +85,7 @@ TransferCommands::TransferCommands(QWidget &window, SharedData &data, DeviceLink
         unfinished = false;
         emit done(QStringLiteral(u"Считано"),
                   QStringLiteral(u"Настройки считаны из прибора (%1); отпечаток настроек %2")
-                      .arg(this->port.portName(), ImageFingerprint(this->link.mirror().bytes())));
+                      .arg(this->link.portName(), ImageFingerprint(this->link.mirror().bytes())));
     });
     connect(&link, &DeviceLink::backupSaved, this, &TransferCommands::backupSaved);
     connect(&link, &DeviceLink::writeCompleted, this, [this] {
@@ -149,7 +147,7 @@ void TransferCommands::restoreBackup()
                        u"записью?\n%2\n\nВсе настройки, которые записывает «Записать все», станут "
                        u"в приборе такими, какими были до той записи. Показанные настройки не "
                        u"изменятся.")
-            .arg(port.portName(), QDir::toNativeSeparators(restorable->path));
+            .arg(link.portName(), QDir::toNativeSeparators(restorable->path));
     if (!prompts.askYesNo(question))
         return;
     if (journal)
@@ -162,13 +160,13 @@ QString TransferCommands::writeTitle(const Write &write) const
     switch (write.kind) {
     case WriteKind::Page:
         return QStringLiteral(u"Страница «%1» записана в прибор (%2)")
-            .arg(CatalogEntry(write.page).caption, port.portName());
+            .arg(CatalogEntry(write.page).caption, link.portName());
     case WriteKind::All:
-        return QStringLiteral(u"Все настройки записаны в прибор (%1)").arg(port.portName());
+        return QStringLiteral(u"Все настройки записаны в прибор (%1)").arg(link.portName());
     case WriteKind::Backup:
         return QStringLiteral(u"Резервная копия %1 записана в прибор (%2)")
             .arg(restorable ? QDir::toNativeSeparators(restorable->path) : QString(),
-                 port.portName());
+                 link.portName());
     }
     return {};
 }
@@ -246,14 +244,14 @@ void TransferCommands::showReadStop(const TransferStop &stop)
     if (!stop.kind) {
         emit done(QStringLiteral(u"Отменено"),
                   QStringLiteral(u"Обмен с прибором (%1) отменён; прибор не изменён")
-                      .arg(port.portName()));
+                      .arg(link.portName()));
         return;
     }
     QStringList lines{stop.text};
     // Nothing went out to the panel: a read, or the read a write starts with.
     if (*stop.kind == ErrorKind::NoReply || *stop.kind == ErrorKind::PortLost)
         lines << QStringLiteral(u"Опрошен порт %1. Настройки в приборе не изменены.")
-                     .arg(port.portName());
+                     .arg(link.portName());
     emit done(QStringLiteral(u"Не выполнено"), lines.join(u' '));
     prompts.showError(lines.join(u'\n'));
 }
@@ -270,7 +268,7 @@ void TransferCommands::showWriteStop(const TransferStop &stop)
     else
         facts << written + QStringLiteral(u": прибор записан частично, но его контрольная сумма "
                                           u"верна.");
-    facts << QStringLiteral(u"Порт: %1.").arg(port.portName());
+    facts << QStringLiteral(u"Порт: %1.").arg(link.portName());
     if (restorable)
         facts << QStringLiteral(u"Резервная копия прибора перед записью: %1.")
                      .arg(QDir::toNativeSeparators(restorable->path));
@@ -309,7 +307,7 @@ void TransferCommands::showVerifyStop(const TransferStop &stop)
     // Every block went out and was confirmed; what the panel kept is in doubt or known wrong.
     const QString text = stop.kind ? stop.text : VerifyIncompleteText({});
     emit done(QStringLiteral(u"Не проверено"), text);
-    QStringList facts{text, QStringLiteral(u"Порт: %1.").arg(port.portName())};
+    QStringList facts{text, QStringLiteral(u"Порт: %1.").arg(link.portName())};
     if (thisBackup)
         facts << QStringLiteral(u"Резервная копия прибора перед записью: %1.")
                      .arg(QDir::toNativeSeparators(thisBackup->path));

@@ -13,7 +13,6 @@
 #include <optional>
 
 class QLabel;
-class QSerialPort;
 class QWidget;
 
 namespace kliro {
@@ -47,8 +46,8 @@ class TransferCommands : public QObject
 public:
     // `window` holds the lasting warning; `journal`, where transfers are entered (its
     // technician asked for before the first write), may be none; `prompts` asks the questions.
-    TransferCommands(QWidget &window, SharedData &data, DeviceLink &link, QSerialPort &port,
-                     ShownChanges &changes, JournalSession *journal, Prompts &prompts);
+    TransferCommands(QWidget &window, SharedData &data, DeviceLink &link, ShownChanges &changes,
+                     JournalSession *journal, Prompts &prompts);
 
     // "Считать": after the question before unsaved edits would be lost.
     void read();
@@ -117,7 +116,6 @@ private:
     QWidget &window;
     SharedData &data;
     DeviceLink &link;
-    QSerialPort &port;
     ShownChanges &changes;
     JournalSession *journal;
     Prompts &prompts;

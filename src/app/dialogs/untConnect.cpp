@@ -187,6 +187,9 @@ TfrmConnect::TfrmConnect(QWidget *mainWindow, const SystemAccess &system)
     cbxCom->setEditable(false);
     cbxCom->setGeometry(16, 40, 232, 21);
     cbxCom->setAccessibleName(QStringLiteral(u"Порт"));
+    // The closed box is narrower than a network address with its kind: the hint holds it whole.
+    connect(cbxCom, &QComboBox::currentIndexChanged, cbxCom,
+            [this] { cbxCom->setToolTip(cbxCom->currentText()); });
     fillList(system.serialPorts());
 
     btnRefresh = new QPushButton(QStringLiteral(u"Обновить"), this);

@@ -16,6 +16,12 @@ QString NetworkPlaceText(const NetworkAddress &address)
     return QStringLiteral(u"%1 — %2").arg(address.text(), NetworkKindText(address.kind));
 }
 
+QString ClientCertificatePlace()
+{
+    return QStringLiteral(u"в окне «Сетевой прибор…» («Порт…», Ctrl+Shift+P): тот же адрес, вид "
+                          u"«по сети, TLS», поля «Сертификат клиента» и «Ключ клиента»");
+}
+
 namespace {
 
 const QString SchemeOf[] = {QStringLiteral("tcp"), QStringLiteral("rfc2217"),

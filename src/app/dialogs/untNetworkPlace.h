@@ -16,6 +16,9 @@ namespace kliro {
 
 // What a network place is called in the port list: "tcp://10.0.0.5:4001 — по сети, TCP".
 QString NetworkPlaceText(const NetworkAddress &address);
+// Where the program takes a TLS client certificate, for the message of a server that may be
+// asking for one.
+QString ClientCertificatePlace();
 
 class TfrmNetworkPlace : public QDialog
 {

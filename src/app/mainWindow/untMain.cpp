@@ -59,8 +59,9 @@ TfrmMain::TfrmMain(SharedData &data, Prompts &prompts, const SystemAccess &syste
 
     vcComPort = new QSerialPort(this);
     vcComPort->setObjectName(u"vcComPort"_s);
+    serialLine = new SerialLine(*vcComPort, this);
     link = new DeviceLink(document, this);
-    link->setDevice(vcComPort);
+    link->setLine(serialLine);
     journal = new JournalSession(*link, prompts, this);
     connectLink();
     connect(PageControl, &QTabWidget::currentChanged, this, &TfrmMain::PageControlChange);
@@ -76,7 +77,7 @@ TfrmMain::TfrmMain(SharedData &data, Prompts &prompts, const SystemAccess &syste
     // The save the question before losing edits offers runs before the question returns.
     connect(changes, &ShownChanges::saveRequested, files, &FileCommands::saveAndWait);
     connect(compare, &CompareCommands::withFileChosen, files, &FileCommands::compareWithFile);
-    transfers = new TransferCommands(*this, data, *link, *vcComPort, *changes, journal, prompts);
+    transfers = new TransferCommands(*this, data, *link, *changes, journal, prompts);
     connect(transfers, &TransferCommands::portLost, frmConnect.get(), &TfrmConnect::chooseAgain);
     connect(transfers, &TransferCommands::done, this, &TfrmMain::showStatus);
     connect(link, &DeviceLink::mirrorChanged, this, [this] {
@@ -251,8 +252,8 @@ void TfrmMain::createWindows()
         activateWindow();
     });
     compare = new CompareCommands(
-        commands->button(Command::Compare), *commands->toolRow(), document, *link, *vcComPort,
-        *frmCompare, [this](std::function<void()> then) { ensurePort(std::move(then)); });
+        commands->button(Command::Compare), *commands->toolRow(), document, *link, *frmCompare,
+        [this](std::function<void()> then) { ensurePort(std::move(then)); });
     connect(compare, &CompareCommands::done, this, &TfrmMain::showStatus);
 }
 

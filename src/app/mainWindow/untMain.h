@@ -44,6 +44,7 @@ class TfrmAbout;
 class TfrmCompare;
 class TfrmConnect;
 class NetworkLine;
+class SerialLine;
 struct NetworkAddress;
 class TfrmHelp;
 class TfrmJournal;
@@ -68,10 +69,13 @@ private:
 
 public:
     Prompts &prompts;
+    // The serial port, and the line the link talks over while a serial port is chosen.
     QSerialPort *vcComPort;
-    // The line to a panel over the network, when one is chosen instead of vcComPort.
+    SerialLine *serialLine;
+    // The line to a panel over the network, when one is chosen instead of the serial port.
     NetworkLine *netLine = nullptr;
-    // The protocol and the transfers over vcComPort, with tmrTimeOut.
+    // The protocol and the transfers over the chosen line, with tmrTimeOut; its portName() is
+    // what the window, the boxes and the journal call that line by.
     DeviceLink *link;
     // The journal every transfer of the link is entered in.
     JournalSession *journal;
@@ -122,6 +126,8 @@ public:
     // and `then` runs once a port has opened ("Отмена" drops it). Nothing while a transfer
     // runs.
     void ensurePort(std::function<void()> then);
+    // The link goes over the panel at `address`, or back over the serial port; the line used
+    // before is closed.
     void useNetworkLine(const NetworkAddress &address);
     void useSerialLine();
     // "Порт…": the port dialog, ports listed afresh; nothing while a transfer runs.
@@ -157,6 +163,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // A line is chosen: the port dialog goes, the window is in use and says so, and what waited
+    // for a port runs.
+    void lineChosen(const QString &done, const QString &detail);
     void createControls();
     void connectHistory();
     void connectTitle();

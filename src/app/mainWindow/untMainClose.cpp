@@ -2,6 +2,7 @@
 // check (a way to repeat the write or restore the backup first), then the question before
 // edits are lost, then closing with everything the window has open.
 #include "choiceBox.h"
+#include "networkLine.h"
 #include "panelMirror.h"
 #include "transferCommands.h"
 #include "untChanges.h"
@@ -87,6 +88,8 @@ void TfrmMain::FormClose()
     vcComPort->blockSignals(true);
     if (vcComPort->isOpen())
         vcComPort->close();
+    if (netLine)
+        netLine->close();
 }
 
 } // namespace kliro

@@ -8,6 +8,7 @@
 #include "untError.h"
 #include "untLink.h"
 #include "untMain.h"
+#include "untNetworkPlace.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -22,22 +23,20 @@ void TfrmMain::useNetworkLine(const NetworkAddress &address)
     if (vcComPort->isOpen())
         vcComPort->close();
     auto *line = new NetworkLine(address, RememberedTlsFiles(address), this);
+    line->setCertificatePlace(ClientCertificatePlace());
     link->setLine(line);
     if (netLine) {
         netLine->close();
         netLine->deleteLater();
     }
     netLine = line;
-    // The port's name is what the window, the boxes and the journal call the line by: here the
-    // address (a serial port never opened under it).
-    vcComPort->setPortName(address.text());
 }
 
 void TfrmMain::useSerialLine()
 {
     if (!netLine)
         return;
-    link->setDevice(vcComPort);
+    link->setLine(serialLine);
     netLine->close();
     netLine->deleteLater();
     netLine = nullptr;
@@ -51,36 +50,34 @@ void TfrmMain::cbxComChosen(const QString &device)
     // the progress window and "Отмена": choosing it opens nothing yet.
     if (const auto address = ParseNetworkAddress(device)) {
         useNetworkLine(*address);
-        frmConnect->hide();
-        portOpened();
-        showStatus(QStringLiteral(u"Выбран прибор в сети"),
+        lineChosen(QStringLiteral(u"Выбран прибор в сети"),
                    QStringLiteral(u"%1 (%2); подключение — при первой команде; другой порт — "
                                   u"«Порт…» (Ctrl+Shift+P)")
                        .arg(address->text(), NetworkKindText(address->kind)));
-        updateTitle();
-        if (auto then = std::exchange(waitingForPort, {}))
-            then();
-        else
-            commands->button(Command::Read)->setFocus(Qt::OtherFocusReason);
         return;
     }
-    useSerialLine();
     const QString previous = vcComPort->portName();
     const bool wasOpen = vcComPort->isOpen();
     if (!OpenComPort(*vcComPort, device)) {
-        // A port that does not open takes nothing away: the one in use before stays in use
-        // (the panel behind it is read again before a write, as after any reopening).
+        // A port that does not open takes nothing away: the line in use before stays in use (a
+        // serial panel behind it is read again before a write, as after any reopening).
         vcComPort->setPortName(previous);
         if (wasOpen)
             OpenPanelPort(*vcComPort);
         prompts.showError(PortOpenFailedText());
         return;
     }
-    frmConnect->hide();
-    portOpened();
-    showStatus(QStringLiteral(u"Подключено"),
+    useSerialLine();
+    lineChosen(QStringLiteral(u"Подключено"),
                QStringLiteral(u"Открыт порт %1; другой порт — «Порт…» (Ctrl+Shift+P)")
                    .arg(vcComPort->portName()));
+}
+
+void TfrmMain::lineChosen(const QString &done, const QString &detail)
+{
+    frmConnect->hide();
+    portOpened();
+    showStatus(done, detail);
     updateTitle();
     if (auto then = std::exchange(waitingForPort, {}))
         then();
@@ -109,7 +106,7 @@ void TfrmMain::ensurePort(std::function<void()> then)
 {
     if (link->busy())
         return;
-    if (!vcComPort->portName().isEmpty()) {
+    if (!link->portName().isEmpty()) {
         then();
         return;
     }
@@ -170,7 +167,7 @@ void TfrmMain::updateTitle()
         return;
     }
     const QString port =
-        vcComPort->portName().isEmpty() ? QStringLiteral(u"без прибора") : vcComPort->portName();
+        link->portName().isEmpty() ? QStringLiteral(u"без прибора") : link->portName();
     if (shownName.isEmpty() || !data.dataPresent) {
         setWindowModified(false);
         setWindowTitle(QStringLiteral(u"%1 (%2)").arg(ApplicationTitle(), port));
