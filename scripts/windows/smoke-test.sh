@@ -72,9 +72,14 @@ openbox=$!
 export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 sim=""
+pg_work=""
 cleanup() {
     wineserver -k 2>/dev/null || true
     kill "$openbox" "$xvfb" ${sim:+"$sim"} 2>/dev/null || true
+    if [ -n "$pg_work" ] && [ -d "$pg_work/data" ]; then
+        as_server "$pg_bin/pg_ctl" -D "$pg_work/data" -m immediate stop >/dev/null 2>&1 || true
+        rm -rf "$pg_work"
+    fi
 }
 trap cleanup EXIT
 # One server for the whole test: the registry key the test adds lives as long as it does.
@@ -170,7 +175,8 @@ report_glyphs() {
 }
 
 # Runs one command with both tools and compares exit status and output; an argument FILE:name
-# is a file of the test's, OUT:name a report each tool writes into its own folder (compared too).
+# is a file of the test's, OUT:name a report each tool writes into its own folder (compared too),
+# SHARED each system's connection to the team's journal (see below).
 compare() {
     local name="$1"
     shift
@@ -180,6 +186,10 @@ compare() {
         FILE:*)
             linux_args+=("$work/files/${arg#FILE:}")
             windows_args+=("$(winpath "$work/files/${arg#FILE:}")")
+            ;;
+        SHARED)
+            linux_args+=("$linux_conninfo")
+            windows_args+=("$windows_conninfo")
             ;;
         OUT:*)
             out="${arg#OUT:}"
@@ -253,7 +263,7 @@ for _ in $(seq 100); do
     [ -e "$work/panel" ] && break
     sleep 0.1
 done
-if "$linux_tool" write --port "$work/panel" --journal "$journal" --backup-dir "$work/backups" \
+if "$linux_tool" write --force --port "$work/panel" --journal "$journal" --backup-dir "$work/backups" \
     --site "Пост охраны" "$work/files/другой.kls" >"$work/journal-write.log" 2>&1 &&
     "$linux_tool" read --port "$work/panel" --journal "$journal" "$work/считано.kls" \
         >"$work/journal-read.log" 2>&1; then
@@ -276,6 +286,139 @@ fi
 kill "$sim" 2>/dev/null || true
 wait "$sim" 2>/dev/null || true
 sim=""
+
+# ---- The team's journal: a PostgreSQL server of the test's own on 127.0.0.1, TLS only, with a
+# certificate of a test authority for the name the tools connect to (journal.kliro.test, to
+# 127.0.0.1 by hostaddr). kliro-tool.exe pushes the journal with sslmode=verify-full, its
+# password in the Windows user's %APPDATA%\postgresql\pgpass.conf, as libpq on Windows reads it.
+echo "smoke: team journal"
+pg_bin=$(find /usr/lib/postgresql -mindepth 2 -maxdepth 2 -name bin 2>/dev/null | sort -V | tail -n 1)
+tls="$work/tls"
+mkdir -p "$tls"
+# A test authority, the server's certificate for journal.kliro.test, and an authority that did
+# not sign it.
+make_authority() {
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=$2" -keyout "$tls/$1.key" \
+        -out "$tls/$1.crt" -addext basicConstraints=critical,CA:TRUE \
+        -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
+}
+make_authority ca "KLIRO smoke test CA"
+make_authority other-ca "KLIRO smoke test other CA"
+openssl req -newkey rsa:2048 -nodes -subj /CN=journal.kliro.test -keyout "$tls/server.key" \
+    -out "$tls/server.csr" 2>/dev/null
+printf '%s\n' subjectAltName=DNS:journal.kliro.test basicConstraints=CA:FALSE \
+    extendedKeyUsage=serverAuth >"$tls/server.ext"
+openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.crt" -CAkey "$tls/ca.key" -CAcreateserial \
+    -days 2 -extfile "$tls/server.ext" -out "$tls/server.crt" 2>/dev/null
+# PostgreSQL refuses to run as root: as root, the cluster and the server are the postgres
+# user's, in a folder of their own that user can reach.
+as_server() {
+    if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+pg_work=$(mktemp -d /tmp/kliro-smoke-pg-XXXXXX)
+cp "$tls/server.crt" "$tls/server.key" "$pg_work/"
+chmod 600 "$pg_work/server.key"
+[ "$(id -u)" -eq 0 ] && chown -R postgres: "$pg_work"
+# A free port of the system's: the server cannot be told to take one itself.
+pg_port=$(perl -MIO::Socket::INET -e 'print IO::Socket::INET->new(Listen => 1, LocalAddr => "127.0.0.1:0")->sockport')
+pg_psql() { as_server "$pg_bin/psql" -X -q -h "$pg_work" -p "$pg_port" -U postgres -v ON_ERROR_STOP=1 "$@"; }
+server_rows() { pg_psql -d kliro -At -c "$1" 2>&1 | tr '\n' ' ' | sed 's/ $//'; }
+technician_login=kliro_smoke
+if [ -z "$pg_bin" ]; then
+    flunk "team journal: no PostgreSQL server in /usr/lib/postgresql"
+elif ! as_server "$pg_bin/initdb" -D "$pg_work/data" -U postgres --auth-local=trust \
+    --auth-host=reject -E UTF8 --locale=C.UTF-8 --no-sync >"$work/initdb.log" 2>&1; then
+    flunk "team journal: initdb failed:"
+    tail -n 5 "$work/initdb.log"
+else
+    # Technicians only over TLS, by password; everything else over TCP refused.
+    printf '%s\n' 'local all all trust' \
+        'hostssl kliro +kliro_technicians 127.0.0.1/32 scram-sha-256' \
+        'host all all 0.0.0.0/0 reject' >"$pg_work/data/pg_hba.conf"
+    as_server "$pg_bin/postgres" -D "$pg_work/data" -k "$pg_work" -p "$pg_port" \
+        -c listen_addresses=127.0.0.1 -c ssl=on -c ssl_cert_file="$pg_work/server.crt" \
+        -c ssl_key_file="$pg_work/server.key" -c fsync=off >"$work/postgres.log" 2>&1 &
+    postgres=$!
+    for _ in $(seq 300); do
+        "$pg_bin/pg_isready" -q -h "$pg_work" -p "$pg_port" && break
+        sleep 0.1
+    done
+    password=$(openssl rand -hex 16)
+    if as_server "$pg_bin/createdb" -h "$pg_work" -p "$pg_port" -U postgres kliro &&
+        pg_psql -d kliro -f "$root/resources/help/shared-journal.sql" >"$work/journal-sql.log" 2>&1 &&
+        pg_psql -d kliro -c "CREATE ROLE $technician_login LOGIN PASSWORD '$password' IN ROLE kliro_technicians" >>"$work/journal-sql.log" 2>&1; then
+        # The Windows user's password file, where libpq on Windows looks for it; the Linux tool's
+        # in a file of its own, named by its connection.
+        appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
+        mkdir -p "$(winepath -u "$appdata")/postgresql"
+        echo "journal.kliro.test:$pg_port:kliro:$technician_login:$password" \
+            >"$(winepath -u "$appdata")/postgresql/pgpass.conf"
+        echo "journal.kliro.test:$pg_port:kliro:$technician_login:$password" >"$tls/linux.pgpass"
+        chmod 600 "$tls/linux.pgpass"
+        # libpq's terms: a backslash of a Windows path is written twice.
+        windows_ca=$(winpath "$tls/ca.crt")
+        windows_ca=${windows_ca//\\/\\\\}
+        windows_other_ca=$(winpath "$tls/other-ca.crt")
+        windows_other_ca=${windows_other_ca//\\/\\\\}
+        server="hostaddr=127.0.0.1 port=$pg_port dbname=kliro user=$technician_login sslmode=verify-full"
+        linux_conninfo="host=journal.kliro.test $server sslrootcert=$tls/ca.crt passfile=$tls/linux.pgpass"
+        windows_conninfo="host=journal.kliro.test $server sslrootcert=$windows_ca"
+        windows_journal_copy="$work/files/журнал-windows.sqlite"
+        cp "$journal" "$windows_journal_copy"
+
+        # Refused before anything is sent: an authority that did not sign the server's
+        # certificate, and a name the certificate is not for.
+        tls_refused() {
+            local name="$1" conninfo="$2" status=0
+            timeout 120 wine "$deploy/kliro-tool.exe" journal push \
+                --journal "$(winpath "$windows_journal_copy")" --shared "$conninfo" \
+                >"$work/windows/$name.out" 2>"$work/windows/$name.err" || status=$?
+            if [ "$status" = 1 ] && grep -qi 'certificate\|сертификат' "$work/windows/$name.err"; then
+                pass "$name: refused ($(head -n 1 "$work/windows/$name.err" | cut -c1-150))"
+            else
+                flunk "$name: exit status $status:"
+                head -n 3 "$work/windows/$name".{out,err}
+            fi
+        }
+        tls_refused journal-push-wrong-authority \
+            "host=journal.kliro.test $server sslrootcert=$windows_other_ca"
+        tls_refused journal-push-wrong-name "host=other.kliro.test $server sslrootcert=$windows_ca"
+        sent_before=$(server_rows "SELECT count(*) FROM transfers")
+
+        push_status=0
+        timeout 120 wine "$deploy/kliro-tool.exe" journal push \
+            --journal "$(winpath "$windows_journal_copy")" --shared "$windows_conninfo" \
+            >"$work/windows/journal-push.out" 2>"$work/windows/journal-push.err" || push_status=$?
+        entries=$("$linux_tool" journal --journal "$journal" | wc -l)
+        on_server=$(server_rows "SELECT count(*) FROM transfers")
+        if [ "$push_status" = 0 ] && [ "$sent_before" = 0 ] && [ "$on_server" = "$entries" ] &&
+            grep -q "Отправлено в общий журнал записей: $entries" "$work/windows/journal-push.out"; then
+            pass "journal push over TLS (verify-full): $entries entries on the server"
+        else
+            flunk "journal push: exit status $push_status, $on_server of $entries entries on the server (before: $sent_before):"
+            cat "$work/windows/journal-push".{out,err} | head -n 5
+        fi
+        compare journal-shared journal --shared SHARED
+        compare journal-shared-site journal --shared SHARED --site "пост ОХРАНЫ"
+        compare journal-shared-show journal --shared SHARED show "$entry"
+        compare act-shared-pdf act --shared SHARED "$entry" OUT:акт-общий.pdf
+        compare act-shared-html act --shared SHARED "$entry" OUT:акт-общий.html
+        # What the server holds: every row sent under the Windows tool's login.
+        rows=$(server_rows "SELECT DISTINCT technician FROM transfers")
+        if [ "$rows" = "$(id -un)" ]; then
+            pass "the server's rows name the technician of the journal ($rows)"
+        else
+            flunk "the server's rows name: $rows"
+        fi
+    else
+        flunk "team journal: the server's database not made:"
+        tail -n 5 "$work/journal-sql.log" "$work/postgres.log"
+    fi
+    as_server "$pg_bin/pg_ctl" -D "$pg_work/data" -m immediate stop >/dev/null 2>&1 || true
+    wait "$postgres" 2>/dev/null || true
+fi
+rm -rf "$pg_work"
+pg_work=""
 
 # A console window: the characters themselves, whatever the console's code page (866 here).
 script -qec "wine '$deploy/kliro-tool.exe' --help" /dev/null </dev/null |
