@@ -65,6 +65,13 @@ flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes -DUNICODE 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
+# libtelnet's one header (Debian's libtelnet-dev), on its own: the rest of /usr/include is Linux's.
+if [ -f /usr/include/libtelnet.h ]; then
+    mkdir "$logs/telnet"
+    ln -s /usr/include/libtelnet.h "$logs/telnet/libtelnet.h"
+    includes+=(-isystem "$logs/telnet")
+fi
+
 # Compiles one source; on failure leaves its name and the compiler's messages in logs/N.fail.
 check() {
     local index="$1" source="$2" out="$logs/$1.out"

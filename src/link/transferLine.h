@@ -33,6 +33,17 @@ public:
     virtual QByteArray takeArrived() = 0;
     virtual bool hasArrived() const = 0;
 
+    // A line that opens in the background (a network connection): reopen() has started it and
+    // opened() or openFailed() will tell how it went. A serial port opens at once.
+    virtual bool opening() const { return false; }
+    // Gives the opening up ("Отмена"): nothing more is told of it.
+    virtual void cancelOpening() {}
+    // What the progress window says while it opens: "Подключение к 10.0.0.5:4001".
+    virtual QString openingCaption() const { return {}; }
+    // Why the line went, for the message's second line (the address and the cause); empty
+    // where there is nothing to add.
+    virtual QString lossCause() const { return {}; }
+
 signals:
     // Bytes wait to be taken. Never while send() runs: what comes then is told after it.
     void arrived();
@@ -41,6 +52,10 @@ signals:
     // The line is closing, for whatever reason: the panel at its end may be another one when
     // it opens again.
     void closing();
+    // The line that was opening is open.
+    void opened();
+    // The line that was opening will not open: `cause` says why, with the address.
+    void openFailed(const QString &cause);
 };
 
 // Any open QIODevice as a line: a buffer, a socket. It cannot be opened again once closed.

@@ -47,6 +47,7 @@ void DeviceLink::setLine(TransferLine *line)
 {
     if (transferLine)
         disconnect(transferLine, nullptr, this, nullptr);
+    afterOpening = {};
     transferLine = line;
     engine.setLine(line);
     forgetPanel();
@@ -56,25 +57,54 @@ void DeviceLink::setLine(TransferLine *line)
     // panel at the other end may be another one when it opens again.
     connect(line, &TransferLine::closing, this, &DeviceLink::forgetPanel);
     connect(line, &TransferLine::lost, this, &DeviceLink::lineLost);
+    connect(line, &TransferLine::opened, this, &DeviceLink::lineOpened);
+    connect(line, &TransferLine::openFailed, this, &DeviceLink::lineOpenFailed);
 }
 
-bool DeviceLink::lineReady()
+bool DeviceLink::lineReady(std::function<void()> command)
 {
     if (transferLine && transferLine->isOpen())
         return true;
     // After a loss the line is tried again under its name: a re-plugged adapter comes back
     // under the same one, and the port dialog is not shown a second time.
-    if (transferLine && transferLine->reopen())
+    if (transferLine && !transferLine->opening() && transferLine->reopen())
         return true;
+    if (transferLine && transferLine->opening()) {
+        awaitLine(std::move(command));
+        return false;
+    }
     document.reportError(ErrorKind::PortOpenFailed, PortOpenFailedText());
     emit portUnavailable();
     return false;
 }
 
+void DeviceLink::awaitLine(std::function<void()> command)
+{
+    // A connection being made: the command goes on when it is there, under the progress
+    // window's "Отмена" meanwhile.
+    afterOpening = std::move(command);
+    emit transferStarted(transferLine->openingCaption(), 0, 0);
+}
+
+void DeviceLink::lineOpened()
+{
+    if (auto command = std::exchange(afterOpening, {}))
+        command();
+}
+
+void DeviceLink::lineOpenFailed(const QString &cause)
+{
+    if (!std::exchange(afterOpening, {}))
+        return;
+    // The address stays chosen: the technician may try again, or choose another port.
+    document.reportError(ErrorKind::PortOpenFailed, PortOpenFailedText() + u'\n' + cause);
+    emit transferEnded();
+}
+
 bool DeviceLink::read()
 {
-    if (!lineReady())
-        return false;
+    if (!lineReady([this] { read(); }))
+        return afterOpening != nullptr;
     startRecord(TransferOperation::Read);
     QString reason;
     // A read changes nothing in the panel: it goes on, but the technician learns that the
@@ -92,8 +122,8 @@ void DeviceLink::startRead(TransferKind kind)
 
 bool DeviceLink::readToCompare()
 {
-    if (!lineReady())
-        return false;
+    if (!lineReady([this] { readToCompare(); }))
+        return afterOpening != nullptr;
     readingToCompare = true;
     startRecord(TransferOperation::ReadToCompare);
     QString reason;
@@ -123,24 +153,26 @@ bool DeviceLink::keepPanelKnown(const PanelMirror &known)
 
 bool DeviceLink::writePage(PageId page)
 {
-    if (CatalogEntry(page).writeRanges.isEmpty() || !lineReady())
+    if (CatalogEntry(page).writeRanges.isEmpty())
         return false;
+    if (!lineReady([this, page] { writePage(page); }))
+        return afterOpening != nullptr;
     startRecord(TransferOperation::WritePage, page);
     return beginWrite({.all = false, .page = page, .backup = std::nullopt});
 }
 
 bool DeviceLink::writeAll()
 {
-    if (!lineReady())
-        return false;
+    if (!lineReady([this] { writeAll(); }))
+        return afterOpening != nullptr;
     startRecord(TransferOperation::WriteAll);
     return beginWrite({});
 }
 
 bool DeviceLink::writeBackup(const ImageBytes &panel)
 {
-    if (!lineReady())
-        return false;
+    if (!lineReady([this, panel] { writeBackup(panel); }))
+        return afterOpening != nullptr;
     startRecord(TransferOperation::RestoreBackup);
     return beginWrite({.backup = panel});
 }
@@ -223,6 +255,10 @@ void DeviceLink::cancel()
     // Nothing waits for the outstanding reply any more: its time-out would report a failure
     // the technician has already put an end to. A late reply finds no transfer and is ignored.
     engine.stopReplyTimeout();
+    if (afterOpening) {
+        afterOpening = {};
+        transferLine->cancelOpening();
+    }
     if (!busy()) {
         endTransfer();
         return;
@@ -251,6 +287,8 @@ TransferStop DeviceLink::stopOf(std::optional<ErrorKind> kind, const QString &te
 
 void DeviceLink::shutdown()
 {
+    if (std::exchange(afterOpening, {}))
+        transferLine->cancelOpening();
     clearTransfer();
 }
 
@@ -405,8 +443,12 @@ void DeviceLink::failTransfer(ErrorKind kind, const QString &text)
 void DeviceLink::lineLost()
 {
     engine.stopReplyTimeout();
-    if (busy())
-        failTransfer(ErrorKind::PortLost, PortLostText());
+    if (!busy())
+        return;
+    // A network line says where and why it went.
+    const QString cause = transferLine ? transferLine->lossCause() : QString();
+    failTransfer(ErrorKind::PortLost,
+                 cause.isEmpty() ? PortLostText() : PortLostText() + u'\n' + cause);
 }
 
 } // namespace kliro

@@ -131,7 +131,8 @@ public:
     // message to the settings' sink unless the one who started it shows the stop itself.
     void setStopsReported(bool reported) { stopsReported = reported; }
 
-    bool busy() const { return engine.busy(); }
+    // A transfer runs, or waits for its line to open.
+    bool busy() const { return engine.busy() || afterOpening != nullptr; }
     TransferEngine::State transferState() const { return engine.state(); }
     const LinkState &state() const { return engine.linkState(); }
     const TransferPlan &plan() const { return engine.plan(); }
@@ -199,7 +200,10 @@ private:
     TransferResult resultOf(const TransferStop &stop) const;
     void endTransfer();
     void failTransfer(ErrorKind kind, const QString &text);
-    bool lineReady();
+    bool lineReady(std::function<void()> command);
+    void awaitLine(std::function<void()> command);
+    void lineOpened();
+    void lineOpenFailed(const QString &cause);
     void lineLost();
     void clearTransfer(bool echoDiffered = false);
     TransferStop stopOf(std::optional<ErrorKind> kind, const QString &text) const;
@@ -218,6 +222,8 @@ private:
     std::optional<TransferRecord> record; // the transfer under way, as recorded
     bool readingToCompare = false;
     bool stopsReported = true;
+    // The command that waits for its line to open.
+    std::function<void()> afterOpening;
 };
 
 } // namespace kliro

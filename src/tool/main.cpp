@@ -118,6 +118,12 @@ void printHelp()
                  .arg(kliro::BackupsKeptSetting()));
     printOut(QStringLiteral(u"Журнал передач с прибором: %1")
                  .arg(QDir::toNativeSeparators(kliro::DefaultJournalPath())));
+    printOut(QStringLiteral(
+        u"ПОРТ — последовательный порт (COM3, /dev/ttyUSB0) или прибор в сети за сервером "
+        u"последовательного порта: tcp://УЗЕЛ:ПОРТ (без защиты), rfc2217://УЗЕЛ:ПОРТ (без "
+        u"защиты; скорость и формат линии задаёт программа) или tls://УЗЕЛ:ПОРТ; для TLS: "
+        u"--ca ФАЙЛ — центр сертификации сервера (иначе системные), --cert ФАЙЛ и --key ФАЙЛ — "
+        u"сертификат и ключ клиента (PEM)"));
     printOut(QStringLiteral(u"Сообщения об ошибках выводятся в стандартный поток ошибок."));
     printOut(QStringLiteral(u"Код выхода: 0 — успех, 1 — ошибка, 2 — неверные аргументы."));
 }
@@ -172,6 +178,9 @@ int main(int argc, char *argv[])
         return ExitOk;
     }
     const QString name = args.takeFirst();
+    QString error;
+    if (!takeNetworkOptions(args, &error))
+        return usageError(error);
     for (const Command &command : commands)
         if (name == QStringView(command.name))
             return command.run(args);

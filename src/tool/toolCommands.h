@@ -37,6 +37,11 @@ std::optional<QString> sharedJournalConnection(const QString &given);
 // The panel's settings on `portName` after a whole "Считать", decoded as the pages show them;
 // none when the read failed (its messages are on standard error). `partlyWritten`, where given,
 // tells whether the panel's own sum did not match what it holds.
+// Takes "--ca FILE", "--cert FILE" and "--key FILE" out of `args` for every network line the
+// command opens, and checks that every "--port" that looks like a network address is one; false
+// with `error` when they are not given right.
+bool takeNetworkOptions(QStringList &args, QString *error);
+
 std::unique_ptr<SharedData> readPanelSettings(const QString &portName,
                                               bool *partlyWritten = nullptr);
 

@@ -3,6 +3,7 @@
 #include "fingerprint.h"
 #include "journal.h"
 #include "journalRecorder.h"
+#include "networkPlaces.h"
 #include "settingsChecks.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
@@ -14,6 +15,7 @@
 #include <QEventLoop>
 #include <QMap>
 #include <QSerialPort>
+#include <array>
 #include <cstdio>
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -24,6 +26,24 @@
 namespace kliro::tool {
 
 namespace {
+
+// The TLS files given on the command line, for every command that takes a port.
+TlsFiles &givenTlsFiles()
+{
+    static TlsFiles files;
+    return files;
+}
+
+// Given on the command line, or else the ones the program remembers for the address.
+TlsFiles tlsFilesFor(const NetworkAddress &address)
+{
+    const TlsFiles &given = givenTlsFiles();
+    const TlsFiles remembered = RememberedTlsFiles(address);
+    return {given.authority.isEmpty() ? remembered.authority : given.authority,
+            given.certificate.isEmpty() && given.key.isEmpty() ? remembered.certificate
+                                                               : given.certificate,
+            given.certificate.isEmpty() && given.key.isEmpty() ? remembered.key : given.key};
+}
 
 bool stderrIsTerminal()
 {
@@ -43,9 +63,16 @@ public:
     // under the site `site` when given.
     explicit Session(const QString &portName, const QString &journalPath = {},
                      const QString &site = {})
+        : portName(portName)
     {
-        port.setPortName(portName);
-        link.setDevice(&port);
+        // A network address is a line of its own; anything else names a serial device.
+        if (const auto address = ParseNetworkAddress(portName)) {
+            network = std::make_unique<NetworkLine>(*address, tlsFilesFor(*address));
+            link.setLine(network.get());
+        } else {
+            port.setPortName(portName);
+            link.setDevice(&port);
+        }
         const QString path = journalPath.isEmpty() ? DefaultJournalPath() : journalPath;
         // A journal that does not open refuses a write's start with the reason: the write
         // then sends nothing, as in the program.
@@ -109,9 +136,11 @@ public:
         return done;
     }
 
+    QString portName;
     SharedData data;
     Document document{data};
     QSerialPort port;
+    std::unique_ptr<NetworkLine> network;
     Journal journal;
     JournalRecorder recorder{journal};
     DeviceLink link{document};
@@ -195,6 +224,44 @@ QStringList writtenCaptions()
 }
 
 } // namespace
+
+bool takeNetworkOptions(QStringList &args, QString *error)
+{
+    const std::array<std::pair<const char16_t *, QString TlsFiles::*>, 3> options = {{
+        {u"--ca", &TlsFiles::authority},
+        {u"--cert", &TlsFiles::certificate},
+        {u"--key", &TlsFiles::key},
+    }};
+    TlsFiles &files = givenTlsFiles();
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        for (const auto &[name, member] : options) {
+            if (args[i] != QStringView(name))
+                continue;
+            if (i + 1 >= args.size() || args[i + 1].isEmpty() || !(files.*member).isEmpty()) {
+                *error = QStringLiteral(u"после %1 нужен файл, один раз").arg(name);
+                return false;
+            }
+            files.*member = args[i + 1];
+            args.remove(i, 2);
+            --i;
+            break;
+        }
+    }
+    if (files.certificate.isEmpty() != files.key.isEmpty()) {
+        *error =
+            QStringLiteral(u"сертификат клиента и его ключ указываются вместе: --cert и --key");
+        return false;
+    }
+    for (qsizetype i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == u"--port" && LooksLikeNetworkAddress(args[i + 1]) &&
+            !ParseNetworkAddress(args[i + 1])) {
+            *error = QStringLiteral(u"адрес «%1» не понят: нужен tcp://УЗЕЛ:ПОРТ, "
+                                    u"rfc2217://УЗЕЛ:ПОРТ или tls://УЗЕЛ:ПОРТ")
+                         .arg(args[i + 1]);
+            return false;
+        }
+    return true;
+}
 
 int runRead(const QStringList &args)
 {
@@ -282,7 +349,7 @@ int runWrite(const QStringList &args)
     }
     // The last write through this port stopped half-way: this one continues its job if the
     // panel still holds what that try left.
-    const std::optional<JournalEntry> cut = lastCutWrite(session.journal, session.port.portName());
+    const std::optional<JournalEntry> cut = lastCutWrite(session.journal, session.portName);
     if (cut)
         session.recorder.continueJobIfPanelAsLeft(*cut);
     const bool started = page ? session.link.writePage(*page) : session.link.writeAll();
