@@ -176,19 +176,22 @@ build_programs() {
         --target kliro-configurator kliro-tool kliro-screenshots
 }
 
-# The DLLs a Windows binary imports that are ours to ship (Qt, the MinGW runtime), found in
-# these folders; the system's own are left to Windows.
+# The DLLs a Windows binary imports that are ours to ship (Qt, the libraries built beside it,
+# the MinGW runtime), found in these folders; the system's own are left to Windows. Windows
+# matches the names whatever their case (Qt's PostgreSQL driver imports LIBPQ.dll, which is
+# libpq.dll), and so does this.
 dll_folders=("$qt_prefix/bin"
     "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")"
     /usr/x86_64-w64-mingw32/lib)
 copy_imports() {
-    local binary="$1" name folder
+    local binary="$1" name folder found
     for name in $(x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^\s*DLL Name: //p'); do
-        [ -e "$deploy/$name" ] && continue
+        [ -n "$(find "$deploy" -maxdepth 1 -iname "$name" -print -quit)" ] && continue
         for folder in "${dll_folders[@]}"; do
-            if [ -f "$folder/$name" ]; then
-                cp "$folder/$name" "$deploy/$name"
-                copy_imports "$deploy/$name"
+            found=$(find "$folder" -maxdepth 1 -type f -iname "$name" -print -quit 2>/dev/null)
+            if [ -n "$found" ]; then
+                cp "$found" "$deploy/"
+                copy_imports "$deploy/$(basename "$found")"
                 break
             fi
         done
