@@ -72,10 +72,11 @@ openbox=$!
 export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 sim=""
+ser2net=""
 pg_work=""
 cleanup() {
     wineserver -k 2>/dev/null || true
-    kill "$openbox" "$xvfb" ${sim:+"$sim"} 2>/dev/null || true
+    kill "$openbox" "$xvfb" ${sim:+"$sim"} ${ser2net:+"$ser2net"} 2>/dev/null || true
     if [ -n "$pg_work" ] && [ -d "$pg_work/data" ]; then
         as_server "$pg_bin/pg_ctl" -D "$pg_work/data" -m immediate stop >/dev/null 2>&1 || true
         rm -rf "$pg_work"
@@ -143,15 +144,17 @@ cp "$sample" "$work/files/образец.kls"
 cp "$other" "$work/files/другой.kls"
 cp "$rejected" "$work/files/испорченный.kls"
 # What differs between the two systems by nature: a file's path, the backup folder and the
-# journal's place, a backup's folder as each system writes a path, the time a report is made,
-# the ends of lines.
+# journal's place, a backup's folder as each system writes a path, the time a report is made or
+# a panel read, the time in a backup's name, the ends of lines.
 normalize() {
     perl -pi -e 's/\r$//; s/\Q$ENV{LINUX_FILES}\E\//ФАЙЛЫ\//g; s/\Q$ENV{WINDOWS_FILES}\E[\\\/]/ФАЙЛЫ\//g;
         s/\Q$ENV{WINDOWS_FILES_SLASHED}\E\//ФАЙЛЫ\//g; s/\Q$ENV{LINUX_OUT}\E\/(linux|windows)\//ВЫХОД\//g;
         s/\Q$ENV{WINDOWS_OUT}\E[\\\/](linux|windows)[\\\/]/ВЫХОД\//g;
         s/\Q$ENV{WINDOWS_OUT_SLASHED}\E\/(linux|windows)\//ВЫХОД\//g;
         s/(сохраняются в папку ).* \(хранятся/$1… (хранятся/; s/^(Журнал передач с прибором: ).*/$1…/;
-        s/^(Резервная копия:\t).*[\\\/]/$1…\//; s/\d\d\.\d\d\.\d{4} \d\d:\d\d/ДАТА/g' "$@"
+        s/^(Резервная копия:\t).*[\\\/]/$1…\//; s/\d\d\.\d\d\.\d{4} \d\d:\d\d/ДАТА/g;
+        s/\d\d:\d\d:\d\d,\s+\d\d\.\d\d\.\d{4}/ДАТА/g; s/kliro-\d{4}(-\d\d){2}_(\d\d-){3}\d{3}_/kliro-ДАТА_/g;
+        1 while s{(ВЫХОД/[^\s\\]*)\\}{$1/}' "$@"
 }
 export LINUX_FILES="$work/files" WINDOWS_FILES LINUX_OUT="$work" WINDOWS_OUT
 WINDOWS_FILES=$(winpath "$work/files")
@@ -164,6 +167,7 @@ export WINDOWS_FILES_SLASHED="${WINDOWS_FILES//\\//}" WINDOWS_OUT_SLASHED="${WIN
 report_words() {
     case "$1" in
     *.pdf) pdftotext "$1" - ;;
+    *.kls) cat "$1" ;;
     *) sed 's/<[^>]*>/ /g' "$1" | tr -s ' \t\r\n' '\n' | grep -v '^$' ;;
     esac
 }
@@ -175,8 +179,11 @@ report_glyphs() {
 }
 
 # Runs one command with both tools and compares exit status and output; an argument FILE:name
-# is a file of the test's, OUT:name a report each tool writes into its own folder (compared too),
-# SHARED each system's connection to the team's journal (see below).
+# is a file of the test's, OUT:name a report or a settings file each tool writes into its own
+# folder (compared too), SIDE:name a file or folder each tool keeps in its own folder (not
+# compared), SHARED each system's connection to the team's journal (see below).
+# $before_each, when set, runs before each tool's turn.
+before_each=""
 compare() {
     local name="$1"
     shift
@@ -191,6 +198,10 @@ compare() {
             linux_args+=("$linux_conninfo")
             windows_args+=("$windows_conninfo")
             ;;
+        SIDE:*)
+            linux_args+=("$work/linux/${arg#SIDE:}")
+            windows_args+=("$(winpath "$work/windows/${arg#SIDE:}")")
+            ;;
         OUT:*)
             out="${arg#OUT:}"
             linux_args+=("$work/linux/$out")
@@ -203,8 +214,10 @@ compare() {
         esac
     done
     local linux_status=0 windows_status=0
+    $before_each
     "$linux_tool" "${linux_args[@]}" >"$work/linux/$name.out" 2>"$work/linux/$name.err" ||
         linux_status=$?
+    $before_each
     timeout 120 wine "$deploy/kliro-tool.exe" "${windows_args[@]}" >"$work/windows/$name.out" \
         2>"$work/windows/$name.err" || windows_status=$?
     normalize "$work"/{linux,windows}/"$name".{out,err}
@@ -304,12 +317,17 @@ make_authority() {
 }
 make_authority ca "KLIRO smoke test CA"
 make_authority other-ca "KLIRO smoke test other CA"
-openssl req -newkey rsa:2048 -nodes -subj /CN=journal.kliro.test -keyout "$tls/server.key" \
-    -out "$tls/server.csr" 2>/dev/null
-printf '%s\n' subjectAltName=DNS:journal.kliro.test basicConstraints=CA:FALSE \
-    extendedKeyUsage=serverAuth >"$tls/server.ext"
-openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.crt" -CAkey "$tls/ca.key" -CAcreateserial \
-    -days 2 -extfile "$tls/server.ext" -out "$tls/server.crt" 2>/dev/null
+# A server's key and certificate $1.key, $1.crt signed by the test authority, for the name $2
+# (subjectAltName's form: DNS:name or IP:address).
+make_server_certificate() {
+    openssl req -newkey rsa:2048 -nodes -subj "/CN=${2#*:}" -keyout "$tls/$1.key" \
+        -out "$tls/$1.csr" 2>/dev/null
+    printf '%s\n' "subjectAltName=$2" basicConstraints=CA:FALSE extendedKeyUsage=serverAuth \
+        >"$tls/$1.ext"
+    openssl x509 -req -in "$tls/$1.csr" -CA "$tls/ca.crt" -CAkey "$tls/ca.key" -CAcreateserial \
+        -days 2 -extfile "$tls/$1.ext" -out "$tls/$1.crt" 2>/dev/null
+}
+make_server_certificate server DNS:journal.kliro.test
 # PostgreSQL refuses to run as root: as root, the cluster and the server are the postgres
 # user's, in a folder of their own that user can reach.
 as_server() {
@@ -493,6 +511,107 @@ else
     flunk "kliro-screenshots.exe failed:"
     tail -n 5 "$work/screenshots.log"
 fi
+
+# ---- Transfers with the emulated panel over the network: Debian's ser2net in front of its
+# pseudo-terminal on 127.0.0.1, by raw TCP, by RFC 2217 and by TLS with a certificate of the
+# test authority (a Wine COM port cannot carry the conversation, a socket can). Each command of
+# kliro-tool.exe is compared with the Linux tool's; a write finds the panel as the other tool
+# found it (the emulated panel started anew).
+echo "smoke: network transfers"
+free_port() {
+    perl -MIO::Socket::INET -e 'print IO::Socket::INET->new(Listen => 1, LocalAddr => "127.0.0.1:0")->sockport'
+}
+net_panel="$work/net-panel"
+start_panel() {
+    if [ -n "$sim" ]; then
+        kill "$sim" 2>/dev/null || true
+        wait "$sim" 2>/dev/null || true
+    fi
+    rm -f "$net_panel"
+    "$panel_sim" --link "$net_panel" >>"$work/net-panel-sim.log" 2>&1 &
+    sim=$!
+    for _ in $(seq 100); do
+        [ -e "$net_panel" ] && break
+        sleep 0.1
+    done
+}
+start_panel
+raw_port=$(free_port)
+rfc2217_port=$(free_port)
+tls_port=$(free_port)
+make_server_certificate line IP:127.0.0.1
+# ser2net opens the panel's line at each connection: a panel started anew is found at its path.
+cat >"$work/ser2net.yaml" <<YAML
+connection: &raw
+  accepter: tcp,127.0.0.1,$raw_port
+  connector: serialdev,$net_panel,57600n81,local
+  options:
+    kickolduser: true
+connection: &rfc2217
+  accepter: telnet(rfc2217),tcp,127.0.0.1,$rfc2217_port
+  connector: serialdev,$net_panel,57600n81,local
+  options:
+    kickolduser: true
+connection: &tls
+  accepter: ssl(key=$tls/line.key,cert=$tls/line.crt),tcp,127.0.0.1,$tls_port
+  connector: serialdev,$net_panel,57600n81,local
+  options:
+    kickolduser: true
+YAML
+ser2net -n -d -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >"$work/ser2net.log" 2>&1 &
+ser2net=$!
+listening() {
+    ! perl -MIO::Socket::INET -e 'exit(IO::Socket::INET->new(Listen => 1, LocalAddr => "127.0.0.1:$ARGV[0]") ? 0 : 1)' "$1"
+}
+for _ in $(seq 100); do
+    listening "$raw_port" && listening "$rfc2217_port" && listening "$tls_port" && break
+    sleep 0.1
+done
+raw="tcp://127.0.0.1:$raw_port"
+rfc2217="rfc2217://127.0.0.1:$rfc2217_port"
+tls_line="tls://127.0.0.1:$tls_port"
+cp "$tls/ca.crt" "$work/files/центр.crt"
+cp "$tls/other-ca.crt" "$work/files/чужой-центр.crt"
+# Each tool its own journal and backups, in its own folder.
+net=(--journal SIDE:сеть.sqlite)
+compare net-read-raw read --port "$raw" "${net[@]}" OUT:считано-tcp.kls
+compare net-read-rfc2217 read --port "$rfc2217" "${net[@]}" OUT:считано-rfc2217.kls
+compare net-read-tls read --port "$tls_line" --ca FILE:центр.crt "${net[@]}" OUT:считано-tls.kls
+# Refused: the certificate of the line is not the given authority's.
+compare net-read-tls-untrusted read --port "$tls_line" --ca FILE:чужой-центр.crt "${net[@]}" \
+    SIDE:не-считано-tls.kls
+compare net-fingerprint fingerprint --port "$raw"
+compare net-diff diff --port "$rfc2217" FILE:другой.kls
+before_each=start_panel
+compare net-write-rfc2217 write --force --port "$rfc2217" "${net[@]}" --backup-dir SIDE:копии \
+    FILE:другой.kls
+compare net-write-raw write --force --port "$raw" "${net[@]}" --backup-dir SIDE:копии FILE:другой.kls
+compare net-write-page write --force --page Шлейфы --port "$raw" "${net[@]}" \
+    --backup-dir SIDE:копии FILE:другой.kls
+before_each=""
+# The panel as the page write left it: the other pages differ from the file still, and so do
+# the loops' norms, which the panel measures.
+compare net-diff-after diff --port "$raw" FILE:другой.kls
+# The two journals: the same transfers, in the same order, with the same results and ports.
+journal_kinds() {
+    "$linux_tool" journal --journal "$1" | cut -f4-8 | tac
+}
+journal_kinds "$work/linux/сеть.sqlite" >"$work/linux/net-journal.kinds"
+journal_kinds "$work/windows/сеть.sqlite" >"$work/windows/net-journal.kinds"
+if [ "$(wc -l <"$work/windows/net-journal.kinds")" -ge 6 ] &&
+    cmp -s "$work/linux/net-journal.kinds" "$work/windows/net-journal.kinds"; then
+    pass "net-journal: kliro-tool.exe kept its $(wc -l <"$work/windows/net-journal.kinds") transfers as the Linux tool did"
+else
+    flunk "net-journal: the journals differ:"
+    diff "$work/linux/net-journal.kinds" "$work/windows/net-journal.kinds" | head -n 10 || true
+fi
+
+kill "$ser2net" 2>/dev/null || true
+wait "$ser2net" 2>/dev/null || true
+ser2net=""
+kill "$sim" 2>/dev/null || true
+wait "$sim" 2>/dev/null || true
+sim=""
 
 # ---- The installer
 echo "smoke: installer"
