@@ -85,11 +85,11 @@ packages=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n dpkg-dev xz-utils gcc make tcl perl
     autoconf automake libtool nsis)
 # The test also builds the Linux tool to compare with (its journals need Qt's SQLite and
-# PostgreSQL drivers), reads PDFs with poppler, and runs a PostgreSQL server with a test
-# authority made by openssl.
+# PostgreSQL drivers, its network lines libtelnet), reads PDFs with poppler, runs a PostgreSQL
+# server and puts the emulated panel behind ser2net, with a test authority made by openssl.
 [ "$test" = yes ] && packages+=(wine64 wine xvfb xauth openbox x11-apps x11-utils xdotool imagemagick netpbm locales
     bsdutils poppler-utils g++ qt6-serialport-dev qt6-5compat-dev libqt6sql6-sqlite
-    libqt6sql6-psql postgresql openssl)
+    libqt6sql6-psql pkg-config libtelnet-dev postgresql ser2net openssl)
 "$root/scripts/install-packages.sh" "${packages[@]}"
 
 
