@@ -181,6 +181,7 @@ private slots:
     void unsentCountAndSendWithoutServer();
     void sharedViewWithoutServer();
     void sharedViewOnServer();
+    void sharedViewReadsPagesOnDemand();
     void byKeyboard();
     void outsideTextIsShownAsText();
     void helpDescribesTheWindow();
@@ -779,6 +780,73 @@ void TestJournalWindow::sharedViewOnServer()
     QTRY_COMPARE_WITH_TIMEOUT(window->tvEntries->topLevelItemCount(), 4, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(sharing->lblUnsent->text(),
                               u"Все записи отправлены в общий журнал."_s, 15000);
+}
+
+// The shared view of a large journal reads a page at a time: the newest first, the next when the
+// list is scrolled to its end or the keyboard reaches its last row, each entry once and in
+// order, the row the technician is on kept; the count says while earlier entries remain.
+void TestJournalWindow::sharedViewReadsPagesOnDemand()
+{
+    if (!server.isRunning())
+        QSKIP(qPrintable(u"no PostgreSQL server to test against: "_s + serverProblem));
+    const QString conninfo = freshDatabase(u"kliro_pages"_s);
+    QVERIFY(!conninfo.isEmpty());
+    // The program makes the tables for the server's superuser; the entries go in straight, a
+    // second apart, entry i of site "Объект №i".
+    QCOMPARE(SharedJournal::check(conninfo), QString());
+    const int count = SharedPageSize * 2 + 5;
+    QFile script(dir.filePath(u"entries.sql"_s));
+    QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write(u"INSERT INTO transfers (id, started_utc, started_local, technician, computer, "
+                 "port, site, operation, before_fingerprint, description, backup_path, "
+                 "passwords_blanked) SELECT gen_random_uuid()::text, to_char(timestamp "
+                 "'2026-01-01' + i * interval '1 second', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
+                 "to_char(timestamp '2026-01-01' + i * interval '1 second', "
+                 "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"+00:00\"'), 'Петров', 'ноутбук-3', 'COM3', "
+                 "'Объект №' || i, 'read', '', '', '', 1 FROM generate_series(0, %1 - 1) AS i;\n"_s
+                     .arg(count)
+                     .toUtf8());
+    script.close();
+    QString output;
+    QVERIFY2(server.runScript(u"kliro_pages"_s, script.fileName(), &output), qPrintable(output));
+
+    JournalWindowTest t;
+    QVERIFY(SetSharedJournalSetting(conninfo, nullptr));
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    QTreeWidget *list = window->tvEntries;
+    QTest::mouseClick(window->rbtShared, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItemCount(), SharedPageSize, 15000);
+    QVERIFY2(window->lblCount->text().contains(u"когда список прокручен до конца"_s),
+             qPrintable(window->lblCount->text()));
+    QCOMPARE(list->currentItem(), list->topLevelItem(0));
+
+    // Scrolled to its end: the next page below, the current row where it was.
+    list->scrollToBottom();
+    QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItemCount(), SharedPageSize * 2, 15000);
+    QCOMPARE(list->currentItem(), list->topLevelItem(0));
+    // The keyboard at the last row: the last page.
+    list->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(list, Qt::Key_End);
+    QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItemCount(), count, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->lblCount->text(),
+                              u"Показано: %1, новые сверху."_s.arg(JournalEntriesCount(count)),
+                              15000);
+    QStringList expected;
+    for (int i = count - 1; i >= 0; --i)
+        expected << u"Объект №%1"_s.arg(i);
+    QCOMPARE(column(list, SiteColumn), expected);
+    // The end reached, nothing more is asked for.
+    list->scrollToTop();
+    list->scrollToBottom();
+    QCOMPARE(list->topLevelItemCount(), count);
+
+    // A filter reads its first page afresh.
+    window->filters->edtSite->setText(u"объект №40"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(column(list, SiteColumn),
+                              (QStringList{u"Объект №404"_s, u"Объект №403"_s, u"Объект №402"_s,
+                                           u"Объект №401"_s, u"Объект №400"_s, u"Объект №40"_s}),
+                              15000);
 }
 
 // Ctrl+J opens it with the keyboard in the list; Tab reaches the filters and the buttons; Esc

@@ -295,16 +295,18 @@ void TestSharedJournal::connectionText_data()
     QTest::addColumn<QString>("options"); // empty: refused
     QTest::addColumn<QString>("says");
 
-    QTest::newRow("service") << u"service=kliro"_qs << u"service='kliro' connect_timeout=3"_qs
+    QTest::newRow("service") << u"service=kliro"_qs
+                             << u"service='kliro' sslmode=verify-full connect_timeout=3"_qs
                              << QString();
     QTest::newRow("server, spaces round =, quotes")
         << u"  host = db.local port=5432 dbname='журнал бригады' user=ivanov "_qs
         << u"host='db.local' port='5432' dbname='журнал бригады' user='ivanov' "
-           "connect_timeout=3"_qs
+           "sslmode=verify-full connect_timeout=3"_qs
         << QString();
     QTest::newRow("own time-out, escaped quote")
         << u"service=kliro connect_timeout=10 application_name='it\\'s'"_qs
-        << u"service='kliro' connect_timeout='10' application_name='it\\'s'"_qs << QString();
+        << u"service='kliro' connect_timeout='10' application_name='it\\'s' sslmode=verify-full"_qs
+        << QString();
     QTest::newRow("password") << u"host=db user=ivanov password=secret"_qs << QString()
                               << u"не хранит пароль"_qs;
     QTest::newRow("password with spaces round =")

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <algorithm>
 
 namespace kliro::journal {
@@ -73,6 +74,24 @@ constexpr auto EntryColumns =
     " t.job_before_image, t.warnings, e.written_image"
     " FROM transfers t LEFT JOIN transfer_ends e ON e.transfer_id = t.id";
 constexpr auto NewestFirst = " ORDER BY t.started_utc DESC, t.seq DESC";
+
+// The conditions of `filter`'s period and operation, each with its value.
+void addPeriodAndOperation(const JournalFilter &filter, QStringList &conditions,
+                           QVariantList &values)
+{
+    if (filter.since.isValid()) {
+        conditions << QStringLiteral("t.started_utc >= ?");
+        values << UtcText(filter.since);
+    }
+    if (filter.until.isValid()) {
+        conditions << QStringLiteral("t.started_utc < ?");
+        values << UtcText(filter.until);
+    }
+    if (filter.operation) {
+        conditions << QStringLiteral("t.operation = ?");
+        values << OperationCode(*filter.operation);
+    }
+}
 
 JournalEntry entryOf(const QSqlQuery &query)
 {
@@ -276,18 +295,7 @@ std::optional<QList<JournalEntry>> FilteredEntries(const QSqlDatabase &db,
 {
     QStringList conditions;
     QVariantList values;
-    if (filter.since.isValid()) {
-        conditions << QStringLiteral("t.started_utc >= ?");
-        values << UtcText(filter.since);
-    }
-    if (filter.until.isValid()) {
-        conditions << QStringLiteral("t.started_utc < ?");
-        values << UtcText(filter.until);
-    }
-    if (filter.operation) {
-        conditions << QStringLiteral("t.operation = ?");
-        values << OperationCode(*filter.operation);
-    }
+    addPeriodAndOperation(filter, conditions, values);
     QString statement = QString::fromLatin1(EntryColumns);
     if (!conditions.isEmpty())
         statement += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
@@ -311,6 +319,106 @@ std::optional<QList<JournalEntry>> FilteredEntries(const QSqlDatabase &db,
             list.append(std::move(entry));
     }
     return list;
+}
+
+namespace {
+
+// `site` as a pattern of PostgreSQL's regular expressions that finds it in any case: each
+// letter as the class of its cases, every other character taken as it is. The server's own
+// lower() and ILIKE fold only what its locale knows (none of Cyrillic under "C").
+QString anyCasePattern(const QString &site)
+{
+    QString pattern;
+    for (const char32_t character : site.toUcs4()) {
+        QList<char32_t> cases{character};
+        for (const char32_t other :
+             {QChar::toLower(character), QChar::toUpper(character), QChar::toTitleCase(character)})
+            if (!cases.contains(other))
+                cases.append(other);
+        const auto text = [](char32_t c) { return QString::fromUcs4(&c, 1); };
+        if (cases.size() > 1) {
+            pattern += u'[';
+            for (const char32_t c : cases)
+                pattern += text(c);
+            pattern += u']';
+        } else if (QChar::isLetterOrNumber(character)) {
+            pattern += text(character);
+        } else {
+            // A backslash before any other character is that character itself.
+            pattern += u'\\' + text(character);
+        }
+    }
+    return pattern;
+}
+
+// A list's place as text, "started_utc seq", and back.
+QString placeText(const QString &startedUtc, qint64 seq)
+{
+    return startedUtc + u' ' + QString::number(seq);
+}
+
+std::optional<std::pair<QString, qint64>> placeOf(const QString &text)
+{
+    const qsizetype space = text.lastIndexOf(u' ');
+    bool number = false;
+    const qint64 seq = text.mid(space + 1).toLongLong(&number);
+    if (space <= 0 || !number)
+        return std::nullopt;
+    return std::pair(text.left(space), seq);
+}
+
+} // namespace
+
+std::optional<EntryPage> ServerEntriesPage(const QSqlDatabase &db, const JournalFilter &filter,
+                                           const QString &after, int size, QSqlError *error)
+{
+    QStringList conditions;
+    QVariantList values;
+    addPeriodAndOperation(filter, conditions, values);
+    if (const QString site = filter.site.trimmed(); !site.isEmpty()) {
+        conditions << QStringLiteral("t.site ~ ?");
+        values << anyCasePattern(site);
+    }
+    if (const auto place = placeOf(after)) {
+        // The first condition lets the server walk its index of starts.
+        conditions << QStringLiteral("t.started_utc <= ?")
+                   << QStringLiteral("(t.started_utc, t.seq) < (?, ?)");
+        values << place->first << place->first << place->second;
+    }
+    // A list shows no image: they stay on the server until an entry is read whole.
+    QString columns = QString::fromLatin1(EntryColumns);
+    for (const char *image :
+         {"t.before_image", "e.after_image", "t.job_before_image", "e.written_image"})
+        columns.replace(QLatin1StringView(image), QStringLiteral("NULL"));
+    columns.replace(QStringLiteral(" FROM "), QStringLiteral(", t.seq FROM "));
+    QString statement = columns;
+    if (!conditions.isEmpty())
+        statement += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    // One more than the page: whether another follows.
+    statement += QString::fromLatin1(NewestFirst) + QStringLiteral(" LIMIT %1").arg(size + 1);
+
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(statement);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        *error = query.lastError();
+        return std::nullopt;
+    }
+    const int seqColumn = query.record().count() - 1;
+    EntryPage page;
+    QString last;
+    while (query.next()) {
+        if (page.entries.size() == size) {
+            page.next = last;
+            break;
+        }
+        page.entries.append(entryOf(query));
+        // The start as the server holds it, to the millisecond.
+        last = placeText(query.value(1).toString(), query.value(seqColumn).toLongLong());
+    }
+    return page;
 }
 
 std::optional<JournalEntry> EntryByPrefix(const QSqlDatabase &db, const QString &idOrPrefix,

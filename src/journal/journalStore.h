@@ -78,6 +78,20 @@ void InsertEnd(WriteTransaction &transaction, const JournalEntry &entry, Duplica
 std::optional<QList<JournalEntry>> FilteredEntries(const QSqlDatabase &db,
                                                    const JournalFilter &filter, QSqlError *error);
 
+// A page of the server's list, newest first: at most `size` entries `filter` lets through
+// (the site matched on the server, in any case in every alphabet), without their images and
+// differences, from the newest or after the entry `after` names; `next` names the last one
+// when more follow, and is empty at the list's end. None, with `error`, when the server cannot
+// be read. A place is the entry's start and its row's number, so that entries added meanwhile
+// neither repeat nor push others off a page.
+struct EntryPage
+{
+    QList<JournalEntry> entries;
+    QString next;
+};
+std::optional<EntryPage> ServerEntriesPage(const QSqlDatabase &db, const JournalFilter &filter,
+                                           const QString &after, int size, QSqlError *error);
+
 // One entry with its differences, by its id or the start of its id when only one entry's id
 // starts so. On failure: `readError` when the database could not be read, otherwise `error`
 // says in Russian what did not match (`journalName`: "журнале", "общем журнале").

@@ -4,11 +4,13 @@
 #include "journalStore.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -121,6 +123,82 @@ std::optional<QList<std::pair<QString, QString>>> parsePairs(const QString &text
     }
 }
 
+using Pairs = QList<std::pair<QString, QString>>;
+
+constexpr auto VerifiedMode = u"verify-full";
+constexpr std::array<const char16_t *, 6> SslModes = {
+    u"disable", u"allow", u"prefer", u"require", u"verify-ca", u"verify-full",
+};
+
+// The values of `key` in `pairs`, each of a list apart by commas (libpq's several hosts).
+QStringList valuesOf(const Pairs &pairs, QStringView key)
+{
+    QStringList values;
+    for (const auto &[name, value] : pairs)
+        if (name == key)
+            for (const QString &part : value.split(u','))
+                values << part.trimmed();
+    return values;
+}
+
+// A folder of a Unix-domain socket as libpq tells one from a host name.
+bool isSocketFolder(const QString &host)
+{
+    return host.startsWith(u'/') || host.startsWith(u'@') ||
+           (host.size() > 2 && host[1] == u':' && (host[2] == u'\\' || host[2] == u'/'));
+}
+
+bool isLoopback(const QString &host)
+{
+    const QString name = host.toLower();
+    return name == u"localhost" || name == u"::1" || name.startsWith(u"127.");
+}
+
+// Whether the connection names its server and every host it names is a socket on this
+// computer: nothing travels on a network then, and TLS adds nothing.
+bool onlySockets(const Pairs &pairs)
+{
+    const QStringList hosts = valuesOf(pairs, u"host");
+    if (hosts.isEmpty() || !valuesOf(pairs, u"hostaddr").isEmpty() ||
+        !valuesOf(pairs, u"service").isEmpty())
+        return false;
+    return std::all_of(hosts.cbegin(), hosts.cend(), isSocketFolder);
+}
+
+// A weaker sslmode than a verified certificate of the server's name is taken only for a server
+// on this computer (a socket, or the loopback address an SSH tunnel ends at): the message when
+// it is asked for another, and for a mode libpq does not know.
+QString weakerModeRefused(const Pairs &pairs)
+{
+    const QStringList modes = valuesOf(pairs, u"sslmode");
+    if (modes.isEmpty())
+        return {};
+    for (const QString &mode : modes)
+        if (std::none_of(SslModes.cbegin(), SslModes.cend(),
+                         [&](const char16_t *known) { return mode == QStringView(known); }))
+            return QStringLiteral(u"sslmode=%1 — неизвестный режим; укажите sslmode=verify-full")
+                .arg(mode);
+    if (std::all_of(modes.cbegin(), modes.cend(),
+                    [](const QString &mode) { return mode == QStringView(VerifiedMode); }))
+        return {};
+    const QStringList hosts = valuesOf(pairs, u"host");
+    const QStringList addresses = valuesOf(pairs, u"hostaddr");
+    const bool local =
+        valuesOf(pairs, u"service").isEmpty() && (!hosts.isEmpty() || !addresses.isEmpty()) &&
+        std::all_of(addresses.cbegin(), addresses.cend(), isLoopback) &&
+        (!addresses.isEmpty() || std::all_of(hosts.cbegin(), hosts.cend(), [](const QString &host) {
+            return isSocketFolder(host) || isLoopback(host);
+        }));
+    if (local)
+        return {};
+    return QStringLiteral(u"sslmode=%1 не проверяет, что на другом конце сервер общего журнала, "
+                          u"а записи идут по сети; для сервера не на этом компьютере допустим "
+                          u"только sslmode=verify-full (сертификат сервера, заверенный центром "
+                          u"сертификации из sslrootcert, на его имя) — уберите sslmode или "
+                          u"укажите verify-full")
+        .arg(modes.first());
+}
+
 QString quoted(QString value)
 {
     value.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
@@ -138,6 +216,10 @@ enum class Cause
     Authentication,
     Rights,
     NoTables,
+    NoRootCertificate,
+    Untrusted,
+    WrongName,
+    NoTls,
     Other,
 };
 
@@ -163,6 +245,20 @@ Cause causeOf(const QSqlError &error)
     if (code.startsWith(u"08") || code == u"57P01" || code == u"57P02" || code == u"57P03")
         return Cause::NoServer;
     const QString text = error.databaseText() + u' ' + error.driverText();
+    // The checks of the server's certificate come first: libpq tells them inside its text of a
+    // connection that failed.
+    if (containsAny(text, {u"root certificate file", u"файл корневых сертификатов",
+                           u"файла корневых сертификатов"}))
+        return Cause::NoRootCertificate;
+    if (containsAny(text, {u"does not match host name", u"не соответствует имени сервера",
+                           u"certificate's address entry", u"в SSL-сертификате отсутствует"}))
+        return Cause::WrongName;
+    if (containsAny(text, {u"certificate verify failed", u"self-signed certificate",
+                           u"self signed certificate", u"unable to get local issuer",
+                           u"certificate has expired", u"certificate is not yet valid"}))
+        return Cause::Untrusted;
+    if (containsAny(text, {u"server does not support SSL", u"сервер не поддерживает SSL"}))
+        return Cause::NoTls;
     if (containsAny(text, {u"definition of service", u"service file", u"определение службы",
                            u"файл определений служб"}))
         return Cause::NoService;
@@ -201,6 +297,30 @@ Cause causeOf(const QSqlError &error)
     return Cause::Other;
 }
 
+// The file libpq looked for, as its text names it: " (файл «…»)", or nothing.
+QString quotedPath(const QSqlError &error)
+{
+    static const QRegularExpression path(
+        QStringLiteral(u"(?:root certificate file|файл корневых сертификатов) \"([^\"]+)\""));
+    const QRegularExpressionMatch match =
+        path.match(error.databaseText() + u' ' + error.driverText());
+    return match.hasMatch() ? QStringLiteral(u" (файл «%1»)").arg(match.captured(1)) : QString();
+}
+
+// The names of the certificate and of the host, as libpq's text gives them: " («a», а
+// подключение к «b»)", or nothing.
+QString certificateNames(const QSqlError &error)
+{
+    static const QRegularExpression names(
+        QStringLiteral(u"(?:server certificate for|серверный сертификат для) \"([^\"]+)\".*"
+                       u"(?:host name|имени сервера) \"([^\"]+)\""));
+    const QRegularExpressionMatch match =
+        names.match(error.databaseText() + u' ' + error.driverText());
+    return match.hasMatch() ? QStringLiteral(u" («%1», а подключение к «%2»)")
+                                  .arg(match.captured(1), match.captured(2))
+                            : QString();
+}
+
 QString reasonOf(const QSqlError &error)
 {
     switch (causeOf(error)) {
@@ -224,6 +344,23 @@ QString reasonOf(const QSqlError &error)
         return QStringLiteral(u"в базе нет таблиц журнала — администратор сервера создаёт их "
                               u"скриптом %1")
             .arg(QString::fromUtf16(ScriptName));
+    case Cause::NoRootCertificate:
+        return QStringLiteral(u"нет файла сертификата центра сертификации, которым проверяется "
+                              u"сертификат сервера%1 — получите этот файл у администратора "
+                              u"сервера и укажите его (sslrootcert=путь) или положите в %2")
+            .arg(quotedPath(error), DefaultRootCertificate());
+    case Cause::Untrusted:
+        return QStringLiteral(u"сертификат сервера не заверен центром сертификации из "
+                              u"sslrootcert — это не тот сервер или не тот файл центра; "
+                              u"проверьте адрес сервера и получите файл центра у администратора "
+                              u"сервера");
+    case Cause::WrongName:
+        return QStringLiteral(u"сертификат сервера выдан на другое имя%1 — укажите в host имя "
+                              u"сервера так, как оно записано в его сертификате")
+            .arg(certificateNames(error));
+    case Cause::NoTls:
+        return QStringLiteral(u"сервер не принимает защищённые подключения (SSL) — администратор "
+                              u"сервера включает ssl = on и даёт серверу сертификат");
     case Cause::Other:
         break;
     }
@@ -297,8 +434,12 @@ std::optional<QString> SharedConnectionOptions(const QString &conninfo, QString 
     if (!pairs)
         return refused(problem + QStringLiteral(u"; пишите параметры как ключ=значение через "
                                                 u"пробел, например service=kliro"));
+    const QString refusedMode = weakerModeRefused(*pairs);
+    if (!refusedMode.isEmpty())
+        return refused(refusedMode);
     QStringList options;
     bool timeout = false;
+    bool mode = false;
     for (const auto &[key, value] : *pairs) {
         if (key == u"password" || key == u"sslpassword")
             return refused(
@@ -318,13 +459,27 @@ std::optional<QString> SharedConnectionOptions(const QString &conninfo, QString 
                                u"может передать")
                     .arg(key));
         timeout = timeout || key == u"connect_timeout";
+        mode = mode || key == u"sslmode";
         options << key + u'=' + quoted(value);
     }
     if (options.isEmpty())
         return refused(QStringLiteral(u"в нём нет ни одного параметра"));
+    // libpq's own default tries TLS and falls back to clear text, and takes any certificate:
+    // the server is asked for a certificate of its name from a trusted authority instead.
+    if (!mode && !onlySockets(*pairs))
+        options << QStringLiteral("sslmode=") + QString::fromUtf16(VerifiedMode);
     if (!timeout)
         options << QStringLiteral("connect_timeout=") + QString::fromLatin1(DefaultConnectTimeout);
     return options.join(u' ');
+}
+
+QString DefaultRootCertificate()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral(u"%APPDATA%\\postgresql\\root.crt");
+#else
+    return QStringLiteral(u"~/.postgresql/root.crt");
+#endif
 }
 
 SharedJournal::SharedJournal(QObject *parent)
@@ -529,6 +684,24 @@ QList<JournalEntry> SharedJournal::entries(const JournalFilter &filter, QString 
         return {};
     }
     return *list;
+}
+
+std::optional<SharedPage> SharedJournal::page(const JournalFilter &filter, const QString &after,
+                                              int size, QString *error) const
+{
+    if (!isOpen()) {
+        setError(error, QStringLiteral(u"Общий журнал не подключён."));
+        return std::nullopt;
+    }
+    QSqlError readError;
+    auto found = journal::ServerEntriesPage(QSqlDatabase::database(connectionName, false), filter,
+                                            after, std::max(size, 1), &readError);
+    if (!found) {
+        setError(error, QStringLiteral(u"Не удалось прочитать общий журнал «%1»: %2.")
+                            .arg(conninfo, reasonOf(readError)));
+        return std::nullopt;
+    }
+    return SharedPage{std::move(found->entries), std::move(found->next)};
 }
 
 std::optional<JournalEntry> SharedJournal::entry(const QString &idOrPrefix, QString *error) const

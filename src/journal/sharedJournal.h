@@ -17,12 +17,19 @@ class QThread;
 
 namespace kliro {
 
-// The connection as the program passes it to libpq: the pairs of `conninfo` quoted afresh, and
-// connect_timeout=3 unless it names one, so that a server away is told within seconds. None,
-// with a Russian message, for a text libpq would not take, one with a key the program does not
-// pass on, and one that carries a password: the program keeps none, libpq finds it in
-// ~/.pgpass, the file PGPASSFILE names, or the service's file.
+// The connection as the program passes it to libpq: the pairs of `conninfo` quoted afresh,
+// connect_timeout=3 unless it names one, so that a server away is told within seconds, and
+// sslmode=verify-full unless it names a mode or only sockets of this computer: the server shows
+// a certificate of its name from the authority in sslrootcert (~/.postgresql/root.crt where it
+// names none). None, with a Russian message, for a text libpq would not take, one with a key
+// the program does not pass on, a weaker sslmode for a server not on this computer (a socket
+// or the loopback address), and one that carries a password: the program keeps none, libpq
+// finds it in ~/.pgpass, the file PGPASSFILE names, or the service's file.
 std::optional<QString> SharedConnectionOptions(const QString &conninfo, QString *error);
+
+// Where libpq looks for the authority's certificate when a connection names none, as the
+// technician writes it: "~/.postgresql/root.crt", "%APPDATA%\postgresql\root.crt" on Windows.
+QString DefaultRootCertificate();
 
 // What one push did: the entries whose parts reached the server and those left to send; the
 // reason in Russian when it stopped early (the server away, a journal that cannot be read).
@@ -34,6 +41,18 @@ struct PushResult
 
     bool ok() const { return error.isEmpty(); }
 };
+
+// One page of the team's list, newest first: its entries without their images and
+// differences, and where the next page begins (empty after the last).
+struct SharedPage
+{
+    QList<JournalEntry> entries;
+    QString next;
+};
+
+// How many entries a page of the team's list holds: a window's screenful several times over,
+// and little memory however large the journal.
+inline constexpr int SharedPageSize = 200;
 
 class SharedJournal : public QObject
 {
@@ -65,6 +84,11 @@ public:
     // each with its technician and computer), without their differences; none with a Russian
     // message in `error` when they cannot be read.
     QList<JournalEntry> entries(const JournalFilter &filter = {}, QString *error = nullptr) const;
+    // A page of the entries `filter` lets through, from the newest or from where the page
+    // before ended (`after`, its `next`); the site is matched on the server. None with a
+    // Russian message in `error` when they cannot be read.
+    std::optional<SharedPage> page(const JournalFilter &filter, const QString &after,
+                                   int size = SharedPageSize, QString *error = nullptr) const;
     // One entry with its differences, by its id or a beginning only one id has.
     std::optional<JournalEntry> entry(const QString &idOrPrefix, QString *error) const;
 

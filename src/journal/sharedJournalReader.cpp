@@ -19,9 +19,10 @@ SharedJournalReader::~SharedJournalReader()
     }
 }
 
-void SharedJournalReader::list(const QString &conninfo, const JournalFilter &filter)
+void SharedJournalReader::list(const QString &conninfo, const JournalFilter &filter,
+                               const QString &after)
 {
-    start(Job{true, conninfo, filter, QString()});
+    start(Job{true, conninfo, filter, after});
 }
 
 void SharedJournalReader::read(const QString &conninfo, const QString &id)
@@ -47,7 +48,7 @@ void SharedJournalReader::startNext()
     const Job job = *std::exchange(waitingOf(waitingList.has_value()), std::nullopt);
     struct Outcome
     {
-        QList<JournalEntry> entries;
+        SharedPage page;
         std::optional<JournalEntry> entry;
         QString error;
     };
@@ -58,10 +59,12 @@ void SharedJournalReader::startNext()
         SharedJournal shared;
         if (!shared.open(job.conninfo, &outcome->error))
             return;
-        if (job.list)
-            outcome->entries = shared.entries(job.filter, &outcome->error);
-        else
+        if (job.list) {
+            if (auto page = shared.page(job.filter, job.id, SharedPageSize, &outcome->error))
+                outcome->page = std::move(*page);
+        } else {
             outcome->entry = shared.entry(job.id, &outcome->error);
+        }
     });
     connect(worker, &QThread::finished, this, [this, job, outcome]() {
         worker->deleteLater();
@@ -69,7 +72,7 @@ void SharedJournalReader::startNext()
         // A newer read of the same kind makes this answer stale: only the newest is told.
         if (!waitingOf(job.list)) {
             if (job.list)
-                emit listed(outcome->entries, outcome->error);
+                emit listed(job.id, outcome->page.entries, outcome->page.next, outcome->error);
             else
                 emit entryRead(job.id, outcome->entry, outcome->error);
         }

@@ -1,4 +1,4 @@
-// The team's shared journal read for a window: the list of entries and one entry whole, each
+// The team's shared journal read for a window: a page of the list and one entry whole, each
 // read on a thread of its own (a connection opened, read, closed there), so that a server away
 // holds nothing up for longer than it takes to ask. Only the latest of the reads asked for while
 // one runs is made, for the list and for an entry each: a window that asked again wants only the
@@ -25,17 +25,19 @@ public:
     // read not begun is dropped.
     ~SharedJournalReader() override;
 
-    // The entries of the shared journal at `conninfo` that `filter` lets through; `listed`
-    // follows.
-    void list(const QString &conninfo, const JournalFilter &filter);
+    // A page of the entries of the shared journal at `conninfo` that `filter` lets through:
+    // the newest, or the one after `after` (the `next` of the page before); `listed` follows.
+    void list(const QString &conninfo, const JournalFilter &filter, const QString &after = {});
     // Entry `id` with its differences; `entryRead` follows.
     void read(const QString &conninfo, const QString &id);
     bool isBusy() const;
 
 signals:
-    // The entries newest first; none, with the Russian reason in `error`, when the server
-    // could not be reached or read.
-    void listed(const QList<kliro::JournalEntry> &entries, const QString &error);
+    // The page after `after` (empty: the first), newest first, and where the next begins
+    // (empty: none follows); none, with the Russian reason in `error`, when the server could
+    // not be reached or read.
+    void listed(const QString &after, const QList<kliro::JournalEntry> &entries,
+                const QString &next, const QString &error);
     void entryRead(const QString &id, const std::optional<kliro::JournalEntry> &entry,
                    const QString &error);
 
@@ -45,7 +47,7 @@ private:
         bool list = true;
         QString conninfo;
         JournalFilter filter;
-        QString id;
+        QString id; // of the entry read, or where the page begins
     };
     std::optional<Job> &waitingOf(bool list) { return list ? waitingList : waitingEntry; }
     void start(const Job &job);

@@ -230,12 +230,19 @@ int runShared(const Arguments &parsed)
         printEntry(*entry);
         return ExitOk;
     }
-    const QList<JournalEntry> entries = shared.entries(parsed.filter, &error);
-    if (!error.isEmpty()) {
-        printErr(error);
-        return ExitFailed;
-    }
-    printList(entries);
+    // A page at a time, each printed as it comes: the memory stays that of a page however
+    // large the team's journal.
+    QString after;
+    do {
+        const std::optional<SharedPage> page =
+            shared.page(parsed.filter, after, SharedPageSize, &error);
+        if (!page) {
+            printErr(error);
+            return ExitFailed;
+        }
+        printList(page->entries);
+        after = page->next;
+    } while (!after.isEmpty());
     return ExitOk;
 }
 

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -125,7 +126,11 @@ TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mai
     connect(entryView, &JournalEntryView::loadRequested, this, &TfrmJournal::loadRequested);
     connect(entryView, &JournalEntryView::compareRequested, this, &TfrmJournal::compareRequested);
     connect(entryView, &JournalEntryView::done, this, &TfrmJournal::tell);
-    connect(reader, &SharedJournalReader::listed, this, &TfrmJournal::showList);
+    connect(reader, &SharedJournalReader::listed, this, &TfrmJournal::sharedListed);
+    connect(tvEntries->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == tvEntries->verticalScrollBar()->maximum())
+            fetchMore();
+    });
     connect(
         reader, &SharedJournalReader::entryRead, this,
         [this](const QString &id, const std::optional<JournalEntry> &entry, const QString &error) {
@@ -258,7 +263,10 @@ void TfrmJournal::refresh()
             return;
         }
         lblCount->setText(QStringLiteral(u"Чтение общего журнала…"));
-        reader->list(conninfo, filters->filter());
+        sharedFilter = filters->filter();
+        nextPage.clear();
+        pageAsked.clear();
+        reader->list(conninfo, sharedFilter);
         return;
     }
     if (!session.journal().isOpen()) {
@@ -274,35 +282,92 @@ void TfrmJournal::refresh()
 void TfrmJournal::showList(const QList<JournalEntry> &entries, const QString &error)
 {
     const QString keep = currentId();
-    QTreeWidgetItem *current = nullptr;
     {
         // One change of the current row, after the list is whole.
         const QSignalBlocker quiet(tvEntries);
         tvEntries->clear();
-        for (const JournalEntry &entry : entries) {
-            auto *row = new QTreeWidgetItem(tvEntries);
-            for (int column = 0; column < int(ListColumns().size()); ++column)
-                row->setText(column, ListColumns()[column].text(entry));
-            row->setData(0, IdRole, entry.id);
-            if (entry.id == keep)
-                current = row;
-        }
-        for (int column = 0; column < tvEntries->columnCount(); ++column)
-            tvEntries->resizeColumnToContents(column);
-        if (!current)
-            current = tvEntries->topLevelItem(0);
-        tvEntries->setCurrentItem(current);
+        addRows(entries);
+        QTreeWidgetItem *current = nullptr;
+        for (int i = 0; i < tvEntries->topLevelItemCount() && !current; ++i)
+            if (tvEntries->topLevelItem(i)->data(0, IdRole).toString() == keep)
+                current = tvEntries->topLevelItem(i);
+        tvEntries->setCurrentItem(current ? current : tvEntries->topLevelItem(0));
     }
+    tellCount(error);
+    currentChanged();
+}
+
+void TfrmJournal::addRows(const QList<JournalEntry> &entries)
+{
+    for (const JournalEntry &entry : entries) {
+        auto *row = new QTreeWidgetItem(tvEntries);
+        for (int column = 0; column < int(ListColumns().size()); ++column)
+            row->setText(column, ListColumns()[column].text(entry));
+        row->setData(0, IdRole, entry.id);
+    }
+    for (int column = 0; column < tvEntries->columnCount(); ++column)
+        tvEntries->resizeColumnToContents(column);
+}
+
+void TfrmJournal::tellCount(const QString &error)
+{
+    const int shown = tvEntries->topLevelItemCount();
     if (!error.isEmpty())
         lblCount->setText(sharedView() ? QStringLiteral(u"Общий журнал не прочитан. %1").arg(error)
                                        : error);
-    else if (entries.isEmpty())
+    else if (shown == 0)
         lblCount->setText(QStringLiteral(u"Записей нет: ни одна передача не подходит под "
                                          u"условия отбора."));
+    else if (sharedView() && !nextPage.isEmpty())
+        lblCount->setText(QStringLiteral(u"Показано: %1, новые сверху. Более ранние записи "
+                                         u"читаются с сервера, когда список прокручен до конца.")
+                              .arg(JournalEntriesCount(shown)));
     else
-        lblCount->setText(QStringLiteral(u"Показано: %1, новые сверху.")
-                              .arg(JournalEntriesCount(entries.size())));
-    currentChanged();
+        lblCount->setText(
+            QStringLiteral(u"Показано: %1, новые сверху.").arg(JournalEntriesCount(shown)));
+}
+
+void TfrmJournal::sharedListed(const QString &after, const QList<JournalEntry> &entries,
+                               const QString &next, const QString &error)
+{
+    if (!sharedView())
+        return;
+    if (after.isEmpty()) {
+        nextPage = next;
+        pageAsked.clear();
+        showList(entries, error);
+        return;
+    }
+    // A page of a list since read afresh is not this list's.
+    if (after != pageAsked)
+        return;
+    pageAsked.clear();
+    if (!error.isEmpty()) {
+        // The next page stays to be asked again (F5 reads the list afresh).
+        lblCount->setText(
+            QStringLiteral(u"Более ранние записи общего журнала не прочитаны. %1").arg(error));
+        return;
+    }
+    nextPage = next;
+    {
+        // The current row stays where the technician is.
+        const QSignalBlocker quiet(tvEntries);
+        addRows(entries);
+    }
+    tellCount({});
+}
+
+void TfrmJournal::fetchMore()
+{
+    if (!sharedView() || nextPage.isEmpty() || !pageAsked.isEmpty())
+        return;
+    const QString conninfo = SharedJournalSetting();
+    if (conninfo.isEmpty())
+        return;
+    pageAsked = nextPage;
+    lblCount->setText(QStringLiteral(u"Показано: %1, новые сверху. Чтение более ранних записей…")
+                          .arg(JournalEntriesCount(tvEntries->topLevelItemCount())));
+    reader->list(conninfo, sharedFilter, pageAsked);
 }
 
 void TfrmJournal::currentChanged()
@@ -313,6 +378,9 @@ void TfrmJournal::currentChanged()
         return;
     }
     if (sharedView()) {
+        // The keyboard at the list's last row reads on, as scrolling to it does.
+        if (tvEntries->currentItem() == tvEntries->topLevelItem(tvEntries->topLevelItemCount() - 1))
+            fetchMore();
         entryView->showEntry(std::nullopt, false,
                              QStringLiteral(u"Чтение записи из общего журнала…"));
         reader->read(SharedJournalSetting(), id);

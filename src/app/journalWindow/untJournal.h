@@ -1,6 +1,7 @@
 // "Журнал…": the journal of transfers in a window beside the main window: this computer's, or
 // the team's shared one (every technician's entries, read from the server on a thread of its
-// own). Its entries newest first, filtered by site, period and operation; the selected entry
+// own, a page at a time as the list is scrolled down). Its entries newest first, filtered by
+// site, period and operation; the selected entry
 // whole below (JournalEntryView); the shared journal's count of entries not sent, "Отправить"
 // and its setting (JournalSharing). While open it follows the journal it shows: a transfer's
 // start and end and a reason added show at once, the selection kept. Esc closes it.
@@ -75,6 +76,13 @@ private:
     // The list read again; the current entry stays current where the list still has it.
     void refresh();
     void showList(const QList<JournalEntry> &entries, const QString &error);
+    // A page of the shared journal: the first in place of the list, a next one below it.
+    void sharedListed(const QString &after, const QList<JournalEntry> &entries, const QString &next,
+                      const QString &error);
+    // The shared journal's next page asked for once the list's end is in view or current.
+    void fetchMore();
+    void addRows(const QList<JournalEntry> &entries);
+    void tellCount(const QString &error);
     void currentChanged();
     void addReason(const QString &id, const QString &reason);
     void changeTechnician();
@@ -84,6 +92,11 @@ private:
     JournalSession &session;
     Prompts &prompts;
     SharedJournalReader *reader;
+    // The shared list shown: its filter, where its next page begins (empty: none follows), and
+    // the page asked for and not yet come.
+    JournalFilter sharedFilter;
+    QString nextPage;
+    QString pageAsked;
 };
 
 } // namespace kliro

@@ -25,7 +25,11 @@ TfrmSharedJournal::TfrmSharedJournal(SharedJournalPusher &pusher, Prompts &promp
                        u"Подключение — служба (service=kliro) или сервер, база и пользователь "
                        u"(host=сервер port=5432 dbname=kliro user=техник). Пароль здесь не "
                        u"указывается: его берут из файла ~/.pgpass (права 0600), файла "
-                       u"PGPASSFILE или файла службы. Пустое поле — общего журнала нет."),
+                       u"PGPASSFILE или файла службы. Сервер не на этом компьютере "
+                       u"подключается только с проверкой его сертификата (sslmode=verify-full): "
+                       u"файл центра сертификации даёт администратор, он лежит в %1 или "
+                       u"указан как sslrootcert=путь. Пустое поле — общего журнала нет.")
+            .arg(DefaultRootCertificate()),
         this);
     intro->setWordWrap(true);
     intro->setTextFormat(Qt::PlainText);
