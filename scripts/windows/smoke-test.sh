@@ -302,8 +302,10 @@ sim=""
 
 # ---- The team's journal: a PostgreSQL server of the test's own on 127.0.0.1, TLS only, with a
 # certificate of a test authority for the name the tools connect to (journal.kliro.test, to
-# 127.0.0.1 by hostaddr). kliro-tool.exe pushes the journal with sslmode=verify-full, its
-# password in the Windows user's %APPDATA%\postgresql\pgpass.conf, as libpq on Windows reads it.
+# 127.0.0.1 by hostaddr). kliro-tool.exe pushes the journal as a technician sets it up: the
+# connection names no sslmode (the program asks for verify-full), the authority's certificate
+# is %APPDATA%\postgresql\root.crt and the password is in %APPDATA%\postgresql\pgpass.conf,
+# where libpq on Windows looks for them.
 echo "smoke: team journal"
 pg_bin=$(find /usr/lib/postgresql -mindepth 2 -maxdepth 2 -name bin 2>/dev/null | sort -V | tail -n 1)
 tls="$work/tls"
@@ -365,42 +367,44 @@ else
     if as_server "$pg_bin/createdb" -h "$pg_work" -p "$pg_port" -U postgres kliro &&
         pg_psql -d kliro -f "$root/resources/help/shared-journal.sql" >"$work/journal-sql.log" 2>&1 &&
         pg_psql -d kliro -c "CREATE ROLE $technician_login LOGIN PASSWORD '$password' IN ROLE kliro_technicians" >>"$work/journal-sql.log" 2>&1; then
-        # The Windows user's password file, where libpq on Windows looks for it; the Linux tool's
-        # in a file of its own, named by its connection.
+        # The Windows user's password file and authority, where libpq on Windows looks for
+        # them; the Linux tool's named by its connection.
         appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
-        mkdir -p "$(winepath -u "$appdata")/postgresql"
+        libpq_folder="$(winepath -u "$appdata")/postgresql"
+        mkdir -p "$libpq_folder"
         echo "journal.kliro.test:$pg_port:kliro:$technician_login:$password" \
-            >"$(winepath -u "$appdata")/postgresql/pgpass.conf"
+            >"$libpq_folder/pgpass.conf"
+        cp "$tls/ca.crt" "$libpq_folder/root.crt"
         echo "journal.kliro.test:$pg_port:kliro:$technician_login:$password" >"$tls/linux.pgpass"
         chmod 600 "$tls/linux.pgpass"
         # libpq's terms: a backslash of a Windows path is written twice.
-        windows_ca=$(winpath "$tls/ca.crt")
-        windows_ca=${windows_ca//\\/\\\\}
         windows_other_ca=$(winpath "$tls/other-ca.crt")
         windows_other_ca=${windows_other_ca//\\/\\\\}
-        server="hostaddr=127.0.0.1 port=$pg_port dbname=kliro user=$technician_login sslmode=verify-full"
+        server="hostaddr=127.0.0.1 port=$pg_port dbname=kliro user=$technician_login"
         linux_conninfo="host=journal.kliro.test $server sslrootcert=$tls/ca.crt passfile=$tls/linux.pgpass"
-        windows_conninfo="host=journal.kliro.test $server sslrootcert=$windows_ca"
+        windows_conninfo="host=journal.kliro.test $server"
         windows_journal_copy="$work/files/журнал-windows.sqlite"
         cp "$journal" "$windows_journal_copy"
 
         # Refused before anything is sent: an authority that did not sign the server's
         # certificate, and a name the certificate is not for.
         tls_refused() {
-            local name="$1" conninfo="$2" status=0
+            local name="$1" conninfo="$2" reason="$3" status=0
             timeout 120 wine "$deploy/kliro-tool.exe" journal push \
                 --journal "$(winpath "$windows_journal_copy")" --shared "$conninfo" \
                 >"$work/windows/$name.out" 2>"$work/windows/$name.err" || status=$?
-            if [ "$status" = 1 ] && grep -qi 'certificate\|сертификат' "$work/windows/$name.err"; then
-                pass "$name: refused ($(head -n 1 "$work/windows/$name.err" | cut -c1-150))"
+            if [ "$status" = 1 ] && grep -qF "$reason" "$work/windows/$name.err"; then
+                pass "$name: refused: $reason"
             else
                 flunk "$name: exit status $status:"
                 head -n 3 "$work/windows/$name".{out,err}
             fi
         }
         tls_refused journal-push-wrong-authority \
-            "host=journal.kliro.test $server sslrootcert=$windows_other_ca"
-        tls_refused journal-push-wrong-name "host=other.kliro.test $server sslrootcert=$windows_ca"
+            "host=journal.kliro.test $server sslrootcert=$windows_other_ca" \
+            "сертификат сервера не заверен центром сертификации"
+        tls_refused journal-push-wrong-name "host=other.kliro.test $server" \
+            "сертификат сервера выдан на другое имя"
         sent_before=$(server_rows "SELECT count(*) FROM transfers")
 
         push_status=0
@@ -411,7 +415,7 @@ else
         on_server=$(server_rows "SELECT count(*) FROM transfers")
         if [ "$push_status" = 0 ] && [ "$sent_before" = 0 ] && [ "$on_server" = "$entries" ] &&
             grep -q "Отправлено в общий журнал записей: $entries" "$work/windows/journal-push.out"; then
-            pass "journal push over TLS (verify-full): $entries entries on the server"
+            pass "journal push over TLS (verify-full by default): $entries entries on the server"
         else
             flunk "journal push: exit status $push_status, $on_server of $entries entries on the server (before: $sent_before):"
             cat "$work/windows/journal-push".{out,err} | head -n 5
