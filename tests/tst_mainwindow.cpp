@@ -702,14 +702,16 @@ void TestMainWindow::portListOrderAndFirstSelected()
     QCOMPARE(dialog.cbxCom->currentData().toString(), u"/dev/pts/9"_qs);
     QCOMPARE(dialog.cbxCom->itemData(1).toString(), u"COM1"_qs);
 
-    // Wider than the system's 210 x 112: the ports' descriptions, "Обновить" and "Без прибора".
-    QCOMPARE(dialog.size(), QSize(340, 112));
+    // Wider than the system's 210 x 112: the ports' descriptions, "Обновить" and "Без прибора";
+    // higher by the row of "Сетевой прибор…".
+    QCOMPARE(dialog.size(), QSize(340, 142));
     QCOMPARE(dialog.cbxCom->geometry().topLeft(), QPoint(16, 40));
     QCOMPARE(dialog.cbxCom->width(), 232);
     QCOMPARE(dialog.btnRefresh->geometry(), QRect(254, 39, 70, 23));
-    QCOMPARE(dialog.btnOK->geometry(), QRect(16, 74, 96, 25));
-    QCOMPARE(dialog.btnOffline->geometry(), QRect(122, 74, 96, 25));
-    QCOMPARE(dialog.btnExit->geometry(), QRect(228, 74, 96, 25));
+    QCOMPARE(dialog.btnNetwork->geometry(), QRect(16, 68, 232, 23));
+    QCOMPARE(dialog.btnOK->geometry(), QRect(16, 104, 96, 25));
+    QCOMPARE(dialog.btnOffline->geometry(), QRect(122, 104, 96, 25));
+    QCOMPARE(dialog.btnExit->geometry(), QRect(228, 104, 96, 25));
     QCOMPARE(dialog.btnOK->text(), u"ОК"_qs);
     QCOMPARE(dialog.btnRefresh->text(), u"Обновить"_qs);
     QCOMPARE(dialog.btnOffline->text(), u"Без прибора"_qs);

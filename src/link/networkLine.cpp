@@ -137,6 +137,8 @@ void NetworkLine::makeSocket()
     dropSocket();
     if (where.kind == NetworkKind::Tls) {
         auto *tls = new QSslSocket(this);
+        connect(tls, &QSslSocket::connected, this,
+                [tls] { tls->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
         connect(tls, &QSslSocket::encrypted, this, &NetworkLine::becomeOpen);
         connect(tls, &QSslSocket::sslErrors, this, &NetworkLine::tlsErrors);
         socket = tls;
@@ -228,6 +230,8 @@ void NetworkLine::close()
 
 void NetworkLine::socketConnected()
 {
+    // One small frame, then its reply: nothing is gained by holding a frame back for the next.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (where.kind != NetworkKind::Rfc2217)
         return becomeOpen();
     // The line is not the panel's until the server has set it as asked.

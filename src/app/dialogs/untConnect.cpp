@@ -1,7 +1,9 @@
 #include "untConnect.h"
 
+#include "networkPlaces.h"
 #include "style.h"
 #include "untLink.h"
+#include "untNetworkPlace.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -146,7 +148,7 @@ bool OpenComPort(QSerialPort &port, const QString &device)
 }
 
 TfrmConnect::TfrmConnect(QWidget *mainWindow, const QList<PortEntry> &ports)
-    : SecondaryWindow(mainWindow, QSize(340, 112))
+    : SecondaryWindow(mainWindow, QSize(340, 142))
 {
     lblConnect = new QLabel(QStringLiteral(u"Подключение к порту:"), this);
     lblConnect->setGeometry(0, 16, 340, 16);
@@ -169,15 +171,22 @@ TfrmConnect::TfrmConnect(QWidget *mainWindow, const QList<PortEntry> &ports)
                                           u"переходник вставлен или вынут (F5)"));
     btnRefresh->setAutoDefault(false);
 
+    btnNetwork = new QPushButton(QStringLiteral(u"Сетевой прибор…"), this);
+    btnNetwork->setObjectName(QStringLiteral("btnNetwork"));
+    btnNetwork->setGeometry(16, 68, 232, 23);
+    btnNetwork->setToolTip(QStringLiteral(u"Добавить в список прибор за сервером "
+                                          u"последовательного порта в сети (TCP, RFC 2217, TLS)"));
+    btnNetwork->setAutoDefault(false);
+
     btnOK = new QPushButton(QStringLiteral(u"ОК"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setFont(bold);
-    btnOK->setGeometry(16, 74, 96, 25);
+    btnOK->setGeometry(16, 104, 96, 25);
     btnOK->setDefault(true);
     btnOffline = new QPushButton(QStringLiteral(u"Без прибора"), this);
     btnOffline->setObjectName(QStringLiteral("btnOffline"));
     btnOffline->setFont(bold);
-    btnOffline->setGeometry(122, 74, 96, 25);
+    btnOffline->setGeometry(122, 104, 96, 25);
     btnOffline->setToolTip(QStringLiteral(
         u"Работать с файлами настроек без прибора; порт будет предложен при «Считать» или "
         u"«Записать»"));
@@ -185,10 +194,11 @@ TfrmConnect::TfrmConnect(QWidget *mainWindow, const QList<PortEntry> &ports)
     btnExit = new QPushButton(QStringLiteral(u"Выход"), this);
     btnExit->setObjectName(QStringLiteral("btnExit"));
     btnExit->setFont(bold);
-    btnExit->setGeometry(228, 74, 96, 25);
+    btnExit->setGeometry(228, 104, 96, 25);
     btnExit->setAutoDefault(false);
 
     connect(btnRefresh, &QPushButton::clicked, this, &TfrmConnect::btnRefreshClick);
+    connect(btnNetwork, &QPushButton::clicked, this, &TfrmConnect::btnNetworkClick);
     connect(btnOK, &QPushButton::clicked, this, &TfrmConnect::btnOKClick);
     connect(btnOffline, &QPushButton::clicked, this, [this] {
         hide();
@@ -212,6 +222,12 @@ void TfrmConnect::fillList(const QList<PortEntry> &ports)
     for (const PortEntry &port : ports) {
         cbxCom->addItem(port.text, port.device);
         cbxCom->setItemData(cbxCom->count() - 1, port.text, Qt::ToolTipRole);
+    }
+    // The panels over the network the technician added, after the serial ports.
+    for (const NetworkPlace &place : RememberedNetworkPlaces()) {
+        const QString text = NetworkPlaceText(place.address);
+        cbxCom->addItem(text, place.address.text());
+        cbxCom->setItemData(cbxCom->count() - 1, text, Qt::ToolTipRole);
     }
     cbxCom->setCurrentIndex(cbxCom->count() > 0 ? 0 : -1);
     // The open list may be wider than the fixed box, so a long entry is read whole there.
@@ -243,6 +259,24 @@ void TfrmConnect::listAfresh()
     const int at = cbxCom->findData(previous);
     if (at >= 0)
         cbxCom->setCurrentIndex(at);
+}
+
+void TfrmConnect::btnNetworkClick()
+{
+    if (!frmNetworkPlace) {
+        frmNetworkPlace = new TfrmNetworkPlace(this);
+        connect(frmNetworkPlace, &TfrmNetworkPlace::placeAdded, this,
+                [this](const NetworkAddress &address) {
+                    listAfresh();
+                    const int at = cbxCom->findData(address.text());
+                    if (at >= 0)
+                        cbxCom->setCurrentIndex(at);
+                    btnOK->setFocus();
+                });
+        connect(frmNetworkPlace, &QDialog::rejected, this, [this] { btnNetwork->setFocus(); });
+    }
+    frmNetworkPlace->start();
+    frmNetworkPlace->open();
 }
 
 void TfrmConnect::btnRefreshClick()

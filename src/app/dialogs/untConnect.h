@@ -16,6 +16,8 @@ class QSerialPort;
 
 namespace kliro {
 
+class TfrmNetworkPlace;
+
 // One entry of the port list: what the technician sees and the device the port opens.
 struct PortEntry
 {
@@ -82,6 +84,8 @@ public:
     QLabel *lblConnect;
     QComboBox *cbxCom;
     QPushButton *btnRefresh;
+    // "Сетевой прибор…": a panel behind a serial device server added to the list.
+    QPushButton *btnNetwork;
     QPushButton *btnOK;
     QPushButton *btnOffline;
     QPushButton *btnExit;
@@ -91,6 +95,7 @@ public slots:
     void btnExitClick();
     // "Обновить": the ports listed afresh, the chosen one kept where it is still there.
     void btnRefreshClick();
+    void btnNetworkClick();
     // At start-up neither Esc nor the window manager closes the dialog: only an open port,
     // "Без прибора" or "Выход". Shown again later, they close it like "Отмена".
     void reject() override;
@@ -104,6 +109,7 @@ private:
     void listAfresh();
 
     QList<PortEntry> extraEntries; // inserted before the platform's ports, in that order
+    TfrmNetworkPlace *frmNetworkPlace = nullptr;
     Purpose why = Purpose::Start;
 
 signals:

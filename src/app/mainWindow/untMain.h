@@ -42,6 +42,8 @@ class ShownChanges;
 class TfrmAbout;
 class TfrmCompare;
 class TfrmConnect;
+class NetworkLine;
+struct NetworkAddress;
 class TfrmHelp;
 class TfrmJournal;
 class TfrmProgress;
@@ -64,6 +66,8 @@ private:
 public:
     Prompts &prompts;
     QSerialPort *vcComPort;
+    // The line to a panel over the network, when one is chosen instead of vcComPort.
+    NetworkLine *netLine = nullptr;
     // The protocol and the transfers over vcComPort, with tmrTimeOut.
     DeviceLink *link;
     // The journal every transfer of the link is entered in.
@@ -118,6 +122,8 @@ public:
     // and `then` runs once a port has opened ("Отмена" drops it). Nothing while a transfer
     // runs.
     void ensurePort(std::function<void()> then);
+    void useNetworkLine(const NetworkAddress &address);
+    void useSerialLine();
     // "Порт…": the port dialog, ports listed afresh; nothing while a transfer runs.
     void changePort();
     // Started with a settings file named on the command line: no port dialog, the file loaded

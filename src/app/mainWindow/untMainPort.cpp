@@ -2,6 +2,7 @@
 // asked for before a transfer that needs it; the title that names it with the shown settings.
 #include "commandBar.h"
 #include "fileCommands.h"
+#include "networkPlaces.h"
 #include "untChanges.h"
 #include "untConnect.h"
 #include "untError.h"
@@ -16,10 +17,54 @@
 
 namespace kliro {
 
+void TfrmMain::useNetworkLine(const NetworkAddress &address)
+{
+    if (vcComPort->isOpen())
+        vcComPort->close();
+    auto *line = new NetworkLine(address, RememberedTlsFiles(address), this);
+    link->setLine(line);
+    if (netLine) {
+        netLine->close();
+        netLine->deleteLater();
+    }
+    netLine = line;
+    // The port's name is what the window, the boxes and the journal call the line by: here the
+    // address (a serial port never opened under it).
+    vcComPort->setPortName(address.text());
+}
+
+void TfrmMain::useSerialLine()
+{
+    if (!netLine)
+        return;
+    link->setDevice(vcComPort);
+    netLine->close();
+    netLine->deleteLater();
+    netLine = nullptr;
+}
+
 void TfrmMain::cbxComChosen(const QString &device)
 {
     if (link->busy())
         return;
+    // A panel over the network is connected to by the first command, in the background, with
+    // the progress window and "Отмена": choosing it opens nothing yet.
+    if (const auto address = ParseNetworkAddress(device)) {
+        useNetworkLine(*address);
+        frmConnect->hide();
+        portOpened();
+        showStatus(QStringLiteral(u"Выбран прибор в сети"),
+                   QStringLiteral(u"%1 (%2); подключение — при первой команде; другой порт — "
+                                  u"«Порт…» (Ctrl+Shift+P)")
+                       .arg(address->text(), NetworkKindText(address->kind)));
+        updateTitle();
+        if (auto then = std::exchange(waitingForPort, {}))
+            then();
+        else
+            commands->button(Command::Read)->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    useSerialLine();
     const QString previous = vcComPort->portName();
     const bool wasOpen = vcComPort->isOpen();
     if (!OpenComPort(*vcComPort, device)) {
@@ -46,6 +91,7 @@ void TfrmMain::cbxComChosen(const QString &device)
 void TfrmMain::offlineChosen()
 {
     waitingForPort = {};
+    useSerialLine();
     // Closing forgets what the panel held: the marks show what differs from the file.
     if (vcComPort->isOpen())
         vcComPort->close();
