@@ -65,7 +65,7 @@ double ownPeakMiB()
 QString fillScript(int entries, int sites)
 {
     return QStringLiteral(
-               "SET synchronous_commit = off;\n"
+               "BEGIN;\n"
                "INSERT INTO transfers (id, started_utc, started_local, technician, computer, "
                "port, site, operation, page, before_image, before_fingerprint, description, "
                "backup_path, passwords_blanked, job_id, job_before_image, warnings) "
@@ -75,7 +75,7 @@ QString fillScript(int entries, int sites)
                "'Объект №' || (i * 7 % %2), 'write-all', NULL, image, md5(i::text) || "
                "md5((i + 1)::text), 'Объект №' || (i * 7 % %2) || E'\\n' || repeat('Описание "
                "настроек прибора. ', 20), '/home/tech/.local/share/KLIRO/backup-' || i || "
-               "'.kls', 1, id, NULL, NULL FROM (SELECT i, gen_random_uuid()::text AS id, "
+               "'.kls', 1, id::text, NULL, NULL FROM (SELECT i, gen_random_uuid() AS id, "
                "timestamp '2025-01-01' + i * interval '2 minutes' AS t, decode(md5(i::text) || "
                "repeat('00', 321), 'hex') AS image FROM generate_series(0, %1 - 1) AS i) AS s;\n"
                "INSERT INTO transfer_ends (transfer_id, ended_utc, ended_local, result, "
@@ -85,7 +85,7 @@ QString fillScript(int entries, int sites)
                "INSERT INTO transfer_differences (transfer_id, row_no, page, item, caption, "
                "before_text, after_text) SELECT id, n, 'Шлейфы', 'ШС0' || n || ':', 'Режим', "
                "'Пожарный', 'Охранный' FROM transfers, generate_series(0, 2) AS n;\n"
-               "VACUUM ANALYZE;\n")
+               "COMMIT;\nVACUUM ANALYZE;\n")
         .arg(entries)
         .arg(sites);
 }

@@ -4,6 +4,7 @@
 // panel's passwords.
 #include "fingerprint.h"
 #include "journal.h"
+#include "journalChain.h"
 #include "journalRecorder.h"
 #include "journalSchema.h"
 #include "journalSettings.h"
@@ -14,6 +15,7 @@
 #include "testImages.h"
 #include "transferText.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -28,6 +30,8 @@
 #include <QTest>
 #include <QThread>
 #include <QUuid>
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -208,6 +212,8 @@ private slots:
     void otherFilesRefusedUntouched();
     void unopenedJournalRefusesWrites();
     void killedWriterKeepsEntries();
+    void chainOfTwoWritersIsWhole();
+    void canonicalContentAsDocumented();
     void privateModes();
 
 private:
@@ -768,6 +774,111 @@ void TestJournal::killedWriterKeepsEntries()
         QVERIFY(entries[i].after && *entries[i].after == afterImage());
         QVERIFY(!journal.entry(entries[i].id, &error)->differences.isEmpty());
     }
+}
+
+// Two programs writing the same journal at once (the configurator and kliro-tool): every part
+// of every entry has its record, numbered without a gap, each linked to the one before, so
+// that the walk finds the chain whole; a reason added later is a record of its own.
+void TestJournal::chainOfTwoWritersIsWhole()
+{
+    const QString path = freshJournal(QStringLiteral("two-writers.sqlite"));
+    {
+        Journal journal;
+        QString error;
+        QVERIFY2(journal.open(path, &error), qPrintable(error));
+    }
+    constexpr int Count = 20;
+    std::array<QProcess, 2> writers;
+    for (QProcess &writer : writers)
+        writer.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--write-and-wait"), path, QString::number(Count)});
+    for (QProcess &writer : writers) {
+        QVERIFY(writer.waitForStarted());
+        QVERIFY2(writer.waitForReadyRead(60000), writer.readAllStandardError().constData());
+        QCOMPARE(writer.readLine().trimmed(), QByteArray("written"));
+        writer.kill();
+        QVERIFY(writer.waitForFinished());
+    }
+    Journal journal;
+    QString error;
+    QVERIFY2(journal.open(path, &error), qPrintable(error));
+    const QList<JournalEntry> entries = journal.entries({}, &error);
+    QCOMPARE(entries.size(), 2 * (Count + 1));
+    QVERIFY2(journal.setReason(entries.last().id, QStringLiteral(u"Замена платы"), &error),
+             qPrintable(error));
+    const std::optional<QList<ChainRecord>> records = journal.chain(&error);
+    QVERIFY2(records, qPrintable(error));
+    QCOMPARE(records->size(), 2 * (2 * Count + 1) + 1);
+    QCOMPARE(records->last().part, SharingPart::Reason);
+    QCOMPARE(records->last().transferId, entries.last().id);
+    QCOMPARE(records->first().previous, QString(64, u'0'));
+    const ChainVerdict verdict = journal.verifyChain();
+    QVERIFY2(verdict.intact(), qPrintable(verdict.message));
+    // The entry's hash is that of its end's record: what its act prints.
+    const std::optional<JournalEntry> ended = journal.entry(entries[1].id, &error);
+    const auto end = std::find_if(records->cbegin(), records->cend(), [&](const ChainRecord &r) {
+        return r.transferId == ended->id && r.part == SharingPart::End;
+    });
+    QVERIFY(end != records->cend());
+    QCOMPARE(ended->chainHash, end->hash);
+}
+
+// The canonical content of each part, field by field, as the help page lists it: changed, it
+// would break the chain of every journal already kept.
+void TestJournal::canonicalContentAsDocumented()
+{
+    JournalEntry entry =
+        entryAt(QStringLiteral("0badc0de-0000-4000-8000-000000000001"), utc("2026-02-02T10:00:00Z"),
+                QStringLiteral(u"Пост \"А\"\n1"), TransferOperation::WritePage);
+    entry.startedLocal = entry.startedUtc.toOffsetFromUtc(3 * 3600);
+    entry.page = PageId::Loops;
+    entry.beforeFingerprint = QStringLiteral("AAAA");
+    entry.warningsWrittenOver = {QStringLiteral("w1"), QStringLiteral("w\t2")};
+    entry.result = TransferResult::Verified;
+    entry.endedUtc = utc("2026-02-02T10:00:20Z");
+    entry.endedLocal = entry.endedUtc.toOffsetFromUtc(3 * 3600);
+    entry.blocksWritten = entry.blocksPlanned = 8;
+    entry.differences = {{QStringLiteral(u"Шлейфы"), QStringLiteral(u"ШС04:"), QString(),
+                          QStringLiteral("a"), QStringLiteral("b")}};
+    entry.reason = QStringLiteral(u"Замена");
+    const QString zeros(64, u'0');
+    QCOMPARE(
+        QString::fromUtf8(journal::CanonicalContent(entry, SharingPart::Start, zeros)),
+        QStringLiteral(u"{\"prev\":\"%1\",\"part\":\"start\",\"id\":\"0badc0de-0000-4000-"
+                       u"8000-000000000001\",\"started_utc\":\"2026-02-02T10:00:00.000Z\","
+                       u"\"started_local\":\"2026-02-02T13:00:00.000+03:00\",\"technician\":"
+                       u"\"Иванов\",\"computer\":\"host\",\"port\":\"COM3\",\"site\":\"Пост "
+                       u"\\\"А\\\"\\u000a1\",\"operation\":\"write-page\",\"page\":\"%2\","
+                       u"\"before_image\":null,\"before_fingerprint\":\"AAAA\",\"description\":"
+                       u"\"\",\"backup_path\":\"\",\"job_id\":\"0badc0de-0000-4000-8000-"
+                       u"000000000001\",\"job_before_image\":null,\"warnings\":[\"w1\","
+                       u"\"w\\u00092\"]}")
+            .arg(zeros, CatalogEntry(PageId::Loops).caption));
+    QCOMPARE(QString::fromUtf8(journal::CanonicalContent(entry, SharingPart::End, zeros)),
+             QStringLiteral(u"{\"prev\":\"%1\",\"part\":\"end\",\"id\":\"0badc0de-0000-4000-"
+                            u"8000-000000000001\",\"ended_utc\":\"2026-02-02T10:00:20.000Z\","
+                            u"\"ended_local\":\"2026-02-02T13:00:20.000+03:00\",\"result\":"
+                            u"\"verified\",\"result_text\":\"\",\"blocks_written\":8,"
+                            u"\"blocks_planned\":8,\"after_image\":null,\"after_fingerprint\":"
+                            u"\"\",\"written_image\":null,\"differences\":[{\"page\":\"Шлейфы\","
+                            u"\"item\":\"ШС04:\",\"caption\":\"\",\"before\":\"a\",\"after\":"
+                            u"\"b\"}]}")
+                 .arg(zeros));
+    QCOMPARE(QString::fromUtf8(journal::CanonicalContent(entry, SharingPart::Reason, zeros)),
+             QStringLiteral(u"{\"prev\":\"%1\",\"part\":\"reason\",\"id\":\"0badc0de-0000-"
+                            u"4000-8000-000000000001\",\"reason\":\"Замена\"}")
+                 .arg(zeros));
+    // An image as lower-case hex, its passwords left out; the hash SHA-256 of the bytes.
+    entry.before = beforeImage();
+    const QByteArray start = journal::CanonicalContent(entry, SharingPart::Start, zeros);
+    const QByteArray hex = start.mid(start.indexOf("\"before_image\":\"") + 16, 2 * ImageSize);
+    QCOMPARE(hex, hex.toLower());
+    QCOMPARE(QByteArray::fromHex(hex),
+             QByteArray(reinterpret_cast<const char *>(BlankedForSharing(entry).before->data()),
+                        ImageSize));
+    QCOMPARE(
+        journal::RecordHash(entry, SharingPart::Start, zeros),
+        QString::fromLatin1(QCryptographicHash::hash(start, QCryptographicHash::Sha256).toHex()));
 }
 
 // On Linux the journal and the backups, which hold the users' passwords, are their owner's

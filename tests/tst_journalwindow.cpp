@@ -36,6 +36,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -182,6 +183,7 @@ private slots:
     void sharedViewWithoutServer();
     void sharedViewOnServer();
     void sharedViewReadsPagesOnDemand();
+    void conflictsAndBrokenChainShown();
     void byKeyboard();
     void outsideTextIsShownAsText();
     void helpDescribesTheWindow();
@@ -236,6 +238,12 @@ QString TestJournalWindow::freshDatabase(const QString &name)
     QString output;
     if (!server.runScript(u"postgres"_s, script.fileName(), &output)) {
         qWarning("%s", qPrintable(output));
+        return {};
+    }
+    // The journal's tables, as the administrator makes them.
+    const QString problem = SharedJournal::setup(server.conninfo(name));
+    if (!problem.isEmpty()) {
+        qWarning("%s", qPrintable(problem));
         return {};
     }
     return server.conninfo(name);
@@ -729,8 +737,10 @@ void TestJournalWindow::sharedViewOnServer()
     QTRY_COMPARE_WITH_TIMEOUT(window->tvEntries->topLevelItemCount(), 3, 15000);
     QCOMPARE(column(window->tvEntries, OperationColumn),
              (QStringList{u"Запись всех настроек"_s, u"Считывание"_s, u"Запись всех настроек"_s}));
+    // Beside each name the login that sent it, as the server stamped it.
+    const QString mine = TechnicianSetting() + u" (postgres)"_s;
     QCOMPARE(column(window->tvEntries, TechnicianColumn),
-             (QStringList{TechnicianSetting(), TechnicianSetting(), u"Петров П. П."_s}));
+             (QStringList{mine, mine, u"Петров П. П. (postgres)"_s}));
     QCOMPARE(
         column(window->tvEntries, ComputerColumn),
         (QStringList{QSysInfo::machineHostName(), QSysInfo::machineHostName(), u"ноутбук-3"_s}));
@@ -774,6 +784,8 @@ void TestJournalWindow::sharedViewOnServer()
     QVERIFY(act.open(QIODevice::ReadOnly));
     const QString actText = QString::fromUtf8(act.readAll());
     QVERIFY(actText.contains(ActWithoutPasswordsText()));
+    QCOMPARE(view->entry()->chainHash.size(), 64);
+    QVERIFY(actText.contains(view->entry()->chainHash));
 
     // A read while the shared view is open: sent after it, and listed.
     t.read();
@@ -791,15 +803,13 @@ void TestJournalWindow::sharedViewReadsPagesOnDemand()
         QSKIP(qPrintable(u"no PostgreSQL server to test against: "_s + serverProblem));
     const QString conninfo = freshDatabase(u"kliro_pages"_s);
     QVERIFY(!conninfo.isEmpty());
-    // The program makes the tables for the server's superuser; the entries go in straight, a
-    // second apart, entry i of site "Объект №i".
-    QCOMPARE(SharedJournal::check(conninfo), QString());
+    // The entries go in straight, a second apart, entry i of site "Объект №i".
     const int count = SharedPageSize * 2 + 5;
     QFile script(dir.filePath(u"entries.sql"_s));
     QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
     script.write(u"INSERT INTO transfers (id, started_utc, started_local, technician, computer, "
                  "port, site, operation, before_fingerprint, description, backup_path, "
-                 "passwords_blanked) SELECT gen_random_uuid()::text, to_char(timestamp "
+                 "passwords_blanked) SELECT gen_random_uuid(), to_char(timestamp "
                  "'2026-01-01' + i * interval '1 second', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), "
                  "to_char(timestamp '2026-01-01' + i * interval '1 second', "
                  "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"+00:00\"'), 'Петров', 'ноутбук-3', 'COM3', "
@@ -847,6 +857,80 @@ void TestJournalWindow::sharedViewReadsPagesOnDemand()
                               (QStringList{u"Объект №404"_s, u"Объект №403"_s, u"Объект №402"_s,
                                            u"Объект №401"_s, u"Объект №400"_s, u"Объект №40"_s}),
                               15000);
+}
+
+// An entry whose id another login took on the server before this laptop sent it: "Отправить"
+// says which entry and which login, and the count beside the button keeps saying it. Then the
+// laptop's journal is changed behind the program's back: the window says so at the top, for as
+// long as it is open again and again.
+void TestJournalWindow::conflictsAndBrokenChainShown()
+{
+    if (!server.isRunning())
+        QSKIP(qPrintable(u"no PostgreSQL server to test against: "_s + serverProblem));
+    const QString conninfo = freshDatabase(u"kliro_conflicts"_s);
+    QVERIFY(!conninfo.isEmpty());
+    JournalWindowTest t;
+    t.readThenWrite(u"Пост охраны"_s);
+    const QList<JournalEntry> entries = t.journal().entries();
+    QCOMPARE(entries.size(), 2);
+    const QString taken = entries.first().id;
+    QFile script(dir.filePath(u"taken.sql"_s));
+    QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write(u"DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'petrov') "
+                 "THEN CREATE ROLE petrov LOGIN IN ROLE kliro_technicians; END IF; END $$;\n"
+                 "SET SESSION AUTHORIZATION petrov;\n"
+                 "INSERT INTO transfers (id, started_utc, started_local, technician, computer, "
+                 "port, site, operation, before_fingerprint, description, backup_path) VALUES "
+                 "('%1', '2026-02-02T10:00:00.000Z', '2026-02-02T13:00:00.000+03:00', 'Петров', "
+                 "'ноутбук', 'COM3', 'Пост охраны', 'write-all', 'AAAA', '', '');\n"_s.arg(taken)
+                     .toUtf8());
+    script.close();
+    QString output;
+    QVERIFY2(server.runScript(u"kliro_conflicts"_s, script.fileName(), &output),
+             qPrintable(output));
+
+    QVERIFY(SetSharedJournalSetting(conninfo, nullptr));
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    QVERIFY(!window->lblChain->isVisible());
+    JournalSharing *sharing = window->sharing;
+    QTest::mouseClick(sharing->btnSend, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(sharing->lblUnsent->text().contains(u"Расхождения с общим журналом"_s),
+                             15000);
+    QVERIFY2(sharing->lblUnsent->text().startsWith(u"Не отправлено в общий журнал: 1 запись."_s),
+             qPrintable(sharing->lblUnsent->text()));
+    QVERIFY(sharing->lblUnsent->toolTip().contains(taken));
+    QVERIFY2(window->lblDone->text().contains(taken) &&
+                 window->lblDone->text().contains(u"«petrov»"_s),
+             qPrintable(window->lblDone->text()));
+    sharing->refreshCount();
+    QVERIFY(sharing->lblUnsent->text().contains(u"Расхождения с общим журналом"_s));
+
+    {
+        const QString name = u"edit"_s;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            db.setDatabaseName(t.dir.filePath(u"journal.sqlite"_s));
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(u"DROP TRIGGER transfer_ends_kept"_s));
+            QVERIFY(query.exec(
+                u"UPDATE transfer_ends SET result = 'failed' WHERE transfer_id = '%1'"_s.arg(
+                    taken)));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    for (int time = 0; time < 2; ++time) {
+        QTest::mouseClick(window->btnClose, Qt::LeftButton);
+        QTRY_VERIFY(!window->isVisible());
+        window = t.openJournal();
+        QVERIFY(window);
+        QVERIFY(window->lblChain->isVisible());
+        QVERIFY2(window->lblChain->text().contains(u"нарушена"_s) &&
+                     window->lblChain->text().contains(taken),
+                 qPrintable(window->lblChain->text()));
+    }
 }
 
 // Ctrl+J opens it with the keyboard in the list; Tab reaches the filters and the buttons; Esc

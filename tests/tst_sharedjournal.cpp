@@ -166,6 +166,48 @@ QString contentOf(const QStringList &rows)
     return rows.join(u'\n');
 }
 
+// A write of `site` through the recorder that ends as `result`; `ended` false leaves it begun.
+TransferRecord startWrite(JournalRecorder &recorder, const QString &site)
+{
+    TransferRecord record = recordOf(TransferOperation::WriteAll, site);
+    record.before = beforeImage();
+    QString error;
+    if (!recorder.transferStarted(record, &error))
+        qWarning("%s", qPrintable(error));
+    return record;
+}
+
+void endWrite(JournalRecorder &recorder, TransferRecord &record, TransferResult result)
+{
+    record.after = afterImage();
+    record.written = afterImage();
+    record.result = result;
+    record.blocksWritten = record.blocksPlanned = 29;
+    recorder.transferFinished(record);
+}
+
+// kliro-tool as a technician runs it, with the test's own settings.
+struct ToolRun
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(const QString &home, const QStringList &args)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    process.setProcessEnvironment(environment);
+    process.start(qEnvironmentVariable("KLIRO_TOOL"), args);
+    if (!process.waitForFinished(30000))
+        return ToolRun{};
+    return ToolRun{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                   QString::fromUtf8(process.readAllStandardError())};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(kliro::PushResult)
@@ -184,7 +226,7 @@ private slots:
     void concurrentPushesStoreEachOnce();
     void serverStoppedMidPush();
     void scriptRoleCannotChangeEntries();
-    void scriptMakesTheProgramsSchema();
+    void setupMakesWhatTheScriptMakes();
     void migratesFromVersionOne_data();
     void migratesFromVersionOne();
     void newerServerSchemaRefused();
@@ -193,12 +235,19 @@ private slots:
     void pushNeverHoldsUpWrites();
     void toolListsAndPushes();
     void jobOfTwoTriesShared();
+    void forgeriesRefusedVictimLosesNothing();
+    void pushesToEachDatabase();
+    void editedJournalFailsVerify_data();
+    void editedJournalFailsVerify();
+    void copiedJournalIsAFork();
 
 private:
     // Skips the case where there is no server to test against.
     bool haveServer();
     // A new empty database, its old namesake dropped.
     QString freshDatabase(const QString &name);
+    // A new database with the journal's tables, made as its administrator makes them.
+    QString journalDatabase(const QString &name);
     QString admin(const QString &db) const { return server.conninfo(db); }
     QString localPath(const QString &name);
     QString scriptPath() const;
@@ -239,7 +288,10 @@ void TestSharedJournal::initTestCase()
          {QStringLiteral("CREATE ROLE kliro_technicians NOLOGIN"),
           QStringLiteral("CREATE ROLE kliro_tech LOGIN IN ROLE kliro_technicians"),
           QStringLiteral("CREATE ROLE kliro_password LOGIN PASSWORD 'right-secret'"),
-          QStringLiteral("CREATE ROLE kliro_norights LOGIN")})
+          QStringLiteral("CREATE ROLE kliro_norights LOGIN"),
+          // Two technicians, each with a login of their own, as the script's header says.
+          QStringLiteral("CREATE ROLE ivanov LOGIN IN ROLE kliro_technicians"),
+          QStringLiteral("CREATE ROLE petrov LOGIN IN ROLE kliro_technicians")})
         QVERIFY2(root.exec(statement, &error), qPrintable(error));
 }
 
@@ -273,6 +325,15 @@ QString TestSharedJournal::freshDatabase(const QString &name)
     QString error;
     if (!root.exec(QStringLiteral("CREATE DATABASE %1").arg(name), &error))
         qWarning("%s", qPrintable(error));
+    return name;
+}
+
+QString TestSharedJournal::journalDatabase(const QString &name)
+{
+    freshDatabase(name);
+    const QString problem = SharedJournal::setup(admin(name));
+    if (!problem.isEmpty())
+        qWarning("%s", qPrintable(problem));
     return name;
 }
 
@@ -363,7 +424,7 @@ void TestSharedJournal::settingKeepsNoPassword()
 void TestSharedJournal::sendsEachPartOnceWithoutPasswords()
 {
     REQUIRE_SERVER();
-    const QString db = freshDatabase(QStringLiteral("sends"));
+    const QString db = journalDatabase(QStringLiteral("sends"));
     Journal local;
     QString error;
     QVERIFY2(local.open(localPath(QStringLiteral("sends.sqlite")), &error), qPrintable(error));
@@ -386,7 +447,7 @@ void TestSharedJournal::sendsEachPartOnceWithoutPasswords()
     QVERIFY2(shared.open(admin(db), &error), qPrintable(error));
     QSignalSpy sent(&shared, &SharedJournal::entrySent);
     PushResult result = shared.push(local);
-    QVERIFY2(result.ok(), qPrintable(result.error));
+    QVERIFY2(result.clean(), qPrintable(result.error + result.conflicts.join(u'\n')));
     QCOMPARE(result.sent, 3);
     QCOMPARE(result.left, 0);
     QCOMPARE(sent.size(), 3);
@@ -470,7 +531,7 @@ void TestSharedJournal::sendsEachPartOnceWithoutPasswords()
     QVERIFY2(local.setReason(written, u"Замена извещателя"_qs, &error), qPrintable(error));
     QCOMPARE(local.unsentCount(), 2);
     result = shared.push(local);
-    QVERIFY2(result.ok(), qPrintable(result.error));
+    QVERIFY2(result.clean(), qPrintable(result.error + result.conflicts.join(u'\n')));
     QCOMPARE(result.sent, 2);
     QCOMPARE(local.unsentCount(), 0);
     QCOMPARE(shared.entry(begun.id, &error)->result, TransferResult::Interrupted);
@@ -479,17 +540,15 @@ void TestSharedJournal::sendsEachPartOnceWithoutPasswords()
     QCOMPARE(raw.rows(QStringLiteral("SELECT count(*) FROM transfer_ends")), QStringList{"3"});
 }
 
-// Two laptops send at once, both first to an empty database (the tables made once) and with
-// entries in common (a journal copied): each entry is stored once and both see them all.
+// Two laptops send at once, both first to a new journal: each entry is stored once, each chain
+// whole, and both see them all.
 void TestSharedJournal::concurrentPushesStoreEachOnce()
 {
     REQUIRE_SERVER();
-    const QString db = freshDatabase(QStringLiteral("together"));
+    const QString db = journalDatabase(QStringLiteral("together"));
     const QString first = localPath(QStringLiteral("first.sqlite"));
     const QString second = localPath(QStringLiteral("second.sqlite"));
-    QVERIFY(fillJournal(first, 10, u"Общий объект"_qs));
-    QVERIFY(QFile::copy(first, second));
-    QVERIFY(fillJournal(first, 15, u"Первый"_qs));
+    QVERIFY(fillJournal(first, 25, u"Первый"_qs));
     QVERIFY(fillJournal(second, 15, u"Второй"_qs));
 
     struct Run
@@ -510,8 +569,9 @@ void TestSharedJournal::concurrentPushesStoreEachOnce()
         delete thread;
     }
     for (const Run &run : runs) {
-        QVERIFY2(run.result.ok(), qPrintable(run.result.error));
-        QCOMPARE(run.result.sent, 25);
+        QVERIFY2(run.result.clean(),
+                 qPrintable(run.result.error + run.result.conflicts.join(u'\n')));
+        QCOMPARE(run.result.sent, run.path == first ? 25 : 15);
         SharedJournal shared;
         QString error;
         QVERIFY2(shared.open(conninfo, &error), qPrintable(error));
@@ -521,8 +581,14 @@ void TestSharedJournal::concurrentPushesStoreEachOnce()
     QCOMPARE(raw.rows(QStringLiteral("SELECT count(*), count(DISTINCT id) FROM transfers")),
              QStringList{"40|40"});
     QCOMPARE(raw.rows(QStringLiteral("SELECT count(*) FROM transfer_ends")), QStringList{"40"});
-    QCOMPARE(raw.rows(QStringLiteral("SELECT version FROM journal_schema ORDER BY version")),
-             (QStringList{"1", "2", "3"}));
+    QCOMPARE(raw.rows(QStringLiteral("SELECT count(DISTINCT chain_id), count(*) FROM "
+                                     "chain_records")),
+             QStringList{"2|80"});
+    SharedJournal shared;
+    QString error;
+    QVERIFY2(shared.open(conninfo, &error), qPrintable(error));
+    const ChainVerdict verdict = shared.verifyChains();
+    QVERIFY2(verdict.intact(), qPrintable(verdict.message));
 }
 
 // The server stops dead after the third entry: the push says so, nothing is lost on the
@@ -530,7 +596,7 @@ void TestSharedJournal::concurrentPushesStoreEachOnce()
 void TestSharedJournal::serverStoppedMidPush()
 {
     REQUIRE_SERVER();
-    const QString db = freshDatabase(QStringLiteral("stopped"));
+    const QString db = journalDatabase(QStringLiteral("stopped"));
     const QString path = localPath(QStringLiteral("stopped.sqlite"));
     QVERIFY(fillJournal(path, 8, u"Пост"_qs));
     Journal local;
@@ -564,7 +630,7 @@ void TestSharedJournal::serverStoppedMidPush()
     disconnect(&shared, nullptr, this, nullptr);
     QVERIFY2(shared.open(admin(db), &error), qPrintable(error));
     result = shared.push(local);
-    QVERIFY2(result.ok(), qPrintable(result.error));
+    QVERIFY2(result.clean(), qPrintable(result.error + result.conflicts.join(u'\n')));
     QCOMPARE(result.sent, 5);
     QCOMPARE(local.unsentCount(), 0);
     RawConnection raw(QStringLiteral("QPSQL"), admin(db));
@@ -586,7 +652,7 @@ void TestSharedJournal::scriptRoleCannotChangeEntries()
     QVERIFY(fillJournal(path, 2, u"Пост"_qs));
     const QString technician = server.conninfo(db, QStringLiteral("kliro_tech"));
     const PushResult result = PushToSharedJournal(path, technician);
-    QVERIFY2(result.ok(), qPrintable(result.error));
+    QVERIFY2(result.clean(), qPrintable(result.error + result.conflicts.join(u'\n')));
     QCOMPARE(result.sent, 2);
 
     RawConnection raw(QStringLiteral("QPSQL"), technician);
@@ -614,41 +680,59 @@ void TestSharedJournal::scriptRoleCannotChangeEntries()
           QStringLiteral("INSERT INTO journal_schema VALUES (3, 'x')"),
           QStringLiteral("ALTER TABLE transfers ADD COLUMN x INTEGER"),
           QStringLiteral("DROP TABLE transfer_differences"),
-          QStringLiteral("CREATE TABLE mine (x INTEGER)")}) {
+          QStringLiteral("CREATE TABLE mine (x INTEGER)"),
+          QStringLiteral("CREATE TEMP TABLE mine (x INTEGER)"),
+          QStringLiteral("UPDATE transfers SET reason = 'x'"),
+          QStringLiteral("UPDATE chain_records SET hash = repeat('0', 64)"),
+          QStringLiteral("DELETE FROM chain_records"),
+          QStringLiteral("DELETE FROM transfer_reasons"),
+          QStringLiteral("ALTER TABLE transfer_ends DISABLE TRIGGER ALL")}) {
         QString error;
         QVERIFY2(!raw.exec(statement, &error), qPrintable(statement));
         QVERIFY2(error.contains(u"permission denied"_qs) || error.contains(u"must be owner"_qs),
                  qPrintable(error));
     }
     QCOMPARE(snapshot(), before);
-    // The reason is the one column it may fill, once.
+    // A reason is a row of its own, given once; the server puts it into its entry.
     const QString id = raw.rows(QStringLiteral("SELECT id FROM transfers LIMIT 1")).value(0);
-    QVERIFY(raw.exec(QStringLiteral("UPDATE transfers SET reason = 'a' WHERE id = '%1'").arg(id)));
+    QVERIFY(raw.exec(
+        QStringLiteral("INSERT INTO transfer_reasons (transfer_id, reason) VALUES ('%1', 'a')")
+            .arg(id)));
     QString error;
-    QVERIFY(!raw.exec(QStringLiteral("UPDATE transfers SET reason = 'b' WHERE id = '%1'").arg(id),
-                      &error));
-    QVERIFY2(error.contains(u"the reason is already given"_qs), qPrintable(error));
+    QVERIFY(!raw.exec(
+        QStringLiteral("INSERT INTO transfer_reasons (transfer_id, reason) VALUES ('%1', 'b')")
+            .arg(id),
+        &error));
+    QVERIFY2(error.contains(u"duplicate key"_qs), qPrintable(error));
+    QCOMPARE(raw.rows(QStringLiteral("SELECT reason FROM transfers WHERE id = '%1'").arg(id)),
+             QStringList{"a"});
 
-    // Where the script was not run, such a role makes nothing and says who must.
+    // Where the script was not run, the program makes nothing, whoever it connects as, and
+    // says who must.
     const QString empty = freshDatabase(QStringLiteral("unscripted"));
-    QVERIFY(!SharedJournal().open(server.conninfo(empty, QStringLiteral("kliro_tech")), &error));
-    QVERIFY2(error.contains(u"нет прав их создать"_qs), qPrintable(error));
-    QVERIFY2(error.contains(u"shared-journal.sql"_qs), qPrintable(error));
+    for (const QString &login : {QStringLiteral("kliro_tech"), QStringLiteral("postgres")}) {
+        QVERIFY(!SharedJournal().open(server.conninfo(empty, login), &error));
+        QVERIFY2(error.contains(u"в базе нет таблиц журнала"_qs), qPrintable(error));
+        QVERIFY2(error.contains(u"kliro-tool journal setup --shared"_qs), qPrintable(error));
+        const PushResult pushed = PushToSharedJournal(path, server.conninfo(empty, login));
+        QVERIFY(!pushed.ok());
+    }
     RawConnection untouched(QStringLiteral("QPSQL"), admin(empty));
     QCOMPARE(untouched.rows(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = "
                                            "'public'")),
              QStringList{"0"});
 }
 
-// The script makes the tables the program's own steps make: same columns, types, defaults,
-// keys, indexes, triggers and version, so that its role's program finds what it would have made.
-void TestSharedJournal::scriptMakesTheProgramsSchema()
+// "kliro-tool journal setup" makes what the script makes in psql: same columns, types,
+// defaults, keys, indexes, triggers, rights and version. It takes only an empty database, and
+// only from a login that may make tables.
+void TestSharedJournal::setupMakesWhatTheScriptMakes()
 {
     REQUIRE_SERVER();
-    const QString made = freshDatabase(QStringLiteral("programmade"));
+    const QString made = freshDatabase(QStringLiteral("setupmade"));
     const QString scripted = freshDatabase(QStringLiteral("scriptmade"));
-    QString error;
-    QVERIFY2(SharedJournal().open(admin(made), &error), qPrintable(error));
+    QString problem = SharedJournal::setup(admin(made));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QString output;
     QVERIFY2(server.runScript(scripted, scriptPath(), &output), qPrintable(output));
     const QStringList queries = {
@@ -661,15 +745,48 @@ void TestSharedJournal::scriptMakesTheProgramsSchema()
                        "connamespace = 'public'::regnamespace ORDER BY conname"),
         QStringLiteral("SELECT tgname, pg_get_triggerdef(oid) FROM pg_trigger WHERE NOT "
                        "tgisinternal ORDER BY tgname"),
+        QStringLiteral("SELECT relname, relacl::text FROM pg_class WHERE relnamespace = "
+                       "'public'::regnamespace ORDER BY relname"),
         QStringLiteral("SELECT version FROM journal_schema ORDER BY version"),
+        QStringLiteral("SELECT has_database_privilege('public', current_database(), 'CONNECT'), "
+                       "has_database_privilege('public', current_database(), 'TEMP'), "
+                       "has_schema_privilege('public', 'public', 'CREATE')"),
     };
     RawConnection a(QStringLiteral("QPSQL"), admin(made));
     RawConnection b(QStringLiteral("QPSQL"), admin(scripted));
     for (const QString &query : queries) {
         const QStringList rows = a.rows(query);
         QVERIFY(!rows.isEmpty());
+        QVERIFY2(!rows.first().startsWith(u"error:"_qs), qPrintable(rows.first()));
         QCOMPARE(b.rows(query), rows);
     }
+    QCOMPARE(a.rows(queries.last()), QStringList{"false|false|false"});
+
+    // A second time, another program's database, a technician's login: refused, said why.
+    QVERIFY(SharedJournal::setup(admin(made)).contains(u"уже есть таблицы журнала"_qs));
+    ToolRun run = runTool(home.path(), {u"journal"_qs, u"setup"_qs, u"--shared"_qs, admin(made)});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(u"уже есть таблицы журнала"_qs), qPrintable(run.err));
+    // Only where the administrator names it: never from the program's setting.
+    run = runTool(home.path(), {u"journal"_qs, u"setup"_qs, u"--shared"_qs});
+    QCOMPARE(run.status, 2);
+    const QString byTool = freshDatabase(QStringLiteral("toolsetup"));
+    run = runTool(home.path(), {u"journal"_qs, u"setup"_qs, u"--shared"_qs, admin(byTool)});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains(u"Таблицы и права общего журнала созданы"_qs), qPrintable(run.out));
+    QVERIFY2(SharedJournal().open(server.conninfo(byTool, QStringLiteral("kliro_tech")), &problem),
+             qPrintable(problem));
+    const QString foreign = freshDatabase(QStringLiteral("othertables"));
+    RawConnection other(QStringLiteral("QPSQL"), admin(foreign));
+    QVERIFY(other.exec(QStringLiteral("CREATE TABLE invoices (x INTEGER)")));
+    QVERIFY(SharedJournal::setup(admin(foreign)).contains(u"чужие таблицы"_qs));
+    const QString empty = freshDatabase(QStringLiteral("techsetup"));
+    problem = SharedJournal::setup(server.conninfo(empty, QStringLiteral("kliro_tech")));
+    QVERIFY2(problem.contains(u"администратор сервера"_qs), qPrintable(problem));
+    RawConnection untouched(QStringLiteral("QPSQL"), admin(empty));
+    QCOMPARE(untouched.rows(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = "
+                                           "'public'")),
+             QStringList{"0"});
 }
 
 void TestSharedJournal::migratesFromVersionOne_data()
@@ -679,8 +796,10 @@ void TestSharedJournal::migratesFromVersionOne_data()
     QTest::newRow("PostgreSQL") << u"QPSQL"_qs;
 }
 
-// A journal made by the version-1 steps with an entry in it, opened by this program: brought
-// to the latest version in place, the entry kept whole (and, on the laptop, left to send).
+// A journal made by the version-1 steps with an entry in it, opened by this program. On the
+// laptop: brought to the latest version in place, the entry kept whole, left to send, and given
+// its chain by added records only. On a server: refused, its administrator told, nothing
+// changed there.
 void TestSharedJournal::migratesFromVersionOne()
 {
     QFETCH(QString, driver);
@@ -714,8 +833,15 @@ void TestSharedJournal::migratesFromVersionOne()
     QString error;
     QList<JournalEntry> entries;
     if (onServer) {
-        QVERIFY2(shared.open(target, &error), qPrintable(error));
-        entries = shared.entries({}, &error);
+        QVERIFY(!shared.open(target, &error));
+        QVERIFY2(error.contains(u"от прежней версии программы (версия 1)"_qs), qPrintable(error));
+        QVERIFY2(error.contains(u"kliro-tool journal setup --shared"_qs), qPrintable(error));
+        RawConnection now(driver, target);
+        QCOMPARE(now.rows(QStringLiteral("SELECT version FROM journal_schema")), QStringList{"1"});
+        QCOMPARE(now.rows(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = "
+                                         "'public'")),
+                 QStringList{"4"});
+        return;
     } else {
         QVERIFY2(local.open(target, &error), qPrintable(error));
         entries = local.entries({}, &error);
@@ -728,12 +854,18 @@ void TestSharedJournal::migratesFromVersionOne()
     QCOMPARE(entries.first().result, TransferResult::Verified);
     QCOMPARE(entries.first().afterFingerprint, u"CCCC-DDDD"_qs);
     QVERIFY(PasswordsIncluded(entries.first()));
+    const ChainVerdict verdict = local.verifyChain();
+    QVERIFY2(verdict.intact(), qPrintable(verdict.message));
     local.close();
-    shared.close();
     RawConnection now(driver, target);
     QCOMPARE(now.rows(QStringLiteral("SELECT version FROM journal_schema ORDER BY version")),
-             (QStringList{"1", "2", "3"}));
+             (QStringList{"1", "2", "3", "4"}));
     QCOMPARE(now.rows(QStringLiteral("SELECT count(*) FROM shared_sent")), QStringList{"0"});
+    QCOMPARE(now.rows(QStringLiteral("SELECT record_no, transfer_id, part, prev_hash = '%1' FROM "
+                                     "journal_chain ORDER BY record_no")
+                          .arg(QString(64, u'0'))),
+             (QStringList{u"1|%1|start|1"_qs.arg(id), u"2|%1|end|0"_qs.arg(id)}));
+    QCOMPARE(now.rows(QStringLiteral("SELECT count(*) FROM journal_chains")), QStringList{"1"});
 }
 
 // A server kept by a newer program is refused, and nothing is written there: no entry sent, no
@@ -741,13 +873,13 @@ void TestSharedJournal::migratesFromVersionOne()
 void TestSharedJournal::newerServerSchemaRefused()
 {
     REQUIRE_SERVER();
-    const QString db = freshDatabase(QStringLiteral("newer"));
+    const QString db = journalDatabase(QStringLiteral("newer"));
     QString error;
     QVERIFY2(SharedJournal().open(admin(db), &error), qPrintable(error));
     RawConnection raw(QStringLiteral("QPSQL"), admin(db));
     QVERIFY(raw.exec(QStringLiteral("INSERT INTO journal_schema (version, applied_utc) VALUES "
                                     "(%1, 'x')")
-                         .arg(journal::LatestSchemaVersion() + 1)));
+                         .arg(journal::ServerSchemaVersion() + 1)));
     const QString everything =
         QStringLiteral("SELECT (SELECT string_agg(version::text, ',') FROM journal_schema), "
                        "(SELECT count(*) FROM transfers), (SELECT count(*) FROM pg_tables WHERE "
@@ -904,25 +1036,8 @@ void TestSharedJournal::toolListsAndPushes()
     QVERIFY(fillJournal(path, 2, u"Пост охраны"_qs));
     const QString conninfo = server.conninfo(db, QStringLiteral("kliro_tech"));
 
-    struct Run
-    {
-        int status = -1;
-        QString out;
-        QString err;
-    };
-    const auto tool = [&](const QStringList &args) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                           home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        process.setProcessEnvironment(environment);
-        process.start(qEnvironmentVariable("KLIRO_TOOL"), args);
-        if (!process.waitForFinished(30000))
-            return Run{};
-        return Run{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                   QString::fromUtf8(process.readAllStandardError())};
-    };
+    using Run = ToolRun;
+    const auto tool = [&](const QStringList &args) { return runTool(home.path(), args); };
 
     Run run = tool(
         QStringList{u"journal"_qs, u"push"_qs, u"--shared"_qs, conninfo, u"--journal"_qs, path});
@@ -959,6 +1074,18 @@ void TestSharedJournal::toolListsAndPushes()
     QVERIFY(actFile.open(QIODevice::ReadOnly));
     const QString actText = QString::fromUtf8(actFile.readAll());
     QVERIFY(actText.contains(u"Пароли пользователей:"_qs));
+    // The act names its entry and the hash of its record, as both journals keep it.
+    Journal laptop;
+    QString opened;
+    QVERIFY2(laptop.open(path, &opened), qPrintable(opened));
+    const QString hash = laptop.entry(id, &opened)->chainHash;
+    QCOMPARE(hash.size(), 64);
+    QVERIFY2(actText.contains(hash), qPrintable(actText));
+    QVERIFY(actText.contains(id));
+    laptop.close();
+    run = tool(QStringList{u"journal"_qs, u"--shared"_qs, conninfo, u"show"_qs, id});
+    QVERIFY2(run.out.contains(u"\nХеш записи:\t"_qs + hash + u'\n'), qPrintable(run.out));
+    QVERIFY2(run.out.contains(u"\nВход на сервере:\tkliro_tech\n"_qs), qPrintable(run.out));
     QVERIFY(!actText.contains(QLatin1String(User1Password)));
 
     // Away, not given, given in the setting.
@@ -1000,7 +1127,7 @@ QTEST_GUILESS_MAIN(TestSharedJournal)
 void TestSharedJournal::jobOfTwoTriesShared()
 {
     REQUIRE_SERVER();
-    const QString db = freshDatabase(QStringLiteral("jobs"));
+    const QString db = journalDatabase(QStringLiteral("jobs"));
     Journal local;
     QString error;
     QVERIFY2(local.open(localPath(QStringLiteral("jobs.sqlite")), &error), qPrintable(error));
@@ -1033,7 +1160,7 @@ void TestSharedJournal::jobOfTwoTriesShared()
     SharedJournal shared;
     QVERIFY2(shared.open(admin(db), &error), qPrintable(error));
     const PushResult result = shared.push(local);
-    QVERIFY2(result.ok(), qPrintable(result.error));
+    QVERIFY2(result.clean(), qPrintable(result.error + result.conflicts.join(u'\n')));
     QCOMPARE(result.sent, 2);
     const std::optional<JournalEntry> mine = local.entry(repeat.id, &error);
     const std::optional<JournalEntry> team = shared.entry(repeat.id, &error);
@@ -1054,6 +1181,361 @@ void TestSharedJournal::jobOfTwoTriesShared()
     QCOMPARE(team->written->at(PasswordsAddress), quint8(0));
     QCOMPARE(shared.entry(cut.id, &error)->result, TransferResult::Interrupted);
     QCOMPARE(JobOf(*shared.entry(cut.id, &error)), cut.id);
+}
+
+// Petrov, with a login of his own, tries every forgery of Ivanov's entries the server once let
+// through: an end of a write still going on or one whose check failed, a reason (one entry's or
+// all at once), a difference for a finished entry, an entry under Ivanov's login, a short id
+// beside Ivanov's, images with the users' passwords, a record in Ivanov's chain. The server
+// refuses each. The one thing he can do, take the id of an entry Ivanov has not sent yet, is
+// told to Ivanov as a conflict naming petrov, never marked sent; the rest of Ivanov's goes as
+// it is, and his laptop keeps everything.
+void TestSharedJournal::forgeriesRefusedVictimLosesNothing()
+{
+    REQUIRE_SERVER();
+    const QString db = freshDatabase(QStringLiteral("forged"));
+    QString output;
+    QVERIFY2(server.runScript(db, scriptPath(), &output), qPrintable(output));
+    const QString ivanov = server.conninfo(db, QStringLiteral("ivanov"));
+    const QString petrov = server.conninfo(db, QStringLiteral("petrov"));
+
+    const QString path = localPath(QStringLiteral("ivanov.sqlite"));
+    Journal local;
+    QString error;
+    QVERIFY2(local.open(path, &error), qPrintable(error));
+    JournalRecorder recorder(local);
+    TransferRecord failed = startWrite(recorder, u"Пост охраны"_qs);
+    TransferRecord going = startWrite(recorder, u"Склад"_qs);
+    const QString finished = recordWrite(recorder, u"Касса"_qs);
+    SharedJournal shared;
+    QVERIFY2(shared.open(ivanov, &error), qPrintable(error));
+    PushResult result = shared.push(local);
+    QVERIFY2(result.clean(), qPrintable(result.error + result.conflicts.join(u'\n')));
+    QCOMPARE(result.sent, 3);
+    // The failed check ends after the push; an entry not sent yet, whose id Petrov learns.
+    endWrite(recorder, failed, TransferResult::VerifyFailed);
+    TransferRecord squatted = startWrite(recorder, u"Аптека"_qs);
+    endWrite(recorder, squatted, TransferResult::Verified);
+
+    RawConnection forger(QStringLiteral("QPSQL"), petrov);
+    QVERIFY2(forger.isOpen(), qPrintable(forger.error()));
+    RawConnection raw(QStringLiteral("QPSQL"), admin(db));
+    const QString chainId = local.chainId();
+    const QString startColumns =
+        QStringLiteral("INSERT INTO transfers (id, started_utc, started_local, technician, "
+                       "computer, port, site, operation, before_fingerprint, description, "
+                       "backup_path%1) VALUES ('%2', '2026-02-02T10:00:00.000Z', "
+                       "'2026-02-02T13:00:00.000+03:00', 'Иванов', 'ноутбук', 'COM3', 'Склад', "
+                       "'write-all', 'AAAA', 'Склад', ''%3)");
+    const QString endOf =
+        QStringLiteral("INSERT INTO transfer_ends (transfer_id, ended_utc, ended_local, result, "
+                       "result_text, blocks_written, blocks_planned, after_fingerprint) VALUES "
+                       "('%1', '2026-02-02T10:00:20.000Z', '2026-02-02T13:00:20.000+03:00', "
+                       "'verified', '', 29, 29, 'BBBB')");
+    const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const struct
+    {
+        const char *forgery;
+        QString statement;
+        const char *refusal;
+    } forgeries[] = {
+        {"a verified end of a failed check", endOf.arg(failed.id), "прислал другой вход"},
+        {"an end of a write going on", endOf.arg(going.id), "прислал другой вход"},
+        {"a reason",
+         QStringLiteral("INSERT INTO transfer_reasons (transfer_id, reason) VALUES "
+                        "('%1', 'x')")
+             .arg(finished),
+         "прислал другой вход"},
+        {"every reason at once",
+         QStringLiteral("INSERT INTO transfer_reasons (transfer_id, reason) SELECT id, 'x' FROM "
+                        "transfers WHERE reason IS NULL"),
+         "прислал другой вход"},
+        {"a reason the old way", QStringLiteral("UPDATE transfers SET reason = 'x'"),
+         "permission denied"},
+        {"a difference of a finished entry",
+         QStringLiteral("INSERT INTO transfer_differences (transfer_id, row_no, page, item, "
+                        "caption, before_text, after_text) VALUES ('%1', 99, 'Шлейфы', 'ШС01:', "
+                        "'', 'a', 'b')")
+             .arg(finished),
+         "прислал другой вход"},
+        {"an entry under another login",
+         startColumns.arg(QStringLiteral(", login"), fresh, QStringLiteral(", 'ivanov'")),
+         "только её собственный вход"},
+        {"a short id beside another's", startColumns.arg(QString(), finished.left(8), QString()),
+         "invalid input syntax for type uuid"},
+        {"an image with passwords",
+         startColumns.arg(QStringLiteral(", before_image"), fresh,
+                          QStringLiteral(", decode(repeat('01', 337), 'hex')")),
+         "check constraint"},
+        {"passwords said to be in it",
+         startColumns.arg(QStringLiteral(", passwords_blanked"), fresh, QStringLiteral(", 0")),
+         "check constraint"},
+        {"a record in another's chain",
+         QStringLiteral("INSERT INTO chain_records (chain_id, record_no, transfer_id, part, "
+                        "prev_hash, hash) SELECT chain_id, record_no + 1, transfer_id, 'reason', "
+                        "hash, repeat('a', 64) FROM chain_records WHERE chain_id = '%1' ORDER BY "
+                        "record_no DESC LIMIT 1")
+             .arg(chainId),
+         "не продолжает то, что хранит сервер"},
+        {"a new chain under another login",
+         QStringLiteral("INSERT INTO chain_records (chain_id, record_no, transfer_id, part, "
+                        "prev_hash, hash, login) VALUES ('%1', 1, '%2', 'start', repeat('0', "
+                        "64), repeat('a', 64), 'ivanov')")
+             .arg(QUuid::createUuid().toString(QUuid::WithoutBraces), finished),
+         "только её собственный вход"},
+    };
+    const QString everything =
+        QStringLiteral("SELECT (SELECT string_agg(t::text, '/' ORDER BY seq) FROM transfers t), "
+                       "(SELECT string_agg(e::text, '/' ORDER BY transfer_id) FROM transfer_ends "
+                       "e), (SELECT count(*) FROM transfer_differences), (SELECT count(*) FROM "
+                       "transfer_reasons), (SELECT count(*) FROM chain_records)");
+    const QStringList before = raw.rows(everything);
+    for (const auto &forgery : forgeries) {
+        QVERIFY2(!forger.exec(forgery.statement, &error), forgery.forgery);
+        QVERIFY2(error.contains(QString::fromUtf8(forgery.refusal)),
+                 qPrintable(QLatin1String(forgery.forgery) + u": "_qs + error));
+    }
+    QCOMPARE(raw.rows(everything), before);
+
+    // Petrov's own row stamped by the server: his login whatever he wants, its time the
+    // server's. Then he takes the id Ivanov has not sent.
+    QVERIFY(forger.exec(startColumns.arg(QString(), fresh, QString()), &error));
+    QCOMPARE(raw.rows(QStringLiteral("SELECT technician, login, received_utc > now() - interval "
+                                     "'1 hour' FROM transfers WHERE id = '%1'")
+                          .arg(fresh)),
+             QStringList{u"Иванов|petrov|true"_qs});
+    QVERIFY(forger.exec(startColumns.arg(QString(), squatted.id, QString()), &error));
+
+    result = shared.push(local);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(result.sent, 1);
+    QCOMPARE(result.left, 1);
+    // Its start and its end, each told.
+    QCOMPARE(result.conflicts.size(), 2);
+    for (const QString &conflict : result.conflicts)
+        QVERIFY2(conflict.contains(squatted.id) && conflict.contains(u"«petrov»"_qs) &&
+                     conflict.contains(u"«Аптека»"_qs),
+                 qPrintable(conflict));
+    QVERIFY(result.conflicts.first().contains(u"начало"_qs));
+    QVERIFY(result.conflicts.last().contains(u"окончание"_qs));
+    QCOMPARE(local.unsentCount(shared.target()), 1);
+    // Asked again, told again; never marked.
+    result = shared.push(local);
+    QCOMPARE(result.conflicts.size(), 2);
+    QCOMPARE(result.sent, 0);
+    QCOMPARE(local.unsentCount(shared.target()), 1);
+
+    // Ivanov's entries on the server are his and as his laptop has them.
+    QCOMPARE(shared.entry(failed.id, &error)->result, TransferResult::VerifyFailed);
+    QCOMPARE(shared.entry(going.id, &error)->result, TransferResult::Unfinished);
+    QVERIFY(shared.entry(finished, &error)->reason.isEmpty());
+    QCOMPARE(shared.entry(finished, &error)->differences.size(),
+             local.entry(finished, &error)->differences.size());
+    QCOMPARE(shared.entry(finished, &error)->login, u"ivanov"_qs);
+    QCOMPARE(local.entry(squatted.id, &error)->site, u"Аптека"_qs);
+    QCOMPARE(local.entries().size(), 4);
+    // The walk along the server's chains names the entry Petrov holds.
+    const ChainVerdict verdict = shared.verifyChains();
+    QVERIFY(!verdict.intact());
+    QVERIFY2(verdict.message.contains(squatted.id) && verdict.message.contains(u"«petrov»"_qs),
+             qPrintable(verdict.message));
+
+    // kliro-tool says the same and exits with 1.
+    const ToolRun run = runTool(
+        home.path(), {u"journal"_qs, u"push"_qs, u"--journal"_qs, path, u"--shared"_qs, ivanov});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(squatted.id) && run.err.contains(u"«petrov»"_qs),
+             qPrintable(run.err));
+    QVERIFY2(run.err.contains(u"Не отправлено из-за расхождений с общим журналом: 2."_qs),
+             qPrintable(run.err));
+    const ToolRun verify =
+        runTool(home.path(), {u"journal"_qs, u"verify"_qs, u"--shared"_qs, ivanov});
+    QCOMPARE(verify.status, 1);
+    QVERIFY2(verify.err.contains(squatted.id), qPrintable(verify.err));
+}
+
+// A push to one database, then to another (a test database first, then the real one): each
+// gets every entry, and the sent state of one is not taken for the other.
+void TestSharedJournal::pushesToEachDatabase()
+{
+    REQUIRE_SERVER();
+    const QString first = journalDatabase(QStringLiteral("trial_db"));
+    const QString second = journalDatabase(QStringLiteral("real_db"));
+    const QString path = localPath(QStringLiteral("twice.sqlite"));
+    QVERIFY(fillJournal(path, 3, u"Пост"_qs));
+    for (const QString &db : {first, first, second, second, first}) {
+        const PushResult result = PushToSharedJournal(path, admin(db));
+        QVERIFY2(result.clean(), qPrintable(result.error + result.conflicts.join(u'\n')));
+        // Each database's first push sends all three, the later ones nothing.
+        static QStringList pushed;
+        QCOMPARE(result.sent, pushed.contains(db) ? 0 : 3);
+        pushed << db;
+    }
+    QVERIFY(fillJournal(path, 1, u"Склад"_qs));
+    for (const QString &db : {first, second}) {
+        QCOMPARE(PushToSharedJournal(path, admin(db)).sent, 1);
+        RawConnection raw(QStringLiteral("QPSQL"), admin(db));
+        QCOMPARE(raw.rows(QStringLiteral("SELECT count(*) FROM transfers")), QStringList{"4"});
+        QCOMPARE(raw.rows(QStringLiteral("SELECT count(*) FROM chain_records")), QStringList{"8"});
+    }
+    Journal local;
+    QString error;
+    QVERIFY2(local.open(path, &error), qPrintable(error));
+    QCOMPARE(local.unsentCount(), 0);
+    SharedJournal shared;
+    QVERIFY2(shared.open(admin(first), &error), qPrintable(error));
+    QCOMPARE(local.unsentCount(shared.target()), 0);
+    QVERIFY(!shared.target().server.isEmpty());
+    QCOMPARE(shared.target().database, first);
+    RawConnection sent(QStringLiteral("QSQLITE"), path);
+    QCOMPARE(sent.rows(QStringLiteral("SELECT dbname, count(*) FROM shared_sent_to GROUP BY "
+                                      "dbname ORDER BY dbname")),
+             (QStringList{u"real_db|8"_qs, u"trial_db|8"_qs}));
+}
+
+void TestSharedJournal::editedJournalFailsVerify_data()
+{
+    QTest::addColumn<QStringList>("edit"); // %1: the id of the second entry
+    QTest::addColumn<int>("record");       // the first record broken; 0: past the chain
+    QTest::addColumn<QString>("says");
+
+    QTest::newRow("a failed check made verified, its trigger dropped")
+        << QStringList{u"DROP TRIGGER transfer_ends_kept"_qs,
+                       u"UPDATE transfer_ends SET result = 'verified' WHERE transfer_id = '%1'"_qs}
+        << 4 << u"изменена после того, как была внесена"_qs;
+    QTest::newRow("a site changed")
+        << QStringList{u"DROP TRIGGER transfers_kept"_qs,
+                       u"UPDATE transfers SET site = 'Другой' WHERE id = '%1'"_qs}
+        << 3 << u"изменена после того, как была внесена"_qs;
+    QTest::newRow("an entry removed with its records")
+        << QStringList{u"DROP TRIGGER transfers_not_deleted"_qs,
+                       u"DROP TRIGGER transfer_ends_not_deleted"_qs,
+                       u"DROP TRIGGER transfer_differences_not_deleted"_qs,
+                       u"DROP TRIGGER journal_chain_not_deleted"_qs,
+                       u"DELETE FROM journal_chain WHERE transfer_id = '%1'"_qs,
+                       u"DELETE FROM transfer_differences WHERE transfer_id = '%1'"_qs,
+                       u"DELETE FROM transfer_ends WHERE transfer_id = '%1'"_qs,
+                       u"DELETE FROM transfers WHERE id = '%1'"_qs}
+        << 3 << u"удалена"_qs;
+    QTest::newRow("an entry removed, its records left")
+        << QStringList{u"PRAGMA foreign_keys = OFF"_qs,
+                       u"DROP TRIGGER transfers_not_deleted"_qs,
+                       u"DROP TRIGGER transfer_ends_not_deleted"_qs,
+                       u"DROP TRIGGER transfer_differences_not_deleted"_qs,
+                       u"DELETE FROM transfer_differences WHERE transfer_id = '%1'"_qs,
+                       u"DELETE FROM transfer_ends WHERE transfer_id = '%1'"_qs,
+                       u"DELETE FROM transfers WHERE id = '%1'"_qs}
+        << 3 << u"запись журнала удалена"_qs;
+    QTest::newRow("records reordered")
+        << QStringList{u"DROP TRIGGER journal_chain_kept"_qs,
+                       u"UPDATE journal_chain SET record_no = 100 WHERE record_no = 3"_qs,
+                       u"UPDATE journal_chain SET record_no = 3 WHERE record_no = 5"_qs,
+                       u"UPDATE journal_chain SET record_no = 5 WHERE record_no = 100"_qs}
+        << 3 << u"не продолжает запись цепочки 2"_qs;
+    QTest::newRow("an entry written past the chain")
+        << QStringList{u"INSERT INTO transfers (id, started_utc, started_local, technician, "
+                       "computer, port, site, operation, before_fingerprint, description, "
+                       "backup_path) VALUES ('0badc0de-0000-4000-8000-000000000009', "
+                       "'2026-02-02T10:00:00.000Z', '2026-02-02T13:00:00.000+03:00', 'Иванов', "
+                       "'ноутбук', 'COM3', 'Пост', 'write-all', 'AAAA', 'Пост', '')"_qs}
+        << 0 << u"внесена в журнал в обход цепочки"_qs;
+}
+
+// The laptop's journal edited with another program (as sqlite3 would, triggers dropped where
+// they stand in the way): the walk along its chain names the first record that breaks it, as
+// kliro-tool journal verify does with exit status 1, and a push sends nothing at all.
+void TestSharedJournal::editedJournalFailsVerify()
+{
+    QFETCH(QStringList, edit);
+    QFETCH(int, record);
+    QFETCH(QString, says);
+    const QString path = localPath(QStringLiteral("edited.sqlite"));
+    QString second;
+    {
+        Journal local;
+        QString error;
+        QVERIFY2(local.open(path, &error), qPrintable(error));
+        JournalRecorder recorder(local);
+        QVERIFY(!recordWrite(recorder, u"Пост"_qs).isEmpty());
+        TransferRecord failed = startWrite(recorder, u"Склад"_qs);
+        endWrite(recorder, failed, TransferResult::VerifyFailed);
+        second = failed.id;
+        QVERIFY(!recordWrite(recorder, u"Касса"_qs).isEmpty());
+        const ChainVerdict verdict = local.verifyChain();
+        QVERIFY2(verdict.intact(), qPrintable(verdict.message));
+    }
+    ToolRun run = runTool(home.path(), {u"journal"_qs, u"verify"_qs, u"--journal"_qs, path});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains(u"цела: записей в цепочке 6"_qs), qPrintable(run.out));
+    {
+        RawConnection sqlite(QStringLiteral("QSQLITE"), path);
+        QString error;
+        for (const QString &statement : edit)
+            QVERIFY2(sqlite.exec(QString(statement).replace(u"%1"_qs, second), &error),
+                     qPrintable(error));
+    }
+
+    Journal local;
+    QString error;
+    QVERIFY2(local.open(path, &error), qPrintable(error));
+    const ChainVerdict verdict = local.verifyChain();
+    QCOMPARE(verdict.state, ChainVerdict::State::Broken);
+    QVERIFY2(verdict.message.contains(says), qPrintable(verdict.message));
+    if (record > 0)
+        QVERIFY2(verdict.message.contains(u"запись цепочки %1"_qs.arg(record)),
+                 qPrintable(verdict.message));
+    run = runTool(home.path(), {u"journal"_qs, u"verify"_qs, u"--journal"_qs, path});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(says), qPrintable(run.err));
+
+    // The laptop's walk needs no server; the push does.
+    if (!haveServer())
+        return;
+    const QString db = journalDatabase(QStringLiteral("edited"));
+    SharedJournal shared;
+    QVERIFY2(shared.open(admin(db), &error), qPrintable(error));
+    const PushResult result = shared.push(local);
+    QVERIFY(!result.ok());
+    QVERIFY2(result.error.contains(u"нарушена"_qs), qPrintable(result.error));
+    QCOMPARE(result.sent, 0);
+    RawConnection raw(QStringLiteral("QPSQL"), admin(db));
+    QCOMPARE(raw.rows(QStringLiteral("SELECT count(*) FROM transfers")), QStringList{"0"});
+}
+
+// A journal copied to a second laptop after a push, both going on: the first to send continues
+// the chain the server holds; the other's is a fork, refused whole, and says so. Neither
+// laptop loses an entry, and the server's chains stay whole.
+void TestSharedJournal::copiedJournalIsAFork()
+{
+    REQUIRE_SERVER();
+    const QString db = journalDatabase(QStringLiteral("forked"));
+    const QString original = localPath(QStringLiteral("original.sqlite"));
+    const QString copy = localPath(QStringLiteral("copy.sqlite"));
+    QVERIFY(fillJournal(original, 2, u"Пост"_qs));
+    QVERIFY(PushToSharedJournal(original, admin(db)).clean());
+    QVERIFY(QFile::copy(original, copy));
+    QVERIFY(fillJournal(original, 1, u"Склад"_qs));
+    QVERIFY(fillJournal(copy, 1, u"Касса"_qs));
+    PushResult result = PushToSharedJournal(original, admin(db));
+    QVERIFY2(result.clean(), qPrintable(result.error));
+    QCOMPARE(result.sent, 1);
+    result = PushToSharedJournal(copy, admin(db));
+    QVERIFY(!result.ok());
+    QVERIFY2(result.error.contains(u"не продолжает то, что общий журнал хранит"_qs),
+             qPrintable(result.error));
+    QCOMPARE(result.sent, 0);
+    QCOMPARE(result.left, 1);
+    RawConnection raw(QStringLiteral("QPSQL"), admin(db));
+    QCOMPARE(raw.rows(QStringLiteral("SELECT count(*) FROM transfers WHERE site = 'Касса'")),
+             QStringList{"0"});
+    Journal local;
+    QString error;
+    QVERIFY2(local.open(copy, &error), qPrintable(error));
+    QCOMPARE(local.entries().size(), 3);
+    SharedJournal shared;
+    QVERIFY2(shared.open(admin(db), &error), qPrintable(error));
+    const ChainVerdict verdict = shared.verifyChains();
+    QVERIFY2(verdict.intact(), qPrintable(verdict.message));
 }
 
 #include "tst_sharedjournal.moc"

@@ -350,7 +350,7 @@ QString fillStatement(int count, int sites)
     return QStringLiteral(
                "INSERT INTO transfers (id, started_utc, started_local, technician, computer, "
                "port, site, operation, before_image, before_fingerprint, description, "
-               "backup_path, passwords_blanked) SELECT gen_random_uuid()::text, "
+               "backup_path, passwords_blanked) SELECT gen_random_uuid(), "
                "to_char(timestamp '2026-01-01' + (i / 3) * interval '1 second', "
                "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), to_char(timestamp '2026-01-01' + (i / 3) * "
                "interval '1 second', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"+00:00\"'), 'Иванов', "

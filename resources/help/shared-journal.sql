@@ -2,12 +2,22 @@
 --
 -- Выполняет администратор сервера один раз, в пустой базе данных журнала:
 --     createdb kliro
+--     kliro-tool journal setup --shared 'host=сервер dbname=kliro user=администратор'
+-- или тем же скриптом в psql:
 --     psql -d kliro -v ON_ERROR_STOP=1 -f shared-journal.sql
--- Скрипт создаёт таблицы журнала (версия 2, как их создаёт программа) и группу
--- kliro_technicians с наименьшими правами: читать и добавлять записи, один раз добавить
--- причину. Менять и удалять записи группа не может. Каждому технику:
+-- Программа сама таблицы на сервере не создаёт и не меняет. Скрипт создаёт таблицы журнала
+-- (версия 4) и группу kliro_technicians с наименьшими правами: читать записи и добавлять их.
+-- Менять и удалять записи группа не может. Каждому технику — свой вход:
 --     CREATE ROLE ivanov LOGIN PASSWORD '...' IN ROLE kliro_technicians;
 -- Пароль техник записывает в свой файл ~/.pgpass (права 0600), не в программу.
+--
+-- Что сервер проверяет сам, что бы ни прислал компьютер:
+-- * каждая строка помечена входом, который её прислал (session_user), и временем, когда
+--   сервер её получил; имя техника в записи — только подпись рядом с входом;
+-- * окончание, различия и причину добавляет только вход, который прислал начало записи;
+-- * номер записи — uuid; байты 192..255 образов (пароли пользователей) — нули;
+-- * цепочка записей каждого журнала продолжает то, что сервер уже хранит: пропуск или
+--   развилка не принимаются.
 
 BEGIN;
 
@@ -15,9 +25,40 @@ CREATE TABLE journal_schema (
     version INTEGER NOT NULL PRIMARY KEY,
     applied_utc TEXT NOT NULL);
 
+-- Образ без паролей пользователей: 337 байт, байты 192..255 нулевые.
+CREATE FUNCTION journal_passwords_blank(image BYTEA) RETURNS BOOLEAN
+    LANGUAGE sql IMMUTABLE AS $$
+    SELECT image IS NULL OR (length(image) = 337
+        AND substring(image FROM 193 FOR 64) = decode(repeat('00', 64), 'hex')) $$;
+
+-- Вход и время получения ставит сервер: прислать чужой вход нельзя.
+CREATE FUNCTION journal_stamped() RETURNS trigger
+    LANGUAGE plpgsql AS $$
+BEGIN
+    IF NEW.login IS DISTINCT FROM session_user THEN
+        RAISE EXCEPTION 'строку присылает только её собственный вход (session_user)'
+            USING ERRCODE = '42501';
+    END IF;
+    NEW.received_utc := now();
+    RETURN NEW;
+END $$;
+
+-- К записи добавляет только тот вход, который прислал её начало.
+CREATE FUNCTION journal_owned() RETURNS trigger
+    LANGUAGE plpgsql AS $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM transfers WHERE id = NEW.transfer_id
+                   AND login = session_user) THEN
+        RAISE EXCEPTION 'запись % прислал другой вход: дополнять её может только он',
+            NEW.transfer_id
+            USING ERRCODE = '42501';
+    END IF;
+    RETURN NEW;
+END $$;
+
 CREATE TABLE transfers (
     seq BIGSERIAL PRIMARY KEY,
-    id TEXT NOT NULL UNIQUE,
+    id UUID NOT NULL UNIQUE,
     started_utc TEXT NOT NULL,
     started_local TEXT NOT NULL,
     technician TEXT NOT NULL,
@@ -26,77 +67,154 @@ CREATE TABLE transfers (
     site TEXT NOT NULL,
     operation TEXT NOT NULL,
     page TEXT,
-    before_image BYTEA,
+    before_image BYTEA CHECK (journal_passwords_blank(before_image)),
     before_fingerprint TEXT NOT NULL,
     description TEXT NOT NULL,
     backup_path TEXT NOT NULL,
-    reason TEXT);
+    reason TEXT,
+    passwords_blanked INTEGER NOT NULL DEFAULT 1 CHECK (passwords_blanked = 1),
+    job_id TEXT,
+    job_before_image BYTEA CHECK (journal_passwords_blank(job_before_image)),
+    warnings TEXT,
+    login TEXT NOT NULL DEFAULT session_user,
+    received_utc TIMESTAMPTZ NOT NULL DEFAULT now());
 CREATE INDEX transfers_started ON transfers (started_utc);
+CREATE TRIGGER transfers_stamped BEFORE INSERT ON transfers
+    FOR EACH ROW EXECUTE FUNCTION journal_stamped();
 
 CREATE TABLE transfer_ends (
-    transfer_id TEXT NOT NULL PRIMARY KEY REFERENCES transfers (id),
+    transfer_id UUID NOT NULL PRIMARY KEY REFERENCES transfers (id),
     ended_utc TEXT NOT NULL,
     ended_local TEXT NOT NULL,
     result TEXT NOT NULL,
     result_text TEXT NOT NULL,
     blocks_written INTEGER NOT NULL,
     blocks_planned INTEGER NOT NULL,
-    after_image BYTEA,
-    after_fingerprint TEXT NOT NULL);
+    after_image BYTEA CHECK (journal_passwords_blank(after_image)),
+    after_fingerprint TEXT NOT NULL,
+    written_image BYTEA CHECK (journal_passwords_blank(written_image)),
+    login TEXT NOT NULL DEFAULT session_user,
+    received_utc TIMESTAMPTZ NOT NULL DEFAULT now());
+CREATE TRIGGER transfer_ends_stamped BEFORE INSERT ON transfer_ends
+    FOR EACH ROW EXECUTE FUNCTION journal_stamped();
+CREATE TRIGGER transfer_ends_owned BEFORE INSERT ON transfer_ends
+    FOR EACH ROW EXECUTE FUNCTION journal_owned();
+
+-- Различия приходят вместе со своим окончанием, в той же транзакции (окончание получено в
+-- момент её начала).
+CREATE FUNCTION journal_with_end() RETURNS trigger
+    LANGUAGE plpgsql AS $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM transfer_ends WHERE transfer_id = NEW.transfer_id
+                   AND login = session_user AND received_utc = now()) THEN
+        RAISE EXCEPTION 'различия присылаются только вместе с окончанием записи'
+            USING ERRCODE = '42501';
+    END IF;
+    RETURN NEW;
+END $$;
 
 CREATE TABLE transfer_differences (
-    transfer_id TEXT NOT NULL REFERENCES transfers (id),
+    transfer_id UUID NOT NULL REFERENCES transfers (id),
     row_no INTEGER NOT NULL,
     page TEXT NOT NULL,
     item TEXT NOT NULL,
     caption TEXT NOT NULL,
     before_text TEXT NOT NULL,
     after_text TEXT NOT NULL,
+    login TEXT NOT NULL DEFAULT session_user,
+    received_utc TIMESTAMPTZ NOT NULL DEFAULT now(),
     PRIMARY KEY (transfer_id, row_no));
+CREATE TRIGGER transfer_differences_stamped BEFORE INSERT ON transfer_differences
+    FOR EACH ROW EXECUTE FUNCTION journal_stamped();
+CREATE TRIGGER transfer_differences_owned BEFORE INSERT ON transfer_differences
+    FOR EACH ROW EXECUTE FUNCTION journal_owned();
+CREATE TRIGGER transfer_differences_with_end BEFORE INSERT ON transfer_differences
+    FOR EACH ROW EXECUTE FUNCTION journal_with_end();
 
-INSERT INTO journal_schema (version, applied_utc)
-    VALUES (1, to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'));
-
--- Версия 2: пароли пользователей в записях общего журнала обнулены (флаг), таблица
--- отправленного (на сервере остаётся пустой), причина добавляется один раз.
-ALTER TABLE transfers ADD COLUMN passwords_blanked INTEGER NOT NULL DEFAULT 0;
-
-CREATE TABLE shared_sent (
-    transfer_id TEXT NOT NULL REFERENCES transfers (id),
-    part TEXT NOT NULL,
-    sent_utc TEXT NOT NULL,
-    PRIMARY KEY (transfer_id, part));
+-- Причина — строка своего входа; сервер переносит её в запись, один раз.
+CREATE TABLE transfer_reasons (
+    transfer_id UUID NOT NULL PRIMARY KEY REFERENCES transfers (id),
+    reason TEXT NOT NULL CHECK (reason <> ''),
+    login TEXT NOT NULL DEFAULT session_user,
+    received_utc TIMESTAMPTZ NOT NULL DEFAULT now());
+CREATE TRIGGER transfer_reasons_stamped BEFORE INSERT ON transfer_reasons
+    FOR EACH ROW EXECUTE FUNCTION journal_stamped();
+CREATE TRIGGER transfer_reasons_owned BEFORE INSERT ON transfer_reasons
+    FOR EACH ROW EXECUTE FUNCTION journal_owned();
 
 CREATE FUNCTION journal_reason_kept() RETURNS trigger
     LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'the reason is already given'; END $$;
 CREATE TRIGGER transfers_reason_kept BEFORE UPDATE OF reason ON transfers
     FOR EACH ROW WHEN (OLD.reason IS NOT NULL) EXECUTE FUNCTION journal_reason_kept();
 
+CREATE FUNCTION journal_reason_given() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+    UPDATE transfers SET reason = NEW.reason WHERE id = NEW.transfer_id;
+    RETURN NEW;
+END $$;
+REVOKE ALL ON FUNCTION journal_reason_given() FROM PUBLIC;
+CREATE TRIGGER transfer_reasons_given AFTER INSERT ON transfer_reasons
+    FOR EACH ROW EXECUTE FUNCTION journal_reason_given();
+
+-- Цепочка журнала каждого компьютера: запись N несёт SHA-256 своей части и записи N - 1
+-- (64 нуля у первой). Сервер принимает только продолжение того, что хранит, от того же входа.
+CREATE TABLE chain_records (
+    chain_id UUID NOT NULL,
+    record_no BIGINT NOT NULL CHECK (record_no >= 1),
+    transfer_id UUID NOT NULL REFERENCES transfers (id),
+    part TEXT NOT NULL CHECK (part IN ('start', 'end', 'reason')),
+    prev_hash TEXT NOT NULL CHECK (prev_hash ~ '^[0-9a-f]{64}$'),
+    hash TEXT NOT NULL CHECK (hash ~ '^[0-9a-f]{64}$'),
+    login TEXT NOT NULL DEFAULT session_user,
+    received_utc TIMESTAMPTZ NOT NULL DEFAULT now(),
+    PRIMARY KEY (chain_id, record_no),
+    UNIQUE (chain_id, transfer_id, part));
+CREATE TRIGGER chain_records_stamped BEFORE INSERT ON chain_records
+    FOR EACH ROW EXECUTE FUNCTION journal_stamped();
+
+CREATE FUNCTION journal_chain_continued() RETURNS trigger
+    LANGUAGE plpgsql AS $$
+BEGIN
+    IF NEW.record_no = 1 THEN
+        IF NEW.prev_hash <> repeat('0', 64) THEN
+            RAISE EXCEPTION
+                'цепочка не продолжает то, что хранит сервер: пропуск, развилка или чужая цепочка'
+                USING ERRCODE = 'KL001';
+        END IF;
+    ELSIF NOT EXISTS (SELECT 1 FROM chain_records WHERE chain_id = NEW.chain_id
+                      AND record_no = NEW.record_no - 1 AND hash = NEW.prev_hash
+                      AND login = session_user) THEN
+        RAISE EXCEPTION
+            'цепочка не продолжает то, что хранит сервер: пропуск, развилка или чужая цепочка'
+            USING ERRCODE = 'KL001';
+    END IF;
+    RETURN NEW;
+END $$;
+CREATE TRIGGER chain_records_continued BEFORE INSERT ON chain_records
+    FOR EACH ROW EXECUTE FUNCTION journal_chain_continued();
+
 INSERT INTO journal_schema (version, applied_utc)
-    VALUES (2, to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'));
+    VALUES (4, to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'));
 
--- Версия 3: попытки одной записи связаны номером первой и тем, что прибор хранил до неё;
--- предупреждения, поверх которых записано; что запись должна была оставить в приборе.
-ALTER TABLE transfers ADD COLUMN job_id TEXT;
-ALTER TABLE transfers ADD COLUMN job_before_image BYTEA;
-ALTER TABLE transfers ADD COLUMN warnings TEXT;
-ALTER TABLE transfer_ends ADD COLUMN written_image BYTEA;
-
-INSERT INTO journal_schema (version, applied_utc)
-    VALUES (3, to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'));
-
--- Права техников: ничего сверх этого программе не нужно.
+-- Права: к базе подключаются только техники; ни у кого, кроме администратора, нет своих
+-- таблиц и временных таблиц.
 DO $$
 BEGIN
     IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'kliro_technicians') THEN
         CREATE ROLE kliro_technicians NOLOGIN;
     END IF;
+    EXECUTE format('REVOKE CONNECT, TEMPORARY ON DATABASE %I FROM PUBLIC', current_database());
+    EXECUTE format('GRANT CONNECT ON DATABASE %I TO kliro_technicians', current_database());
 END $$;
-REVOKE ALL ON journal_schema, transfers, transfer_ends, transfer_differences, shared_sent
-    FROM PUBLIC;
+REVOKE CREATE ON SCHEMA public FROM PUBLIC;
+REVOKE ALL ON journal_schema, transfers, transfer_ends, transfer_differences, transfer_reasons,
+    chain_records FROM PUBLIC;
 GRANT SELECT ON journal_schema TO kliro_technicians;
-GRANT SELECT, INSERT ON transfers, transfer_ends, transfer_differences TO kliro_technicians;
-GRANT UPDATE (reason) ON transfers TO kliro_technicians;
+GRANT SELECT, INSERT ON transfers, transfer_ends, transfer_differences, transfer_reasons,
+    chain_records TO kliro_technicians;
 GRANT USAGE ON SEQUENCE transfers_seq_seq TO kliro_technicians;
+-- Номер сервера (system identifier): программа отмечает, на какой сервер отправила запись.
+GRANT EXECUTE ON FUNCTION pg_control_system() TO kliro_technicians;
 
 COMMIT;

@@ -1,5 +1,6 @@
 #include "journal.h"
 
+#include "journalChain.h"
 #include "journalSchema.h"
 #include "journalStore.h"
 #include "programData.h"
@@ -216,6 +217,7 @@ bool Journal::recordStart(const JournalEntry &entry, QString *error)
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     WriteTransaction transaction(db, *journal::DialectOf(db.driverName()));
     journal::InsertStart(transaction, entry, Duplicate::Refused);
+    journal::AppendChainRecord(transaction, db, entry.id, SharingPart::Start);
     if (!transaction.commit())
         return fail(reasonOf(transaction.error()));
     emit entryStarted(entry.id);
@@ -239,6 +241,7 @@ bool Journal::recordEnd(const JournalEntry &entry, QString *error)
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     WriteTransaction transaction(db, *journal::DialectOf(db.driverName()));
     journal::InsertEnd(transaction, entry, Duplicate::Refused);
+    journal::AppendChainRecord(transaction, db, entry.id, SharingPart::End);
     if (!transaction.commit())
         return fail(reasonOf(transaction.error()));
     emit entryEnded(entry.id);
@@ -284,6 +287,7 @@ bool Journal::setReason(const QString &id, const QString &reason, QString *error
         return fail(exists ? QStringLiteral(u"у записи %1 причина уже указана").arg(id)
                            : QStringLiteral(u"в журнале нет записи %1").arg(id));
     }
+    journal::AppendChainRecord(transaction, db, id, SharingPart::Reason);
     if (!transaction.commit())
         return fail(reasonOf(transaction.error()));
     emit reasonAdded(id);
@@ -327,39 +331,43 @@ std::optional<JournalEntry> Journal::entry(const QString &idOrPrefix, QString *e
 
 namespace {
 
-// What a part of an entry is called in shared_sent.
-QString partName(SharingPart part)
+// For each entry, in the order the entries were added, whether its start, end and reason are
+// left to send: held by the journal and not named by a row `s` of shared_sent_to that `sent`
+// lets through (a condition on `s`, `%1` being the part). The primary key of shared_sent_to
+// answers each NOT EXISTS by its index.
+QString unsentParts(const QString &sent)
 {
-    switch (part) {
-    case SharingPart::Start:
-        return QStringLiteral("start");
-    case SharingPart::End:
-        return QStringLiteral("end");
-    case SharingPart::Reason:
-        return QStringLiteral("reason");
-    }
-    return {};
+    const auto missing = [&](const char *part) {
+        return QStringLiteral("NOT EXISTS (SELECT 1 FROM shared_sent_to s WHERE s.transfer_id = "
+                              "t.id AND s.part = '%1'%2)")
+            .arg(QLatin1String(part),
+                 QString(sent).replace(QStringLiteral("%1"), QLatin1String(part)));
+    };
+    return QStringLiteral("SELECT * FROM (SELECT t.id AS id, %1 AS start_left, e.transfer_id IS "
+                          "NOT NULL AND %2 AS end_left, t.reason IS NOT NULL AND %3 AS "
+                          "reason_left, t.seq AS seq FROM transfers t LEFT JOIN transfer_ends e "
+                          "ON e.transfer_id = t.id) u WHERE u.start_left OR u.end_left OR "
+                          "u.reason_left")
+        .arg(missing("start"), missing("end"), missing("reason"));
 }
 
-// Each entry with a part the local journal holds and shared_sent does not name, in the order
-// the entries were added. The primary key of shared_sent answers each NOT EXISTS by its index.
-constexpr auto UnsentStatement =
-    "SELECT t.id,"
-    " NOT EXISTS (SELECT 1 FROM shared_sent s WHERE s.transfer_id = t.id AND s.part = 'start'),"
-    " e.transfer_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM shared_sent s"
-    "  WHERE s.transfer_id = t.id AND s.part = 'end'),"
-    " t.reason IS NOT NULL AND NOT EXISTS (SELECT 1 FROM shared_sent s"
-    "  WHERE s.transfer_id = t.id AND s.part = 'reason')"
-    " FROM transfers t LEFT JOIN transfer_ends e ON e.transfer_id = t.id";
-constexpr auto UnsentCondition =
-    " WHERE NOT EXISTS (SELECT 1 FROM shared_sent s WHERE s.transfer_id = t.id AND s.part = "
-    "'start') OR (e.transfer_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM shared_sent s WHERE "
-    "s.transfer_id = t.id AND s.part = 'end')) OR (t.reason IS NOT NULL AND NOT EXISTS (SELECT 1 "
-    "FROM shared_sent s WHERE s.transfer_id = t.id AND s.part = 'reason'))";
+// Sent to one server and database.
+constexpr auto ToTarget = u" AND s.server = ? AND s.dbname = ?";
+// Sent to any: the sent state of an older program, which kept no server, counts too.
+constexpr auto ToAny = u") AND NOT EXISTS (SELECT 1 FROM shared_sent o WHERE o.transfer_id = "
+                       u"t.id AND o.part = '%1'";
+
+void bindTarget(QSqlQuery &query, const SharedTarget &target)
+{
+    for (int part = 0; part < 3; ++part) {
+        query.addBindValue(target.server);
+        query.addBindValue(target.database);
+    }
+}
 
 } // namespace
 
-std::optional<QList<UnsentEntry>> Journal::unsent(QString *error) const
+std::optional<QList<UnsentEntry>> Journal::unsent(const SharedTarget &target, QString *error) const
 {
     if (!isOpen()) {
         setError(error, QStringLiteral(u"Журнал передач не открыт."));
@@ -367,8 +375,9 @@ std::optional<QList<UnsentEntry>> Journal::unsent(QString *error) const
     }
     QSqlQuery query(QSqlDatabase::database(connectionName, false));
     query.setForwardOnly(true);
-    if (!query.exec(QString::fromLatin1(UnsentStatement) + QString::fromLatin1(UnsentCondition) +
-                    QStringLiteral(" ORDER BY t.seq"))) {
+    query.prepare(unsentParts(QString::fromUtf16(ToTarget)) + QStringLiteral(" ORDER BY u.seq"));
+    bindTarget(query, target);
+    if (!query.exec()) {
         setError(error, QStringLiteral(u"Не удалось прочитать журнал передач «%1»: %2.")
                             .arg(shownPath(filePath), reasonOf(query.lastError())));
         return std::nullopt;
@@ -388,6 +397,20 @@ std::optional<QList<UnsentEntry>> Journal::unsent(QString *error) const
     return list;
 }
 
+namespace {
+
+int countOf(QSqlQuery &query, const QString &path, QString *error)
+{
+    if (!query.exec() || !query.next()) {
+        setError(error, QStringLiteral(u"Не удалось прочитать журнал передач «%1»: %2.")
+                            .arg(shownPath(path), reasonOf(query.lastError())));
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
+} // namespace
+
 int Journal::unsentCount(QString *error) const
 {
     if (!isOpen()) {
@@ -395,18 +418,26 @@ int Journal::unsentCount(QString *error) const
         return -1;
     }
     QSqlQuery query(QSqlDatabase::database(connectionName, false));
-    if (!query.exec(QStringLiteral("SELECT count(*) FROM transfers t LEFT JOIN transfer_ends e ON "
-                                   "e.transfer_id = t.id") +
-                    QString::fromLatin1(UnsentCondition)) ||
-        !query.next()) {
-        setError(error, QStringLiteral(u"Не удалось прочитать журнал передач «%1»: %2.")
-                            .arg(shownPath(filePath), reasonOf(query.lastError())));
-        return -1;
-    }
-    return query.value(0).toInt();
+    query.prepare(QStringLiteral("SELECT count(*) FROM (") +
+                  unsentParts(QString::fromUtf16(ToAny)) + u')');
+    return countOf(query, filePath, error);
 }
 
-bool Journal::markSent(const QString &id, const QList<SharingPart> &parts, QString *error)
+int Journal::unsentCount(const SharedTarget &target, QString *error) const
+{
+    if (!isOpen()) {
+        setError(error, QStringLiteral(u"Журнал передач не открыт."));
+        return -1;
+    }
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.prepare(QStringLiteral("SELECT count(*) FROM (") +
+                  unsentParts(QString::fromUtf16(ToTarget)) + u')');
+    bindTarget(query, target);
+    return countOf(query, filePath, error);
+}
+
+bool Journal::markSent(const SharedTarget &target,
+                       const QList<std::pair<QString, SharingPart>> &parts, QString *error)
 {
     const auto fail = [&](const QString &reason) {
         setError(error, QStringLiteral(u"Не удалось отметить в журнале передач «%1», что запись "
@@ -419,14 +450,94 @@ bool Journal::markSent(const QString &id, const QList<SharingPart> &parts, QStri
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     WriteTransaction transaction(db, *journal::DialectOf(db.driverName()));
     // Another program sending the same journal may have marked it first.
-    for (const SharingPart part : parts)
-        transaction.run(QStringLiteral("INSERT INTO shared_sent (transfer_id, part, sent_utc) "
-                                       "VALUES (?, ?, ?) ON CONFLICT (transfer_id, part) DO "
+    for (const auto &[id, part] : parts)
+        transaction.run(QStringLiteral("INSERT INTO shared_sent_to (server, dbname, transfer_id, "
+                                       "part, sent_utc) VALUES (?, ?, ?, ?, ?) ON CONFLICT DO "
                                        "NOTHING"),
-                        {id, partName(part), journal::UtcText(QDateTime::currentDateTimeUtc())});
+                        {target.server, target.database, id, journal::PartName(part),
+                         journal::UtcText(QDateTime::currentDateTimeUtc())});
     if (!transaction.commit())
         return fail(reasonOf(transaction.error()));
     return true;
+}
+
+QString Journal::chainId(QString *error) const
+{
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    if (!isOpen() || !query.exec(QStringLiteral("SELECT chain_id FROM journal_chains")) ||
+        !query.next()) {
+        setError(error, QStringLiteral(u"В журнале передач «%1» нет цепочки записей.")
+                            .arg(shownPath(filePath)));
+        return {};
+    }
+    const QString id = query.value(0).toString();
+    // A journal has one chain: a second one is no journal this program made.
+    if (query.next()) {
+        setError(error, QStringLiteral(u"В журнале передач «%1» несколько цепочек записей.")
+                            .arg(shownPath(filePath)));
+        return {};
+    }
+    return id;
+}
+
+std::optional<QList<ChainRecord>> Journal::chain(QString *error) const
+{
+    if (!isOpen()) {
+        setError(error, QStringLiteral(u"Журнал передач не открыт."));
+        return std::nullopt;
+    }
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT record_no, transfer_id, part, prev_hash, hash, NULL "
+                                   "FROM journal_chain ORDER BY record_no"))) {
+        setError(error, QStringLiteral(u"Не удалось прочитать журнал передач «%1»: %2.")
+                            .arg(shownPath(filePath), reasonOf(query.lastError())));
+        return std::nullopt;
+    }
+    return journal::ChainRecordsOf(query);
+}
+
+ChainVerdict Journal::verifyChain() const
+{
+    const auto told = [&](ChainVerdict verdict) {
+        if (verdict.state == ChainVerdict::State::Broken)
+            verdict.message =
+                QStringLiteral(u"Цепочка журнала передач «%1» нарушена: %2. Журнал изменён в "
+                               u"обход программы; записи из него в общий журнал не отправляются.")
+                    .arg(shownPath(filePath), verdict.message);
+        return verdict;
+    };
+    ChainVerdict verdict;
+    QString error;
+    if (chainId(&error).isEmpty()) {
+        verdict.state = ChainVerdict::State::Broken;
+        verdict.message = error;
+        return verdict;
+    }
+    const std::optional<QList<ChainRecord>> records = chain(&error);
+    if (!records) {
+        verdict.state = ChainVerdict::State::Unread;
+        verdict.message = error;
+        return verdict;
+    }
+    verdict = journal::WalkChain(*records, [this](const QString &id, QString *unread) {
+        QString message;
+        QSqlError readError;
+        std::optional<JournalEntry> found =
+            journal::EntryByPrefix(QSqlDatabase::database(connectionName, false), id,
+                                   QStringLiteral(u"журнале"), &message, &readError);
+        if (readError.isValid())
+            *unread = QStringLiteral(u"Не удалось прочитать журнал передач «%1»: %2.")
+                          .arg(shownPath(filePath), reasonOf(readError));
+        // Only the whole id is that entry.
+        if (found && found->id != id)
+            found.reset();
+        return found;
+    });
+    if (!verdict.intact())
+        return told(verdict);
+    return told(journal::PartsOutsideChain(QSqlDatabase::database(connectionName, false),
+                                           QStringLiteral("journal_chain")));
 }
 
 } // namespace kliro

@@ -29,6 +29,44 @@ struct UnsentEntry
     QList<SharingPart> parts;
 };
 
+// One record of the journal's chain: part `part` of entry `transferId`, the hash of its content
+// and of the record before it. On the team's server, with the login that sent it.
+struct ChainRecord
+{
+    qint64 number = 0;
+    QString transferId;
+    SharingPart part = SharingPart::Start;
+    QString previous;
+    QString hash;
+    QString login;
+};
+
+// Where parts were sent: a server (its system identifier) and a database on it.
+struct SharedTarget
+{
+    QString server;
+    QString database;
+
+    bool operator==(const SharedTarget &) const = default;
+};
+
+// What a walk along a chain found: intact, broken at `record` (`message` in Russian names it
+// and what is wrong), or unread (`message` says why).
+struct ChainVerdict
+{
+    enum class State
+    {
+        Intact,
+        Broken,
+        Unread,
+    };
+    State state = State::Intact;
+    qint64 record = 0;
+    QString message;
+
+    bool intact() const { return state == State::Intact; }
+};
+
 // The journal of the program: "journal.sqlite" in ProgramDataFolder(); empty when the system
 // has no data folder.
 QString DefaultJournalPath();
@@ -68,14 +106,26 @@ public:
     // id starts so; none with a Russian message when no entry or several match.
     std::optional<JournalEntry> entry(const QString &idOrPrefix, QString *error) const;
 
-    // What is left to send to the shared journal, in the order the entries were added; none
-    // with a Russian message when the journal cannot be read.
-    std::optional<QList<UnsentEntry>> unsent(QString *error) const;
-    // How many entries have a part not sent; -1 with a Russian message when unread.
+    // What is left to send to `target`, in the order the entries were added; none with a
+    // Russian message when the journal cannot be read.
+    std::optional<QList<UnsentEntry>> unsent(const SharedTarget &target, QString *error) const;
+    // How many entries have a part sent to no server at all; -1 with a Russian message when
+    // unread.
     int unsentCount(QString *error = nullptr) const;
-    // Notes that the shared journal holds these parts of entry `id` (added rows: no entry is
-    // changed). A part already noted stays as it was.
-    bool markSent(const QString &id, const QList<SharingPart> &parts, QString *error);
+    // How many entries have a part `target` has not got.
+    int unsentCount(const SharedTarget &target, QString *error = nullptr) const;
+    // Notes that `target` holds these parts (entry id, part), in one transaction (added rows:
+    // no entry is changed). A part already noted stays as it was.
+    bool markSent(const SharedTarget &target, const QList<std::pair<QString, SharingPart>> &parts,
+                  QString *error);
+
+    // The journal's chain: its id and its records in order; none with a Russian message when
+    // unread.
+    QString chainId(QString *error = nullptr) const;
+    std::optional<QList<ChainRecord>> chain(QString *error) const;
+    // Walks the chain: every record's hash against its part as the journal now holds it, each
+    // link to the record before, no record missing, no part outside the chain.
+    ChainVerdict verifyChain() const;
 
 signals:
     void entryStarted(const QString &id);

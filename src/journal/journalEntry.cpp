@@ -204,6 +204,12 @@ void blankPasswords(std::optional<ImageBytes> &image)
 
 } // namespace
 
+QString TechnicianText(const JournalEntry &entry)
+{
+    return entry.login.isEmpty() ? entry.technician
+                                 : QStringLiteral("%1 (%2)").arg(entry.technician, entry.login);
+}
+
 JournalEntry BlankedForSharing(const JournalEntry &entry)
 {
     JournalEntry shared = entry;

@@ -69,6 +69,13 @@ struct JournalEntry
 
     QString reason; // added later by the technician
 
+    // On the team's server: the login that sent the entry (the server's own mark; `technician`
+    // is the name the program was given). Empty in the laptop's journal.
+    QString login;
+    // The hash of the entry's last record in its journal's chain (its end, or its start while
+    // unfinished; a reason added later has a record of its own): what a printed act names.
+    QString chainHash;
+
     // The images' bytes of the users' passwords are zero and the differences do not name
     // them: an entry of the team's shared journal.
     bool passwordsBlanked = false;
@@ -107,6 +114,10 @@ QString OperationCode(TransferOperation operation);
 std::optional<TransferOperation> OperationFromCode(const QString &code);
 QString ResultCode(TransferResult result);
 std::optional<TransferResult> ResultFromCode(const QString &code);
+
+// Who made the entry as a list shows it: the technician's name, and on the team's server the
+// login that sent it beside it, "Иванов И. И. (ivanov)".
+QString TechnicianText(const JournalEntry &entry);
 
 // Whether the entry's images hold the users' passwords as the panel held them; false for an
 // entry of the shared journal (the window says "пароли не включены").

@@ -21,9 +21,9 @@ struct Step
     QStringList postgres;
 };
 
-const std::array<Step, 3> &steps()
+const std::array<Step, 4> &steps()
 {
-    static const std::array<Step, 3> list = {
+    static const std::array<Step, 4> list = {
         Step{
             {
                 QStringLiteral("CREATE TABLE journal_schema ("
@@ -147,6 +147,54 @@ const std::array<Step, 3> &steps()
             },
             {},
         },
+        // The chain: a record per part of an entry, each with the hash of its part and of the
+        // record before it, under one chain id per journal; and which server and database got
+        // each part (the server's system identifier and the database's name), so that another
+        // server gets everything it lacks. Records of the entries already there are added by
+        // ChainExisting() in the same transaction.
+        Step{
+            {},
+            {
+                QStringLiteral("CREATE TABLE journal_chains ("
+                               " chain_id TEXT NOT NULL PRIMARY KEY,"
+                               " made_utc TEXT NOT NULL)"),
+                QStringLiteral("CREATE TABLE journal_chain ("
+                               " record_no INTEGER NOT NULL PRIMARY KEY,"
+                               " transfer_id TEXT NOT NULL REFERENCES transfers (id),"
+                               " part TEXT NOT NULL,"
+                               " prev_hash TEXT NOT NULL,"
+                               " hash TEXT NOT NULL,"
+                               " UNIQUE (transfer_id, part))"),
+                QStringLiteral("CREATE TABLE shared_sent_to ("
+                               " server TEXT NOT NULL,"
+                               " dbname TEXT NOT NULL,"
+                               " transfer_id TEXT NOT NULL REFERENCES transfers (id),"
+                               " part TEXT NOT NULL,"
+                               " sent_utc TEXT NOT NULL,"
+                               " PRIMARY KEY (server, dbname, transfer_id, part))"),
+                QStringLiteral("CREATE TRIGGER journal_chains_kept BEFORE UPDATE ON "
+                               "journal_chains "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept as written'); "
+                               "END"),
+                QStringLiteral("CREATE TRIGGER journal_chains_not_deleted BEFORE DELETE ON "
+                               "journal_chains "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END"),
+                QStringLiteral("CREATE TRIGGER journal_chain_kept BEFORE UPDATE ON journal_chain "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept as written'); "
+                               "END"),
+                QStringLiteral("CREATE TRIGGER journal_chain_not_deleted BEFORE DELETE ON "
+                               "journal_chain "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END"),
+                QStringLiteral("CREATE TRIGGER shared_sent_to_kept BEFORE UPDATE ON "
+                               "shared_sent_to "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept as written'); "
+                               "END"),
+                QStringLiteral("CREATE TRIGGER shared_sent_to_not_deleted BEFORE DELETE ON "
+                               "shared_sent_to "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END"),
+            },
+            {},
+        },
     };
     return list;
 }
@@ -185,6 +233,11 @@ std::optional<Dialect> DialectOf(const QString &driver)
 int LatestSchemaVersion()
 {
     return int(steps().size());
+}
+
+int ServerSchemaVersion()
+{
+    return 4;
 }
 
 QStringList SchemaStep(const Dialect &dialect, int version)

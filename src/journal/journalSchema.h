@@ -1,15 +1,16 @@
 // The journal's tables, built by a list of steps from an empty database: step N takes the
 // schema from version N - 1 to N and is recorded in journal_schema in the same transaction.
-// The statements are plain SQL that SQLite and PostgreSQL both take; what the engines say
-// differently (the binary type, the numbered key, how a connection is set up, what guards the
-// rows) is filled in from one small table keyed by Qt's driver name.
+// The laptop's journal is brought up to date by the program itself; the team's server never:
+// its administrator makes its tables with resources/help/shared-journal.sql (kliro-tool journal
+// setup --shared), which holds the server's own form of the same tables (ids as uuid, each row
+// with the login that sent it and its time of receipt, the reason as a row of its own, the
+// chains of every laptop) and its rules. The first three steps were once the server's too, and
+// keep their PostgreSQL form for that history.
 //
 // The rows are only ever inserted: a transfer's start in `transfers` when it starts, its end
-// (and what it changed) in `transfer_ends` and `transfer_differences` when it ends; in the
-// local journal, each part sent to the team's server in `shared_sent`. The one update is
-// `transfers.reason`, added once. A server's role needs INSERT and SELECT on the entries'
-// tables, SELECT on `journal_schema`, UPDATE (reason) on `transfers` and the use of its
-// numbering, nothing else (resources/help/shared-journal.sql).
+// (and what it changed) in `transfer_ends` and `transfer_differences` when it ends, a record of
+// each in `journal_chain`; in the local journal, each part sent to a team's server in
+// `shared_sent_to`. The one update is `transfers.reason`, added once.
 #pragma once
 
 #include <QString>
@@ -33,8 +34,13 @@ struct Dialect
 // The engine's dialect; none for a driver the journal does not know.
 std::optional<Dialect> DialectOf(const QString &driver);
 
-// The newest schema this program knows.
+// The newest schema of the laptop's journal this program knows.
 int LatestSchemaVersion();
+// The step that gave the laptop's journal its chain.
+inline constexpr int ChainStep = 4;
+
+// The version of the server's tables shared-journal.sql makes, the one this program works with.
+int ServerSchemaVersion();
 
 // The statements of step `version` (1..LatestSchemaVersion()) for `dialect`, in order.
 QStringList SchemaStep(const Dialect &dialect, int version);

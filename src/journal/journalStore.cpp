@@ -1,8 +1,11 @@
 #include "journalStore.h"
 
+#include "journalChain.h"
+
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUuid>
 #include <algorithm>
 
 namespace kliro::journal {
@@ -65,14 +68,20 @@ QString withDuplicate(const char *statement, const char *key, Duplicate duplicat
     return text;
 }
 
-// The columns of an entry without its differences, as the lists and one entry read them.
-constexpr auto EntryColumns =
-    "SELECT t.id, t.started_utc, t.started_local, t.technician, t.computer, t.port, t.site,"
-    " t.operation, t.page, t.before_image, t.before_fingerprint, t.description, t.backup_path,"
-    " t.reason, e.ended_utc, e.ended_local, e.result, e.result_text, e.blocks_written,"
-    " e.blocks_planned, e.after_image, e.after_fingerprint, t.passwords_blanked, t.job_id,"
-    " t.job_before_image, t.warnings, e.written_image"
-    " FROM transfers t LEFT JOIN transfer_ends e ON e.transfer_id = t.id";
+// The columns of an entry without its differences, as the lists and one entry read them. The
+// id as text (a uuid on the server); the login only the server keeps.
+QString entryColumns(const QSqlDatabase &db)
+{
+    return QStringLiteral(
+               "SELECT CAST(t.id AS TEXT), t.started_utc, t.started_local, t.technician, "
+               "t.computer, t.port, t.site, t.operation, t.page, t.before_image, "
+               "t.before_fingerprint, t.description, t.backup_path, t.reason, e.ended_utc, "
+               "e.ended_local, e.result, e.result_text, e.blocks_written, e.blocks_planned, "
+               "e.after_image, e.after_fingerprint, t.passwords_blanked, t.job_id, "
+               "t.job_before_image, t.warnings, e.written_image, %1"
+               " FROM transfers t LEFT JOIN transfer_ends e ON e.transfer_id = t.id")
+        .arg(db.driverName() == u"QPSQL" ? QStringLiteral("t.login") : QStringLiteral("NULL"));
+}
 constexpr auto NewestFirst = " ORDER BY t.started_utc DESC, t.seq DESC";
 
 // The conditions of `filter`'s period and operation, each with its value.
@@ -134,6 +143,7 @@ JournalEntry entryOf(const QSqlQuery &query)
     if (!warnings.isEmpty())
         entry.warningsWrittenOver = warnings.split(u'\n');
     entry.written = imageOf(next());
+    entry.login = next().toString();
     return entry;
 }
 
@@ -177,6 +187,19 @@ bool WriteTransaction::run(const QString &statement, const QVariantList &values)
         return false;
     }
     affected = query.numRowsAffected();
+    return true;
+}
+
+bool WriteTransaction::rollBackTo(const QString &savepoint)
+{
+    if (!open)
+        return false;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint)) {
+        failure = query.lastError();
+        return false;
+    }
+    failure = QSqlError();
     return true;
 }
 
@@ -238,6 +261,8 @@ Upgrade UpgradeSchema(QSqlDatabase &db, const Dialect &dialect, QSqlError *error
     for (int step = *current + 1; step <= LatestSchemaVersion(); ++step) {
         for (const QString &statement : SchemaStep(dialect, step))
             transaction.run(statement);
+        if (step == ChainStep && dialect.driver == u"QSQLITE")
+            ChainExisting(transaction, db);
         transaction.run(
             QStringLiteral("INSERT INTO journal_schema (version, applied_utc) VALUES (?, ?)"),
             {step, UtcText(QDateTime::currentDateTimeUtc())});
@@ -296,7 +321,7 @@ std::optional<QList<JournalEntry>> FilteredEntries(const QSqlDatabase &db,
     QStringList conditions;
     QVariantList values;
     addPeriodAndOperation(filter, conditions, values);
-    QString statement = QString::fromLatin1(EntryColumns);
+    QString statement = entryColumns(db);
     if (!conditions.isEmpty())
         statement += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     statement += QString::fromLatin1(NewestFirst);
@@ -386,7 +411,7 @@ std::optional<EntryPage> ServerEntriesPage(const QSqlDatabase &db, const Journal
         values << place->first << place->first << place->second;
     }
     // A list shows no image: they stay on the server until an entry is read whole.
-    QString columns = QString::fromLatin1(EntryColumns);
+    QString columns = entryColumns(db);
     for (const char *image :
          {"t.before_image", "e.after_image", "t.job_before_image", "e.written_image"})
         columns.replace(QLatin1StringView(image), QStringLiteral("NULL"));
@@ -433,11 +458,15 @@ std::optional<JournalEntry> EntryByPrefix(const QSqlDatabase &db, const QString 
                      .arg(idOrPrefix);
         return std::nullopt;
     }
-    // The id's characters mean nothing to LIKE: the pattern is the prefix itself.
+    // The id's characters mean nothing to LIKE: the pattern is the prefix itself. A whole id
+    // is looked up by the key.
+    const bool byKey = prefix.size() == 36 && !QUuid::fromString(prefix).isNull();
     QSqlQuery query(db);
-    query.prepare(QString::fromLatin1(EntryColumns) + QStringLiteral(" WHERE t.id LIKE ?") +
+    query.prepare(entryColumns(db) +
+                  (byKey ? QStringLiteral(" WHERE t.id = ?")
+                         : QStringLiteral(" WHERE CAST(t.id AS TEXT) LIKE ?")) +
                   QString::fromLatin1(NewestFirst));
-    query.addBindValue(QString(prefix + u'%'));
+    query.addBindValue(byKey ? prefix : QString(prefix + u'%'));
     if (!query.exec()) {
         *readError = query.lastError();
         return std::nullopt;
@@ -473,6 +502,25 @@ std::optional<JournalEntry> EntryByPrefix(const QSqlDatabase &db, const QString 
         entry.differences.append({differences.value(0).toString(), differences.value(1).toString(),
                                   differences.value(2).toString(), differences.value(3).toString(),
                                   differences.value(4).toString()});
+    differences.finish();
+
+    // On the server, the record of the chain of the login that holds the entry.
+    const bool server = db.driverName() == u"QPSQL";
+    QSqlQuery chain(db);
+    chain.prepare(
+        QStringLiteral("SELECT hash FROM %1 WHERE transfer_id = ? AND part <> 'reason'%2 "
+                       "ORDER BY record_no DESC LIMIT 1")
+            .arg(server ? QStringLiteral("chain_records") : QStringLiteral("journal_chain"),
+                 server ? QStringLiteral(" AND login = ?") : QString()));
+    chain.addBindValue(entry.id);
+    if (server)
+        chain.addBindValue(entry.login);
+    if (!chain.exec()) {
+        *readError = chain.lastError();
+        return std::nullopt;
+    }
+    if (chain.next())
+        entry.chainHash = chain.value(0).toString();
     return entry;
 }
 

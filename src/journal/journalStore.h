@@ -36,6 +36,11 @@ public:
     int rowsAffected() const { return affected; }
 
     bool commit();
+    // Ends the transaction as failed with `error`: nothing runs after it.
+    void fail(const QSqlError &error) { failure = error; }
+    // Takes back what ran since `savepoint` (made by run("SAVEPOINT …")), the failure with it,
+    // so that the transaction goes on; false when the server would not.
+    bool rollBackTo(const QString &savepoint);
 
 private:
     QSqlDatabase &db;

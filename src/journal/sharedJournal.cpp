@@ -1,9 +1,12 @@
 #include "sharedJournal.h"
 
+#include "journalChain.h"
 #include "journalSchema.h"
 #include "journalStore.h"
+#include "sharedJournalScript.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -351,9 +354,9 @@ QString reasonOf(const QSqlError &error)
             .arg(quotedPath(error), DefaultRootCertificate());
     case Cause::Untrusted:
         return QStringLiteral(u"сертификат сервера не заверен центром сертификации из "
-                              u"sslrootcert — это не тот сервер или не тот файл центра; "
-                              u"проверьте адрес сервера и получите файл центра у администратора "
-                              u"сервера");
+                              u"sslrootcert или его срок истёк — это не тот сервер или не тот "
+                              u"файл центра; проверьте адрес сервера и получите файл центра у "
+                              u"администратора сервера");
     case Cause::WrongName:
         return QStringLiteral(u"сертификат сервера выдан на другое имя%1 — укажите в host имя "
                               u"сервера так, как оно записано в его сертификате")
@@ -376,11 +379,10 @@ struct Right
     const char16_t *text;
 };
 
-constexpr std::array<Right, 9> NeededRights = {
+constexpr std::array<Right, 13> NeededRights = {
     Right{"has_table_privilege('journal_schema', 'SELECT')", u"SELECT на journal_schema"},
     Right{"has_table_privilege('transfers', 'SELECT')", u"SELECT на transfers"},
     Right{"has_table_privilege('transfers', 'INSERT')", u"INSERT на transfers"},
-    Right{"has_column_privilege('transfers', 'reason', 'UPDATE')", u"UPDATE (reason) на transfers"},
     Right{"has_sequence_privilege(pg_get_serial_sequence('transfers', 'seq'), 'USAGE')",
           u"USAGE на transfers_seq_seq"},
     Right{"has_table_privilege('transfer_ends', 'SELECT')", u"SELECT на transfer_ends"},
@@ -389,6 +391,12 @@ constexpr std::array<Right, 9> NeededRights = {
           u"SELECT на transfer_differences"},
     Right{"has_table_privilege('transfer_differences', 'INSERT')",
           u"INSERT на transfer_differences"},
+    Right{"has_table_privilege('transfer_reasons', 'SELECT')", u"SELECT на transfer_reasons"},
+    Right{"has_table_privilege('transfer_reasons', 'INSERT')", u"INSERT на transfer_reasons"},
+    Right{"has_table_privilege('chain_records', 'SELECT')", u"SELECT на chain_records"},
+    Right{"has_table_privilege('chain_records', 'INSERT')", u"INSERT на chain_records"},
+    Right{"has_function_privilege('pg_control_system()', 'EXECUTE')",
+          u"EXECUTE на pg_control_system()"},
 };
 
 // The rights the role lacks, in words; none (with `error`) when the server cannot say.
@@ -510,9 +518,10 @@ bool SharedJournal::isOpen() const
 namespace {
 
 // Connects `connection` to the server and checks the schema and the rights; the message of the
-// failure, or nothing. Every handle on the connection ends here, so that the caller can remove
-// a connection that failed.
-QString openShared(const QString &connection, const QString &conninfo)
+// failure, or nothing, with the server, database and login connected to. Every handle on the
+// connection ends here, so that the caller can remove a connection that failed.
+QString openShared(const QString &connection, const QString &conninfo, SharedTarget *target,
+                   QString *login)
 {
     const auto failed = [&](const QString &reason) {
         return QStringLiteral(u"Общий журнал «%1» недоступен: %2.").arg(conninfo.trimmed(), reason);
@@ -538,49 +547,33 @@ QString openShared(const QString &connection, const QString &conninfo)
     if (!db.open())
         return failed(reasonOf(db.lastError()));
 
-    const auto newer = [&](int version) {
-        return QStringLiteral(u"Общий журнал «%1» ведёт более новая версия программы (версия "
-                              u"журнала %2, эта программа знает версии до %3). В общий журнал "
-                              u"ничего не записано: обновите КЛИРО Конфигуратор.")
-            .arg(conninfo.trimmed())
-            .arg(version)
-            .arg(journal::LatestSchemaVersion());
-    };
-    const QString notJournalText =
-        QStringLiteral(u"в этой базе данных есть чужие таблицы и нет таблиц журнала — укажите "
-                       u"базу общего журнала (dbname)");
+    // The tables are the administrator's: made by the script, never by the program.
+    const QString bySetup =
+        QStringLiteral(u" — администратор сервера создаёт их командой kliro-tool journal setup "
+                       u"--shared (скрипт %1) в пустой базе данных")
+            .arg(QString::fromUtf16(ScriptName));
     QSqlError sqlError;
     bool notJournal = false;
     const std::optional<int> version = journal::SchemaVersion(db, *dialect, &sqlError, &notJournal);
     if (!version)
-        return failed(notJournal ? notJournalText : reasonOf(sqlError));
-    if (*version > journal::LatestSchemaVersion())
-        return newer(*version);
-    if (*version < journal::LatestSchemaVersion()) {
-        // Made or brought up to date by the program where its role may; a role of the
-        // shipped script may not, and its administrator runs the script instead.
-        int found = 0;
-        switch (journal::UpgradeSchema(db, *dialect, &sqlError, &found)) {
-        case journal::Upgrade::Done:
-            break;
-        case journal::Upgrade::Newer:
-            return newer(found);
-        case journal::Upgrade::NotJournal:
-            return failed(notJournalText);
-        case journal::Upgrade::Failed:
-            if (causeOf(sqlError) == Cause::Rights)
-                return failed((found == 0
-                                   ? QStringLiteral(u"в базе нет таблиц журнала, а у пользователя "
-                                                    u"нет прав их создать")
-                                   : QStringLiteral(u"таблицы журнала от прежней версии программы "
-                                                    u"(версия %1), а у пользователя нет прав их "
-                                                    u"обновить")
-                                         .arg(found)) +
-                              QStringLiteral(u" — администратор сервера выполняет скрипт %1")
-                                  .arg(QString::fromUtf16(ScriptName)));
-            return failed(reasonOf(sqlError));
-        }
-    }
+        return failed(notJournal ? QStringLiteral(u"в этой базе данных есть чужие таблицы и нет "
+                                                  u"таблиц журнала — укажите базу общего "
+                                                  u"журнала (dbname)")
+                                 : reasonOf(sqlError));
+    if (*version > journal::ServerSchemaVersion())
+        return QStringLiteral(u"Общий журнал «%1» ведёт более новая версия программы (версия "
+                              u"журнала %2, эта программа знает версию %3). В общий журнал "
+                              u"ничего не записано: обновите КЛИРО Конфигуратор.")
+            .arg(conninfo.trimmed())
+            .arg(*version)
+            .arg(journal::ServerSchemaVersion());
+    if (*version == 0)
+        return failed(QStringLiteral(u"в базе нет таблиц журнала") + bySetup);
+    if (*version < journal::ServerSchemaVersion())
+        return failed(QStringLiteral(u"таблицы журнала от прежней версии программы (версия %1), "
+                                     u"в них сервер не проверяет, кто прислал запись")
+                          .arg(*version) +
+                      bySetup);
     const std::optional<QStringList> missing = missingRights(db, &sqlError);
     if (!missing)
         return failed(reasonOf(sqlError));
@@ -589,6 +582,13 @@ QString openShared(const QString &connection, const QString &conninfo)
             QStringLiteral(u"у пользователя нет прав на таблицы журнала (нужны: %1) — "
                            u"администратор сервера даёт их скриптом %2")
                 .arg(missing->join(QStringLiteral(", ")), QString::fromUtf16(ScriptName)));
+    QSqlQuery identity(db);
+    if (!identity.exec(QStringLiteral("SELECT system_identifier::text, current_database(), "
+                                      "session_user FROM pg_control_system()")) ||
+        !identity.next())
+        return failed(reasonOf(identity.lastError()));
+    *target = SharedTarget{identity.value(0).toString(), identity.value(1).toString()};
+    *login = identity.value(2).toString();
     return {};
 }
 
@@ -597,7 +597,7 @@ QString openShared(const QString &connection, const QString &conninfo)
 bool SharedJournal::open(const QString &text, QString *error)
 {
     close();
-    const QString message = openShared(connectionName, text);
+    const QString message = openShared(connectionName, text, &serverTarget, &serverLogin);
     if (!message.isEmpty()) {
         close();
         setError(error, message);
@@ -607,6 +607,42 @@ bool SharedJournal::open(const QString &text, QString *error)
     return true;
 }
 
+namespace {
+
+// The entry `id` as the server holds it now, within the caller's transaction; none when it has
+// none, with `error` when it could not be read.
+std::optional<JournalEntry> heldEntry(const QSqlDatabase &db, const QString &id, QSqlError *error)
+{
+    QString message;
+    std::optional<JournalEntry> found =
+        journal::EntryByPrefix(db, id, QStringLiteral(u"общем журнале"), &message, error);
+    if (found && found->id != id)
+        found.reset();
+    return found;
+}
+
+// Whether the server holds `part` of the entry as `record` says the laptop wrote it, from this
+// login.
+bool holdsAsSent(const std::optional<JournalEntry> &held, const ChainRecord &record,
+                 const QString &login)
+{
+    return held && held->login == login && journal::HasPart(*held, record.part) &&
+           journal::RecordHash(*held, record.part, record.previous) == record.hash;
+}
+
+// A refusal of the server's rules (another login's entry, a row sent twice at once): the part
+// is then compared with what the server holds, as any other.
+bool refusedByRules(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == u"42501" || code == u"23505";
+}
+
+constexpr auto PartSavepoint = "journal_part";
+constexpr qsizetype NoteBatch = 200;
+
+} // namespace
+
 PushResult SharedJournal::push(Journal &local)
 {
     PushResult result;
@@ -614,10 +650,24 @@ PushResult SharedJournal::push(Journal &local)
         result.error = QStringLiteral(u"Общий журнал не подключён.");
         return result;
     }
-    const std::optional<QList<UnsentEntry>> unsent = local.unsent(&result.error);
+    const std::optional<QList<UnsentEntry>> unsent = local.unsent(serverTarget, &result.error);
     if (!unsent)
         return result;
-    result.left = int(unsent->size());
+    const int total = int(unsent->size());
+    result.left = total;
+    // A journal changed behind the program's back sends nothing, however little is left.
+    const ChainVerdict verdict = local.verifyChain();
+    if (!verdict.intact()) {
+        result.error = verdict.message;
+        return result;
+    }
+    if (unsent->isEmpty())
+        return result;
+    const QString chainId = local.chainId(&result.error);
+    const std::optional<QList<ChainRecord>> records = local.chain(&result.error);
+    if (chainId.isEmpty() || !records)
+        return result;
+
     const auto stopped = [&](const QString &reason) {
         result.error = QStringLiteral(u"Не удалось отправить записи в общий журнал «%1»: %2. "
                                       u"Записи остались в журнале на этом компьютере и будут "
@@ -625,48 +675,216 @@ PushResult SharedJournal::push(Journal &local)
                            .arg(conninfo, reason);
         return result;
     };
-    // The connection lost, it is closed once no handle on it is left.
+    const auto refused = [&](const QString &reason) {
+        result.error = QStringLiteral(u"Общий журнал «%1» не принял записи этого компьютера: "
+                                      u"%2. Ничего не отправлено; записи остались в журнале на "
+                                      u"этом компьютере. Сообщите администратору общего "
+                                      u"журнала.")
+                           .arg(conninfo, reason);
+        return result;
+    };
+
+    QHash<QString, QList<SharingPart>> left;
+    for (const UnsentEntry &item : *unsent)
+        left.insert(item.id, item.parts);
+    QHash<QString, bool> conflicted;
+    // The parts the server holds as sent, noted on the laptop in batches: one transaction (and
+    // one wait for the disk) per batch. A part the server got but the laptop did not note yet
+    // is compared and noted by the next push.
+    QList<std::pair<QString, SharingPart>> noted;
+    const auto note = [&]() {
+        QString error;
+        if (noted.isEmpty() || local.markSent(serverTarget, noted, &error)) {
+            noted.clear();
+            return true;
+        }
+        result.error = error;
+        return false;
+    };
     std::optional<QSqlError> failure;
+    bool forked = false;
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         const journal::Dialect dialect = *journal::DialectOf(db.driverName());
-        for (const UnsentEntry &item : *unsent) {
-            QString error;
-            const std::optional<JournalEntry> entry = local.entry(item.id, &error);
-            if (!entry) {
-                result.error = error;
-                return result;
+        // What the server holds of this chain: the laptop's must continue it.
+        qint64 held = 0;
+        {
+            QSqlQuery last(db);
+            last.prepare(QStringLiteral("SELECT record_no, hash, login FROM chain_records WHERE "
+                                        "chain_id = ? ORDER BY record_no DESC LIMIT 1"));
+            last.addBindValue(chainId);
+            if (!last.exec()) {
+                failure = last.lastError();
+            } else if (last.next()) {
+                held = last.value(0).toLongLong();
+                if (last.value(2).toString() != serverLogin)
+                    return refused(QStringLiteral(u"цепочку журнала этого компьютера в общий "
+                                                  u"журнал присылает вход «%1», а не «%2»")
+                                       .arg(last.value(2).toString(), serverLogin));
+                if (held > records->size() || records->at(held - 1).hash != last.value(1))
+                    return refused(QStringLiteral(u"цепочка журнала этого компьютера не "
+                                                  u"продолжает то, что общий журнал хранит "
+                                                  u"(запись цепочки %1): журнал на компьютере "
+                                                  u"изменён, заменён или скопирован")
+                                       .arg(held));
             }
-            const JournalEntry shared = BlankedForSharing(*entry);
+        }
+        for (const ChainRecord &record : *records) {
+            if (failure)
+                break;
+            QList<SharingPart> &parts = left[record.transferId];
+            const bool sendPart = parts.contains(record.part);
+            const bool sendRecord = record.number > held;
+            if (!sendPart && !sendRecord)
+                continue;
+            QString error;
+            std::optional<JournalEntry> entry;
+            if (sendPart) {
+                entry = local.entry(record.transferId, &error);
+                if (!entry) {
+                    result.error = error;
+                    break;
+                }
+            }
             WriteTransaction transaction(db, dialect);
-            if (item.parts.contains(SharingPart::Start))
-                journal::InsertStart(transaction, shared, Duplicate::Ignored);
-            if (item.parts.contains(SharingPart::End))
-                journal::InsertEnd(transaction, shared, Duplicate::Ignored);
-            // The first reason the server got stays, as it does on the laptop.
-            if (item.parts.contains(SharingPart::Reason))
-                transaction.run(
-                    QStringLiteral(
-                        "UPDATE transfers SET reason = ? WHERE id = ? AND reason IS NULL"),
-                    {shared.reason, shared.id});
+            bool same = true;
+            std::optional<JournalEntry> held;
+            if (sendPart) {
+                QSqlError readError;
+                held = heldEntry(db, record.transferId, &readError);
+                if (readError.isValid())
+                    transaction.fail(readError);
+                // Another login's entry takes nothing of this one: the server would refuse.
+                const bool foreign = held && held->login != serverLogin;
+                if (transaction.ok() && !foreign &&
+                    !(held && journal::HasPart(*held, record.part))) {
+                    const JournalEntry shared = BlankedForSharing(*entry);
+                    transaction.run(QStringLiteral("SAVEPOINT ") + QLatin1String(PartSavepoint));
+                    switch (record.part) {
+                    case SharingPart::Start:
+                        journal::InsertStart(transaction, shared, Duplicate::Ignored);
+                        break;
+                    case SharingPart::End:
+                        journal::InsertEnd(transaction, shared, Duplicate::Ignored);
+                        break;
+                    case SharingPart::Reason:
+                        transaction.run(QStringLiteral("INSERT INTO transfer_reasons "
+                                                       "(transfer_id, reason) VALUES (?, ?) ON "
+                                                       "CONFLICT DO NOTHING"),
+                                        {shared.id, shared.reason});
+                        break;
+                    }
+                    if (!transaction.ok() && refusedByRules(transaction.error()))
+                        transaction.rollBackTo(QLatin1String(PartSavepoint));
+                    if (transaction.ok())
+                        held = heldEntry(db, record.transferId, &readError);
+                    if (readError.isValid())
+                        transaction.fail(readError);
+                }
+                same = holdsAsSent(held, record, serverLogin);
+            }
+            if (sendRecord)
+                transaction.run(QStringLiteral("INSERT INTO chain_records (chain_id, record_no, "
+                                               "transfer_id, part, prev_hash, hash) VALUES (?, "
+                                               "?, ?, ?, ?, ?)"),
+                                {chainId, record.number, record.transferId,
+                                 journal::PartName(record.part), record.previous, record.hash});
             if (!transaction.commit()) {
                 failure = transaction.error();
+                forked = failure->nativeErrorCode() == u"KL001";
                 break;
             }
-            if (!local.markSent(item.id, item.parts, &error)) {
-                result.error = error;
-                return result;
+            if (!sendPart)
+                continue;
+            if (!same) {
+                conflicted.insert(record.transferId, true);
+                const QString how =
+                    held ? QStringLiteral(u"общий журнал хранит её не так, как журнал этого "
+                                          u"компьютера, — её держит вход «%1»")
+                               .arg(held->login)
+                         : QStringLiteral(u"общий журнал её не принял");
+                result.conflicts << QStringLiteral(
+                                        u"Запись %1 («%2»), %3: %4. В общем журнале она не "
+                                        u"заменена и не отмечена отправленной; на этом "
+                                        u"компьютере запись цела. Сообщите администратору "
+                                        u"общего журнала.")
+                                        .arg(record.transferId, entry->site,
+                                             journal::PartText(record.part), how);
+                continue;
             }
-            ++result.sent;
-            --result.left;
-            emit entrySent(result.sent, int(unsent->size()));
+            noted.append({record.transferId, record.part});
+            if (noted.size() >= NoteBatch && !note())
+                return result;
+            parts.removeAll(record.part);
+            if (parts.isEmpty() && !conflicted.contains(record.transferId)) {
+                ++result.sent;
+                --result.left;
+                emit entrySent(result.sent, total);
+            }
         }
     }
+    if (!note() || !result.error.isEmpty())
+        return result;
+    if (forked)
+        return refused(QStringLiteral(u"цепочка журнала этого компьютера не продолжает то, что "
+                                      u"общий журнал хранит: в нём пропуск или развилка"));
     if (failure) {
         close();
         return stopped(reasonOf(*failure));
     }
     return result;
+}
+
+ChainVerdict SharedJournal::verifyChains() const
+{
+    ChainVerdict verdict;
+    const auto unread = [&](const QSqlError &error) {
+        verdict.state = ChainVerdict::State::Unread;
+        verdict.message = QStringLiteral(u"Не удалось прочитать общий журнал «%1»: %2.")
+                              .arg(conninfo, reasonOf(error));
+        return verdict;
+    };
+    if (!isOpen()) {
+        verdict.state = ChainVerdict::State::Unread;
+        verdict.message = QStringLiteral(u"Общий журнал не подключён.");
+        return verdict;
+    }
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    QSqlQuery chains(db);
+    if (!chains.exec(QStringLiteral("SELECT CAST(chain_id AS TEXT) FROM chain_records GROUP BY "
+                                    "chain_id ORDER BY min(received_utc), 1")))
+        return unread(chains.lastError());
+    QStringList ids;
+    while (chains.next())
+        ids << chains.value(0).toString();
+    for (const QString &id : ids) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT record_no, CAST(transfer_id AS TEXT), part, "
+                                     "prev_hash, hash, login FROM chain_records WHERE chain_id = "
+                                     "? ORDER BY record_no"));
+        query.addBindValue(id);
+        if (!query.exec())
+            return unread(query.lastError());
+        const QList<ChainRecord> records = journal::ChainRecordsOf(query);
+        verdict = journal::WalkChain(records, [&](const QString &transfer, QString *why) {
+            QSqlError readError;
+            std::optional<JournalEntry> found = heldEntry(db, transfer, &readError);
+            if (readError.isValid())
+                *why = QStringLiteral(u"Не удалось прочитать общий журнал «%1»: %2.")
+                           .arg(conninfo, reasonOf(readError));
+            return found;
+        });
+        if (verdict.state == ChainVerdict::State::Broken)
+            verdict.message = QStringLiteral(u"Цепочка %1 в общем журнале «%2» нарушена: %3.")
+                                  .arg(id, conninfo, verdict.message);
+        if (!verdict.intact())
+            return verdict;
+    }
+    verdict = journal::PartsOutsideChain(db, QStringLiteral("chain_records"));
+    if (verdict.state == ChainVerdict::State::Broken)
+        verdict.message = QStringLiteral(u"Общий журнал «%1»: %2.").arg(conninfo, verdict.message);
+    return verdict;
 }
 
 QList<JournalEntry> SharedJournal::entries(const JournalFilter &filter, QString *error) const
@@ -727,6 +945,123 @@ QString SharedJournal::check(const QString &conninfo)
     SharedJournal shared;
     QString error;
     return shared.open(conninfo, &error) ? QString() : error;
+}
+
+QStringList ScriptStatements(const QString &script)
+{
+    QStringList statements;
+    QString current;
+    const qsizetype size = script.size();
+    qsizetype i = 0;
+    const auto flush = [&]() {
+        const QString statement = current.trimmed();
+        if (!statement.isEmpty())
+            statements << statement;
+        current.clear();
+    };
+    while (i < size) {
+        const QChar c = script[i];
+        if (c == u'-' && i + 1 < size && script[i + 1] == u'-') {
+            while (i < size && script[i] != u'\n')
+                ++i;
+            continue;
+        }
+        if (c == u'/' && i + 1 < size && script[i + 1] == u'*') {
+            const qsizetype end = script.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? size : end + 2;
+            current += u' ';
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            // A quote doubled inside is the quote itself: the scan goes on past it.
+            qsizetype end = i + 1;
+            while (end < size && script[end] != c)
+                ++end;
+            current += script.mid(i, end + 1 - i);
+            i = end + 1;
+            continue;
+        }
+        if (c == u'$') {
+            qsizetype end = i + 1;
+            while (end < size && (script[end].isLetterOrNumber() || script[end] == u'_'))
+                ++end;
+            if (end < size && script[end] == u'$') {
+                const QString tag = script.mid(i, end + 1 - i);
+                const qsizetype close = script.indexOf(tag, end + 1);
+                const qsizetype stop = close < 0 ? size : close + tag.size();
+                current += script.mid(i, stop - i);
+                i = stop;
+                continue;
+            }
+        }
+        if (c == u';') {
+            flush();
+            ++i;
+            continue;
+        }
+        current += c;
+        ++i;
+    }
+    flush();
+    return statements;
+}
+
+QString SharedJournalScript()
+{
+    return QString::fromUtf8(journal::SharedJournalSql);
+}
+
+QString SharedJournal::setup(const QString &conninfo)
+{
+    const auto failed = [&](const QString &reason) {
+        return QStringLiteral(u"Таблицы общего журнала в «%1» не созданы: %2.")
+            .arg(conninfo.trimmed(), reason);
+    };
+    QString error;
+    const std::optional<QString> options = SharedConnectionOptions(conninfo, &error);
+    if (!options)
+        return error;
+    if (!QSqlDatabase::isDriverAvailable(QString::fromLatin1(Driver)))
+        return failed(QStringLiteral(u"в программе нет драйвера PostgreSQL"));
+    const QString name = QStringLiteral("kliro-shared-setup-%1")
+                             .arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QString message;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(Driver), name);
+        db.setConnectOptions(*options);
+        const journal::Dialect dialect = *journal::DialectOf(QString::fromLatin1(Driver));
+        QSqlError sqlError;
+        bool notJournal = false;
+        std::optional<int> version;
+        if (!db.open())
+            message = failed(reasonOf(db.lastError()));
+        else if (!(version = journal::SchemaVersion(db, dialect, &sqlError, &notJournal)))
+            message =
+                failed(notJournal ? QStringLiteral(u"в базе данных есть чужие таблицы; журнал "
+                                                   u"создаётся в пустой базе")
+                                  : reasonOf(sqlError));
+        else if (*version > 0)
+            message = failed(QStringLiteral(u"в базе уже есть таблицы журнала (версия %1); "
+                                            u"журнал создаётся в пустой базе")
+                                 .arg(*version));
+        else
+            for (const QString &statement : ScriptStatements(SharedJournalScript())) {
+                QSqlQuery query(db);
+                if (query.exec(statement))
+                    continue;
+                const QSqlError failure = query.lastError();
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                message = failed(causeOf(failure) == Cause::Rights
+                                     ? QStringLiteral(u"у пользователя нет прав создавать "
+                                                      u"таблицы, роли и права — команду "
+                                                      u"выполняет администратор сервера")
+                                     : reasonOf(failure));
+                break;
+            }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return message;
 }
 
 PushResult PushToSharedJournal(const QString &journalPath, const QString &conninfo)

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QThread;
@@ -32,14 +33,19 @@ std::optional<QString> SharedConnectionOptions(const QString &conninfo, QString 
 QString DefaultRootCertificate();
 
 // What one push did: the entries whose parts reached the server and those left to send; the
-// reason in Russian when it stopped early (the server away, a journal that cannot be read).
+// reason in Russian when it stopped early (the server away, a journal that cannot be read or
+// whose chain is broken, a chain the server does not take); and the conflicts, in Russian: a
+// part the server holds otherwise than this journal, or from another login, each naming the
+// entry and the login that holds it. A conflicting part is never marked sent.
 struct PushResult
 {
     int sent = 0;
     int left = 0;
     QString error;
+    QStringList conflicts;
 
     bool ok() const { return error.isEmpty(); }
+    bool clean() const { return ok() && conflicts.isEmpty(); }
 };
 
 // One page of the team's list, newest first: its entries without their images and
@@ -63,22 +69,34 @@ public:
     ~SharedJournal() override;
 
     // Connects to the server `conninfo` names and checks what sending and reading need: the
-    // schema's version (brought up to this program's in one transaction where the role may
-    // make tables; otherwise they must be there, made by shared-journal.sql), and the rights on
-    // the tables. False with a Russian message naming the cause: the server does not answer,
-    // no such database, the user or password refused, no rights, a newer schema (nothing is
-    // written then).
+    // tables shared-journal.sql makes, in the version this program works with (the program
+    // never makes or changes them), and the rights on them. False with a Russian message
+    // naming the cause: the server does not answer, no such database, the user or password
+    // refused, no rights, no tables, an older or a newer schema (nothing is written then).
     bool open(const QString &conninfo, QString *error);
     void close();
     bool isOpen() const;
     QString connection() const { return conninfo; }
+    // The server and database connected to, and the login the server knows this program by.
+    SharedTarget target() const { return serverTarget; }
+    QString login() const { return serverLogin; }
 
-    // Sends every part of `local`'s entries the server does not hold, an entry per
-    // transaction, marking each in `local` once the server has it. A server lost on the way
-    // stops it with the reason (and closes the connection: open again to go on); what was not
-    // marked is sent by the next push, and a part the server got but `local` did not mark is
-    // stored once all the same.
+    // Sends what `local` has not sent to this server and database, in the order of its chain,
+    // a record per transaction: first the laptop's chain is walked (a broken one sends
+    // nothing), then the server is asked what it holds of this chain (a chain that does not
+    // continue it sends nothing); each part is read back as the server then holds it and
+    // compared with the laptop's, and marked in `local` only when it is the same and this
+    // login's. A server lost on the way stops it with the reason (and closes the connection:
+    // open again to go on); what was not marked is sent by the next push.
     PushResult push(Journal &local);
+
+    // Walks every chain the server holds, as Journal::verifyChain() walks the laptop's.
+    ChainVerdict verifyChains() const;
+
+    // Makes the journal's tables and rights in the empty database `conninfo` names, as
+    // shared-journal.sql does (the script is run whole, in its own transaction), for a login
+    // that may (the server's administrator). Empty when done, the Russian reason otherwise.
+    static QString setup(const QString &conninfo);
 
     // The server's entries `filter` lets through, newest first (the team's view of a site:
     // each with its technician and computer), without their differences; none with a Russian
@@ -103,7 +121,15 @@ signals:
 private:
     QString connectionName;
     QString conninfo;
+    SharedTarget serverTarget;
+    QString serverLogin;
 };
+
+// The statements of an SQL script one by one, as psql would run them: split at the semicolons
+// outside quotes, dollar quotes and comments.
+QStringList ScriptStatements(const QString &script);
+// The script the server's administrator runs, as shipped with the program.
+QString SharedJournalScript();
 
 // The local journal at `journalPath` sent to `conninfo` in one go: opened, pushed, closed. A
 // journal file not made yet has nothing to send; the server is reached all the same, so that

@@ -100,6 +100,8 @@ std::optional<ModificationRecord> EntryModificationRecord(const JournalEntry &en
     record.fingerprintAfter = entry.afterFingerprint;
     record.verification = EntryVerificationText(entry);
     record.reason = entry.reason;
+    record.journalEntry = entry.id;
+    record.journalHash = entry.chainHash;
     record.warningsWrittenOver = entry.warningsWrittenOver;
     record.writeChecked =
         entry.result == TransferResult::Verified || entry.result == TransferResult::Done;

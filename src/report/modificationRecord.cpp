@@ -56,6 +56,10 @@ QString factsTable(const ModificationRecord &record)
         html += row(QString::fromUtf16(caption), value);
     if (!record.passwordsLeftOut.isEmpty())
         html += row(QStringLiteral(u"Пароли пользователей:"), record.passwordsLeftOut);
+    if (!record.journalEntry.isEmpty())
+        html += row(QStringLiteral(u"Запись журнала:"), record.journalEntry);
+    if (!record.journalHash.isEmpty())
+        html += row(QStringLiteral(u"Хеш записи в журнале (SHA-256):"), record.journalHash);
     return html + QStringLiteral("</table>\n");
 }
 

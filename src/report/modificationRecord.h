@@ -25,6 +25,11 @@ struct ModificationRecord
     QString fingerprintBefore;
     QString fingerprintAfter;
     QString verification; // the write's verification, in words ("Прибор считан: совпадает")
+    // Of an act made from the journal: the entry's id and the hash of its record in the
+    // journal's chain, so that the paper can be matched to the journal later; the lines are
+    // left out when empty.
+    QString journalEntry;
+    QString journalHash;
     // Why the users' passwords are not in the act (an entry of the team's shared journal
     // carries none); empty when they are, and the line is left out.
     QString passwordsLeftOut;

@@ -20,7 +20,8 @@ constexpr auto Usage =
     u"использование: kliro-tool journal [--journal ФАЙЛ | --shared [ПОДКЛЮЧЕНИЕ]] [--site "
     u"ОБЪЕКТ] [--since ДАТА] [--until ДАТА] | kliro-tool journal [--journal ФАЙЛ | --shared "
     u"[ПОДКЛЮЧЕНИЕ]] show НОМЕР | kliro-tool journal push [--journal ФАЙЛ] [--shared "
-    u"ПОДКЛЮЧЕНИЕ]";
+    u"ПОДКЛЮЧЕНИЕ] | kliro-tool journal verify [--journal ФАЙЛ | --shared [ПОДКЛЮЧЕНИЕ]] | "
+    u"kliro-tool journal setup --shared ПОДКЛЮЧЕНИЕ";
 
 // A field of a tab-separated line: its own tabs and line breaks would split it.
 QString field(const QString &text)
@@ -75,6 +76,8 @@ struct Arguments
     QString shownId; // "show НОМЕР"
     bool show = false;
     bool push = false;
+    bool verify = false; // "verify": the chains walked
+    bool setup = false;  // "setup": the server's tables made
     bool shared = false; // --shared, with a connection or the program's setting
     QString connection;
 };
@@ -135,6 +138,17 @@ std::optional<Arguments> parseArguments(const QStringList &args, QString *proble
         parsed.push = true;
         return parsed;
     }
+    if (rest == QStringList{QStringLiteral("verify")}) {
+        parsed.verify = true;
+        return parsed.shared && !parsed.journal.isEmpty() ? std::nullopt : std::optional(parsed);
+    }
+    // The server's tables are made where the administrator says, never from the setting.
+    if (rest == QStringList{QStringLiteral("setup")}) {
+        parsed.setup = true;
+        return parsed.shared && !parsed.connection.isEmpty() && parsed.journal.isEmpty()
+                   ? std::optional(parsed)
+                   : std::nullopt;
+    }
     // One journal is shown: the laptop's or the team's.
     if (rest.size() != 2 || rest.first() != u"show" || (parsed.shared && !parsed.journal.isEmpty()))
         return std::nullopt;
@@ -160,6 +174,8 @@ void printEntry(const JournalEntry &entry)
     if (!entry.resultText.isEmpty())
         line(QStringLiteral(u"Сообщение:"), entry.resultText);
     line(QStringLiteral(u"Техник:"), entry.technician);
+    if (!entry.login.isEmpty())
+        line(QStringLiteral(u"Вход на сервере:"), entry.login);
     line(QStringLiteral(u"Компьютер:"), entry.computer);
     line(QStringLiteral(u"Порт:"), entry.port);
     line(QStringLiteral(u"Отпечаток до:"), entry.beforeFingerprint);
@@ -169,6 +185,8 @@ void printEntry(const JournalEntry &entry)
     line(QStringLiteral(u"Резервная копия:"), QDir::toNativeSeparators(entry.backupPath));
     if (!PasswordsIncluded(entry))
         line(QStringLiteral(u"Пароли:"), QStringLiteral(u"не включены"));
+    if (!entry.chainHash.isEmpty())
+        line(QStringLiteral(u"Хеш записи:"), entry.chainHash);
     const QStringList description = entry.description.split(u'\n');
     for (const QString &text : description)
         line(QStringLiteral(u"Описание:"), text);
@@ -189,8 +207,20 @@ void printList(const QList<JournalEntry> &entries)
         printOut(QStringList{entry.id, timeText(entry.startedLocal), field(entry.site),
                              OperationText(entry.operation),
                              entry.page ? CatalogEntry(*entry.page).caption : QStringLiteral("---"),
-                             field(ResultText(entry)), field(entry.technician), field(entry.port)}
+                             field(ResultText(entry)), field(TechnicianText(entry)),
+                             field(entry.port)}
                      .join(u'\t'));
+}
+
+// The walk along a chain as the technician reads it: exit status 1 for a broken or unread one.
+int printVerdict(const ChainVerdict &verdict, const QString &intact)
+{
+    if (verdict.intact()) {
+        printOut(intact);
+        return ExitOk;
+    }
+    printErr(verdict.message);
+    return ExitFailed;
 }
 
 int runShared(const Arguments &parsed)
@@ -213,6 +243,22 @@ int runShared(const Arguments &parsed)
             return ExitFailed;
         }
         printOut(QStringLiteral(u"Отправлено в общий журнал записей: %1").arg(result.sent));
+        if (result.conflicts.isEmpty())
+            return ExitOk;
+        for (const QString &conflict : result.conflicts)
+            printErr(conflict);
+        printErr(QStringLiteral(u"Не отправлено из-за расхождений с общим журналом: %1.")
+                     .arg(result.conflicts.size()));
+        return ExitFailed;
+    }
+    if (parsed.setup) {
+        const QString problem = SharedJournal::setup(*connection);
+        if (!problem.isEmpty()) {
+            printErr(problem);
+            return ExitFailed;
+        }
+        printOut(QStringLiteral(u"Таблицы и права общего журнала созданы в «%1».")
+                     .arg(connection->trimmed()));
         return ExitOk;
     }
     SharedJournal shared;
@@ -221,6 +267,10 @@ int runShared(const Arguments &parsed)
         printErr(error);
         return ExitFailed;
     }
+    if (parsed.verify)
+        return printVerdict(
+            shared.verifyChains(),
+            QStringLiteral(u"Цепочки записей общего журнала «%1» целы.").arg(shared.connection()));
     if (parsed.show) {
         const std::optional<JournalEntry> entry = shared.entry(parsed.shownId, &error);
         if (!entry) {
@@ -272,6 +322,8 @@ int runJournal(const QStringList &args)
         return usageError(problem);
     if (parsed->shared || parsed->push)
         return runShared(*parsed);
+    if (parsed->setup)
+        return usageError(QString::fromUtf16(Usage));
 
     // The program's journal not made yet holds no entry; a file named that is not there is a
     // mistake, and no new journal is made in its place.
@@ -281,6 +333,11 @@ int runJournal(const QStringList &args)
             printErr(QStringLiteral(u"Журнал передач «%1» не найден: проверьте имя файла.")
                          .arg(QDir::toNativeSeparators(path)));
             return ExitFailed;
+        }
+        if (parsed->verify) {
+            printOut(QStringLiteral(u"Журнала передач «%1» ещё нет: проверять нечего.")
+                         .arg(QDir::toNativeSeparators(path)));
+            return ExitOk;
         }
         if (!parsed->show)
             return ExitOk;
@@ -293,6 +350,15 @@ int runJournal(const QStringList &args)
     if (!journal.open(path, &error)) {
         printErr(error);
         return ExitFailed;
+    }
+    if (parsed->verify) {
+        QString unread;
+        const auto records = journal.chain(&unread);
+        return printVerdict(journal.verifyChain(),
+                            QStringLiteral(u"Цепочка журнала передач «%1» цела: записей в "
+                                           u"цепочке %2.")
+                                .arg(QDir::toNativeSeparators(path))
+                                .arg(records ? records->size() : 0));
     }
     if (parsed->show) {
         const std::optional<JournalEntry> entry = journal.entry(parsed->shownId, &error);

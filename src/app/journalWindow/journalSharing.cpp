@@ -61,6 +61,15 @@ void JournalSharing::refreshCount()
     else
         lblUnsent->setText(
             QStringLiteral(u"Не отправлено в общий журнал: %1.").arg(JournalEntriesCount(unsent)));
+    // What the server holds otherwise stays said until a push finds it no more.
+    if (!conflicts.isEmpty()) {
+        lblUnsent->setText(lblUnsent->text() +
+                           QStringLiteral(u" Расхождения с общим журналом: %1.")
+                               .arg(JournalEntriesCount(int(conflicts.size()))));
+        lblUnsent->setToolTip(conflicts.join(u'\n'));
+    } else {
+        lblUnsent->setToolTip(QString());
+    }
 }
 
 void JournalSharing::send()
@@ -85,6 +94,8 @@ void JournalSharing::pushEnded(const PushResult &result)
 {
     const bool asked = std::exchange(sending, false);
     btnSend->setEnabled(true);
+    if (result.ok())
+        conflicts = result.conflicts;
     refreshCount();
     if (result.sent > 0)
         emit entriesSent();
@@ -93,6 +104,11 @@ void JournalSharing::pushEnded(const PushResult &result)
         return;
     if (!result.ok())
         emit done(QStringLiteral(u"Не отправлено"), result.error);
+    else if (!result.conflicts.isEmpty())
+        emit done(QStringLiteral(u"Расхождения с общим журналом"),
+                  QStringLiteral(u"Отправлено в общий журнал: %1; не отправлено: %2.\n")
+                          .arg(JournalEntriesCount(result.sent), JournalEntriesCount(result.left)) +
+                      result.conflicts.join(u'\n'));
     else
         emit done(QStringLiteral(u"Отправлено"),
                   QStringLiteral(u"Отправлено в общий журнал: %1; не отправлено: %2.")

@@ -44,7 +44,8 @@ private:
 
     JournalSession &session;
     Prompts &prompts;
-    bool sending = false; // a push asked for here, its end still to tell
+    bool sending = false;  // a push asked for here, its end still to tell
+    QStringList conflicts; // of the last push that reached the server
 };
 
 } // namespace kliro

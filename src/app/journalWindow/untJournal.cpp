@@ -44,7 +44,7 @@ const std::array<ListColumn, 7> &ListColumns()
          [](const JournalEntry &e) { return e.page ? CatalogEntry(*e.page).caption : QString(); }},
         {u"Объект", [](const JournalEntry &e) { return e.site; }},
         {u"Результат", [](const JournalEntry &e) { return ResultText(e); }},
-        {u"Техник", [](const JournalEntry &e) { return e.technician; }},
+        {u"Техник", [](const JournalEntry &e) { return TechnicianText(e); }},
         {u"Компьютер", [](const JournalEntry &e) { return e.computer; }},
     }};
     return columns;
@@ -89,6 +89,15 @@ TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mai
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(area);
     auto *layout = new QVBoxLayout(content);
+    lblChain = new QLabel(this);
+    lblChain->setObjectName(QStringLiteral("lblChain"));
+    lblChain->setTextFormat(Qt::PlainText);
+    lblChain->setWordWrap(true);
+    lblChain->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
+    lblChain->setFocusPolicy(Qt::TabFocus);
+    lblChain->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    lblChain->hide();
+    layout->addWidget(lblChain);
     layout->addWidget(makeViewRow());
     filters = new JournalFilterRow(this);
     layout->addWidget(filters);
@@ -231,8 +240,19 @@ void TfrmJournal::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
+void TfrmJournal::checkChain()
+{
+    const ChainVerdict verdict =
+        session.journal().isOpen() ? session.journal().verifyChain() : ChainVerdict{};
+    lblChain->setText(verdict.intact() ? QString()
+                                       : QStringLiteral(u"Внимание: %1").arg(verdict.message));
+    lblChain->setAccessibleName(lblChain->text());
+    lblChain->setVisible(!verdict.intact());
+}
+
 void TfrmJournal::showJournal()
 {
+    checkChain();
     sharing->refreshCount();
     refresh();
     show();

@@ -51,6 +51,11 @@ public:
     QPushButton *btnTechnician;
     QPushButton *btnClose;
     QLabel *lblDone; // what was just done here
+    // Shown for as long as this computer's journal fails its chain's walk: what is broken.
+    QLabel *lblChain;
+
+    // Walks this computer's journal's chain again and shows or hides the warning.
+    void checkChain();
 
     // Says in the window what was done (and not in the main window's status line).
     void note(const QString &detail);

@@ -76,7 +76,7 @@ const std::array<Fact, 13> &Facts()
         {"lblOperation", u"Операция:", JournalOperationText},
         {"lblSite", u"Объект:", [](const JournalEntry &e) { return orNone(e.site, u"не указан"); }},
         {"lblResult", u"Результат:", resultText},
-        {"lblTechnician", u"Техник:", [](const JournalEntry &e) { return e.technician; }},
+        {"lblTechnician", u"Техник:", [](const JournalEntry &e) { return TechnicianText(e); }},
         {"lblComputer", u"Компьютер:", [](const JournalEntry &e) { return e.computer; }},
         {"lblPort", u"Порт:", [](const JournalEntry &e) { return e.port; }},
         {"lblFingerprintBefore", u"Отпечаток до:",
