@@ -16,20 +16,26 @@ esac
 
 # qt6-base-dev carries Qt Sql; libqt6sql6-sqlite is its SQLite driver, for the journal, and
 # libqt6sql6-psql its PostgreSQL driver, for the team's shared journal; libtelnet-dev (found
-# through pkg-config) the telnet layer of panels reached by RFC 2217.
+# through pkg-config) the telnet layer of panels reached by RFC 2217. help2man makes the manual
+# pages from the programs' --help.
 packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
     qt6-5compat-dev qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql libgl-dev
-    fonts-liberation2 pkg-config libtelnet-dev)
+    fonts-liberation2 pkg-config libtelnet-dev help2man)
 # The test suite also builds with sanitizers and runs the fuzz targets (clang's libFuzzer),
 # checks the formatting, compiles the sources for Windows (MinGW-w64), makes and inspects the
-# Debian package (dpkg-shlibdeps, file, desktop-file-validate, update-mime-database), reads the
-# report's PDF with poppler's pdfinfo and pdftotext, shows the windows on a real X screen under
-# a window manager (Xvfb, openbox, xdotool, xprop), and starts a PostgreSQL server of its own for
-# the shared journal (postgresql), and puts the emulated panel behind a serial device server
-# of its own for the network lines (ser2net, openssl for the TLS test certificates).
+# Debian package (dpkg-shlibdeps, file, desktop-file-validate, update-mime-database, lintian,
+# appstreamcli, man), reads the report's PDF with poppler's pdfinfo, pdftotext and pdffonts and
+# checks its structure with qpdf, spell-checks our Russian texts (hunspell and its Russian
+# dictionary), shows the windows on a real X screen under a window manager (Xvfb, openbox,
+# xdotool, xprop), reads them as a screen reader does (the accessibility bus of at-spi2-core and
+# its Python client under a session bus of its own), starts a PostgreSQL server of its own for
+# the shared journal (postgresql), and puts the emulated panel behind a serial device server of
+# its own for the network lines (ser2net, openssl for the TLS test certificates).
 [ "$mode" = test ] && packages+=(clang-14 libfuzzer-14-dev libclang-rt-14-dev clang-format
     g++-mingw-w64-x86-64-posix dpkg-dev file desktop-file-utils shared-mime-info poppler-utils
-    xvfb openbox xdotool x11-utils postgresql ser2net openssl)
+    lintian appstream man-db qpdf hunspell hunspell-ru
+    xvfb openbox xdotool x11-utils at-spi2-core python3-pyatspi dbus-daemon dbus-bin
+    postgresql ser2net openssl)
 
 scripts/install-packages.sh "${packages[@]}"
 

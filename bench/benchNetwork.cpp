@@ -55,7 +55,10 @@ Best measure(DeviceLink &link)
     return best;
 }
 
-// ser2net in front of `device`, on a port the system gave free.
+// ser2net in front of `device`, on a port the system gave free, set up for a question-and-answer
+// protocol: no wait for more characters before it sends (by default it waits at least 1 ms after
+// each burst, about 3 ms a block), and no Nagle delay on its socket (without it the small pieces
+// wait for the client's delayed acknowledgement, some 40 ms a block).
 std::unique_ptr<QProcess> startSer2net(const QString &folder, const QString &device,
                                        const QString &accepter, quint16 *port)
 {
@@ -67,8 +70,9 @@ std::unique_ptr<QProcess> startSer2net(const QString &folder, const QString &dev
     const QString path = folder + QStringLiteral("/ser2net.yaml");
     QFile config(path);
     config.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    config.write(QStringLiteral("connection: &panel\n  accepter: %1tcp,127.0.0.1,%2\n"
-                                "  connector: serialdev,%3,57600n81,local\n")
+    config.write(QStringLiteral("connection: &panel\n  accepter: %1tcp(nodelay),127.0.0.1,%2\n"
+                                "  connector: serialdev,%3,57600n81,local\n"
+                                "  options:\n    chardelay: false\n")
                      .arg(accepter.isEmpty() ? QString() : accepter + u',')
                      .arg(*port)
                      .arg(device)

@@ -61,6 +61,9 @@ done
 # warnings, as errors, for the Windows-only code too; -Wno-attributes quiets the dllimport notes
 # the Linux Qt headers raise under MinGW.
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes -DUNICODE -D_UNICODE)
+# The version the programs print, which CMake gives their main sources from project().
+version=$(sed -n 's/^project([^ ]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+flags+=("-DKLIRO_VERSION=\"$version\"")
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT

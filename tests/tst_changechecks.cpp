@@ -92,13 +92,13 @@ void TestChangeChecks::linesForAChange_data()
         << QStringList{u"ШС02: выключен; проверить, что прибор не выдаёт по нему извещений"_s};
     QTest::newRow("loop made fire 2")
         << nothing << ImageEdit([](ImageBytes &i) { i[LoopModesAddress + 31] = 0x41; })
-        << QStringList{u"ШС32: проверить срабатывание; режим \"Пожарный 2\""_s};
+        << QStringList{u"ШС32: проверить срабатывание; режим «Пожарный 2»"_s};
 
     // Выходы: items top to bottom; "Авария (А)" has no colon of its own.
     QTest::newRow("outputs") << ImageEdit([](ImageBytes &i) { i[OutputsAddress] = 0x10; })
                              << ImageEdit([](ImageBytes &i) { i[OutputsAddress] = 0x01; })
                              << QStringList{
-                                    u"Звук (З): выход отключен; проверить, что он не включается"_s,
+                                    u"Звук (З): выход отключён; проверить, что он не включается"_s,
                                     u"Авария (А): проверить работу выхода"_s};
 
     // Реле
@@ -115,7 +115,7 @@ void TestChangeChecks::linesForAChange_data()
         << QStringList{u"ПЦН (18 КГц): проверить срабатывание от ШС01–ШС05, ШС07"_s};
     QTest::newRow("relay's mode and activity")
         << nothing << ImageEdit([](ImageBytes &i) { i[RelaySettingsAddress] = 0x0A; })
-        << QStringList{u"Пожар: проверить срабатывание; режим работы \"Инверсный\"; время "
+        << QStringList{u"Пожар: проверить срабатывание; режим работы «Инверсный»; время "
                        u"активного состояния 05м."_s};
     QTest::newRow("relay's binding mode, its loops kept")
         << ImageEdit([](ImageBytes &i) { bindLoopToRelay(i, 10, 3); })
@@ -140,7 +140,7 @@ void TestChangeChecks::linesForAChange_data()
                i[SwitchSettingsAddress + 31] = 0x60;   // delay code 3
            })
         << QStringList{u"ОК16: проверить срабатывание от ШС05, ШС06 по \"ИЛИ\", от ОК02 по "
-                       u"\"ИЛИ\"; режим \"Инверсный\"; задержка включения 90 с"_s};
+                       u"\"ИЛИ\"; режим «Инверсный»; задержка включения 90 с"_s};
     QTest::newRow("switch output left unbound")
         << ImageEdit([](ImageBytes &i) { i[SwitchSettingsAddress] = 0x40; })
         << ImageEdit([](ImageBytes &i) { i[SwitchSettingsAddress] = 0x00; })
@@ -156,16 +156,16 @@ void TestChangeChecks::linesForAChange_data()
                        u"БСПК: проверить связь на скорости 9600"_s};
     QTest::newRow("modem connected")
         << nothing << ImageEdit([](ImageBytes &i) { i[CommunicatorFlagsAddress] = 0x80; })
-        << QStringList{u"БСПК: модем подключен; проверить дозвон до ПЦН"_s};
+        << QStringList{u"БСПК: модем подключён; проверить дозвон до ПЦН"_s};
     QTest::newRow("modem taken off")
         << ImageEdit([](ImageBytes &i) { i[CommunicatorFlagsAddress] = 0x80; })
         << ImageEdit([](ImageBytes &i) { i[CommunicatorFlagsAddress] = 0x00; })
-        << QStringList{u"БСПК: модем не подключен; проверить, что прибор не пытается звонить"_s};
+        << QStringList{u"БСПК: модем не подключён; проверить, что прибор не пытается звонить"_s};
     QTest::newRow("dial type") << ImageEdit([](ImageBytes &i) {
         i[CommunicatorFlagsAddress] = 0x80;
     }) << ImageEdit([](ImageBytes &i) {
         i[CommunicatorFlagsAddress] = 0xC0;
-    }) << QStringList{u"БСПК: проверить набор номера, тип набора \"Импульсный\""_s};
+    }) << QStringList{u"БСПК: проверить набор номера, тип набора «Импульсный»"_s};
     QTest::newRow("phone numbers")
         << ImageEdit([](ImageBytes &i) {
                i[CommunicatorFlagsAddress] = 0x80;
@@ -204,7 +204,7 @@ void TestChangeChecks::linesForAChange_data()
                i[LoopModesAddress + 2] = 0x00;
                i[OutputsAddress] = 0x80;
            })
-        << QStringList{u"Оповещение (О): выход отключен; проверить, что он не включается"_s,
+        << QStringList{u"Оповещение (О): выход отключён; проверить, что он не включается"_s,
                        u"ШС03: выключен; проверить, что прибор не выдаёт по нему извещений"_s,
                        u"Реле 1: проверить срабатывание от ШС01"_s,
                        u"Пользователь 1: проверить вход по новому паролю"_s};
@@ -255,7 +255,7 @@ void TestChangeChecks::editsOnThePages()
     QCOMPARE(ChangeChecks(*before, after),
              (QStringList{u"ШС09: проверить срабатывание; задержки вход/выход 30/60 с"_s,
                           u"Реле 1: проверить срабатывание от ШС02, ШС07"_s,
-                          u"БСПК: модем подключен; проверить дозвон до ПЦН"_s,
+                          u"БСПК: модем подключён; проверить дозвон до ПЦН"_s,
                           u"БСПК: проверить дозвон по номеру 1 (4951234567)"_s}));
     // An edit undone by the technician asks for nothing.
     QVERIFY(after.copies.loops.chooseMode(8, LoopModeFire1));

@@ -1,6 +1,7 @@
 // The report of a configuration as a technician makes it: the real kliro-tool on real files,
 // the HTML read back through QTextDocument, the PDF through poppler's pdfinfo and pdftotext.
 #include "configReport.h"
+#include "pdfArchive.h"
 #include "settingsChecks.h"
 #include "shownChanges.h"
 #include "testImages.h"
@@ -353,6 +354,11 @@ void TestReport::pdfHasHeadersAndPageNumbers()
     const ToolRun run = runToolWithoutDisplay({u"report"_s, sample, out});
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QVERIFY(readBytes(out).startsWith("%PDF-"));
+    // PDF/A-1b, like the act: the report of a panel's settings may be filed with it.
+    if (test::havePdfArchiveTools()) {
+        const QStringList faults = test::pdfArchiveFaults(out, u"Конфигурация прибора КЛИРО"_s);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
 
     const QString info = runPoppler(u"pdfinfo"_s, {out});
     QVERIFY2(info.contains(QRegularExpression(u"Page size:\\s+595(\\.\\d+)? x 842 pts"_s)),
@@ -399,7 +405,7 @@ void TestReport::failedWriteKeepsTarget_data()
         QTest::addRow("folder not found%s", qPrintable(suffix))
             << u"нет/отчёт"_s + suffix << u"missing folder"_s << u"не найдена"_s;
         QTest::addRow("read-only file%s", qPrintable(suffix))
-            << u"защищён"_s + suffix << u"read-only file"_s << u"защищен от записи"_s;
+            << u"защищён"_s + suffix << u"read-only file"_s << u"защищён от записи"_s;
         QTest::addRow("a folder of that name%s", qPrintable(suffix))
             << u"папка"_s + suffix << u"folder"_s << QString();
     }
@@ -425,8 +431,7 @@ void TestReport::failedWriteKeepsTarget()
 
     const ToolRun run = runTool({u"report"_s, sample, out});
     QCOMPARE(run.status, 1);
-    const QString message =
-        run.err.section(u"Не удалось сохранить отчёт \""_s + out + u"\": "_s, 1);
+    const QString message = run.err.section(u"Не удалось сохранить отчёт «"_s + out + u"»: "_s, 1);
     QVERIFY2(!message.isEmpty() && message.contains(reason), qPrintable(run.err));
     QVERIFY(!run.err.contains(u"Отчёт сохранён"));
     if (kind == u"missing folder")

@@ -90,5 +90,16 @@ while IFS= read -r option; do
     grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" "$cli" || fail "$cli: no $option (kliro-panel-sim)"
 done < <(grep -o -- '--[a-z][a-z-]*' <<<"$help_sim" | sort -u)
 
+# The help's contents lead to every section and window it describes, and each entry to one.
+help=resources/help/index.html
+contents=$(sed -n '/<nav>/,/<\/nav>/p' "$help" | grep -o 'href="#[^"]*"' | sed 's/href="#//; s/"$//')
+while IFS= read -r id; do
+    [ "$id" = contents ] && continue
+    grep -qxF -- "$id" <<<"$contents" || fail "$help: the contents lack #$id"
+done < <(grep -o '<h[23] id="[^"]*"' "$help" | sed 's/.*id="//; s/"$//')
+while IFS= read -r id; do
+    grep -q "id=\"$id\"" "$help" || fail "$help: the contents lead to no #$id"
+done <<<"$contents"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "documents: ${#documents[@]} read, their links and the programs' help checked"

@@ -132,13 +132,13 @@ void TestFileFaults::directoryAsFileName()
 
     QVERIFY(!LoadSettingsFile(data, folder));
     QCOMPARE(shown,
-             QStringList{QStringLiteral(u"Не удалось открыть файл \"%1\": это папка").arg(folder)});
+             QStringList{QStringLiteral(u"Не удалось открыть файл «%1»: это папка").arg(folder)});
 
     shown.clear();
     QVERIFY(!SaveSettingsFile(data, folder));
     QCOMPARE(shown.size(), 1);
     QVERIFY(
-        shown.first().startsWith(QStringLiteral(u"Не удалось сохранить файл \"%1\"").arg(folder)));
+        shown.first().startsWith(QStringLiteral(u"Не удалось сохранить файл «%1»").arg(folder)));
     QVERIFY(QFileInfo(folder).isDir());
 }
 
@@ -169,7 +169,7 @@ void TestFileFaults::notAFileIsRefusedUnread()
     data.errorSink = [&shown](ErrorKind, const QString &text) { shown << text; };
     QVERIFY(!LoadSettingsFile(data, path));
     QCOMPARE(shown,
-             QStringList{QStringLiteral(u"Не удалось открыть файл \"%1\": %2").arg(path, reason)});
+             QStringList{QStringLiteral(u"Не удалось открыть файл «%1»: %2").arg(path, reason)});
     QCOMPARE(data.SettingsImage, before);
 }
 
@@ -184,7 +184,7 @@ void TestFileFaults::descriptionOutsideTheFileEncoding()
     QStringList shown;
     data.errorSink = [&shown](ErrorKind, const QString &text) { shown << text; };
     QVERIFY(!SaveSettingsFile(data, path));
-    QCOMPARE(shown, QStringList{QStringLiteral(u"Не удалось сохранить файл \"%1\": в описании есть "
+    QCOMPARE(shown, QStringList{QStringLiteral(u"Не удалось сохранить файл «%1»: в описании есть "
                                                u"символы, которых нет в кодировке файла: αβ")
                                     .arg(path)});
     QCOMPARE(readAll(path), goodFile());
@@ -210,7 +210,7 @@ void TestFileFaults::readOnlyTargetIsRefused()
     QCOMPARE(
         shown,
         QStringList{
-            QStringLiteral(u"Не удалось сохранить файл \"%1\": файл защищен от записи").arg(path)});
+            QStringLiteral(u"Не удалось сохранить файл «%1»: файл защищён от записи").arg(path)});
     QCOMPARE(readAll(path), goodFile());
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
@@ -260,8 +260,7 @@ void TestFileFaults::fullDiskKeepsOldFile()
     data.provenance.description = QString(3000, u'д');
     QVERIFY(!SaveSettingsFile(data, path));
     QCOMPARE(shown.size(), 1);
-    QVERIFY(
-        shown.first().startsWith(QStringLiteral(u"Не удалось сохранить файл \"%1\"").arg(path)));
+    QVERIFY(shown.first().startsWith(QStringLiteral(u"Не удалось сохранить файл «%1»").arg(path)));
     QCOMPARE(readAll(path), goodFile());
     QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden),
              (QStringList{QStringLiteral("filler"), QStringLiteral("site.kls")}));

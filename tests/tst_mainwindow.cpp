@@ -538,7 +538,7 @@ void TestMainWindow::layoutOfTheProvenancePage()
     QVERIFY(description->isReadOnly());
     QCOMPARE(description->frameShape(), QFrame::NoFrame);
     QCOMPARE(description->toolTip(), descriptionHint);
-    QCOMPARE(description->focusPolicy(), Qt::StrongFocus); // reached by Tab, opened by Enter
+    QCOMPARE(description->focusPolicy(), Qt::ClickFocus); // skipped by Tab
     QCOMPARE(description->viewport()->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(description->palette().color(QPalette::Base), Colors::buttonFace);
     QCOMPARE(description->palette().color(QPalette::Inactive, QPalette::Highlight),

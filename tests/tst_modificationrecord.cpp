@@ -7,6 +7,7 @@
 #include "journalAct.h"
 #include "loopPicker.h"
 #include "modificationRecord.h"
+#include "pdfArchive.h"
 #include "testImages.h"
 #include "untSettingsFile.h"
 #include "users.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 
 using namespace kliro;
+using namespace kliro::test;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -120,6 +122,7 @@ class TestModificationRecord : public QObject
 private slots:
     void initTestCase();
     void pdfCarriesTheAct();
+    void pdfIsForTheArchive();
     void longActHeadsEveryPage();
     void htmlHasATableOfChangesAndABoxPerCheck();
     void passwordsNeverPrinted();
@@ -157,6 +160,7 @@ void TestModificationRecord::initTestCase()
 
     record = MakeModificationRecord(before, after);
     record.site = Site;
+    record.entry = u"5f0c2a9e-1d3b-4c6a-9e8f-0a1b2c3d4e5f"_s;
     record.port = u"/dev/ttyUSB0"_s;
     record.made = QDateTime(QDate(2026, 3, 4), QTime(14, 5, 9));
     record.technician = Technician;
@@ -231,6 +235,28 @@ void TestModificationRecord::pdfCarriesTheAct()
     QVERIFY(tail.contains(u"Дата: «____» ______________ 20____ г."_s));
 }
 
+// The act is a record kept for years: PDF/A-1b, its subject (site and journal entry) in the
+// metadata an archive indexes, even where the site needs escaping in XML.
+void TestModificationRecord::pdfIsForTheArchive()
+{
+    if (!havePdfArchiveTools())
+        QSKIP("qpdf (Debian package qpdf), pdfinfo and pdffonts (poppler-utils) are needed");
+    const QString title = u"Акт изменения настроек прибора КЛИРО"_s;
+    QString error;
+    const QString out = dir.filePath(u"архив.pdf"_s);
+    QVERIFY2(WriteModificationRecord(record, out, &error), qPrintable(error));
+    QStringList faults = pdfArchiveFaults(
+        out, title, u"Объект: %1; запись журнала %2"_s.arg(record.site, record.entry));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+
+    ModificationRecord marked = record;
+    marked.site = u"Склад <Север> & «Юг»"_s;
+    QVERIFY2(WriteModificationRecord(marked, out, &error), qPrintable(error));
+    faults = pdfArchiveFaults(out, title,
+                              u"Объект: %1; запись журнала %2"_s.arg(marked.site, marked.entry));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+}
+
 // An act of many changes runs over several pages: each has the header and its number, and the
 // signatures stand whole on one page.
 void TestModificationRecord::longActHeadsEveryPage()
@@ -281,7 +307,7 @@ void TestModificationRecord::htmlHasATableOfChangesAndABoxPerCheck()
 
     const QList<QStringList> &changes = tables[1];
     QCOMPARE(changes.first(),
-             (QStringList{u"Страница"_s, u"Элемент"_s, u"Параметр"_s, u"Было"_s, u"Стало"_s}));
+             (QStringList{u"Страница"_s, u"Элемент"_s, u"Столбец"_s, u"Было"_s, u"Стало"_s}));
     QCOMPARE(changes.size() - 1, record.changes.size());
     // In tab order, as the checks are.
     QStringList pages;
@@ -386,8 +412,10 @@ void TestModificationRecord::sharedEntryKeepsPasswordChecks()
             return c.page == PageId::Users && c.itemTitle == UserTitle(2);
         });
     };
+    entry.id = u"0d6e1c2b-7a8f-4e3d-b1c0-9f8e7d6c5b4a"_s;
     const auto local = EntryModificationRecord(entry, nullptr);
     QVERIFY(local);
+    QCOMPARE(local->entry, entry.id); // the act's subject names its entry
     QCOMPARE(local->checks, ExpectedChecks);
     QVERIFY(passwordChanged(*local));
     QVERIFY(local->passwordsLeftOut.isEmpty());
@@ -414,7 +442,7 @@ void TestModificationRecord::failedWriteKeepsTarget_data()
         QTest::addRow("folder not found%s", qPrintable(suffix))
             << u"нет/акт"_s + suffix << u"missing folder"_s << u"не найдена"_s;
         QTest::addRow("read-only file%s", qPrintable(suffix))
-            << u"защищён"_s + suffix << u"read-only file"_s << u"защищен от записи"_s;
+            << u"защищён"_s + suffix << u"read-only file"_s << u"защищён от записи"_s;
     }
     QTest::newRow("other extension")
         << u"акт.txt"_s << u"other extension"_s << u"акт сохраняется в файл .pdf или .html"_s;
@@ -439,7 +467,7 @@ void TestModificationRecord::failedWriteKeepsTarget()
 
     QString error;
     QVERIFY(!WriteModificationRecord(record, out, &error));
-    QVERIFY2(error.startsWith(u"Не удалось сохранить акт \""_s + out + u"\": "_s) &&
+    QVERIFY2(error.startsWith(u"Не удалось сохранить акт «"_s + out + u"»: "_s) &&
                  error.contains(reason),
              qPrintable(error));
     if (kind == u"read-only file") {

@@ -35,12 +35,11 @@
 #include <QPushButton>
 #include <QSerialPort>
 #include <QStandardPaths>
-#include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 using namespace kliro;
 using namespace kliro::test;
@@ -769,6 +768,35 @@ void TestOffline::helpInTheProgramsOwnWindow()
     const QString text = m.frmHelp->txtHelp->toPlainText();
     for (const QString &topic : {u"Без прибора"_qs, u"Смена порта"_qs, u"Ctrl+Tab"_qs})
         QVERIFY2(text.contains(topic), qPrintable(topic));
+    // Ctrl+F goes to the search field; Enter finds the text, F3 its next place, round the
+    // page's end back to the first; a text the page lacks is said so and loses no selection.
+    TfrmHelp &help = *m.frmHelp;
+    QVERIFY(QTest::qWaitForWindowActive(&help));
+    QTest::keyClick(help.txtHelp, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(help.edtFind->hasFocus());
+    const QString wanted = u"Ctrl+Tab"_qs;
+    QTest::keyClicks(help.edtFind, wanted);
+    QTest::keyClick(help.edtFind, Qt::Key_Return);
+    QCOMPARE(help.txtHelp->textCursor().selectedText(), wanted);
+    const int first = help.txtHelp->textCursor().selectionStart();
+    QCOMPARE(first, int(text.indexOf(wanted)));
+    const int places = int(text.count(wanted));
+    QList<int> seen{first};
+    for (int i = 0; i < places; ++i) {
+        QTest::keyClick(help.edtFind, Qt::Key_F3);
+        QCOMPARE(help.txtHelp->textCursor().selectedText(), wanted);
+        seen << help.txtHelp->textCursor().selectionStart();
+    }
+    QCOMPARE(seen.last(), first); // round the end
+    QVERIFY(std::is_sorted(seen.begin(), seen.end() - 1));
+    QTest::keyClick(help.edtFind, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(help.txtHelp->textCursor().selectionStart(), seen[seen.size() - 2]);
+    QCOMPARE(help.lblFound->text(), QString());
+    help.edtFind->setText(u"Нет такого текста"_qs); // typed keys reach a field only as Latin-1
+    QTest::keyClick(help.edtFind, Qt::Key_Return);
+    QCOMPARE(help.lblFound->text(), u"Не найдено"_qs);
+    QCOMPARE(help.txtHelp->textCursor().selectedText(), wanted);
+
     // Esc closes it; the main window is usable all along.
     QVERIFY(m.isEnabled());
     QTest::keyClick(m.frmHelp->txtHelp, Qt::Key_Escape);

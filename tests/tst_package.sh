@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package, made by CPack from this build into a temporary folder, then opened the way
-# dpkg sees it: its files, its control fields, its desktop entry and its postinst.
+# dpkg sees it: its files, its control fields, its desktop entry, its metainfo, its manual pages
+# and its postinst; and then judged as Debian judges a package: lintian, with no error and no
+# warning.
 #   tst_package.sh CPACK BUILD_DIR SOURCE_DIR VERSION
 # The build's default target is built first (CPack would build it too): in the test suite
 # everything is built already, so that step finds nothing to do and the package holds the
@@ -15,7 +17,8 @@ fail() {
     failures=$((failures + 1))
 }
 
-for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate file update-mime-database; do
+for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate file update-mime-database lintian \
+    appstreamcli man; do
     command -v "$tool" >/dev/null || {
         echo "FAIL: $tool not found (./setup.sh test installs it)" >&2
         exit 1
@@ -59,8 +62,17 @@ expected=$tmp/expected.txt
     done
     echo ./usr/share/applications/kliro-configurator.desktop
     echo ./usr/share/mime/packages/kliro-configurator.xml
-    echo ./usr/share/icons/hicolor/256x256/apps/kliro-configurator.png
+    for size in 48 64 128 256; do
+        echo "./usr/share/icons/hicolor/${size}x$size/apps/kliro-configurator.png"
+    done
+    echo ./usr/share/icons/hicolor/scalable/apps/kliro-configurator.svg
+    echo ./usr/share/metainfo/ru.kliro.configurator.metainfo.xml
+    for program in kliro-configurator kliro-tool kliro-panel-sim; do
+        echo "./usr/share/man/man1/$program.1.gz"
+    done
     echo ./usr/share/doc/kliro-configurator/README.Debian
+    echo ./usr/share/doc/kliro-configurator/changelog.gz
+    echo ./usr/share/doc/kliro-configurator/copyright
 } | sort >"$expected"
 dpkg-deb -c "$deb" >"$tmp/contents.txt"
 grep -v '^d' "$tmp/contents.txt" | awk '{print $6}' | sort >"$tmp/files.txt"
@@ -81,21 +93,27 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kliro-configurator ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), project: $version"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+# The Maintainer field is the build's setting, and the changelog is signed by the same.
+maintainer=$(sed -n 's/^KLIRO_PACKAGE_MAINTAINER:STRING=//p' "$build/CMakeCache.txt")
+[ -n "$maintainer" ] && [ "$(field Maintainer)" = "$maintainer" ] ||
+    fail "Maintainer: $(field Maintainer), build setting: $maintainer"
 [ -n "$(field Section)" ] || fail "no Section"
 grep -q 'KLIRO' <<<"$(field Description)" || fail "Description: $(field Description)"
 # dpkg-shlibdeps names the libraries the programs link; the platform plugins, the font the
 # fixed layouts are measured in and the Russian texts of Qt's dialogs are named by hand, since
-# no program links them.
+# no program links them. The Russian texts are a dependency: an installation without
+# recommended packages still shows Russian file dialogs.
 # The package names of a relations field, one a line, without versions.
 names() { field "$1" | tr ',|' '\n' | sed 's/^ *//; s/[ (].*//'; }
 depends=$(names Depends) recommends=$(names Recommends)
 echo "Depends: $(field Depends)"
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 \
-    libqt6core5compat6 qt6-qpa-plugins fonts-liberation2; do
+    libqt6core5compat6 qt6-qpa-plugins fonts-liberation2 qt6-translations-l10n; do
     grep -qxF "$package" <<<"$depends" || fail "Depends lacks $package"
 done
-grep -qxF qt6-translations-l10n <<<"$recommends" || fail "Recommends: $(field Recommends)"
+for package in xdg-utils libqt6sql6-psql; do
+    grep -qxF "$package" <<<"$recommends" || fail "Recommends lacks $package"
+done
 
 # The unpacked tree, as dpkg lays it out under /.
 root=$tmp/root
@@ -120,10 +138,23 @@ grep -qE '^[0-9]+:application/x-kliro-settings:\*\.kls$' <<<"$globs" || fail "gl
 [ "$(entry Name)" = "KLIRO Configurator" ] || fail "Name=$(entry Name)"
 [ "$(entry 'Name\[ru\]')" = "КЛИРО Конфигуратор" ] || fail "Name[ru]=$(entry 'Name\[ru\]')"
 [ "$(entry Terminal)" = false ] || fail "Terminal=$(entry Terminal)"
-# The icon the entry names is there, in the folder of its real size.
-icon=$root/usr/share/icons/hicolor/256x256/apps/$(entry Icon).png
-[ -f "$icon" ] || fail "no icon $icon"
-grep -q 'PNG image data, 256 x 256' <<<"$(file -b "$icon")" || fail "icon: $(file -b "$icon")"
+# The icon the entry names is there, each picture in the folder of its real size.
+for size in 48 64 128 256; do
+    icon=$root/usr/share/icons/hicolor/${size}x$size/apps/$(entry Icon).png
+    grep -q "PNG image data, $size x $size" <<<"$(file -b "$icon")" ||
+        fail "icon $icon: $(file -b "$icon")"
+done
+grep -q 'SVG' <<<"$(file -b "$root/usr/share/icons/hicolor/scalable/apps/$(entry Icon).svg")" ||
+    fail "no scalable icon"
+# The metainfo is valid without the network, names the desktop entry and this version.
+metainfo=$root/usr/share/metainfo/ru.kliro.configurator.metainfo.xml
+appstreamcli validate --no-net --pedantic "$metainfo" >"$tmp/appstream.log" 2>&1 || {
+    cat "$tmp/appstream.log" >&2
+    fail "appstreamcli validate"
+}
+grep -qF '<launchable type="desktop-id">kliro-configurator.desktop</launchable>' "$metainfo" ||
+    fail "the metainfo names no desktop entry"
+grep -qF "<release version=\"$version\"" "$metainfo" || fail "the metainfo's release is not $version"
 # The help is where the installed program looks: ../share/kliro-configurator/help beside bin/.
 [ -f "$root/usr/bin/../share/kliro-configurator/help/index.html" ] || fail "help not found"
 grep -q dialout "$root/usr/share/kliro-configurator/help/index.html" ||
@@ -131,10 +162,24 @@ grep -q dialout "$root/usr/share/kliro-configurator/help/index.html" ||
 grep -q dialout "$root/usr/share/doc/kliro-configurator/README.Debian" ||
     fail "README.Debian says nothing of the group dialout"
 
-# The stripped programs still run.
+# The stripped programs still run; each tells its version and use, the configurator without
+# a display (no window opens), and each manual page is that use.
 "$root/usr/bin/kliro-tool" --help >"$tmp/help.txt" || fail "kliro-tool --help"
 grep -q 'kliro-tool check' "$tmp/help.txt" || fail "kliro-tool --help printed no commands"
-"$root/usr/bin/kliro-panel-sim" --help >/dev/null || fail "kliro-panel-sim --help"
+export LC_ALL=C.UTF-8
+for program in kliro-configurator kliro-tool kliro-panel-sim; do
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$root/usr/bin/$program" --version) ||
+        fail "$program --version"
+    [ "$out" = "$program $version" ] || fail "$program --version: $out"
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= "$root/usr/bin/$program" --help \
+        >"$tmp/$program.help" || fail "$program --help"
+    grep -q "^Использование: $program" "$tmp/$program.help" || fail "$program --help: no use"
+    man -l "$root/usr/share/man/man1/$program.1.gz" >"$tmp/$program.man" 2>"$tmp/man.log" ||
+        fail "man $program: $(cat "$tmp/man.log")"
+    grep -qE "Использование: +$program" "$tmp/$program.man" || fail "man $program: no use"
+    grep -qE "^ +$program +- " "$tmp/$program.man" || fail "man $program: no name line"
+    grep -q -- "--version" "$tmp/$program.man" || fail "man $program: no --version"
+done
 for program in "$root"/usr/bin/*; do
     grep -q 'not stripped' <<<"$(file -b "$program")" && fail "$program not stripped"
 done
@@ -148,6 +193,22 @@ grep -qwE 'adduser|usermod|gpasswd|addgroup|useradd' <<<"$commands" && fail "the
 out=$(sh "$postinst" configure) || fail "postinst configure failed"
 { [ "$(wc -l <<<"$out")" -eq 1 ] && grep -q dialout <<<"$out"; } || fail "postinst printed: $out"
 [ -z "$(sh "$postinst" abort-upgrade)" ] || fail "postinst speaks outside configure"
+
+# The documents Debian asks of every package: the copyright file in the machine-readable form,
+# a changelog whose latest entry is this version, signed by the maintainer.
+copyright=$root/usr/share/doc/kliro-configurator/copyright
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" ||
+    fail "copyright is not in the machine-readable form"
+grep -qx 'Files: \*' "$copyright" || fail "copyright has no Files: * paragraph"
+changelog=$(gzip -dc "$root/usr/share/doc/kliro-configurator/changelog.gz")
+[ "$(head -1 <<<"$changelog")" = "kliro-configurator ($version) unstable; urgency=medium" ] ||
+    fail "changelog starts: $(head -1 <<<"$changelog")"
+grep -qF -- " -- $maintainer  " <<<"$changelog" || fail "changelog is not signed by $maintainer"
+
+# lintian's verdict: any error (E:) or warning (W:) fails; the informational tags are shown.
+lintian --fail-on error,warning --display-info "$deb" >"$tmp/lintian.log" 2>&1 ||
+    fail "lintian: $(grep -cE '^[EW]: ' "$tmp/lintian.log") error or warning tag(s)"
+cat "$tmp/lintian.log"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures failure(s)" >&2

@@ -546,7 +546,8 @@ void TestPages::everyActionByKeyboard()
     frmMain.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&frmMain));
 
-    // Ctrl+Tab goes from page to page; Tab walks the loops row by row, left then right.
+    // Ctrl+Tab goes from page to page; Tab walks the loops down the left column, then down the
+    // right one.
     frmMain.findChild<QTabWidget *>("PageControl")->tabBar()->setFocus();
     QTest::keyClick(frmMain.findChild<QTabWidget *>("PageControl")->tabBar(), Qt::Key_Tab,
                     Qt::ControlModifier);
@@ -558,9 +559,11 @@ void TestPages::everyActionByKeyboard()
     QTest::keyClick(frmMain.findChild<QTabWidget *>("PageControl")->tabBar(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), ChoiceAt(loops, u"ShSMode", 0)->label);
     QTest::keyClick(ChoiceAt(loops, u"ShSMode", 0)->label, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), ChoiceAt(loops, u"ShSMode", 16)->label);
-    QTest::keyClick(ChoiceAt(loops, u"ShSMode", 16)->label, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), ChoiceAt(loops, u"ShSMode", 1)->label);
+    // From ШС16's cells on to ШС17's, not back to the top of the left column.
+    ChoiceAt(loops, u"ShSMode", 15)->label->setFocus();
+    QVERIFY(tabTo(ChoiceAt(loops, u"ShSMode", 16)->label, 3));
+    ChoiceAt(loops, u"ShSMode", 1)->label->setFocus();
 
     // ШС02, "Выключен" in the sample: Space opens its list, Down and Enter choose the next.
     QCOMPARE(shared.copies.loops.loops[1].mode, LoopModeOff);
@@ -583,23 +586,31 @@ void TestPages::everyActionByKeyboard()
     QTRY_COMPARE(frmMain.focusWidget(), frmMain.findChild<QPushButton *>("btnAbout"));
     QVERIFY(QTest::qWaitForWindowActive(&frmMain));
 
-    // The description: reached by Tab, opened by Enter, taken by Ctrl+Enter.
+    // The description: skipped by Tab, opened by F2 from the tabs, taken by Ctrl+Enter; the
+    // focus is then on it, and Enter opens it again.
     frmMain.showPage(PageId::Provenance);
     // The offscreen platform leaves the closed list's popup as the active window.
     QApplication::setActiveWindow(&frmMain);
+    auto *description = Named<QPlainTextEdit>(frmMain.pageAs<InsertionPage>(PageId::Provenance),
+                                              QStringLiteral("memInsertionDescription"));
     frmMain.findChild<QTabWidget *>("PageControl")->tabBar()->setFocus();
-    QVERIFY2(tabTo(Named<QPlainTextEdit>(frmMain.pageAs<InsertionPage>(PageId::Provenance),
-                                         QStringLiteral("memInsertionDescription"))),
-             QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
-                                         : "no focus");
-    QTest::keyClick(Named<QPlainTextEdit>(frmMain.pageAs<InsertionPage>(PageId::Provenance),
-                                          QStringLiteral("memInsertionDescription")),
-                    Qt::Key_Return);
+    QVERIFY(!tabTo(description));
+    frmMain.findChild<QTabWidget *>("PageControl")->tabBar()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
     QVERIFY(frmMain.editors->frmTextEditor->isVisible());
     QTest::keyClicks(frmMain.editors->frmTextEditor->memText, QStringLiteral("Shield 2"));
     QTest::keyClick(frmMain.editors->frmTextEditor->memText, Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(!frmMain.editors->frmTextEditor->isVisible());
     QCOMPARE(shared.provenance.description, QStringLiteral("Shield 2"));
+    QTRY_COMPARE(frmMain.focusWidget(), description);
+    QTest::keyClick(description, Qt::Key_Return);
+    QVERIFY(frmMain.editors->frmTextEditor->isVisible());
+    QTest::keyClick(frmMain.editors->frmTextEditor->memText, Qt::Key_Escape);
+    QVERIFY(!frmMain.editors->frmTextEditor->isVisible());
+    // F2 belongs to that page only.
+    frmMain.showPage(PageId::Loops);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QVERIFY(!frmMain.editors->frmTextEditor->isVisible());
 }
 
 // The table of page widgets covers the catalogue, and the main window hosts each page in its

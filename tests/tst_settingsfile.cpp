@@ -221,7 +221,7 @@ void TestSettingsFile::rejections_data()
     const auto corrupt = [](int line, const QString &what) {
         return QStringLiteral(u"Файл испорчен! Строка %1: %2").arg(line).arg(what);
     };
-    const QString badSum = QStringLiteral(u"сумма строки не совпадает с её данными");
+    const QString badSum = QStringLiteral(u"контрольная сумма строки не совпадает с её данными");
     const QString badChecksum = QStringLiteral(u"контрольная сумма не совпадает с данными файла");
     const auto notHex = [&](int line, const QString &chars) {
         return corrupt(line, QStringLiteral(u"«%1» — не шестнадцатеричное число").arg(chars));
@@ -377,7 +377,7 @@ void TestSettingsFile::failedSaveKeepsOldFile()
     QVERIFY(!savedOk);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith(
-                 QStringLiteral(u"Не удалось сохранить файл \"%1\"").arg(path("keep.kls"))),
+                 QStringLiteral(u"Не удалось сохранить файл «%1»").arg(path("keep.kls"))),
              qPrintable(errors.first()));
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), before);

@@ -124,14 +124,15 @@ void TestTool::checkAcceptsAndRejects()
     const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), messages.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
-        QVERIFY2(lines[i].startsWith(messages[i]), qPrintable(lines[i]));
+        QVERIFY2(lines[i].startsWith(QStringLiteral(u"kliro-tool: ") + messages[i]),
+                 qPrintable(lines[i]));
     if (status != 0) // an accepted file may have warnings to print
         QCOMPARE(run.out, QString());
 
     const ToolRun missing =
         runTool({QStringLiteral("check"), dir.filePath(QStringLiteral("none.kls"))});
     QCOMPARE(missing.status, 1);
-    QVERIFY(missing.err.startsWith(QStringLiteral(u"Не удалось открыть файл")));
+    QVERIFY(missing.err.startsWith(QStringLiteral(u"kliro-tool: Не удалось открыть файл")));
 }
 
 // After the file's messages, the warnings the program would give before a write, one line
@@ -174,7 +175,7 @@ void TestTool::checkPrintsWarnings()
     const ToolRun rejected = runTool({check, strict, bad});
     QCOMPARE(rejected.status, 1);
     QCOMPARE(rejected.out, QString());
-    QVERIFY(rejected.err.startsWith(QStringLiteral(u"Файл испорчен!")));
+    QVERIFY(rejected.err.startsWith(QStringLiteral(u"kliro-tool: Файл испорчен!")));
 }
 
 void TestTool::dumpHexIsTheImage()

@@ -173,8 +173,12 @@ void TestToolLink::writeThatStopsSaysHowFarItCame()
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains(QStringLiteral(u"Устройство не ответило на запрос!")),
              qPrintable(run.err));
-    QVERIFY2(run.err.contains(QStringLiteral(u"Записано 5 из 29 блоков: прибор записан частично.")),
-             qPrintable(run.err));
+    // The stop names the port, so that a log of several panels tells which one was cut.
+    QVERIFY2(
+        run.err.contains(QStringLiteral(u"kliro-tool: Записано 5 из 29 блоков: прибор на порту %1 "
+                                        u"записан частично.")
+                             .arg(port)),
+        qPrintable(run.err));
     QVERIFY2(
         run.err.contains(QStringLiteral(u"Прибор записан не полностью: контрольная сумма неверна")),
         qPrintable(run.err));

@@ -6,6 +6,8 @@
 //   FILE.kls       started without a panel, with the file loaded as "Загрузить" loads it (how
 //                  a file manager opens a settings file); the port is chosen when a transfer
 //                  needs it.
+//   --help, --version  print the use or the version and end, without a window (and so without
+//                  a display: help2man and a terminal over ssh read them).
 #include "application.h"
 #include "quitWhenShown.h"
 #include "untConnect.h"
@@ -13,14 +15,65 @@
 #include "untMain.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #ifdef KLIRO_DEMO_PANEL
 #include "untDemo.h"
 #endif
 
+namespace {
+
+void printLine(const QString &text)
+{
+    std::fputs((text + u'\n').toLocal8Bit().constData(), stdout);
+}
+
+// The answer to --help or --version, looked for before Qt takes the arguments; -1 when neither
+// was asked for.
+int printedInfo(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            break;
+        if (std::strcmp(argv[i], "--version") == 0) {
+            printLine(QStringLiteral("kliro-configurator " KLIRO_VERSION));
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            for (const char16_t *line : {
+                     u"КЛИРО Конфигуратор: считывание, изменение и запись настроек "
+                     u"охранно-пожарного прибора КЛИРО через последовательный порт.",
+                     u"",
+                     u"Использование: kliro-configurator [--port УСТРОЙСТВО] [--demo] [ФАЙЛ.kls]",
+                     u"",
+                     u"Без аргументов открывается окно выбора порта прибора.",
+                     u"",
+                     u"Параметры:",
+                     u"  --port УСТРОЙСТВО  показать УСТРОЙСТВО первым в окне выбора порта, "
+                     u"также то, которого нет в списке системы (например, псевдотерминал "
+                     u"kliro-panel-sim)",
+                     u"  --demo             встроенный эмулятор прибора с примером настроек, "
+                     u"первым в списке портов: программу можно попробовать без прибора",
+                     u"  ФАЙЛ.kls           начать без прибора, загрузив файл настроек, как "
+                     u"«Загрузить»",
+                     u"  -h, --help         показать эту справку и выйти",
+                     u"  --version          показать версию и выйти",
+                 })
+                printLine(QString::fromUtf16(line));
+            return 0;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    if (const int status = printedInfo(argc, argv); status >= 0)
+        return status;
     QApplication app(argc, argv);
     kliro::StartPortListing();
     kliro::InitApplication();

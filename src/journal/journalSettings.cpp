@@ -1,6 +1,7 @@
 #include "journalSettings.h"
 
 #include "sharedJournal.h"
+#include "untFunc.h"
 #include "untTables.h"
 
 #include <QDir>
@@ -50,8 +51,9 @@ bool SetTechnician(const QString &name, QString *error)
     else if (trimmed.contains(u'\n') || trimmed.contains(u'\r') || trimmed.contains(u'\t'))
         problem = QStringLiteral(u"Имя техника должно быть одной строкой, без табуляций.");
     else if (trimmed.size() > TechnicianNameMaxLength)
-        problem = QStringLiteral(u"Имя техника слишком длинное: не больше %1 знаков.")
-                      .arg(TechnicianNameMaxLength);
+        problem = QStringLiteral(u"Имя техника слишком длинное: не больше %1.")
+                      .arg(CountedNoun(TechnicianNameMaxLength, QStringLiteral(u"знака"),
+                                       QStringLiteral(u"знаков"), QStringLiteral(u"знаков")));
     if (!problem.isEmpty()) {
         if (error)
             *error = problem;

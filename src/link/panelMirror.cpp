@@ -214,7 +214,7 @@ QString PanelChangedText(const ImageBytes &known, const ImageBytes &found,
                           ? QStringLiteral(u" (совпадают: отличаются настройки вне отпечатка)")
                           : QString())
           << QStringLiteral(
-                 u"К порту подключен другой прибор, или настройки прибора изменены с его "
+                 u"К порту подключён другой прибор, или настройки прибора изменены с его "
                  u"клавиатуры.");
     return lines.join(u'\n');
 }

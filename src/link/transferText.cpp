@@ -1,6 +1,7 @@
 #include "transferText.h"
 
 #include "shownChanges.h"
+#include "untFunc.h"
 
 #include <QStringList>
 #include <QtGlobal>
@@ -37,11 +38,10 @@ QString TransferCaption(TransferKind kind)
 QString WrittenBlocksText(int written, int planned)
 {
     // The genitive after "из": 1, 21, 31 ... блока; every other count блоков.
-    const bool one = planned % 10 == 1 && planned % 100 != 11;
-    return QStringLiteral(u"Записано %1 из %2 %3")
+    return QStringLiteral(u"Записано %1 из %2")
         .arg(written)
-        .arg(planned)
-        .arg(one ? QStringLiteral(u"блока") : QStringLiteral(u"блоков"));
+        .arg(CountedNoun(planned, QStringLiteral(u"блока"), QStringLiteral(u"блоков"),
+                         QStringLiteral(u"блоков")));
 }
 
 namespace {
@@ -88,7 +88,9 @@ QString VerifyMismatchText(const ImageBytes &panel, const ImageBytes &sent,
         return {};
     QString text = QStringLiteral(u"Проверка записи: ") + shown.join(QStringLiteral("; "));
     if (differing > ShownBytes)
-        text += QStringLiteral(u" и ещё %1 байт").arg(differing - ShownBytes);
+        text += QStringLiteral(u" и ещё ") +
+                CountedNoun(differing - ShownBytes, QStringLiteral(u"байт"),
+                            QStringLiteral(u"байта"), QStringLiteral(u"байт"));
     return text + QStringLiteral(u". Прибор хранит не то, что было записано: повторите запись "
                                  u"или проверьте прибор.");
 }

@@ -1,5 +1,7 @@
 #include "cellMark.h"
 
+#include "cellSpeech.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
@@ -110,6 +112,8 @@ void SetCellMark(QWidget *cell, bool marked)
     }
     cell->setAutoFillBackground(marked);
     cell->setProperty(MarkedProperty, marked);
+    // A screen reader says "изменено" in the cell's name.
+    CellNameChanged(cell);
 }
 
 bool CellMarked(const QWidget *cell)

@@ -1,5 +1,6 @@
 #include "choiceCell.h"
 
+#include "cellSpeech.h"
 #include "style.h"
 
 #include <QAbstractItemView>
@@ -63,14 +64,25 @@ ChoiceCell::ChoiceCell(const ChoiceList &choices, const CellPlace &place, int ro
     list->setToolTip(choices.hint);
     list->setProperty("tag", tag);
     list->hide();
+    // The list is the same cell to a screen reader.
+    SetListOfCell(list, label);
     connect(list, &CloseUpList::closedUp, this, &ChoiceCell::listCloseUp);
 }
 
 void ChoiceCell::render(int code, const QString &text, bool enabled)
 {
     list->setCurrentIndex(code);
+    const bool renamed = label->text() != text;
     label->setText(text);
     label->setEnabled(enabled);
+    if (renamed)
+        CellNameChanged(label);
+}
+
+void ChoiceCell::openCell()
+{
+    if (label->isEnabled() && !isEditing)
+        labelClick();
 }
 
 bool ChoiceCell::eventFilter(QObject *watched, QEvent *event)
@@ -100,10 +112,12 @@ bool ChoiceCell::eventFilter(QObject *watched, QEvent *event)
 void ChoiceCell::labelClick()
 {
     isEditing = true;
-    label->hide();
     list->setCurrentIndex(list->findText(label->text()));
+    // The list takes the focus before the label hides, so that the focus never passes to the
+    // next cell on the way.
     list->show();
     list->setFocus();
+    label->hide();
     list->showPopup();
 }
 
@@ -112,12 +126,13 @@ void ChoiceCell::listCloseUp()
     if (!isEditing)
         return; // the second report of the same close-up
     isEditing = false;
-    list->hide();
     if (list->currentIndex() >= 0)
         label->setText(list->currentText());
+    // The focus goes back where it was before the list opened, not on to the next cell: the
+    // label has it before the list hides.
     label->show();
-    // The focus goes back where it was before the list opened, not on to the next cell.
     label->setFocus(Qt::OtherFocusReason);
+    list->hide();
     emit chosen(list->currentIndex());
 }
 

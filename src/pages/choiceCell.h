@@ -54,6 +54,9 @@ public:
 
     bool editing() const { return isEditing; }
 
+    // Opens the list, as a click on the label does (a screen reader's "press").
+    Q_INVOKABLE void openCell();
+
     QLabel *label;
     CloseUpList *list;
 

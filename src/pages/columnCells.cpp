@@ -70,7 +70,10 @@ QLabel *AddFixedLabel(QWidget *page, const QString &base, const QString &text,
 
 void RenderShownLabel(QLabel *label, const QString &text, const CellPlace &place)
 {
+    const bool renamed = label->text() != text;
     label->setText(text);
+    if (renamed)
+        CellNameChanged(label);
     if (place.labelWidth == 0)
         label->adjustSize();
 }

@@ -5,6 +5,7 @@
 // working copy the same way, and a choice goes through the column's rule into the copy.
 #pragma once
 
+#include "cellSpeech.h"
 #include "choiceCell.h"
 #include "dialogCell.h"
 #include "pageRows.h"
@@ -20,7 +21,9 @@
 namespace kliro {
 
 // A page's pixel table of its columns: one place per column, in the order of the column ids,
-// looked up by the id, with the column's name in the cells' object names.
+// looked up by the id, with the column's name in the cells' object names and, where the
+// caption over the column does not tell one column from another, the words a screen reader
+// says for it.
 template <typename Column, typename Place, std::size_t Count> struct ColumnPlaces
 {
     struct Entry
@@ -28,11 +31,13 @@ template <typename Column, typename Place, std::size_t Count> struct ColumnPlace
         Column column;
         const char16_t *name;
         Place place;
+        const char16_t *spoken = nullptr;
     };
     std::array<Entry, Count> entries;
 
     constexpr const Place &operator[](Column id) const { return entries[std::size_t(id)].place; }
     constexpr const char16_t *name(Column id) const { return entries[std::size_t(id)].name; }
+    constexpr const char16_t *spoken(Column id) const { return entries[std::size_t(id)].spoken; }
 
     constexpr bool inIdOrder() const
     {
@@ -65,11 +70,13 @@ public:
     using Table = ColumnTable<Column, Copy, Count>;
     using Places = ColumnPlaces<Column, CellPlace, Count>;
 
-    // `pageName` starts the cells' object names; `items` is how many items the page shows.
+    // `pageName` starts the cells' object names; `items` is how many items the page shows,
+    // `title` each one's title as the page shows it ("ШС03:"), by which a screen reader names
+    // its cells.
     ColumnCells(PageWidget *page, const QString &pageName, const Table &table, const Places &places,
-                Copy &copy, int items)
+                Copy &copy, int items, QString (*title)(int item))
         : page(page), pageName(pageName), table(table), places(places), copy(copy),
-          cells(std::size_t(items))
+          cells(std::size_t(items)), title(title)
     {
     }
     // The cells' connections hold this table: it stays where the page made it.
@@ -90,14 +97,18 @@ public:
         const QString base = CellName(QString(), pageName, QStringView(places.name(column)), item);
         Cell &cell = at(item, column);
         cell.place = place;
+        const QString words = places.spoken(column) ? QString::fromUtf16(places.spoken(column))
+                                                    : ColumnWords(source.caption);
         if (!source.appliesTo(item)) {
             cell.shown = AddFixedLabel(page, base, source.shown(copy, item, page->shownOptions()),
                                        place, row, shift);
+            SetCellSpeech(cell.shown, title(item), words, CellRole::ReadOnly);
         } else if (source.chosen()) {
             cell.choice = AddChoiceCell(page, base, source.choices(item), place, row, shift, item);
             QObject::connect(cell.choice, &ChoiceCell::chosen, page,
                              [this, column, item](int code) { choose(column, item, code); });
             cell.shown = cell.choice->label;
+            SetCellSpeech(cell.shown, title(item), words, CellRole::Choice, cell.choice);
         } else if (source.editedInDialog()) {
             cell.dialog = AddDialogCell(page, base, source.tag(item), source.hintFor(item), place,
                                         row, shift);
@@ -107,10 +118,12 @@ public:
                                      opened(column, item, dialog);
                              });
             cell.shown = cell.dialog;
+            SetCellSpeech(cell.shown, title(item), words, CellRole::Dialog);
         } else {
             cell.label = AddShownLabel(page, base, source.shown(copy, item, page->shownOptions()),
                                        source.hintFor(item), place, row, shift, item);
             cell.shown = cell.label;
+            SetCellSpeech(cell.shown, title(item), words, CellRole::ReadOnly);
         }
         return cell.shown;
     }
@@ -194,6 +207,7 @@ private:
     Copy &copy;
     std::vector<std::array<Cell, Count>> cells;
     std::array<int, Count> widthLimits{};
+    QString (*title)(int item);
 };
 
 } // namespace kliro

@@ -1,5 +1,6 @@
 #include "dialogCell.h"
 
+#include "cellSpeech.h"
 #include "style.h"
 
 #include <QKeyEvent>
@@ -23,6 +24,10 @@ DialogCell::DialogCell(int tag, const QString &hint, QWidget *page)
 void DialogCell::render(const QString &text, bool enabled, bool fitText, int widthLimit)
 {
     setEnabled(enabled);
+    const bool renamed = cellText != text;
+    cellText = text;
+    if (renamed)
+        CellNameChanged(this);
     if (fitText) {
         setText(text);
         adjustSize();
@@ -46,6 +51,12 @@ void DialogCell::render(const QString &text, bool enabled, bool fitText, int wid
     const QString shown = fits ? text : metrics.elidedText(text, Qt::ElideRight, room);
     setText(shown);
     setToolTip(shown == text ? cellHint : cellHint + u'\n' + text);
+}
+
+void DialogCell::openCell()
+{
+    if (isEnabled())
+        emit opened(cellTag);
 }
 
 void DialogCell::mouseReleaseEvent(QMouseEvent *event)

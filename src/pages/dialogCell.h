@@ -16,6 +16,11 @@ public:
     DialogCell(int tag, const QString &hint, QWidget *page);
 
     int tag() const { return cellTag; }
+    // The text as the working copy holds it, also where the cell shows it cut.
+    const QString &wholeText() const { return cellText; }
+
+    // Opens the cell's dialog, as a click does (a screen reader's "press").
+    Q_INVOKABLE void openCell();
 
     // The text and whether the cell reacts; `fitText` makes the label as wide as its text
     // (a binding list), but no wider than `widthLimit` when one is given; otherwise its width
@@ -34,6 +39,7 @@ protected:
 private:
     int cellTag;
     QString cellHint;
+    QString cellText;
 };
 
 } // namespace kliro

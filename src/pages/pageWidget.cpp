@@ -1,6 +1,7 @@
 #include "pageWidget.h"
 
 #include "cellMark.h"
+#include "cellSpeech.h"
 #include "shapes.h"
 
 #include <QContextMenuEvent>
@@ -10,6 +11,7 @@ namespace kliro {
 
 PageWidget::PageWidget(QWidget *parent) : QWidget(parent)
 {
+    InstallAccessibleInterfaces();
     // Pages lie on the button face: the even row bands and the provenance page's description
     // share its colour, so only the silver bands stand out.
     setAutoFillBackground(true);

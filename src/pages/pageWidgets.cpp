@@ -50,7 +50,12 @@ const PageWidgetEntry *findEntry(PageId id)
 PageWidget *MakePageWidget(PageId id, SharedData &data)
 {
     const PageWidgetEntry *entry = findEntry(id);
-    return entry ? entry->make(data) : nullptr;
+    if (!entry)
+        return nullptr;
+    PageWidget *page = entry->make(data);
+    // A screen reader names the page as its tab does.
+    page->setAccessibleName(CatalogEntry(id).caption);
+    return page;
 }
 
 QString PageTabName(PageId id)

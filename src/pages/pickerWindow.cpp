@@ -56,6 +56,9 @@ void PickerWindow::showFor(int pickerTag, const QString &caption, const QPoint &
 {
     tag = pickerTag;
     lblCaption->setText(caption);
+    // No caption bar: the window and its list are named by the caption over the list.
+    setAccessibleName(caption);
+    checkList->setAccessibleName(caption);
     move(KeptOnScreen(place, size()));
     FormShow();
     show();

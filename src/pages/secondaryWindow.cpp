@@ -1,5 +1,6 @@
 #include "secondaryWindow.h"
 
+#include "cellSpeech.h"
 #include "style.h"
 
 #include <QEvent>
@@ -15,6 +16,7 @@ SecondaryWindow::SecondaryWindow(QWidget *mainWindow, const QSize &clientSize, L
                                  Placement placement)
     : QDialog(nullptr), owner(mainWindow), placement(placement)
 {
+    InstallAccessibleInterfaces();
     Qt::WindowFlags flags = Qt::Dialog | Qt::FramelessWindowHint;
     if (layer == Layer::StayOnTop)
         flags |= Qt::WindowStaysOnTopHint;

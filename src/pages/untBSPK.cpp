@@ -48,9 +48,10 @@ static_assert(PhoneCells.inIdOrder());
 BSPKPage::BSPKPage(SharedData &data, QWidget *parent)
     : PageWidget(parent), data(data),
       settings(this, QStringLiteral("BSPK"), CommunicatorColumns(), Layout::SettingsColumn,
-               data.copies.communicator, CommunicatorRowCount),
+               data.copies.communicator, CommunicatorRowCount,
+               [](int row) { return CommunicatorRowCaption(CommunicatorRow(row)); }),
       phones(this, QStringLiteral("BSPK"), PhoneColumns(), Layout::PhoneCells,
-             data.copies.communicator, PhoneFieldCount)
+             data.copies.communicator, PhoneFieldCount, &PhoneFieldCaption)
 {
     for (const int firstRow : Layout::BandGroupRows) {
         for (int n = 0; n < Layout::BandsPerGroup; ++n) {

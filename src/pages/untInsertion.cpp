@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <array>
 
@@ -89,8 +90,20 @@ InsertionPage::InsertionPage(SharedData &data, QWidget *parent) : PageWidget(par
     memo->setFrameShape(QFrame::NoFrame);
     memo->setToolTip(QString::fromUtf16(Rows[DescriptionRow].hint));
     memo->viewport()->setCursor(Qt::PointingHandCursor);
-    // Reached by Tab too: Enter or Space opens the editor, as a click does.
-    memo->setFocusPolicy(Qt::StrongFocus);
+    // Skipped by Tab; once clicked, Enter or Space opens the editor again, as a click does,
+    // and a screen reader's "press" opens it too.
+    memo->setFocusPolicy(Qt::ClickFocus);
+    memo->setAccessibleName(QString::fromUtf16(Rows[DescriptionRow].caption).chopped(1));
+    // Tab passes it by, so F2 opens the editor from anywhere in the window while the page is
+    // shown; the focus comes back to the description when the editor closes.
+    memo->setAccessibleDescription(QString::fromUtf16(Rows[DescriptionRow].hint) +
+                                   QStringLiteral(u". Изменить: F2"));
+    auto *edit = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    edit->setObjectName(QStringLiteral("shcInsertionDescription"));
+    connect(edit, &QShortcut::activated, this, [this] {
+        memInsertionDescription->setFocus(Qt::ShortcutFocusReason);
+        descriptionClicked();
+    });
     memo->installEventFilter(this);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The bar comes whenever the text does not fit, wrapped lines counted.
@@ -135,6 +148,15 @@ void InsertionPage::showEvent(QShowEvent *event)
     PageWidget::showEvent(event);
 }
 
+void InsertionPage::showFocus(bool focused)
+{
+    // A clicked description is framed like a focused cell; its text stays where it was: the
+    // frame's line takes the place of the document's margin.
+    memInsertionDescription->setFrameStyle(focused ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+    memInsertionDescription->setLineWidth(FocusFrameLine);
+    memInsertionDescription->document()->setDocumentMargin(focused ? 0 : 1);
+}
+
 void InsertionPage::descriptionClicked()
 {
     emit editRequested({.editor = CellEditor::TextEditor, .text = data.provenance.description});
@@ -156,6 +178,9 @@ bool InsertionPage::eventFilter(QObject *watched, QEvent *event)
         event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
         descriptionClicked();
+    if (watched == memInsertionDescription &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        showFocus(event->type() == QEvent::FocusIn);
     if (watched == memInsertionDescription && event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent *>(event)->key()) {
         case Qt::Key_Return:

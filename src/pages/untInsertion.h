@@ -28,6 +28,7 @@ protected:
 private:
     // A click on the description, Enter or Space: the text editor opens on it.
     void descriptionClicked();
+    void showFocus(bool focused);
     void showFingerprint();
 
     SharedData &data;

@@ -129,6 +129,9 @@ void TfrmNumberEditor::hideEvent(QHideEvent *event)
 void TfrmNumberEditor::FormShow()
 {
     lblCaption->setText(PhoneEditorTitle(Tag));
+    // No caption bar: the window and its field are named by the caption over the field.
+    setAccessibleName(lblCaption->text());
+    edtPhones->setAccessibleName(lblCaption->text());
     edtPhones->show();
     edtPhones->setFocus();
     edtPhones->selectAll();

@@ -86,7 +86,7 @@ QLabel *bracket(QWidget *page, const QString &text, const QString &hint, int lef
 
 OKPage::OKPage(SharedData &data, QWidget *parent)
     : PageWidget(parent), cells(this, QStringLiteral("OK"), SwitchColumns(), Layout::Cells,
-                                data.copies.switches, SwitchCount)
+                                data.copies.switches, SwitchCount, &SwitchTitle)
 {
     AddColumnCaptions(this, SwitchesColumnCaptions(), Layout::CaptionLefts);
     cells.shownAgain = [this](int k) { refreshRow(k); };

@@ -19,8 +19,9 @@ constexpr std::array<int, 2> CaptionLefts = {8, 155}; // in the order of Outputs
 } // namespace
 
 OutsPage::OutsPage(SharedData &data, QWidget *parent)
-    : PageWidget(parent), cells(this, QStringLiteral("Outs"), OutputColumns(), Layout::Cells,
-                                data.copies.outputs, OutputCount)
+    : PageWidget(parent),
+      cells(this, QStringLiteral("Outs"), OutputColumns(), Layout::Cells, data.copies.outputs,
+            OutputCount, [](int output) { return OutputTitles()[output]; })
 {
     AddColumnCaptions(this, OutputsColumnCaptions(), Layout::CaptionLefts);
 

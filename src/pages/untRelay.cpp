@@ -46,8 +46,9 @@ QLabel *bracket(QWidget *page, const QString &text, int left, int row)
 } // namespace
 
 RelayPage::RelayPage(SharedData &data, QWidget *parent)
-    : PageWidget(parent), cells(this, QStringLiteral("Relay"), RelayColumns(), Layout::Cells,
-                                data.copies.relays, RelayCount)
+    : PageWidget(parent),
+      cells(this, QStringLiteral("Relay"), RelayColumns(), Layout::Cells, data.copies.relays,
+            RelayCount, [](int row) { return RelayTitles()[row]; })
 {
     AddColumnCaptions(this, RelayColumnCaptions(), Layout::CaptionLefts);
     cells.shownAgain = [this](int row) { refreshRow(row); };

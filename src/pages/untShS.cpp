@@ -24,9 +24,9 @@ constexpr int DividerLength = 497;
 // The cells of one column of loops; the norm is a label only.
 constexpr ColumnPlaces<LoopColumn, CellPlace, LoopColumnCount> Cells{{{
     {LoopColumn::Mode, u"Mode", {68, 70, 68, 90}},
-    {LoopColumn::EntryDelay, u"EntryDelay", {155, 50, 155, 50}},
-    {LoopColumn::ExitDelay, u"ExitDelay", {220, 50, 220, 50}},
-    {LoopColumn::Norm, u"Norm", {305, 54}},
+    {LoopColumn::EntryDelay, u"EntryDelay", {155, 50, 155, 50}, u"задержка на вход"},
+    {LoopColumn::ExitDelay, u"ExitDelay", {220, 50, 220, 50}, u"задержка на выход"},
+    {LoopColumn::Norm, u"Norm", {305, 54}, u"норма, мА"},
 }}};
 static_assert(Cells.inIdOrder());
 
@@ -46,8 +46,8 @@ constexpr int shift(int loop)
 } // namespace
 
 ShSPage::ShSPage(SharedData &data, QWidget *parent)
-    : PageWidget(parent),
-      cells(this, QStringLiteral("ShS"), LoopColumns(), Layout::Cells, data.copies.loops, LoopCount)
+    : PageWidget(parent), cells(this, QStringLiteral("ShS"), LoopColumns(), Layout::Cells,
+                                data.copies.loops, LoopCount, &LoopName)
 {
     for (const int shift : {0, Layout::ColumnShift})
         AddColumnCaptions(this, LoopsColumnCaptions(), Layout::CaptionLefts, shift);
@@ -55,11 +55,11 @@ ShSPage::ShSPage(SharedData &data, QWidget *parent)
               QRect(Layout::DividerLeft, Layout::DividerTop, 2, Layout::DividerLength), this);
 
     cells.shownAgain = [this](int loop) { refreshLoop(loop); };
-    for (int row = 0; row < LoopsPerColumn; ++row) {
+    for (int row = 0; row < LoopsPerColumn; ++row)
         AddRowBand(this, row);
-        buildLoop(row);
-        buildLoop(row + LoopsPerColumn);
-    }
+    // Made in the loops' order, so that Tab goes down the left column, then down the right.
+    for (int loop = 0; loop < LoopCount; ++loop)
+        buildLoop(loop);
 }
 
 void ShSPage::buildLoop(int loop)

@@ -18,7 +18,9 @@ QString ExactText(const QPlainTextEdit *edit)
 
 TfrmTextEditor::TfrmTextEditor(QWidget *mainWindow) : SecondaryWindow(mainWindow, QSize(417, 263))
 {
+    setAccessibleName(QStringLiteral(u"Описание настроек"));
     memText = new QPlainTextEdit(this);
+    memText->setAccessibleName(QStringLiteral(u"Описание"));
     memText->setGeometry(8, 8, 401, 217);
     memText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Long lines wrap: the editor has a vertical scroll bar only.

@@ -24,7 +24,7 @@ static_assert(Cells.inIdOrder());
 
 UsersPage::UsersPage(SharedData &data, QWidget *parent)
     : PageWidget(parent), cells(this, QStringLiteral("Users"), UserColumns(), Layout::Cells,
-                                data.copies.users, UserCount)
+                                data.copies.users, UserCount, &UserTitle)
 {
     AddColumnCaptions(this, UsersColumnCaptions(), Layout::CaptionLefts);
     for (int user = 0; user < UserCount; ++user) {

@@ -25,8 +25,9 @@ QString reportTitle()
 // The report as the printing knows it: its title, the date and the file atop every page.
 PrintedDocument printedReport(const ReportHeader &header)
 {
-    return {reportTitle(), QStringLiteral(u"Отчёт от %1").arg(PrintedDateText(header.made)),
-            header.fileName, QStringLiteral(u"отчёт")};
+    return {reportTitle(),         QStringLiteral(u"Отчёт от %1").arg(PrintedDateText(header.made)),
+            header.fileName,       QStringLiteral(u"отчёт"),
+            header.passwordsShown, {}};
 }
 
 // The "Прошивка" page: where the settings came from, with the page's own captions.

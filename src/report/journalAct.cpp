@@ -90,6 +90,7 @@ std::optional<ModificationRecord> EntryModificationRecord(const JournalEntry &en
     if (!PasswordsIncluded(entry))
         record.passwordsLeftOut = ActWithoutPasswordsText();
     record.site = entry.site;
+    record.entry = entry.id;
     record.port = entry.port;
     record.made = entry.endedLocal.isValid() ? entry.endedLocal : entry.startedLocal;
     record.technician = entry.technician;

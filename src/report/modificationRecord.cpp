@@ -99,7 +99,7 @@ QString changesSection(const ModificationRecord &record)
     html += PrintedTableStart();
     html +=
         headerRow({QStringLiteral(u"Страница"), QStringLiteral(u"Элемент"),
-                   QStringLiteral(u"Параметр"), QStringLiteral(u"Было"), QStringLiteral(u"Стало")});
+                   QStringLiteral(u"Столбец"), QStringLiteral(u"Было"), QStringLiteral(u"Стало")});
     for (const ShownDifference &change : record.changes) {
         const bool masked = isPassword(change);
         html += QStringLiteral("<tr>%1%2%3%4%5</tr>\n")
@@ -162,8 +162,17 @@ PrintedDocument printedRecord(const ModificationRecord &record)
         record.made.isValid()
             ? QStringLiteral(u"%1 от %2").arg(recordTitle(), PrintedDateText(record.made))
             : recordTitle();
-    return {recordTitle() + QStringLiteral(u" прибора КЛИРО"), topLeft, record.site,
-            QStringLiteral(u"акт")};
+    QStringList subject;
+    if (!record.site.isEmpty())
+        subject << QStringLiteral(u"Объект: %1").arg(record.site);
+    if (!record.entry.isEmpty())
+        subject << QStringLiteral(u"запись журнала %1").arg(record.entry);
+    return {recordTitle() + QStringLiteral(u" прибора КЛИРО"),
+            topLeft,
+            record.site,
+            QStringLiteral(u"акт"),
+            false,
+            subject.join(QStringLiteral("; "))};
 }
 
 } // namespace

@@ -18,6 +18,7 @@ namespace kliro {
 struct ModificationRecord
 {
     QString site;       // the site the panel serves
+    QString entry;      // the journal entry the act is made from; empty for none
     QString port;       // the serial port the write went through
     QDateTime made;     // when the write ended
     QString technician; // who made the change

@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -13,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <cstdlib>
 
 namespace kliro {
 
@@ -20,7 +22,7 @@ namespace {
 
 QString saveError(const PrintedDocument &document, const QString &path, const QString &reason)
 {
-    return QStringLiteral(u"Не удалось сохранить %1 \"%2\": %3").arg(document.noun, path, reason);
+    return QStringLiteral(u"Не удалось сохранить %1 «%2»: %3").arg(document.noun, path, reason);
 }
 
 // Written whole or not at all; a read-only file is refused as "Сохранить" refuses it.
@@ -31,8 +33,9 @@ bool writeWhole(const PrintedDocument &document, const QString &path, const QByt
     QString reason;
     if (existing.exists() && !existing.isDir() &&
         !(existing.permissions() & QFileDevice::WriteOwner))
-        reason = QStringLiteral(u"файл защищен от записи");
-    else if (WriteFileWhole(path, bytes, &reason))
+        reason = QStringLiteral(u"файл защищён от записи");
+    else if (WriteFileWhole(path, bytes, &reason,
+                            document.ownerOnly ? FileReaders::Owner : FileReaders::AsUsual))
         return true;
     if (error)
         *error = saveError(document, path, reason);
@@ -66,6 +69,56 @@ void keepSectionsTogether(QTextDocument &document)
             QTextCursor(block).setBlockFormat(format);
         }
     }
+}
+
+// A time as XMP writes it, to the second, with the offset from UTC ("Z" for none).
+QString xmpTime(const QDateTime &when)
+{
+    const int offset = when.offsetFromUtc() / 60;
+    const QString zone = offset == 0
+                             ? QStringLiteral("Z")
+                             : QString::asprintf("%c%02d:%02d", offset < 0 ? '-' : '+',
+                                                 std::abs(offset) / 60, std::abs(offset) % 60);
+    return when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + zone;
+}
+
+// The XMP metadata Qt writes for PDF/A-1b, from Qt's own template and filled as Qt fills it
+// (producer, title, creator, time), so that its PDF/A identification stays; with the subject as
+// dc:description. Empty where this Qt has no such template: Qt then writes its own, without the
+// subject.
+QByteArray pdfaMetadata(const PrintedDocument &document, const QString &creator,
+                        const QDateTime &made)
+{
+    QFile file(QStringLiteral(":/qpdf/qpdfa_metadata.xml"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString xml = QString::fromUtf8(file.readAll())
+                      .arg(QStringLiteral("Qt " QT_VERSION_STR).toHtmlEscaped(),
+                           document.title.toHtmlEscaped(), creator.toHtmlEscaped(), xmpTime(made));
+    const QString titleEnd = QStringLiteral("</dc:title>");
+    if (!xml.contains(titleEnd) || !xml.contains(u"pdfaid:part=\"1\""))
+        return {};
+    if (!document.subject.isEmpty())
+        xml.replace(titleEnd,
+                    titleEnd + QStringLiteral("\n      <dc:description>\n        <rdf:Alt>\n"
+                                              "          <rdf:li xml:lang=\"x-default\">%1"
+                                              "</rdf:li>\n        </rdf:Alt>\n"
+                                              "      </dc:description>")
+                                   .arg(document.subject.toHtmlEscaped()));
+    return xml.toUtf8();
+}
+
+// PDF/A wants the document information's creation time to be the metadata's. Qt takes the
+// clock for the information when it finishes, after the pages are laid out, and that may be a
+// second or more after `made`: the same digits are put there, in place (the length stays, and
+// with it every offset of the file).
+void setCreationTime(QByteArray &pdf, const QDateTime &made)
+{
+    const QByteArray key = "/CreationDate (D:";
+    const qsizetype at = pdf.lastIndexOf(key);
+    const QByteArray digits = made.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+    if (at >= 0 && at + key.size() + digits.size() <= pdf.size())
+        pdf.replace(at + key.size(), digits.size(), digits);
 }
 
 QFont printedFont(qreal points)
@@ -125,13 +178,21 @@ bool WritePrintedPdf(const QString &html, const PrintedDocument &document, const
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
+    const QDateTime made = QDateTime::currentDateTime();
+    bool ownMetadata = false;
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(300);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter));
+        const QString creator = QStringLiteral(u"КЛИРО Конфигуратор");
         writer.setTitle(document.title);
-        writer.setCreator(QStringLiteral(u"КЛИРО Конфигуратор"));
+        writer.setCreator(creator);
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+        const QByteArray metadata = pdfaMetadata(document, creator, made);
+        ownMetadata = !metadata.isEmpty();
+        if (ownMetadata)
+            writer.setDocumentXmpMetadata(metadata);
 
         const QRectF paper = writer.pageLayout().paintRectPixels(writer.resolution()).toRectF();
         const QRectF area(0, 0, paper.width(), paper.height());
@@ -184,6 +245,8 @@ bool WritePrintedPdf(const QString &html, const PrintedDocument &document, const
         }
         painter.end();
     }
+    if (ownMetadata)
+        setCreationTime(bytes, made);
     return writeWhole(document, path, bytes, error);
 }
 

@@ -16,6 +16,11 @@ struct PrintedDocument
     QString topLeft;  // atop every page, at the left: "Отчёт от 04.03.2026 05:06"
     QString topRight; // atop every page, at the right, losing its middle where it is long
     QString noun;     // what the messages call the document: "отчёт", "акт"
+    // It holds the users' passwords: its file is written as a settings file is.
+    bool ownerOnly = false;
+    // What the document is about, for archives that index PDFs by their metadata (the act:
+    // its site and journal entry); empty for none.
+    QString subject;
 };
 
 // A time as the documents print it: fixed digits, whatever the locale ("04.03.2026 05:06").
@@ -34,8 +39,10 @@ bool WritePrintedHtml(const QString &html, const PrintedDocument &document, cons
                       QString *error);
 
 // The HTML laid out on A4 pages as a PDF file, written whole or not at all. A section (a
-// second-level heading and what follows it) that fits on one page is not cut. Needs a
-// QGuiApplication (fonts). On a failure `error` gets the technician's message.
+// second-level heading and what follows it) that fits on one page is not cut. The file is
+// PDF/A-1b (fonts embedded, colours in sRGB, its title, creator and subject in its XMP
+// metadata), the form archives keep for years. Needs a QGuiApplication (fonts). On a failure
+// `error` gets the technician's message.
 bool WritePrintedPdf(const QString &html, const PrintedDocument &document, const QString &path,
                      QString *error);
 

@@ -313,12 +313,12 @@ constexpr std::array<QString (*)(const CommunicatorWorkingCopy &), CommunicatorR
         },
         [](const CommunicatorWorkingCopy &page) {
             return modemConnected(page)
-                       ? QStringLiteral(u"модем подключен; проверить дозвон до ПЦН")
+                       ? QStringLiteral(u"модем подключён; проверить дозвон до ПЦН")
                        : QStringLiteral(
-                             u"модем не подключен; проверить, что прибор не пытается звонить");
+                             u"модем не подключён; проверить, что прибор не пытается звонить");
         },
         [](const CommunicatorWorkingCopy &page) {
-            return QStringLiteral(u"проверить набор номера, тип набора \"%1\"")
+            return QStringLiteral(u"проверить набор номера, тип набора «%1»")
                 .arg(page.row(CommunicatorRow::CallType).text);
         },
 };

@@ -301,9 +301,9 @@ QString loopCheck(const LoopsWorkingCopy &after, int loop)
         return QStringLiteral(u"проверить срабатывание; задержки вход/выход %1/%2 с")
             .arg(cells.entryText, cells.exitText);
     case LoopModeUnknown:
-        return QStringLiteral(u"режим \"%1\"; проверить срабатывание").arg(cells.modeText);
+        return QStringLiteral(u"режим «%1»; проверить срабатывание").arg(cells.modeText);
     default:
-        return QStringLiteral(u"проверить срабатывание; режим \"%1\"").arg(cells.modeText);
+        return QStringLiteral(u"проверить срабатывание; режим «%1»").arg(cells.modeText);
     }
 }
 

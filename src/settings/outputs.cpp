@@ -100,7 +100,7 @@ QStringList OutputsChangeChecks(const OutputsWorkingCopy &before, const OutputsW
          [](const OutputsWorkingCopy &copy, int output) {
              return copy.outputs[size_t(output)].code == OutputConnected
                         ? QStringLiteral(u"проверить работу выхода")
-                        : QStringLiteral(u"выход отключен; проверить, что он не включается");
+                        : QStringLiteral(u"выход отключён; проверить, что он не включается");
          }},
     };
     return CheckLines(OutputColumns(), OutputTitles(), before, after, after, rules);

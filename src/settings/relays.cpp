@@ -336,7 +336,7 @@ QStringList RelaysChangeChecks(const RelaysWorkingCopy &before, const RelaysWork
         {{C::Mode, C::Activity, C::BindingMode, C::BindingList}, relayCheck},
         {{C::Mode},
          [](const RelayFacts &facts, int row) {
-             return QStringLiteral(u"режим работы \"%1\"").arg(cellsOf(facts, row).modeText);
+             return QStringLiteral(u"режим работы «%1»").arg(cellsOf(facts, row).modeText);
          }},
         {{C::Activity},
          [](const RelayFacts &facts, int row) {

@@ -344,8 +344,7 @@ QStringList SwitchesChangeChecks(const SwitchesWorkingCopy &before,
         {{C::Mode, C::Delay, C::AndLoops, C::OrSwitches, C::OrLoops}, switchCheck},
         {{C::Mode},
          [](const SwitchFacts &facts, int k) {
-             return QStringLiteral(u"режим \"%1\"")
-                 .arg(facts.switches.switches[size_t(k)].modeText);
+             return QStringLiteral(u"режим «%1»").arg(facts.switches.switches[size_t(k)].modeText);
          }},
         {{C::Delay},
          [](const SwitchFacts &facts, int k) {

@@ -66,11 +66,13 @@ void AppendHex(QByteArray &text, unsigned value, int digits = 2);
 // breaks a line.
 QString PanelCharactersText(QByteArrayView bytes);
 
-// Local time as "hh:mm:ss,  dd.MM.yyyy".
 // `count` and its noun in the Russian plural the count asks for: `one` (1, 21, ...), `few`
-// (2..4, 22..24, ...) or `many` (5..20, 25..30, ...): "1 различие", "3 различия".
+// (2..4, 22..24, ...) or `many` (0, 5..20, 25..30, ...): "1 различие", "3 различия". Every
+// count our texts print goes through it; a count in a case other than the nominative passes
+// that case's forms ("из 21 блока", "из 22 блоков").
 QString CountedNoun(qsizetype count, const QString &one, const QString &few, const QString &many);
 
+// Local time as "hh:mm:ss,  dd.MM.yyyy".
 QString FormatNow();
 QString FormatNow(const QDateTime &when);
 

@@ -124,7 +124,7 @@ std::optional<QByteArray> readFileBytes(const QString &path, const ErrorSink &er
 {
     const auto refuse = [&](const QString &reason) {
         errors(ErrorKind::FileAccess,
-               QStringLiteral(u"Не удалось открыть файл \"%1\": %2").arg(path, reason));
+               QStringLiteral(u"Не удалось открыть файл «%1»: %2").arg(path, reason));
         return std::nullopt;
     };
     // A device or a pipe typed as the name would be read for ever; only plain files hold
@@ -142,9 +142,8 @@ std::optional<QByteArray> readFileBytes(const QString &path, const ErrorSink &er
     // mistake is refused before it fills the memory.
     const QByteArray bytes = file.read(MaxSettingsFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        errors(
-            ErrorKind::FileAccess,
-            QStringLiteral(u"Не удалось прочитать файл \"%1\": ошибка чтения с диска").arg(path));
+        errors(ErrorKind::FileAccess,
+               QStringLiteral(u"Не удалось прочитать файл «%1»: ошибка чтения с диска").arg(path));
         return std::nullopt;
     }
     if (bytes.size() > MaxSettingsFileBytes)
@@ -194,7 +193,8 @@ std::optional<SettingsFileContents> ParseSettingsFile(const QByteArray &bytes,
         if (*sum != ImageChecksum(contents.image, RegionFirst(region), RegionLast(region))) {
             errors(
                 ErrorKind::FileCorrupt,
-                corruptAt(lineNumber, QStringLiteral(u"сумма строки не совпадает с её данными")));
+                corruptAt(lineNumber,
+                          QStringLiteral(u"контрольная сумма строки не совпадает с её данными")));
             regionBad = true;
         }
     }
@@ -312,7 +312,7 @@ std::optional<QString> SaveSettingsFile(SharedData &data, const QString &typedNa
         !(existing.permissions() & QFileDevice::WriteOwner)) {
         data.reportError(
             ErrorKind::FileAccess,
-            QStringLiteral(u"Не удалось сохранить файл \"%1\": файл защищен от записи").arg(path));
+            QStringLiteral(u"Не удалось сохранить файл «%1»: файл защищён от записи").arg(path));
         return std::nullopt;
     }
 
@@ -323,11 +323,10 @@ std::optional<QString> SaveSettingsFile(SharedData &data, const QString &typedNa
         if (!fileCodec()->canEncode(c) && !foreign.contains(c))
             foreign += c;
     if (!foreign.isEmpty()) {
-        data.reportError(
-            ErrorKind::FileAccess,
-            QStringLiteral(u"Не удалось сохранить файл \"%1\": в описании есть символы, "
-                           u"которых нет в кодировке файла: %2")
-                .arg(path, foreign));
+        data.reportError(ErrorKind::FileAccess,
+                         QStringLiteral(u"Не удалось сохранить файл «%1»: в описании есть символы, "
+                                        u"которых нет в кодировке файла: %2")
+                             .arg(path, foreign));
         return std::nullopt;
     }
 
@@ -339,20 +338,30 @@ std::optional<QString> SaveSettingsFile(SharedData &data, const QString &typedNa
     QString reason;
     if (!WriteFileWhole(path, text, &reason)) {
         data.reportError(ErrorKind::FileAccess,
-                         QStringLiteral(u"Не удалось сохранить файл \"%1\": %2").arg(path, reason));
+                         QStringLiteral(u"Не удалось сохранить файл «%1»: %2").arg(path, reason));
         return std::nullopt;
     }
     return path;
 }
 
-bool WriteFileWhole(const QString &path, const QByteArray &text, QString *reason)
+bool WriteFileWhole(const QString &path, const QByteArray &text, QString *reason,
+                    FileReaders readers)
 {
     // QSaveFile keeps the old file until the new one is complete. Unbuffered, a short write
     // (disk full, file size limit) shows in write()'s count; buffered, Qt would let commit()
     // succeed with a truncated file.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(text) != text.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (reason)
+            *reason = saveFailureReason(path, text.size());
+        return false;
+    }
+    // Set on the new file before a byte goes in; it takes the old file's place with its mode,
+    // which QSaveFile would otherwise copy from the file replaced. Where the file system keeps
+    // no modes this does nothing, and the save goes on.
+    if (readers == FileReaders::Owner)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(text) != text.size() || !file.commit()) {
         if (reason)
             *reason = saveFailureReason(path, text.size());
         return false;

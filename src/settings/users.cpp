@@ -67,7 +67,7 @@ QString FactoryPasswordKey()
 
 QString FactoryPasswordRefusedText(const QString &value)
 {
-    return QStringLiteral(u"Заводской пароль \"%1\" в настройках программы (%2) не принят: "
+    return QStringLiteral(u"Заводской пароль «%1» в настройках программы (%2) не принят: "
                           u"нужны ровно восемь цифр. Используется пароль по умолчанию %3.")
         .arg(value, FactoryPasswordKey(), QString::fromLatin1(FactoryDefaultPassword()));
 }

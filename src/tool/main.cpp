@@ -17,12 +17,13 @@
 #endif
 
 using namespace kliro::tool;
+using namespace Qt::StringLiterals;
 
 namespace {
 
 const std::array commands = {
     Command{u"check", u"[--strict] ФАЙЛ",
-            u"проверить файл настроек так же, как \"Загрузить\", и вывести противоречия в его "
+            u"проверить файл настроек так же, как «Загрузить», и вывести противоречия в его "
             u"настройках, о которых программа предупреждает перед записью: строка на "
             u"предупреждение — страница, элемент, что не так; код 0 — файл принят, 1 — отвергнут; "
             u"с --strict код 1 и тогда, когда есть хоть одно предупреждение",
@@ -30,21 +31,21 @@ const std::array commands = {
     Command{u"dump", u"[--hex] ФАЙЛ",
             u"показать байты 0..334 принятого файла, время сохранения и описание", runDump},
     Command{u"resave", u"ВХОД ВЫХОД",
-            u"загрузить файл, как \"Загрузить\", и сохранить его, как \"Сохранить\"", runResave},
+            u"загрузить файл, как «Загрузить», и сохранить его, как «Сохранить»", runResave},
     Command{u"show", u"[--passwords] ФАЙЛ",
             u"показать настройки файла так, как их показывают страницы: строка на элемент, поля "
-            u"через табуляцию; пароли пользователей скрыты звездочками, --passwords их показывает",
+            u"через табуляцию; пароли пользователей скрыты звёздочками, --passwords их показывает",
             runShow},
     Command{u"read", u"--port ПОРТ [--journal ФАЙЛ] [--site ОБЪЕКТ] ФАЙЛ",
-            u"считать настройки из прибора, как \"Считать\", и сохранить их в файл; считывание "
+            u"считать настройки из прибора, как «Считать», и сохранить их в файл; считывание "
             u"вносится в журнал передач (программы или ФАЙЛ), с объектом ОБЪЕКТ",
             runRead},
     Command{u"write",
             u"--port ПОРТ [--page СТРАНИЦА] [--backup-dir ПАПКА] [--journal ФАЙЛ] [--site ОБЪЕКТ] "
             u"[--force] ФАЙЛ",
-            u"загрузить файл, как \"Загрузить\", и записать в прибор, как \"Записать все\", "
-            u"или только страницу с подписью вкладки СТРАНИЦА, как \"Записать\" на ней; прибор, "
-            u"который еще не считывался, сначала считывается, и то, что он хранит, сохраняется "
+            u"загрузить файл, как «Загрузить», и записать в прибор, как «Записать все», "
+            u"или только страницу с подписью вкладки СТРАНИЦА, как «Записать» на ней; прибор, "
+            u"который ещё не считывался, сначала считывается, и то, что он хранит, сохраняется "
             u"в резервную копию (в папку ПАПКА или в папку резервных копий программы); после "
             u"записи записанные блоки считываются и сверяются с отправленными; запись вносится "
             u"в журнал передач (программы или ФАЙЛ), объект — ОБЪЕКТ или первая строка описания; "
@@ -55,15 +56,15 @@ const std::array commands = {
             u"сравнить две конфигурации (файлы или прибор) так, как их показывают страницы: "
             u"строка на различие — страница, элемент, столбец, значение в первой, во второй; "
             u"код 0 — одинаковы, 1 — различаются, 2 — ошибка; различающиеся пароли скрыты "
-            u"звездочками, --passwords их показывает",
+            u"звёздочками, --passwords их показывает",
             runDiff},
     Command{u"report", u"[--passwords] ФАЙЛ ОТЧЁТ.pdf|ОТЧЁТ.html",
-            u"загрузить файл, как \"Загрузить\", и сохранить отчёт о его настройках — все "
-            u"страницы таблицами, как \"Отчёт…\" в программе: PDF (A4) или HTML по расширению "
-            u"имени отчёта; пароли пользователей скрыты звездочками, --passwords их показывает",
+            u"загрузить файл, как «Загрузить», и сохранить отчёт о его настройках — все "
+            u"страницы таблицами, как «Отчёт…» в программе: PDF (A4) или HTML по расширению "
+            u"имени отчёта; пароли пользователей скрыты звёздочками, --passwords их показывает",
             runReport},
     Command{u"fingerprint", u"ФАЙЛ|--port ПОРТ",
-            u"отпечаток настроек файла или прибора: код того, что записывает \"Записать все\"",
+            u"отпечаток настроек файла или прибора: код того, что записывает «Записать все»",
             runFingerprint},
     Command{u"journal", u"[--journal ФАЙЛ] [--site ОБЪЕКТ] [--since ДАТА] [--until ДАТА]",
             u"показать журнал передач с прибором, новые записи первыми: строка на запись — "
@@ -99,17 +100,37 @@ const std::array commands = {
             runAct},
 };
 
+void printCommand(const Command &command)
+{
+    printOut(QStringLiteral(u"  kliro-tool %1 %2")
+                 .arg(QString::fromUtf16(command.name), QString::fromUtf16(command.usage)));
+    printOut(QStringLiteral(u"      %1").arg(QString::fromUtf16(command.summary)));
+}
+
+// `kliro-tool COMMAND --help`: the forms of that one command (journal has several).
+void printCommandHelp(QStringView name)
+{
+    printOut(QStringLiteral(u"Использование:"));
+    for (const Command &command : commands)
+        if (name == QStringView(command.name))
+            printCommand(command);
+    printOut(QString());
+    printOut(QStringLiteral(u"Код выхода: 0 — успех, 1 — ошибка, 2 — неверные аргументы."));
+}
+
 void printHelp()
 {
     printOut(QStringLiteral(u"kliro-tool — КЛИРО Конфигуратор в командной строке"));
     printOut(QString());
     printOut(QStringLiteral(u"Использование: kliro-tool КОМАНДА [АРГУМЕНТЫ]"));
     printOut(QString());
-    for (const Command &command : commands) {
-        printOut(QStringLiteral(u"  kliro-tool %1 %2")
-                     .arg(QString::fromUtf16(command.name), QString::fromUtf16(command.usage)));
-        printOut(QStringLiteral(u"      %1").arg(QString::fromUtf16(command.summary)));
-    }
+    printOut(QStringLiteral(u"  kliro-tool КОМАНДА --help"));
+    printOut(QStringLiteral(u"      показать использование одной команды"));
+    printOut(QStringLiteral(u"  kliro-tool --version"));
+    printOut(QStringLiteral(u"      показать версию программы"));
+    printOut(QString());
+    for (const Command &command : commands)
+        printCommand(command);
     printOut(QString());
     printOut(QStringLiteral(u"Резервные копии перед записью сохраняются в папку %1 (хранятся "
                             u"последние %2); восстановить прибор из копии: kliro-tool write "
@@ -135,6 +156,11 @@ QtMessageHandler qtMessageHandler = nullptr;
 
 void endOnFatal(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    // Qt's own warnings are the tool's lines on standard error too, and say whose they are.
+    if (type == QtWarningMsg || type == QtCriticalMsg) {
+        printFailure(message);
+        return;
+    }
     if (type != QtFatalMsg) {
         qtMessageHandler(type, context, message);
         return;
@@ -177,12 +203,22 @@ int main(int argc, char *argv[])
         printHelp();
         return ExitOk;
     }
+    if (args.first() == u"--version") {
+        printOut(QStringLiteral("kliro-tool " KLIRO_VERSION));
+        return ExitOk;
+    }
     const QString name = args.takeFirst();
-    QString error;
-    if (!takeNetworkOptions(args, &error))
-        return usageError(error);
-    for (const Command &command : commands)
-        if (name == QStringView(command.name))
-            return command.run(args);
-    return usageError(QStringLiteral(u"неизвестная команда \"%1\"").arg(name));
+    for (const Command &command : commands) {
+        if (name != QStringView(command.name))
+            continue;
+        if (args.contains(u"--help"_s) || args.contains(u"-h"_s)) {
+            printCommandHelp(name);
+            return ExitOk;
+        }
+        QString error;
+        if (!takeNetworkOptions(args, &error))
+            return usageError(error);
+        return command.run(args);
+    }
+    return usageError(QStringLiteral(u"неизвестная команда «%1»").arg(name));
 }

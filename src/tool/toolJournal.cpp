@@ -5,6 +5,7 @@
 #include "journal.h"
 #include "journalSettings.h"
 #include "sharedJournal.h"
+#include "terminalText.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
 
@@ -23,12 +24,11 @@ constexpr auto Usage =
     u"ПОДКЛЮЧЕНИЕ] | kliro-tool journal verify [--journal ФАЙЛ | --shared [ПОДКЛЮЧЕНИЕ]] | "
     u"kliro-tool journal setup --shared ПОДКЛЮЧЕНИЕ";
 
-// A field of a tab-separated line: its own tabs and line breaks would split it.
+// A field of a tab-separated line, text from a journal: its own tabs and line breaks would
+// split it, and what it holds is shown, never obeyed, by the terminal.
 QString field(const QString &text)
 {
-    QString flat = text;
-    flat.replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' ');
-    return flat.isEmpty() ? QStringLiteral("---") : flat;
+    return text.isEmpty() ? QStringLiteral("---") : TerminalText(text);
 }
 
 // The computer's clock when the transfer took place, with its offset: "2026-02-02 14:05:09
@@ -187,24 +187,23 @@ void printEntry(const JournalEntry &entry)
         line(QStringLiteral(u"Пароли:"), QStringLiteral(u"не включены"));
     if (!entry.chainHash.isEmpty())
         line(QStringLiteral(u"Хеш записи:"), entry.chainHash);
-    const QStringList description = entry.description.split(u'\n');
-    for (const QString &text : description)
-        line(QStringLiteral(u"Описание:"), text);
+    line(QStringLiteral(u"Описание:"), entry.description);
     if (!entry.reason.isEmpty())
         line(QStringLiteral(u"Причина:"), entry.reason);
     for (const QString &warning : entry.warningsWrittenOver)
         line(QStringLiteral(u"Записано несмотря на:"), warning);
     line(QStringLiteral(u"Различия:"), QString::number(entry.differences.size()));
     for (const JournalDifference &difference : entry.differences)
-        printOut(QStringList{difference.page, difference.itemTitle, difference.caption,
-                             difference.before, difference.after}
+        printOut(QStringList{TerminalText(difference.page), TerminalText(difference.itemTitle),
+                             TerminalText(difference.caption), TerminalText(difference.before),
+                             TerminalText(difference.after)}
                      .join(u'\t'));
 }
 
 void printList(const QList<JournalEntry> &entries)
 {
     for (const JournalEntry &entry : entries)
-        printOut(QStringList{entry.id, timeText(entry.startedLocal), field(entry.site),
+        printOut(QStringList{field(entry.id), timeText(entry.startedLocal), field(entry.site),
                              OperationText(entry.operation),
                              entry.page ? CatalogEntry(*entry.page).caption : QStringLiteral("---"),
                              field(ResultText(entry)), field(TechnicianText(entry)),
@@ -231,15 +230,15 @@ int runShared(const Arguments &parsed)
     if (parsed.push) {
         const QString path = parsed.journal.isEmpty() ? DefaultJournalPath() : parsed.journal;
         if (!parsed.journal.isEmpty() && !QFileInfo::exists(path)) {
-            printErr(QStringLiteral(u"Журнал передач «%1» не найден: проверьте имя файла.")
-                         .arg(QDir::toNativeSeparators(path)));
+            printFailure(QStringLiteral(u"Журнал передач «%1» не найден: проверьте имя файла.")
+                             .arg(QDir::toNativeSeparators(path)));
             return ExitFailed;
         }
         const PushResult result = PushToSharedJournal(path, *connection);
         if (!result.ok()) {
-            printErr(result.error);
+            printFailure(TerminalLines(result.error));
             if (result.sent > 0)
-                printErr(QStringLiteral(u"Отправлено записей до ошибки: %1.").arg(result.sent));
+                printFailure(QStringLiteral(u"Отправлено записей до ошибки: %1.").arg(result.sent));
             return ExitFailed;
         }
         printOut(QStringLiteral(u"Отправлено в общий журнал записей: %1").arg(result.sent));
@@ -264,7 +263,7 @@ int runShared(const Arguments &parsed)
     SharedJournal shared;
     QString error;
     if (!shared.open(*connection, &error)) {
-        printErr(error);
+        printFailure(TerminalLines(error));
         return ExitFailed;
     }
     if (parsed.verify)
@@ -274,7 +273,7 @@ int runShared(const Arguments &parsed)
     if (parsed.show) {
         const std::optional<JournalEntry> entry = shared.entry(parsed.shownId, &error);
         if (!entry) {
-            printErr(error);
+            printFailure(TerminalLines(error));
             return ExitFailed;
         }
         printEntry(*entry);
@@ -287,7 +286,7 @@ int runShared(const Arguments &parsed)
         const std::optional<SharedPage> page =
             shared.page(parsed.filter, after, SharedPageSize, &error);
         if (!page) {
-            printErr(error);
+            printFailure(TerminalLines(error));
             return ExitFailed;
         }
         printList(page->entries);
@@ -302,10 +301,10 @@ std::optional<QString> sharedJournalConnection(const QString &given)
 {
     const QString connection = given.isEmpty() ? SharedJournalSetting() : given;
     if (connection.isEmpty()) {
-        printErr(QStringLiteral(u"Общий журнал не задан: укажите подключение (--shared "
-                                u"service=kliro или --shared 'host=сервер dbname=kliro "
-                                u"user=техник') или задайте «Общий журнал» в настройках "
-                                u"программы."));
+        printFailure(QStringLiteral(u"Общий журнал не задан: укажите подключение (--shared "
+                                    u"service=kliro или --shared 'host=сервер dbname=kliro "
+                                    u"user=техник') или задайте «Общий журнал» в настройках "
+                                    u"программы."));
         return std::nullopt;
     }
     return connection;
@@ -330,8 +329,8 @@ int runJournal(const QStringList &args)
     const QString path = parsed->journal.isEmpty() ? DefaultJournalPath() : parsed->journal;
     if (!QFileInfo::exists(path)) {
         if (!parsed->journal.isEmpty()) {
-            printErr(QStringLiteral(u"Журнал передач «%1» не найден: проверьте имя файла.")
-                         .arg(QDir::toNativeSeparators(path)));
+            printFailure(QStringLiteral(u"Журнал передач «%1» не найден: проверьте имя файла.")
+                             .arg(QDir::toNativeSeparators(path)));
             return ExitFailed;
         }
         if (parsed->verify) {
@@ -341,14 +340,14 @@ int runJournal(const QStringList &args)
         }
         if (!parsed->show)
             return ExitOk;
-        printErr(QStringLiteral(u"В журнале нет записи %1.").arg(parsed->shownId));
+        printFailure(QStringLiteral(u"В журнале нет записи %1.").arg(parsed->shownId));
         return ExitFailed;
     }
 
     Journal journal;
     QString error;
     if (!journal.open(path, &error)) {
-        printErr(error);
+        printFailure(TerminalLines(error));
         return ExitFailed;
     }
     if (parsed->verify) {
@@ -363,7 +362,7 @@ int runJournal(const QStringList &args)
     if (parsed->show) {
         const std::optional<JournalEntry> entry = journal.entry(parsed->shownId, &error);
         if (!entry) {
-            printErr(error);
+            printFailure(TerminalLines(error));
             return ExitFailed;
         }
         printEntry(*entry);
@@ -372,7 +371,7 @@ int runJournal(const QStringList &args)
     error.clear();
     const QList<JournalEntry> entries = journal.entries(parsed->filter, &error);
     if (!error.isEmpty()) {
-        printErr(error);
+        printFailure(TerminalLines(error));
         return ExitFailed;
     }
     printList(entries);

@@ -1,5 +1,6 @@
 #include "toolOutput.h"
 
+#include <QStringList>
 #include <cstdio>
 
 #ifdef Q_OS_WIN
@@ -45,14 +46,20 @@ void printErr(const QString &text)
     writeLine(stderr, text);
 }
 
+void printFailure(const QString &text)
+{
+    for (const QString &line : text.split(u'\n'))
+        printErr(QStringLiteral(u"kliro-tool: %1").arg(line));
+}
+
 void printError(ErrorKind, const QString &text)
 {
-    printErr(text);
+    printFailure(text);
 }
 
 int usageError(const QString &text)
 {
-    printErr(QStringLiteral(u"kliro-tool: %1").arg(text));
+    printFailure(text);
     printErr(QStringLiteral(u"Подробнее: kliro-tool --help"));
     return ExitUsage;
 }

@@ -10,8 +10,12 @@ namespace kliro::tool {
 
 void printOut(const QString &text); // one line on standard output
 void printErr(const QString &text); // one line on standard error
+// An error on standard error, every line of it after "kliro-tool: ", so that a script or a log
+// that gathers several programs' output tells whose it is.
+void printFailure(const QString &text);
 
-// The core's error sink for the tool: each message on a line of its own on standard error.
+// The core's error sink for the tool: each message on a line of its own on standard error, as
+// printFailure prints it.
 void printError(ErrorKind kind, const QString &text);
 
 // Exit statuses shared by every command.

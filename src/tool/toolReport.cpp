@@ -27,10 +27,11 @@ int runReport(const QStringList &args)
     data.errorSink = printError;
     if (!LoadSettingsFile(data, input))
         return ExitFailed;
-    const ReportHeader header = MakeReportHeader(data);
+    ReportHeader header = MakeReportHeader(data);
+    header.passwordsShown = passwords;
     QString error;
     if (!WriteReport(ReportHtml(data, header, passwords), header, output, &error)) {
-        printErr(error);
+        printFailure(error);
         return ExitFailed;
     }
     printErr(QStringLiteral(u"Отчёт сохранён: %1").arg(output));

@@ -139,7 +139,7 @@ const std::array<CommandEntry, CommandCount> &Commands()
          always,
          {},
          Arrow::Back},
-        {Command::Redo, "btnRedo", u"Повторить", u"Повторить: отмененных правок нет", InToolRow,
+        {Command::Redo, "btnRedo", u"Повторить", u"Повторить: отменённых правок нет", InToolRow,
          Qt::CTRL | Qt::Key_Y, redoable, always, Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Arrow::Forward},
         {Command::Compare, "btnCompare", u"Сравнить…",
          u"Сравнить показанные настройки с прибором или файлом", InToolRow, Qt::CTRL | Qt::Key_D,

@@ -28,7 +28,7 @@ CompareCommands::CompareCommands(QAbstractButton *button, const ToolRow &tools,
                                                 &CompareCommands::compareWithPanel);
     actCompareWithPanel->setObjectName(u"actCompareWithPanel"_s);
     actCompareWithPanel->setToolTip(
-        QStringLiteral(u"С тем, что хранит прибор (прибор считывается, если еще не считан)"));
+        QStringLiteral(u"С тем, что хранит прибор (прибор считывается, если ещё не считан)"));
     QAction *withFile =
         mnuCompare->addAction(QStringLiteral(u"С файлом…"), this, &CompareCommands::withFileChosen);
     withFile->setObjectName(u"actCompareWithFile"_s);

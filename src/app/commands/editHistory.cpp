@@ -191,7 +191,7 @@ QString EditHistory::undoHint() const
 QString EditHistory::redoHint() const
 {
     return stack->canRedo() ? QStringLiteral(u"Повторить: %1").arg(stack->redoText())
-                            : QStringLiteral(u"Повторить: отмененных правок нет");
+                            : QStringLiteral(u"Повторить: отменённых правок нет");
 }
 
 std::unique_ptr<SharedData> EditHistory::panelOrSay()

@@ -18,7 +18,7 @@ namespace kliro {
 bool MayReplaceFile(Prompts &prompts, const QString &path)
 {
     return !QFileInfo::exists(path) ||
-           prompts.askYesNo(QStringLiteral(u"Файл \"%1\" уже существует.\nЗаменить его?")
+           prompts.askYesNo(QStringLiteral(u"Файл «%1» уже существует.\nЗаменить его?")
                                 .arg(QDir::toNativeSeparators(path)));
 }
 
@@ -233,6 +233,7 @@ bool FileCommands::dlgReportCanClose(const QString &fileName)
     ReportHeader header = MakeReportHeader(data);
     if (panelNote)
         header.panelNote = panelNote();
+    header.passwordsShown = view.passwordsShown;
     const QString html = ReportHtml(data, header, view.passwordsShown);
     QString error;
     if (!WriteReport(html, header, path, &error)) {

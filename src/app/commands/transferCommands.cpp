@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QSerialPort>
+#include <algorithm>
 
 namespace kliro {
 
@@ -22,6 +23,13 @@ namespace {
 
 // The warning's band, placed by the window above its command row.
 constexpr int PanelStateHeight = 22;
+
+QString panelStateHint()
+{
+    return QStringLiteral(u"Последняя запись в прибор не завершена или прибор хранит настройки с "
+                          u"неверной контрольной суммой. Повторите запись («Записать все») или "
+                          u"считайте прибор.");
+}
 
 } // namespace
 
@@ -60,9 +68,7 @@ TransferCommands::TransferCommands(QWidget &window, SharedData &data, DeviceLink
     QFont bold = lblPanelState->font();
     bold.setBold(true);
     lblPanelState->setFont(bold);
-    lblPanelState->setToolTip(
-        QStringLiteral(u"Последняя запись в прибор не завершена или прибор хранит настройки с "
-                       u"неверной суммой. Повторите запись («Записать все») или считайте прибор."));
+    lblPanelState->setToolTip(panelStateHint());
     lblPanelState->hide();
 
     // The window shows each stop in one box of its own.
@@ -73,6 +79,9 @@ TransferCommands::TransferCommands(QWidget &window, SharedData &data, DeviceLink
             this, [this, stop] { stopped(stop); }, Qt::QueuedConnection);
     });
     connect(&link, &DeviceLink::mirrorChanged, this, &TransferCommands::showPanelState);
+    if (journal)
+        connect(&journal->journal(), &Journal::pendingChanged, this,
+                &TransferCommands::showPanelState);
     connect(&link, &DeviceLink::beep, this, &QApplication::beep);
     connect(&link, &DeviceLink::readCompleted, this, [this] {
         unfinished = false;
@@ -236,7 +245,7 @@ void TransferCommands::showReadStop(const TransferStop &stop)
 {
     if (!stop.kind) {
         emit done(QStringLiteral(u"Отменено"),
-                  QStringLiteral(u"Обмен с прибором (%1) отменен; прибор не изменен")
+                  QStringLiteral(u"Обмен с прибором (%1) отменён; прибор не изменён")
                       .arg(port.portName()));
         return;
     }
@@ -267,7 +276,7 @@ void TransferCommands::showWriteStop(const TransferStop &stop)
                      .arg(QDir::toNativeSeparators(restorable->path));
     emit done(QStringLiteral(u"Прервано"), facts.mid(0, 2).join(u' '));
 
-    QStringList steps{QStringLiteral(u"«Повторить запись» — записать то же еще раз (прибор будет "
+    QStringList steps{QStringLiteral(u"«Повторить запись» — записать то же ещё раз (прибор будет "
                                      u"сначала считан).")};
     QList<WriteStopAnswer> offered{WriteStopAnswer::Repeat};
     if (restorable) {
@@ -308,7 +317,7 @@ void TransferCommands::showVerifyStop(const TransferStop &stop)
     const QStringList answers{WriteStopAnswers()[int(WriteStopAnswer::Repeat)],
                               WriteStopAnswers()[int(WriteStopAnswer::Close)]};
     const QString steps =
-        QStringLiteral(u"«Повторить запись» — записать то же еще раз и проверить снова.\n"
+        QStringLiteral(u"«Повторить запись» — записать то же ещё раз и проверить снова.\n"
                        u"«Закрыть» (Esc) — оставить всё как есть; «Сравнить…» покажет, чем прибор "
                        u"отличается от показанных настроек.");
     if (prompts.askChoice({QMessageBox::Critical,
@@ -332,10 +341,33 @@ void TransferCommands::showPanelChanged(const TransferStop &stop)
 
 void TransferCommands::showPanelState()
 {
-    const bool partly = link.mirror().partlyWritten();
-    if (lblPanelState->isHidden() != partly)
+    // The band tells of what outlives the box that told it: a panel left half-written, and an
+    // entry the journal has not taken yet (until the journal takes it).
+    QStringList lines;
+    QStringList hints;
+    if (link.mirror().partlyWritten()) {
+        lines << PartlyWrittenText();
+        hints << panelStateHint();
+    }
+    const QStringList waiting = journal ? journal->journal().pendingTexts() : QStringList();
+    if (!waiting.isEmpty()) {
+        lines << QStringLiteral(u"Журнал: запись не сохранена — %1").arg(waiting.first()) +
+                     (waiting.size() > 1 ? QStringLiteral(u" (и ещё %1)").arg(waiting.size() - 1)
+                                         : QString());
+        hints << QStringLiteral(u"Журнал передач не принял запись: %1.\nПрограмма внесёт её, "
+                                u"как только журнал снова примет запись (освободите место на "
+                                u"диске или дайте права на запись в файл журнала), до любой "
+                                u"другой записи.")
+                     .arg(waiting.join(QStringLiteral(";\n")));
+    }
+    const QString text = lines.join(u'\n');
+    if (lblPanelState->text() == text && lblPanelState->isHidden() == lines.isEmpty())
         return;
-    lblPanelState->setVisible(partly);
+    lblPanelState->setText(text);
+    lblPanelState->setToolTip(hints.join(u'\n'));
+    lblPanelState->resize(lblPanelState->width(),
+                          PanelStateHeight * std::max<qsizetype>(1, lines.size()));
+    lblPanelState->setVisible(!lines.isEmpty());
     emit panelStateChanged();
 }
 

@@ -57,7 +57,7 @@ QString ShownChanges::markedHint(Reference reference)
     return reference == Reference::Panel
                ? QStringLiteral(u"Отмеченные значения отличаются от записанных в приборе")
                : QStringLiteral(u"Отмеченные значения отличаются от загруженного или "
-                                u"сохраненного файла");
+                                u"сохранённого файла");
 }
 
 void ShownChanges::mirrorChanged()

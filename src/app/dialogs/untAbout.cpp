@@ -47,6 +47,7 @@ void showPicture(QLabel *label, const QString &resource)
 
 TfrmAbout::TfrmAbout(QWidget *mainWindow) : SecondaryWindow(mainWindow, QSize(299, 207))
 {
+    setAccessibleName(QStringLiteral(u"О программе"));
     lblTitle = textLine(QStringLiteral(u"КЛИРО Конфигуратор"), {62, 22, 216, 24},
                         PixelFont(19, true), this);
     imgIcon = picture({16, 18, 32, 32}, this);

@@ -72,7 +72,7 @@ TfrmCompare::TfrmCompare(QWidget *mainWindow, const SharedData &shown, const Sho
     btnTake = new QPushButton(this);
     btnTake->setObjectName(QStringLiteral("btnTake"));
     btnRefresh = new QPushButton(QStringLiteral(u"Обновить"), this);
-    btnRefresh->setToolTip(QStringLiteral(u"Сравнить еще раз после правок (F5)"));
+    btnRefresh->setToolTip(QStringLiteral(u"Сравнить ещё раз после правок (F5)"));
     btnClose = new QPushButton(QStringLiteral(u"Закрыть"), this);
     btnClose->setToolTip(QStringLiteral(u"Закрыть окно сравнения (Esc)"));
     // Enter in the list goes to the page; no button takes Enter for itself.
@@ -227,7 +227,7 @@ void TfrmCompare::fillList()
             QStringLiteral(u"Показанные настройки совпадают %1: различий нет.").arg(source.with);
     else
         summary += QStringLiteral(u"Показанные настройки отличаются %1: %2. Enter или двойной "
-                                  u"щелчок по строке показывает ее страницу.")
+                                  u"щелчок по строке показывает её страницу.")
                        .arg(source.from, differencesCount(found.size()));
     // What the checks find in the shown settings, whatever they are compared with.
     const QList<SettingsWarning> warnings = SettingsWarnings(shown, FactoryPassword({}));

@@ -150,6 +150,8 @@ bool OpenComPort(QSerialPort &port, const QString &device)
 TfrmConnect::TfrmConnect(QWidget *mainWindow, const QList<PortEntry> &ports)
     : SecondaryWindow(mainWindow, QSize(340, 142))
 {
+    // The window has no caption bar: a screen reader names it by its heading.
+    setAccessibleName(QStringLiteral(u"Подключение к порту"));
     lblConnect = new QLabel(QStringLiteral(u"Подключение к порту:"), this);
     lblConnect->setGeometry(0, 16, 340, 16);
     lblConnect->setAlignment(Qt::AlignCenter);
@@ -162,6 +164,7 @@ TfrmConnect::TfrmConnect(QWidget *mainWindow, const QList<PortEntry> &ports)
     cbxCom->setFont(bold);
     cbxCom->setEditable(false);
     cbxCom->setGeometry(16, 40, 232, 21);
+    cbxCom->setAccessibleName(QStringLiteral(u"Порт"));
     fillList(ports);
 
     btnRefresh = new QPushButton(QStringLiteral(u"Обновить"), this);

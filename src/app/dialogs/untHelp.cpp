@@ -2,15 +2,19 @@
 
 #include "untError.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace kliro {
@@ -53,7 +57,20 @@ TfrmHelp::TfrmHelp(QWidget *mainWindow) : QDialog(mainWindow)
     for (QPushButton *button : {btnBack, btnContents, btnClose})
         button->setAutoDefault(false);
     btnBack->setEnabled(false);
+    auto *lblFind = new QLabel(QStringLiteral(u"Найти:"), this);
+    edtFind = new QLineEdit(this);
+    edtFind->setObjectName(QStringLiteral("edtFind"));
+    edtFind->setToolTip(QStringLiteral(u"Текст для поиска на странице справки (Ctrl+F); Enter "
+                                       u"или F3 — следующее место, Shift+F3 — предыдущее"));
+    edtFind->setClearButtonEnabled(true);
+    lblFind->setBuddy(edtFind);
+    lblFound = new QLabel(this);
+    lblFound->setObjectName(QStringLiteral("lblFound"));
 
+    auto *find = new QHBoxLayout;
+    find->addWidget(lblFind);
+    find->addWidget(edtFind, 1);
+    find->addWidget(lblFound);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnBack);
     buttons->addWidget(btnContents);
@@ -61,12 +78,52 @@ TfrmHelp::TfrmHelp(QWidget *mainWindow) : QDialog(mainWindow)
     buttons->addWidget(btnClose);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(txtHelp, 1);
+    layout->addLayout(find);
     layout->addLayout(buttons);
+
+    const auto addKey = [this](const QKeySequence &key, const std::function<void()> &then) {
+        auto *action = new QAction(this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, then);
+        addAction(action);
+    };
+    addKey(QKeySequence::Find, [this] {
+        edtFind->setFocus(Qt::ShortcutFocusReason);
+        edtFind->selectAll();
+    });
+    addKey(QKeySequence::FindNext, [this] { findText(); });
+    addKey(QKeySequence::FindPrevious, [this] { findText(true); });
+    connect(edtFind, &QLineEdit::returnPressed, this, [this] { findText(); });
+    connect(edtFind, &QLineEdit::textChanged, lblFound, &QLabel::clear);
 
     connect(txtHelp, &QTextBrowser::backwardAvailable, btnBack, &QPushButton::setEnabled);
     connect(btnBack, &QPushButton::clicked, txtHelp, &QTextBrowser::backward);
     connect(btnContents, &QPushButton::clicked, this, [this] { txtHelp->setSource(contents); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+}
+
+bool TfrmHelp::findText(bool backwards)
+{
+    const QString text = edtFind->text();
+    if (text.isEmpty())
+        return false;
+    const QTextDocument::FindFlags flags =
+        backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    const QTextCursor before = txtHelp->textCursor();
+    bool found = txtHelp->find(text, flags);
+    if (!found) {
+        // Round the end: from the other end of the page, once; where the page has no such
+        // text, what was found before stays selected.
+        QTextCursor cursor = before;
+        cursor.movePosition(backwards ? QTextCursor::End : QTextCursor::Start);
+        txtHelp->setTextCursor(cursor);
+        found = txtHelp->find(text, flags);
+        if (!found)
+            txtHelp->setTextCursor(before);
+    }
+    lblFound->setText(found ? QString() : QStringLiteral(u"Не найдено"));
+    return found;
 }
 
 void TfrmHelp::showPage(const QString &path)

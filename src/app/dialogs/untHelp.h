@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <functional>
 
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTextBrowser;
 
@@ -23,7 +25,8 @@ QString HelpFilePath(const QString &programDir);
 QString HelpFilePath();
 
 // The help's pages in a window of the program: links between the pages followed there, links
-// to the web handed to the system.
+// to the web handed to the system. Ctrl+F goes to the search field; Enter or F3 finds the next
+// place, Shift+F3 the one before, round the page's end.
 class TfrmHelp : public QDialog
 {
     Q_OBJECT
@@ -35,9 +38,15 @@ public:
     void showPage(const QString &path);
 
     QTextBrowser *txtHelp;
+    QLineEdit *edtFind;
+    QLabel *lblFound; // "Не найдено" when the text is nowhere on the page
     QPushButton *btnBack;
     QPushButton *btnContents;
     QPushButton *btnClose;
+
+    // The next place of the search field's text after the cursor (before it, backwards), the
+    // search going round the page's end; false when the page has none.
+    bool findText(bool backwards = false);
 
 private:
     QUrl contents;

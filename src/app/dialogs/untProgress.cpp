@@ -5,6 +5,8 @@
 #include "untError.h"
 #include "untLink.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -17,11 +19,54 @@ namespace {
 
 const QColor skyBlue{0xA6, 0xCA, 0xF0};
 
+// The gauge to a screen reader: a progress bar whose value is the percentage it shows.
+class GaugeAccessible : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit GaugeAccessible(Gauge *gauge) : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Value)
+            return QStringLiteral("%1%").arg(gauge()->percentDone());
+        return QAccessibleWidget::text(type);
+    }
+
+    QVariant currentValue() const override { return gauge()->percentDone(); }
+    void setCurrentValue(const QVariant &) override {} // the transfer moves it, no one else
+    QVariant maximumValue() const override { return 100; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    Gauge *gauge() const { return static_cast<Gauge *>(widget()); }
+};
+
+QAccessibleInterface *gaugeInterface(const QString &, QObject *object)
+{
+    if (auto *gauge = qobject_cast<Gauge *>(object))
+        return new GaugeAccessible(gauge);
+    return nullptr;
+}
+
 } // namespace
 
 Gauge::Gauge(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    static const bool installed = [] {
+        QAccessible::installFactory(&gaugeInterface);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    setAccessibleName(QStringLiteral(u"Выполнено"));
 }
 
 int Gauge::percentDone() const
@@ -49,8 +94,13 @@ void Gauge::setMaximum(int value)
 
 void Gauge::setPosition(int value)
 {
+    const int before = percentDone();
     curValue = GaugePosition(minValue, maxValue, value);
     update();
+    if (percentDone() != before && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, percentDone());
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void Gauge::paintEvent(QPaintEvent *)
@@ -115,6 +165,8 @@ TfrmProgress::TfrmProgress(QWidget *mainWindow, DeviceLink &link, Prompts &promp
 void TfrmProgress::start(const QString &caption, int minimum, int maximum)
 {
     lblProgressCaption->setText(caption);
+    // No caption bar: a screen reader names the window by the transfer it shows.
+    setAccessibleName(caption);
     planStart = minimum;
     planEnd = maximum;
     if (isVisible())

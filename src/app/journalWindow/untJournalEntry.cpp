@@ -57,8 +57,8 @@ QString noDifferencesText(const JournalEntry &entry)
         return QStringLiteral(u"Считывание не меняет настроек прибора.");
     if (entry.before && entry.after)
         return QStringLiteral(u"Настройки прибора до и после передачи не различаются.");
-    return QStringLiteral(u"Настройки прибора до или после передачи неизвестны: различий не "
-                          u"сравнить.");
+    return QStringLiteral(u"Настройки прибора до или после передачи неизвестны: различия "
+                          u"показать нельзя.");
 }
 
 // The facts of an entry, top to bottom: the value's name, its caption, its text.
@@ -324,8 +324,8 @@ void JournalEntryView::sidesChanged()
     btnAct->setToolTip(
         !shown || (before && after)
             ? QStringLiteral(u"Сохранить акт изменения настроек этой передачи (PDF или HTML)")
-            : QStringLiteral(u"Акт не составить: в записи нет настроек прибора до или после "
-                             u"передачи"));
+            : QStringLiteral(u"Акт составить нельзя: в записи нет настроек прибора до или "
+                             u"после передачи"));
 }
 
 void JournalEntryView::requestImage(void (JournalEntryView::*request)(const JournalImage &))

@@ -1,6 +1,7 @@
 #include "untMain.h"
 
 #include "cellEditors.h"
+#include "cellSpeech.h"
 #include "compareCommands.h"
 #include "editHistory.h"
 #include "fileCommands.h"
@@ -53,6 +54,7 @@ TfrmMain::TfrmMain(SharedData &data, Prompts &prompts, QWidget *parent)
     setMaximumSize(DesignSize);
     resize(DesignSize);
     setFont(StandardFont());
+    SetMainFrame(this);
     createControls();
 
     vcComPort = new QSerialPort(this);

@@ -34,7 +34,7 @@ bool TfrmMain::mayLeavePanel()
         partly ? PartlyWrittenText() + u'.'
                : QStringLiteral(u"Прибор записан не полностью: последняя запись в прибор не "
                                 u"завершена или не прошла проверку."),
-        QString(), QStringLiteral(u"«Повторить запись» — записать то же еще раз.")};
+        QString(), QStringLiteral(u"«Повторить запись» — записать то же ещё раз.")};
     if (transfers->canRestore())
         lines << QStringLiteral(u"«Восстановить копию» — вернуть прибору настройки из резервной "
                                 u"копии, сделанной перед записью.");

@@ -104,8 +104,11 @@ void TfrmMain::showStatus(const QString &done, const QString &detail)
     showStatusText();
     // The hint may hold text from outside (a file's name, a site from the shared journal): shown
     // as it is, never read as markup.
-    lblStatus->setToolTip(QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>")
-                              .arg(QStringLiteral(u"%1 в %2").arg(detail, time).toHtmlEscaped()));
+    const QString whole = QStringLiteral(u"%1 в %2").arg(detail, time);
+    lblStatus->setToolTip(
+        QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(whole.toHtmlEscaped()));
+    // A screen reader reads the description as it is: the words, not their markup.
+    lblStatus->setAccessibleDescription(whole);
 }
 
 void TfrmMain::showStatusText()

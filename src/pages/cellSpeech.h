@@ -1,0 +1,56 @@
+// What a screen reader hears of the program's windows: every page cell named by its item, its
+// column and its value, with a role that says whether and how it is changed; the main window a
+// frame; the pages without their decoration and hidden lists. Qt's accessibility bridge (AT-SPI
+// on Linux, UI Automation on Windows) reads these interfaces.
+#pragma once
+
+#include <QString>
+
+class QComboBox;
+class QObject;
+class QWidget;
+
+namespace kliro {
+
+// How a page's cell is changed: from a list (a combo box), in a dialog of its own (a button
+// that opens it), or not at all (a label that only shows a value).
+enum class CellRole
+{
+    Choice,
+    Dialog,
+    ReadOnly,
+};
+
+// Ties `cell`, the widget that shows a page's cell, to what a screen reader says of it: the
+// item's title as the page shows it ("ШС03:"), the column's words ("режим работы"; empty
+// where the title says it all) and its role. `opener`, where given, is the object whose
+// openCell() a screen reader's "press" calls (a choice cell's list).
+void SetCellSpeech(QWidget *cell, const QString &itemTitle, const QString &columnWords,
+                   CellRole role, QObject *opener = nullptr);
+
+// The cell's name as a screen reader reads it now: "ШС03, режим работы: Охранный", with
+// ", изменено" while the cell differs from the panel; empty for a widget that is no cell.
+QString CellSpokenName(const QWidget *cell);
+
+// The words of a column from the caption over it: "Режим работы:" is read "режим работы",
+// "ШС по \"И\":" stays "ШС по «И»".
+QString ColumnWords(const QString &caption);
+
+// A shown value in words: "---" is "не используется", an empty one "пусто", a masked
+// password "скрыт".
+QString SpokenValue(const QString &text);
+
+// Tells a screen reader that the cell's name changed (its mark came or went).
+void CellNameChanged(QWidget *cell);
+
+// The program's own accessible interfaces, installed once; every window and cell asks for
+// them when it is made, so a test without the program's start-up gets them too.
+void InstallAccessibleInterfaces();
+
+// Ties a choice cell's list to its label: while it is open, it is read as the label's cell.
+void SetListOfCell(QComboBox *list, QWidget *label);
+
+// Marks a top-level widget as the program's main window: a screen reader's frame.
+void SetMainFrame(QWidget *window);
+
+} // namespace kliro
