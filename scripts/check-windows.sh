@@ -75,6 +75,15 @@ if [ -f /usr/include/libtelnet.h ]; then
     includes+=(-isystem "$logs/telnet")
 fi
 
+# Headers CMake makes from a template (`NAME.h.in`): the template with its @VALUES@ left empty
+# is enough to compile against.
+mkdir "$logs/made"
+while IFS= read -r -d '' template; do
+    name=$(basename "$template" .in)
+    sed 's/@[A-Z_]*@//g' "$template" >"$logs/made/$name"
+done < <(find src -type f -name '*.h.in' -print0)
+includes+=("-I$logs/made")
+
 # Compiles one source; on failure leaves its name and the compiler's messages in logs/N.fail.
 check() {
     local index="$1" source="$2" out="$logs/$1.out"

@@ -1,7 +1,6 @@
 #include "cellMark.h"
 
-#include "cellSpeech.h"
-
+#include <QAccessible>
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
@@ -112,8 +111,11 @@ void SetCellMark(QWidget *cell, bool marked)
     }
     cell->setAutoFillBackground(marked);
     cell->setProperty(MarkedProperty, marked);
-    // A screen reader says "изменено" in the cell's name.
-    CellNameChanged(cell);
+    // A screen reader says "изменено" in the cell's name: tell it the name changed.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(cell, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 bool CellMarked(const QWidget *cell)
