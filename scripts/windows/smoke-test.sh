@@ -171,8 +171,11 @@ cp "$other" "$work/files/другой.kls"
 cp "$rejected" "$work/files/испорченный.kls"
 # What differs between the two systems by nature: a file's path, the backup folder and the
 # journal's place, a backup's folder as each system writes a path, the time a report is made or
-# a panel read, the time in a backup's name, the ends of lines.
+# a panel read, the time in a backup's name, the ends of lines; and Qt's line, under Wine 8 at
+# each start of a report or an act, that Wine has no per-monitor DPI awareness (version 2),
+# which Windows 10 has.
 normalize() {
+    perl -ni -e 'next if /^kliro-tool: SetProcessDpiAwarenessContext\(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2\) failed: /; print' "$@"
     perl -pi -e 's/\r$//; s/\Q$ENV{LINUX_FILES}\E\//ФАЙЛЫ\//g; s/\Q$ENV{WINDOWS_FILES}\E[\\\/]/ФАЙЛЫ\//g;
         s/\Q$ENV{WINDOWS_FILES_SLASHED}\E\//ФАЙЛЫ\//g; s/\Q$ENV{LINUX_OUT}\E\/(linux|windows)\//ВЫХОД\//g;
         s/\Q$ENV{WINDOWS_OUT}\E[\\\/](linux|windows)[\\\/]/ВЫХОД\//g;
@@ -754,9 +757,11 @@ for _ in $(seq 120); do
     sleep 0.5
 done
 installed=yes
-for file in kliro-configurator.exe kliro-tool.exe Qt6Core.dll Qt6Sql.dll platforms/qwindows.dll \
-    sqldrivers/qsqlite.dll translations/qtbase_ru.qm help/index.html licenses/README.txt \
-    licenses/SQLite.txt uninstall.exe; do
+for file in kliro-configurator.exe kliro-tool.exe Qt6Core.dll Qt6Sql.dll Qt6Network.dll \
+    platforms/qwindows.dll sqldrivers/qsqlite.dll sqldrivers/qsqlpsql.dll libpq.dll \
+    tls/qopensslbackend.dll libssl-3-x64.dll libcrypto-3-x64.dll libtelnet-2.dll \
+    translations/qtbase_ru.qm help/index.html licenses/README.txt licenses/SQLite.txt \
+    licenses/OpenSSL.txt licenses/PostgreSQL.txt licenses/libtelnet.txt uninstall.exe; do
     [ -f "$program_files/$file" ] || { flunk "installed: no $file" && installed=no; }
 done
 [ -f "$desktop_link" ] || { flunk "installed: no desktop shortcut" && installed=no; }
