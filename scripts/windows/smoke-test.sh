@@ -506,9 +506,10 @@ before_each=""
 # The panel as the page write left it: the other pages differ from the file still, and so do
 # the loops' norms, which the panel measures.
 compare net-diff-after diff --port "$raw" FILE:другой.kls
-# The two journals: the same transfers, in the same order, with the same results and ports.
+# The two journals: the same transfers, in the same order, with the same results and ports (the
+# technician is each system's user, which a test run may name otherwise on Linux).
 journal_kinds() {
-    "$linux_tool" journal --journal "$1" | cut -f4-8 | tac
+    "$linux_tool" journal --journal "$1" | cut -f4-6,8 | tac
 }
 journal_kinds "$work/linux/сеть.sqlite" >"$work/linux/net-journal.kinds"
 journal_kinds "$work/windows/сеть.sqlite" >"$work/windows/net-journal.kinds"
