@@ -79,43 +79,52 @@ fi
 
 # Debian packages: the cross compilers, the host Qt (its moc, rcc and uic, and the Russian
 # translation), the source package tools, what SQLite's build needs to make its amalgamation
-# (a host C compiler, make, tclsh), NSIS; for the test Wine, a display and a window manager.
+# (a host C compiler, make, tclsh), what OpenSSL's and libtelnet's builds need (perl, the
+# autotools), NSIS; for the test Wine, a display and a window manager.
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n dpkg-dev xz-utils gcc make tcl nsis)
-# The test also builds the Linux tool to compare with (its journal needs Qt's SQLite driver),
-# and reads PDFs with poppler.
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n dpkg-dev xz-utils gcc make tcl perl
+    autoconf automake libtool nsis)
+# The test also builds the Linux tool to compare with (its journals need Qt's SQLite and
+# PostgreSQL drivers, its network lines libtelnet), reads PDFs with poppler, runs a PostgreSQL
+# server and puts the emulated panel behind ser2net, with a test authority made by openssl.
 [ "$test" = yes ] && packages+=(wine64 wine xvfb xauth openbox x11-apps x11-utils xdotool imagemagick netpbm locales
-    bsdutils poppler-utils g++ qt6-serialport-dev qt6-5compat-dev libqt6sql6-sqlite)
+    bsdutils poppler-utils g++ qt6-serialport-dev qt6-5compat-dev libqt6sql6-sqlite
+    libqt6sql6-psql pkg-config libtelnet-dev postgresql ser2net openssl)
 "$root/scripts/install-packages.sh" "${packages[@]}"
 
 
-# apt-get source needs a deb-src line for the archive the machine installs from: the same
-# addresses and suites as its deb lines for Debian's own archive.
+# apt-get source needs a deb-src line for the archives the machine installs from: the same
+# addresses and suites as its deb lines for Debian's own archive and its security archive.
 source_offered() {
     apt-cache showsrc "$1" 2>/dev/null | grep -q "^Version: $2$"
 }
+all_sources_offered() {
+    local package
+    for package in "${debian_sources[@]}"; do
+        source_offered "${package%%=*}" "${package#*=}" || return 1
+    done
+}
 add_deb_src() {
-    source_offered "$qtbase_source_package" "$qtbase_source_version" &&
-        source_offered "$sqlite_source_package" "$sqlite_source_version" && return 0
-    say "adding deb-src lines for Debian's archive"
+    all_sources_offered && return 0
+    say "adding deb-src lines for Debian's archives"
     local lines="" file
     for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
         [ -f "$file" ] || continue
-        lines+=$(grep -E '^deb\s' "$file" | grep -E '/debian/?\s' | sed 's/^deb\s/deb-src /' || true)$'\n'
+        lines+=$(grep -E '^deb\s' "$file" | grep -E '/debian(-security)?/?\s' |
+            sed 's/^deb\s/deb-src /' || true)$'\n'
     done
     local stanzas=""
     for file in /etc/apt/sources.list.d/*.sources; do
         [ -f "$file" ] || continue
         # Paragraphs of Types: deb whose address is a Debian archive, retyped as deb-src.
         stanzas+=$(perl -00 -ne 'if (/^Types:.*\bdeb\b/m && !/^Types:.*deb-src/m &&
-            m{^URIs:.*/debian/?\s*$}m) { s/^Types:.*$/Types: deb-src/m; print "$_\n" }' "$file")$'\n'
+            m{^URIs:.*/debian(-security)?/?\s*$}m) { s/^Types:.*$/Types: deb-src/m; print "$_\n" }' "$file")$'\n'
     done
     [ -n "${lines//$'\n'/}" ] && echo "$lines" | $sudo tee /etc/apt/sources.list.d/kliro-deb-src.list >/dev/null
     [ -n "${stanzas//$'\n'/}" ] && echo "$stanzas" | $sudo tee /etc/apt/sources.list.d/kliro-deb-src.sources >/dev/null
     $sudo apt-get update
     local package version
-    for package in "$qtbase_source_package=$qtbase_source_version" \
-        "$sqlite_source_package=$sqlite_source_version"; do
+    for package in "${debian_sources[@]}"; do
         version=${package#*=}
         package=${package%%=*}
         source_offered "$package" "$version" ||
@@ -167,19 +176,22 @@ build_programs() {
         --target kliro-configurator kliro-tool kliro-screenshots
 }
 
-# The DLLs a Windows binary imports that are ours to ship (Qt, the MinGW runtime), found in
-# these folders; the system's own are left to Windows.
+# The DLLs a Windows binary imports that are ours to ship (Qt, the libraries built beside it,
+# the MinGW runtime), found in these folders; the system's own are left to Windows. Windows
+# matches the names whatever their case (Qt's PostgreSQL driver imports LIBPQ.dll, which is
+# libpq.dll), and so does this.
 dll_folders=("$qt_prefix/bin"
     "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")"
     /usr/x86_64-w64-mingw32/lib)
 copy_imports() {
-    local binary="$1" name folder
+    local binary="$1" name folder found
     for name in $(x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^\s*DLL Name: //p'); do
-        [ -e "$deploy/$name" ] && continue
+        [ -n "$(find "$deploy" -maxdepth 1 -iname "$name" -print -quit)" ] && continue
         for folder in "${dll_folders[@]}"; do
-            if [ -f "$folder/$name" ]; then
-                cp "$folder/$name" "$deploy/$name"
-                copy_imports "$deploy/$name"
+            found=$(find "$folder" -maxdepth 1 -type f -iname "$name" -print -quit 2>/dev/null)
+            if [ -n "$found" ]; then
+                cp "$found" "$deploy/"
+                copy_imports "$deploy/$(basename "$found")"
                 break
             fi
         done
@@ -213,7 +225,7 @@ make_deploy() {
     cp /usr/share/doc/gcc-mingw-w64-base/copyright "$deploy/licenses/MinGW-w64-GCC-runtime.txt"
     cp /usr/share/doc/mingw-w64-common/copyright "$deploy/licenses/MinGW-w64-winpthreads.txt"
     cat >"$deploy/licenses/README.txt" <<NOTE
-Qt $qt_version (Core, Gui, Widgets, Sql, Serial Port, Core5Compat) is used under the GNU LGPL
+Qt $qt_version (Core, Gui, Widgets, Network, Sql, Serial Port, Core5Compat) is used under the GNU LGPL
 version 3 (LGPL-3.0-only.txt in each folder under Qt). Its DLLs in this folder are built, unchanged,
 from the sources of Qt $qt_version: qtbase from Debian's source package
 $qtbase_source_package $qtbase_source_version (https://sources.debian.org/src/$qtbase_source_package/$qtbase_source_version/),
@@ -227,6 +239,34 @@ SQLite.txt). Its source is Debian's source package $sqlite_source_package $sqlit
 (https://sources.debian.org/src/$sqlite_source_package/$sqlite_source_version/).
 NOTE
     mv "$deploy/licenses/Qt/sqlite.txt" "$deploy/licenses/SQLite.txt"
+    # The libraries built beside Qt, each with its licence and the place of its source, when
+    # the folder holds its DLL (a program or plugin imports it).
+    shipped_library libssl-3-x64.dll openssl.txt OpenSSL.txt "OpenSSL ${openssl_source_version%%-*} \
+(libcrypto-3-x64.dll, libssl-3-x64.dll: TLS for network lines and the team's journal) is used
+under the Apache License 2.0 (OpenSSL.txt)." "$openssl_source_package" "$openssl_source_version"
+    shipped_library libpq.dll postgresql.txt PostgreSQL.txt "libpq ${postgresql_source_version%%-*}, \
+PostgreSQL's client library (libpq.dll, which Qt's PostgreSQL driver sqldrivers/qsqlpsql.dll
+uses for the team's journal), is used under the PostgreSQL Licence (PostgreSQL.txt)." \
+        "$postgresql_source_package" "$postgresql_source_version"
+    shipped_library libtelnet-2.dll libtelnet.txt libtelnet.txt "libtelnet ${libtelnet_source_version%%-*} \
+(libtelnet-2.dll, the telnet layer of RFC 2217 lines) is in the public domain: it needs no
+licence (its author's dedication is in libtelnet.txt)." \
+        "$libtelnet_source_package" "$libtelnet_source_version"
+}
+
+# Adds a library of the Windows Qt's prefix to the licences: $1 its DLL, $2 its licence there,
+# $3 the licence's name in the package, $4 what it is and under which licence, $5 and $6 the
+# Debian source package it is built from, unchanged but for Debian's patches.
+shipped_library() {
+    if [ ! -f "$deploy/$1" ]; then
+        rm -f "$deploy/licenses/Qt/$2"
+        return
+    fi
+    mv "$deploy/licenses/Qt/$2" "$deploy/licenses/$3"
+    cat >>"$deploy/licenses/README.txt" <<NOTE
+$4 Its source is Debian's source package $5 $6
+(https://sources.debian.org/src/$5/$6/), built with MinGW-w64.
+NOTE
 }
 
 # The 64-bit NSIS installer, installing the deploy folder file by file.

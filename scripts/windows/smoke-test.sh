@@ -46,6 +46,9 @@ export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 # start, and the two tools' messages would differ by that line.
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+# The Linux tool's data folder (its journal, its backups) of the test's own: "diff --port" and
+# "fingerprint --port" enter their reads in the program's journal, never the user's.
+export XDG_DATA_HOME="$work/linux-data"
 
 # The Linux tool to compare with, from the same sources, and the emulated panel its journal's
 # transfers go to.
@@ -72,9 +75,15 @@ openbox=$!
 export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 sim=""
+ser2net=""
+pg_work=""
 cleanup() {
     wineserver -k 2>/dev/null || true
-    kill "$openbox" "$xvfb" ${sim:+"$sim"} 2>/dev/null || true
+    kill "$openbox" "$xvfb" ${sim:+"$sim"} ${ser2net:+"$ser2net"} 2>/dev/null || true
+    if [ -n "$pg_work" ] && [ -d "$pg_work/data" ]; then
+        as_server "$pg_bin/pg_ctl" -D "$pg_work/data" -m immediate stop >/dev/null 2>&1 || true
+        rm -rf "$pg_work"
+    fi
 }
 trap cleanup EXIT
 # One server for the whole test: the registry key the test adds lives as long as it does.
@@ -122,6 +131,29 @@ wait_painted() {
     done
     return 1
 }
+# Waits up to 3 minutes until a window of the Windows program $1 has a title holding $2 (or,
+# with $3 = gone, until none has). Prints the first such window's id.
+wait_title() {
+    local tree id
+    for _ in $(seq 360); do
+        tree=$(xwininfo -root -tree 2>/dev/null) || true
+        id=$(grep -i "(\"$1\"" <<<"$tree" | grep -F -- "$2" | awk 'NR == 1 { print $1 }' || true)
+        if [ "${3:-}" = gone ]; then
+            [ -z "$id" ] && return 0
+        elif [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.5
+    done
+    return 1
+}
+# Whether a window of the Windows program $1 has a title holding $2 now.
+titled() {
+    local tree
+    tree=$(xwininfo -root -tree 2>/dev/null) || true
+    [ -n "$(grep -i "(\"$1\"" <<<"$tree" | grep -F -- "$2")" ]
+}
 # Ends the program and waits until its windows are gone.
 close_program() {
     wine taskkill /f /im "$1" >/dev/null 2>&1 || true
@@ -138,15 +170,20 @@ cp "$sample" "$work/files/образец.kls"
 cp "$other" "$work/files/другой.kls"
 cp "$rejected" "$work/files/испорченный.kls"
 # What differs between the two systems by nature: a file's path, the backup folder and the
-# journal's place, a backup's folder as each system writes a path, the time a report is made,
-# the ends of lines.
+# journal's place, a backup's folder as each system writes a path, the time a report is made or
+# a panel read, the time in a backup's name, the ends of lines; and Qt's line, under Wine 8 at
+# each start of a report or an act, that Wine has no per-monitor DPI awareness (version 2),
+# which Windows 10 has.
 normalize() {
+    perl -ni -e 'next if /^kliro-tool: SetProcessDpiAwarenessContext\(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2\) failed: /; print' "$@"
     perl -pi -e 's/\r$//; s/\Q$ENV{LINUX_FILES}\E\//ФАЙЛЫ\//g; s/\Q$ENV{WINDOWS_FILES}\E[\\\/]/ФАЙЛЫ\//g;
         s/\Q$ENV{WINDOWS_FILES_SLASHED}\E\//ФАЙЛЫ\//g; s/\Q$ENV{LINUX_OUT}\E\/(linux|windows)\//ВЫХОД\//g;
         s/\Q$ENV{WINDOWS_OUT}\E[\\\/](linux|windows)[\\\/]/ВЫХОД\//g;
         s/\Q$ENV{WINDOWS_OUT_SLASHED}\E\/(linux|windows)\//ВЫХОД\//g;
         s/(сохраняются в папку ).* \(хранятся/$1… (хранятся/; s/^(Журнал передач с прибором: ).*/$1…/;
-        s/^(Резервная копия:\t).*[\\\/]/$1…\//; s/\d\d\.\d\d\.\d{4} \d\d:\d\d/ДАТА/g' "$@"
+        s/^(Резервная копия:\t).*[\\\/]/$1…\//; s/\d\d\.\d\d\.\d{4} \d\d:\d\d/ДАТА/g;
+        s/\d\d:\d\d:\d\d,\s+\d\d\.\d\d\.\d{4}/ДАТА/g; s/kliro-\d{4}(-\d\d){2}_(\d\d-){3}\d{3}_/kliro-ДАТА_/g;
+        1 while s{(ВЫХОД/[^\s\\]*)\\}{$1/}' "$@"
 }
 export LINUX_FILES="$work/files" WINDOWS_FILES LINUX_OUT="$work" WINDOWS_OUT
 WINDOWS_FILES=$(winpath "$work/files")
@@ -159,6 +196,7 @@ export WINDOWS_FILES_SLASHED="${WINDOWS_FILES//\\//}" WINDOWS_OUT_SLASHED="${WIN
 report_words() {
     case "$1" in
     *.pdf) pdftotext "$1" - ;;
+    *.kls) cat "$1" ;;
     *) sed 's/<[^>]*>/ /g' "$1" | tr -s ' \t\r\n' '\n' | grep -v '^$' ;;
     esac
 }
@@ -170,7 +208,11 @@ report_glyphs() {
 }
 
 # Runs one command with both tools and compares exit status and output; an argument FILE:name
-# is a file of the test's, OUT:name a report each tool writes into its own folder (compared too).
+# is a file of the test's, OUT:name a report or a settings file each tool writes into its own
+# folder (compared too), SIDE:name a file or folder each tool keeps in its own folder (not
+# compared), SHARED each system's connection to the team's journal (see below).
+# $before_each, when set, runs before each tool's turn.
+before_each=""
 compare() {
     local name="$1"
     shift
@@ -180,6 +222,14 @@ compare() {
         FILE:*)
             linux_args+=("$work/files/${arg#FILE:}")
             windows_args+=("$(winpath "$work/files/${arg#FILE:}")")
+            ;;
+        SHARED)
+            linux_args+=("$linux_conninfo")
+            windows_args+=("$windows_conninfo")
+            ;;
+        SIDE:*)
+            linux_args+=("$work/linux/${arg#SIDE:}")
+            windows_args+=("$(winpath "$work/windows/${arg#SIDE:}")")
             ;;
         OUT:*)
             out="${arg#OUT:}"
@@ -193,8 +243,10 @@ compare() {
         esac
     done
     local linux_status=0 windows_status=0
+    $before_each
     "$linux_tool" "${linux_args[@]}" >"$work/linux/$name.out" 2>"$work/linux/$name.err" ||
         linux_status=$?
+    $before_each
     timeout 120 wine "$deploy/kliro-tool.exe" "${windows_args[@]}" >"$work/windows/$name.out" \
         2>"$work/windows/$name.err" || windows_status=$?
     normalize "$work"/{linux,windows}/"$name".{out,err}
@@ -253,7 +305,7 @@ for _ in $(seq 100); do
     [ -e "$work/panel" ] && break
     sleep 0.1
 done
-if "$linux_tool" write --port "$work/panel" --journal "$journal" --backup-dir "$work/backups" \
+if "$linux_tool" write --force --port "$work/panel" --journal "$journal" --backup-dir "$work/backups" \
     --site "Пост охраны" "$work/files/другой.kls" >"$work/journal-write.log" 2>&1 &&
     "$linux_tool" read --port "$work/panel" --journal "$journal" "$work/считано.kls" \
         >"$work/journal-read.log" 2>&1; then
@@ -276,6 +328,7 @@ fi
 kill "$sim" 2>/dev/null || true
 wait "$sim" 2>/dev/null || true
 sim=""
+
 
 # A console window: the characters themselves, whatever the console's code page (866 here).
 script -qec "wine '$deploy/kliro-tool.exe' --help" /dev/null </dev/null |
@@ -351,6 +404,348 @@ else
     tail -n 5 "$work/screenshots.log"
 fi
 
+# A test authority, and one that signed nothing here; the servers' certificates are made by
+# make_server_certificate.
+tls="$work/tls"
+mkdir -p "$tls"
+make_authority() {
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=$2" -keyout "$tls/$1.key" \
+        -out "$tls/$1.crt" -addext basicConstraints=critical,CA:TRUE \
+        -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
+}
+make_authority ca "KLIRO smoke test CA"
+make_authority other-ca "KLIRO smoke test other CA"
+# A server's key and certificate $1.key, $1.crt signed by the test authority, for the name $2
+# (subjectAltName's form: DNS:name or IP:address).
+make_server_certificate() {
+    openssl req -newkey rsa:2048 -nodes -subj "/CN=${2#*:}" -keyout "$tls/$1.key" \
+        -out "$tls/$1.csr" 2>/dev/null
+    printf '%s\n' "subjectAltName=$2" basicConstraints=CA:FALSE extendedKeyUsage=serverAuth \
+        >"$tls/$1.ext"
+    openssl x509 -req -in "$tls/$1.csr" -CA "$tls/ca.crt" -CAkey "$tls/ca.key" -CAcreateserial \
+        -days 2 -extfile "$tls/$1.ext" -out "$tls/$1.crt" 2>/dev/null
+}
+
+# ---- Transfers with the emulated panel over the network: Debian's ser2net in front of its
+# pseudo-terminal on 127.0.0.1, by raw TCP, by RFC 2217 and by TLS with a certificate of the
+# test authority (a Wine COM port cannot carry the conversation, a socket can). Each command of
+# kliro-tool.exe is compared with the Linux tool's; a write finds the panel as the other tool
+# found it (the emulated panel started anew).
+echo "smoke: network transfers"
+free_port() {
+    perl -MIO::Socket::INET -e 'print IO::Socket::INET->new(Listen => 1, LocalAddr => "127.0.0.1:0")->sockport'
+}
+net_panel="$work/net-panel"
+start_panel() {
+    if [ -n "$sim" ]; then
+        kill "$sim" 2>/dev/null || true
+        wait "$sim" 2>/dev/null || true
+    fi
+    rm -f "$net_panel"
+    "$panel_sim" --link "$net_panel" >>"$work/net-panel-sim.log" 2>&1 &
+    sim=$!
+    for _ in $(seq 100); do
+        [ -e "$net_panel" ] && break
+        sleep 0.1
+    done
+}
+start_panel
+raw_port=$(free_port)
+rfc2217_port=$(free_port)
+tls_port=$(free_port)
+make_server_certificate line IP:127.0.0.1
+# ser2net opens the panel's line at each connection: a panel started anew is found at its path.
+cat >"$work/ser2net.yaml" <<YAML
+connection: &raw
+  accepter: tcp,127.0.0.1,$raw_port
+  connector: serialdev,$net_panel,57600n81,local
+  options:
+    kickolduser: true
+connection: &rfc2217
+  accepter: telnet(rfc2217),tcp,127.0.0.1,$rfc2217_port
+  connector: serialdev,$net_panel,57600n81,local
+  options:
+    kickolduser: true
+connection: &tls
+  accepter: ssl(key=$tls/line.key,cert=$tls/line.crt),tcp,127.0.0.1,$tls_port
+  connector: serialdev,$net_panel,57600n81,local
+  options:
+    kickolduser: true
+YAML
+ser2net -n -d -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >"$work/ser2net.log" 2>&1 &
+ser2net=$!
+listening() {
+    ! perl -MIO::Socket::INET -e 'exit(IO::Socket::INET->new(Listen => 1, LocalAddr => "127.0.0.1:$ARGV[0]") ? 0 : 1)' "$1"
+}
+for _ in $(seq 100); do
+    listening "$raw_port" && listening "$rfc2217_port" && listening "$tls_port" && break
+    sleep 0.1
+done
+raw="tcp://127.0.0.1:$raw_port"
+rfc2217="rfc2217://127.0.0.1:$rfc2217_port"
+tls_line="tls://127.0.0.1:$tls_port"
+cp "$tls/ca.crt" "$work/files/центр.crt"
+cp "$tls/other-ca.crt" "$work/files/чужой-центр.crt"
+# Each tool its own journal and backups, in its own folder.
+net=(--journal SIDE:сеть.sqlite)
+compare net-read-raw read --port "$raw" "${net[@]}" OUT:считано-tcp.kls
+compare net-read-rfc2217 read --port "$rfc2217" "${net[@]}" OUT:считано-rfc2217.kls
+compare net-read-tls read --port "$tls_line" --ca FILE:центр.crt "${net[@]}" OUT:считано-tls.kls
+# Refused: the certificate of the line is not the given authority's.
+compare net-read-tls-untrusted read --port "$tls_line" --ca FILE:чужой-центр.crt "${net[@]}" \
+    SIDE:не-считано-tls.kls
+compare net-fingerprint fingerprint --port "$raw"
+compare net-diff diff --port "$rfc2217" FILE:другой.kls
+before_each=start_panel
+compare net-write-rfc2217 write --force --port "$rfc2217" "${net[@]}" --backup-dir SIDE:копии \
+    --site "Пост охраны" FILE:другой.kls
+compare net-write-raw write --force --port "$raw" "${net[@]}" --backup-dir SIDE:копии FILE:другой.kls
+compare net-write-page write --force --page Шлейфы --port "$raw" "${net[@]}" \
+    --backup-dir SIDE:копии FILE:другой.kls
+before_each=""
+# The panel as the page write left it: the other pages differ from the file still, and so do
+# the loops' norms, which the panel measures.
+compare net-diff-after diff --port "$raw" FILE:другой.kls
+# The two journals: the same transfers, in the same order, with the same results and ports (the
+# technician is each system's user, which a test run may name otherwise on Linux).
+journal_kinds() {
+    "$linux_tool" journal --journal "$1" | cut -f4-6,8 | tac
+}
+journal_kinds "$work/linux/сеть.sqlite" >"$work/linux/net-journal.kinds"
+journal_kinds "$work/windows/сеть.sqlite" >"$work/windows/net-journal.kinds"
+if [ "$(wc -l <"$work/windows/net-journal.kinds")" -ge 6 ] &&
+    cmp -s "$work/linux/net-journal.kinds" "$work/windows/net-journal.kinds"; then
+    pass "net-journal: kliro-tool.exe kept its $(wc -l <"$work/windows/net-journal.kinds") transfers as the Linux tool did"
+else
+    flunk "net-journal: the journals differ:"
+    diff "$work/linux/net-journal.kinds" "$work/windows/net-journal.kinds" | head -n 10 || true
+fi
+
+# The program, by keyboard as a technician works it: in the port dialog "Сетевой прибор…"
+# (Tab, Tab, Space), the RFC 2217 address typed and added (Enter), "ОК" (Enter); "Считать" (F5);
+# the pages one by one (Ctrl+Tab) photographed; on "Выходы", Tab to "Записать" and Space, the
+# technician's name taken as offered (Enter). Each step waits for its window or its entry in
+# the program's journal in AppData, which holds both transfers at the end (after the reads of
+# kliro-tool.exe's "diff --port" and "fingerprint --port" above, which share it).
+program_entries() {
+    { "$linux_tool" journal --journal "$program_journal" 2>/dev/null || true; } | wc -l
+}
+# Waits up to 3 minutes until the program's journal has $1 more entries than before the
+# program started; Enter to a technician's name box on the way.
+wait_program_entries() {
+    for _ in $(seq 360); do
+        [ "$(program_entries)" -ge $((entries_before + $1)) ] && return 0
+        if titled kliro-configurator.exe '"Техник"'; then
+            xdotool key Return
+            sleep 1
+        fi
+        sleep 0.5
+    done
+    return 1
+}
+start_panel
+program_read=no
+program_written=no
+entries_before=$(program_entries)
+if [ -z "$program_journal" ]; then
+    flunk "program over the network: no journal of the program to follow"
+else
+    wine "$deploy/kliro-configurator.exe" >"$work/configurator-net.log" 2>&1 &
+    disown
+    if wait_window kliro-configurator.exe && wait_painted kliro-configurator.exe kliro-configurator \
+        >/dev/null && xdotool key Tab Tab space &&
+        wait_title kliro-configurator.exe '"Сетевой прибор"' >/dev/null; then
+        xdotool type --delay 30 "$rfc2217"
+        xdotool key Return
+        wait_title kliro-configurator.exe '"Сетевой прибор"' gone || true
+        screenshot net-port-dialog
+        xdotool key Return
+        if wait_title kliro-configurator.exe "$rfc2217" >/dev/null; then
+            xdotool key F5
+            if wait_program_entries 1; then
+                program_read=yes
+                sleep 2
+                for page in 1 2 3 4 5 6 7; do
+                    screenshot "net-read-page$page"
+                    xdotool key ctrl+Tab
+                    sleep 1
+                done
+                # Back on the first page: the next is "Выходы", which writes.
+                xdotool key ctrl+Tab
+                sleep 1
+                xdotool key Tab Tab Tab space
+                if wait_program_entries 2; then
+                    program_written=yes
+                    sleep 2
+                    screenshot net-written
+                    # The status line: the bottom of the main window.
+                    if main=$(wait_title kliro-configurator.exe "$rfc2217"); then
+                        geometry=$(xwininfo -id "$main" | awk '/Absolute upper-left X/ { x = $NF }
+                            /Absolute upper-left Y/ { y = $NF } /Width:/ { w = $NF }
+                            /Height:/ { h = $NF } END { printf "%dx40+%d+%d", w, x, y + h - 40 }')
+                        convert "$screens/net-written.png" -crop "$geometry" +repage \
+                            "$screens/net-status-line.png" || true
+                    fi
+                fi
+            fi
+        fi
+    fi
+    [ "$program_read" = yes ] || screenshot net-not-read
+    close_program kliro-configurator.exe
+    "$linux_tool" journal --journal "$program_journal" >"$work/linux/program-net-journal.out" 2>&1 || true
+    kinds=$(head -n $(($(program_entries) - entries_before)) "$work/linux/program-net-journal.out" |
+        cut -f4-6,8 | tac | tr '\t\n' '|;')
+    if [ "$program_written" = yes ] &&
+        [ "$kinds" = "Считывание|---|Считано|$rfc2217;Запись страницы|Выходы|Записано и проверено|$rfc2217;" ]; then
+        pass "kliro-configurator.exe by keyboard over RFC 2217: read, \"Выходы\" written and verified, both in its journal (screens/net-read-page*.png, net-status-line.png)"
+    else
+        flunk "kliro-configurator.exe over RFC 2217: read $program_read, written $program_written, its journal: $kinds"
+    fi
+fi
+
+kill "$ser2net" 2>/dev/null || true
+wait "$ser2net" 2>/dev/null || true
+ser2net=""
+kill "$sim" 2>/dev/null || true
+wait "$sim" 2>/dev/null || true
+sim=""
+
+# ---- The team's journal: a PostgreSQL server of the test's own on 127.0.0.1, TLS only, with a
+# certificate of a test authority for the name the tools connect to (journal.kliro.test, to
+# 127.0.0.1 by hostaddr). kliro-tool.exe pushes the journal of its transfers with the emulated
+# panel above, as a technician sets it up: the
+# connection names no sslmode (the program asks for verify-full), the authority's certificate
+# is %APPDATA%\postgresql\root.crt and the password is in %APPDATA%\postgresql\pgpass.conf,
+# where libpq on Windows looks for them.
+echo "smoke: team journal"
+pg_bin=$(find /usr/lib/postgresql -mindepth 2 -maxdepth 2 -name bin 2>/dev/null | sort -V | tail -n 1)
+make_server_certificate server DNS:journal.kliro.test
+# PostgreSQL refuses to run as root: as root, the cluster and the server are the postgres
+# user's, in a folder of their own that user can reach.
+as_server() {
+    if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+pg_work=$(mktemp -d /tmp/kliro-smoke-pg-XXXXXX)
+cp "$tls/server.crt" "$tls/server.key" "$pg_work/"
+chmod 600 "$pg_work/server.key"
+[ "$(id -u)" -eq 0 ] && chown -R postgres: "$pg_work"
+# A free port of the system's: the server cannot be told to take one itself.
+pg_port=$(perl -MIO::Socket::INET -e 'print IO::Socket::INET->new(Listen => 1, LocalAddr => "127.0.0.1:0")->sockport')
+pg_psql() { as_server "$pg_bin/psql" -X -q -h "$pg_work" -p "$pg_port" -U postgres -v ON_ERROR_STOP=1 "$@"; }
+server_rows() { pg_psql -d kliro -At -c "$1" 2>&1 | tr '\n' ' ' | sed 's/ $//'; }
+technician_login=kliro_smoke
+if [ -z "$pg_bin" ]; then
+    flunk "team journal: no PostgreSQL server in /usr/lib/postgresql"
+elif ! as_server "$pg_bin/initdb" -D "$pg_work/data" -U postgres --auth-local=trust \
+    --auth-host=reject -E UTF8 --locale=C.UTF-8 --no-sync >"$work/initdb.log" 2>&1; then
+    flunk "team journal: initdb failed:"
+    tail -n 5 "$work/initdb.log"
+else
+    # Technicians only over TLS, by password; everything else over TCP refused.
+    printf '%s\n' 'local all all trust' \
+        'hostssl kliro +kliro_technicians 127.0.0.1/32 scram-sha-256' \
+        'host all all 0.0.0.0/0 reject' >"$pg_work/data/pg_hba.conf"
+    as_server "$pg_bin/postgres" -D "$pg_work/data" -k "$pg_work" -p "$pg_port" \
+        -c listen_addresses=127.0.0.1 -c ssl=on -c ssl_cert_file="$pg_work/server.crt" \
+        -c ssl_key_file="$pg_work/server.key" -c fsync=off >"$work/postgres.log" 2>&1 &
+    postgres=$!
+    for _ in $(seq 300); do
+        "$pg_bin/pg_isready" -q -h "$pg_work" -p "$pg_port" && break
+        sleep 0.1
+    done
+    password=$(openssl rand -hex 16)
+    if as_server "$pg_bin/createdb" -h "$pg_work" -p "$pg_port" -U postgres kliro &&
+        pg_psql -d kliro -f "$root/resources/help/shared-journal.sql" >"$work/journal-sql.log" 2>&1 &&
+        pg_psql -d kliro -c "CREATE ROLE $technician_login LOGIN PASSWORD '$password' IN ROLE kliro_technicians" >>"$work/journal-sql.log" 2>&1; then
+        # The Windows user's password file and authority, where libpq on Windows looks for
+        # them; the Linux tool's named by its connection.
+        appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
+        libpq_folder="$(winepath -u "$appdata")/postgresql"
+        mkdir -p "$libpq_folder"
+        echo "journal.kliro.test:$pg_port:kliro:$technician_login:$password" \
+            >"$libpq_folder/pgpass.conf"
+        cp "$tls/ca.crt" "$libpq_folder/root.crt"
+        echo "journal.kliro.test:$pg_port:kliro:$technician_login:$password" >"$tls/linux.pgpass"
+        chmod 600 "$tls/linux.pgpass"
+        # libpq's terms: a backslash of a Windows path is written twice.
+        windows_other_ca=$(winpath "$tls/other-ca.crt")
+        windows_other_ca=${windows_other_ca//\\/\\\\}
+        server="hostaddr=127.0.0.1 port=$pg_port dbname=kliro user=$technician_login"
+        linux_conninfo="host=journal.kliro.test $server sslrootcert=$tls/ca.crt passfile=$tls/linux.pgpass"
+        windows_conninfo="host=journal.kliro.test $server"
+        windows_journal_copy="$work/windows/сеть.sqlite"
+        # The write of the site's entry, by the beginning of its number.
+        entry=$("$linux_tool" journal --journal "$windows_journal_copy" --site "Пост охраны" |
+            cut -f1 | head -n 1)
+        entry=${entry:0:8}
+
+        # Refused before anything is sent: an authority that did not sign the server's
+        # certificate, and a name the certificate is not for.
+        tls_refused() {
+            local name="$1" conninfo="$2" reason="$3" status=0
+            timeout 120 wine "$deploy/kliro-tool.exe" journal push \
+                --journal "$(winpath "$windows_journal_copy")" --shared "$conninfo" \
+                >"$work/windows/$name.out" 2>"$work/windows/$name.err" || status=$?
+            if [ "$status" = 1 ] && grep -qF "$reason" "$work/windows/$name.err"; then
+                pass "$name: refused: $reason"
+            else
+                flunk "$name: exit status $status:"
+                head -n 3 "$work/windows/$name".{out,err}
+            fi
+        }
+        tls_refused journal-push-wrong-authority \
+            "host=journal.kliro.test $server sslrootcert=$windows_other_ca" \
+            "сертификат сервера не заверен центром сертификации"
+        tls_refused journal-push-wrong-name "host=other.kliro.test $server" \
+            "сертификат сервера выдан на другое имя"
+        sent_before=$(server_rows "SELECT count(*) FROM transfers")
+
+        push_status=0
+        timeout 120 wine "$deploy/kliro-tool.exe" journal push \
+            --journal "$(winpath "$windows_journal_copy")" --shared "$windows_conninfo" \
+            >"$work/windows/journal-push.out" 2>"$work/windows/journal-push.err" || push_status=$?
+        entries=$("$linux_tool" journal --journal "$windows_journal_copy" | wc -l)
+        on_server=$(server_rows "SELECT count(*) FROM transfers")
+        if [ "$push_status" = 0 ] && [ "$sent_before" = 0 ] && [ "$on_server" = "$entries" ] &&
+            grep -q "Отправлено в общий журнал записей: $entries" "$work/windows/journal-push.out"; then
+            pass "journal push over TLS (verify-full by default): $entries entries on the server"
+        else
+            flunk "journal push: exit status $push_status, $on_server of $entries entries on the server (before: $sent_before):"
+            cat "$work/windows/journal-push".{out,err} | head -n 5
+        fi
+        compare journal-shared journal --shared SHARED
+        compare journal-shared-site journal --shared SHARED --site "пост ОХРАНЫ"
+        compare journal-shared-show journal --shared SHARED show "$entry"
+        compare act-shared-pdf act --shared SHARED "$entry" OUT:акт-общий.pdf
+        compare act-shared-html act --shared SHARED "$entry" OUT:акт-общий.html
+        # What the server holds: every row under the login kliro-tool.exe connected with (the
+        # server stamps it, where its tables have the column), beside the Windows user's name
+        # the tool recorded as the technician.
+        windows_user=$(wine cmd /c echo %USERNAME% 2>/dev/null | tr -d '\r')
+        expected="$windows_user"
+        carry="the Windows user as the technician"
+        rows=$(server_rows "SELECT DISTINCT technician FROM transfers")
+        if [ "$(server_rows "SELECT count(*) FROM information_schema.columns WHERE
+            table_name = 'transfers' AND column_name = 'login'")" = 1 ]; then
+            expected="$technician_login $windows_user"
+            carry="the login kliro-tool.exe connected with and the Windows user"
+            rows=$(server_rows "SELECT DISTINCT login || ' ' || technician FROM transfers")
+        fi
+        if [ "$rows" = "$expected" ]; then
+            pass "the server's rows carry $carry ($rows)"
+        else
+            flunk "the server's rows carry \"$rows\", not \"$expected\""
+        fi
+    else
+        flunk "team journal: the server's database not made:"
+        tail -n 5 "$work/journal-sql.log" "$work/postgres.log"
+    fi
+    as_server "$pg_bin/pg_ctl" -D "$pg_work/data" -m immediate stop >/dev/null 2>&1 || true
+    wait "$postgres" 2>/dev/null || true
+fi
+rm -rf "$pg_work"
+pg_work=""
+
 # ---- The installer
 echo "smoke: installer"
 program_files="$WINEPREFIX/drive_c/Program Files/KLIRO Configurator"
@@ -363,9 +758,11 @@ for _ in $(seq 120); do
     sleep 0.5
 done
 installed=yes
-for file in kliro-configurator.exe kliro-tool.exe Qt6Core.dll Qt6Sql.dll platforms/qwindows.dll \
-    sqldrivers/qsqlite.dll translations/qtbase_ru.qm help/index.html licenses/README.txt \
-    licenses/SQLite.txt uninstall.exe; do
+for file in kliro-configurator.exe kliro-tool.exe Qt6Core.dll Qt6Sql.dll Qt6Network.dll \
+    platforms/qwindows.dll sqldrivers/qsqlite.dll sqldrivers/qsqlpsql.dll libpq.dll \
+    tls/qopensslbackend.dll libssl-3-x64.dll libcrypto-3-x64.dll libtelnet-2.dll \
+    translations/qtbase_ru.qm help/index.html licenses/README.txt licenses/SQLite.txt \
+    licenses/OpenSSL.txt licenses/PostgreSQL.txt licenses/libtelnet.txt uninstall.exe; do
     [ -f "$program_files/$file" ] || { flunk "installed: no $file" && installed=no; }
 done
 [ -f "$desktop_link" ] || { flunk "installed: no desktop shortcut" && installed=no; }

@@ -533,10 +533,10 @@ QString openShared(const QString &connection, const QString &conninfo, SharedTar
     const auto dialect = journal::DialectOf(QString::fromLatin1(Driver));
     if (!QSqlDatabase::isDriverAvailable(QString::fromLatin1(Driver)) || !dialect)
 #ifdef Q_OS_WIN
-        // The Windows build carries only the SQLite driver: the team's journal is sent from
-        // Linux, or with kliro-tool there.
-        return failed(QStringLiteral(u"в этой версии программы для Windows нет драйвера "
-                                     u"PostgreSQL: общий журнал ведётся с компьютеров Linux"));
+        // The installer puts it in the program's folder with libpq: only a damaged
+        // installation lacks it.
+        return failed(QStringLiteral(u"в программе нет драйвера PostgreSQL "
+                                     u"(sqldrivers\\qsqlpsql.dll): установите программу заново"));
 #else
         return failed(QStringLiteral(u"в программе нет драйвера PostgreSQL (пакет "
                                      u"libqt6sql6-psql)"));
