@@ -32,6 +32,7 @@
 #include <QScrollArea>
 #include <QSerialPort>
 #include <QStyle>
+#include <QTabBar>
 #include <QTime>
 #include <QToolButton>
 #include <QUndoStack>
@@ -247,7 +248,10 @@ void TfrmMain::createWindows()
     // While a transfer runs the main window leaves the stay-on-top layer, so that the
     // progress window (not on top itself) stays in front of it.
     connect(frmProgress.get(), &TfrmProgress::shown, this, [this] { setStayOnTop(false); });
-    connect(frmProgress.get(), &TfrmProgress::hidden, this, [this] { setStayOnTop(true); });
+    connect(frmProgress.get(), &TfrmProgress::hidden, this, [this] {
+        setStayOnTop(true);
+        focusAfterTransfer();
+    });
     frmAbout = std::make_unique<TfrmAbout>(this);
     frmCompare = std::make_unique<TfrmCompare>(this, data, view);
     FitOnScreen(frmCompare.get(), screen());
@@ -283,11 +287,33 @@ void TfrmMain::setStayOnTop(bool onTop)
 {
     if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == onTop)
         return;
-    const bool shown = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    // Changing the flags takes the window off the screen; put it back as it was.
-    if (shown)
-        show();
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    // A window on the screen changes its layer in place. Made anew (as setWindowFlags does), it
+    // would be hidden, shown and placed again by the window manager, a little higher each time.
+    if (QWindow *onScreen = windowHandle()) {
+        overrideWindowFlags(flags);
+        onScreen->setFlags(flags);
+    } else {
+        setWindowFlags(flags);
+    }
+}
+
+void TfrmMain::focusAfterTransfer()
+{
+    // Enter, or Up and Enter, on the button that started the write would write again: the
+    // keyboard goes where no key starts a write, the page tabs (or "Считать" before there are
+    // pages). Anywhere else, the focus stays where the technician left it.
+    QWidget *focused = focusWidget();
+    const bool onTransferButton = focused == commands->button(Command::Write) ||
+                                  focused == commands->button(Command::WriteAll) ||
+                                  focused == commands->button(Command::Read);
+    if (focused && !onTransferButton && focused->isVisible() && focused->isEnabled())
+        return;
+    if (PageControl->isVisible())
+        PageControl->tabBar()->setFocus(Qt::OtherFocusReason);
+    else
+        commands->button(Command::Read)->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmMain::PageControlChange()
