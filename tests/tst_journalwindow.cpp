@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -589,10 +590,17 @@ void TestJournalWindow::actAsPdfAndHtml()
     auto *dialog = view->findChild<SettingsFileDialog *>(u"dlgAct"_s);
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
+    // The first act is offered in the documents folder (or home), not the working folder.
+    QCOMPARE(dialog->directory().absolutePath(), StartingFolder());
     QVERIFY(view->dlgActCanClose(t.dir.filePath(name)));
     dialog->reject();
     const QString file = t.dir.filePath(written);
     QVERIFY(QFileInfo::exists(file));
+    // The next one where the last went.
+    QTest::mouseClick(view->btnAct, Qt::LeftButton);
+    QTRY_VERIFY(dialog->isVisible());
+    QCOMPARE(dialog->directory().absolutePath(), QDir(t.dir.path()).absolutePath());
+    dialog->reject();
     QVERIFY2(window->lblDone->text().contains(u"Акт изменения настроек сохранён"_s),
              qPrintable(window->lblDone->text()));
     QVERIFY(t.frmMain.findChild<QLabel *>(u"lblStatus"_s)->text().startsWith(u"Акт сохранён"_s));

@@ -26,8 +26,7 @@ bool MayReplaceFile(Prompts &prompts, const QString &path)
 QString StartingFolder(const QString &lastUsed)
 {
     if (!lastUsed.isEmpty()) {
-        const QFileInfo used(lastUsed);
-        const QString folder = used.isDir() ? used.absoluteFilePath() : used.absolutePath();
+        const QString folder = QFileInfo(lastUsed).absolutePath();
         if (QFileInfo(folder).isDir())
             return folder;
     }

@@ -18,7 +18,7 @@ class TfrmCompare;
 // True when nothing is at `path`, or the technician agreed to replace the file there.
 bool MayReplaceFile(Prompts &prompts, const QString &path);
 
-// Where a file dialog opens: the folder of `lastUsed` (a file or a folder) while it exists,
+// Where a file dialog opens: the folder of the file `lastUsed` while that folder exists,
 // else the user's documents folder, else the home folder; never the program's working folder.
 QString StartingFolder(const QString &lastUsed = QString());
 

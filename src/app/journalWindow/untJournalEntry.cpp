@@ -338,8 +338,8 @@ void JournalEntryView::requestImage(void (JournalEntryView::*request)(const Jour
 
 namespace {
 
-// The program's setting that keeps the folder the last act went to.
-constexpr auto ActFolderKey = "journal/actFolder";
+// The program's setting that keeps the last act saved: the next is offered in its folder.
+constexpr auto ActFileKey = "journal/lastAct";
 
 } // namespace
 
@@ -357,7 +357,7 @@ void JournalEntryView::saveAct()
     }
     // The folder of the act saved last (in this session or an earlier one), else the documents
     // folder.
-    dlgAct->setDirectory(StartingFolder(QSettings().value(ActFolderKey).toString()));
+    dlgAct->setDirectory(StartingFolder(QSettings().value(ActFileKey).toString()));
     // Named by the transfer's time and site, with no character a file name may not hold.
     QString name =
         QStringLiteral(u"Акт %1 %2")
@@ -383,7 +383,7 @@ bool JournalEntryView::dlgActCanClose(const QString &fileName)
         prompts.showError(error);
         return true;
     }
-    QSettings().setValue(ActFolderKey, QFileInfo(path).absolutePath());
+    QSettings().setValue(ActFileKey, QFileInfo(path).absoluteFilePath());
     emit done(QStringLiteral(u"Акт сохранён"),
               QStringLiteral(u"Акт изменения настроек сохранён в файл %1%2")
                   .arg(QDir::toNativeSeparators(path),
