@@ -201,8 +201,7 @@ void TestToolJournal::showsOneEntry()
           u"Отпечаток после:\t"_qs + ImageFingerprint(afterImage()),
           u"Резервная копия:\t"_qs +
               dir.filePath(QStringLiteral("kliro-2026-02-02_14-05-08-000_ttyUSB0.kls")),
-          u"Описание:\tПост охраны"_qs, u"Описание:\tвторой этаж"_qs,
-          u"Причина:\tЗамена извещателя"_qs})
+          u"Описание:\tПост охраны\\nвторой этаж"_qs, u"Причина:\tЗамена извещателя"_qs})
         QVERIFY2(lines.contains(expected), qPrintable(expected));
 
     // The differences last, one line each as kliro-tool diff prints them, the password masked.

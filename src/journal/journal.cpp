@@ -4,12 +4,20 @@
 #include "journalStore.h"
 #include "programData.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace kliro {
 
@@ -21,6 +29,7 @@ namespace {
 constexpr auto Driver = "QSQLITE";
 // Another process (the configurator and kliro-tool share the file) may hold the write lock
 // for the moment of its own entry.
+constexpr int BusyWaitMs = 5000;
 constexpr auto ConnectOptions = "QSQLITE_BUSY_TIMEOUT=5000";
 
 // The database's complaint in the technician's words, where SQLite's code says what it is.
@@ -52,6 +61,55 @@ QString reasonOf(const QSqlError &error)
         }
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     return QStringLiteral(u"ошибка базы данных (%1)").arg(text);
+}
+
+// Another program that opens a new journal at the same moment holds its shared memory for
+// the moment it sets it up; SQLite says so at once instead of waiting its busy time.
+bool isBusy(const QSqlError &error)
+{
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
+    return numeric && (code == 5 || code == 6); // SQLITE_BUSY, SQLITE_LOCKED
+}
+
+// The journal's write-ahead log and shared memory (its "-wal" and "-shm") at the journal's own
+// mode. SQLite makes them at the mode the journal has when they are made: one made while the
+// journal was read-only stays so after the journal is writable again, and every later write
+// would be refused.
+void matchCompanionModes(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat journalStatus
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &journalStatus) != 0)
+        return;
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QByteArray companion = QFile::encodeName(path) + suffix;
+        struct stat status
+        {
+        };
+        if (::stat(companion.constData(), &status) == 0 &&
+            (status.st_mode & 07777) != (journalStatus.st_mode & 07777))
+            ::chmod(companion.constData(), journalStatus.st_mode & 07777);
+    }
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+// Whether the owner may write the file; true where the system has no such modes.
+bool ownerMayWrite(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &status) != 0 || (status.st_mode & S_IWUSR);
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
 }
 
 QString shownPath(const QString &path)
@@ -102,13 +160,18 @@ bool Journal::isOpen() const
 namespace {
 
 // Opens `path` on the connection `connection` and brings it to this program's schema; the
-// message of the failure, or nothing. Every handle on the connection ends with this function,
-// so that the caller can remove a connection that failed.
-QString openJournal(const QString &connection, const QString &path)
+// message of the failure, or nothing, with `busy` when another program held the journal.
+// Every handle on the connection ends with this function, so that the caller can remove a
+// connection that failed.
+QString openJournal(const QString &connection, const QString &path, bool *busy)
 {
     const auto failed = [&](const QString &reason) {
         return QStringLiteral(u"Не удалось открыть журнал передач «%1»: %2.")
             .arg(shownPath(path), reason);
+    };
+    const auto failedOn = [&](const QSqlError &error) {
+        *busy = isBusy(error);
+        return failed(reasonOf(error));
     };
     // A newer program's tables may mean what this one cannot know: it writes nothing there.
     const auto newer = [&](int version) {
@@ -135,6 +198,9 @@ QString openJournal(const QString &connection, const QString &path)
     // A new journal is private from its first byte; an existing one is tightened only once it
     // is known to be a journal.
     const bool existed = QFileInfo::exists(path);
+    if (existed)
+        matchCompanionModes(path);
+    const bool wasWritable = ownerMayWrite(path);
     QString reason;
     if (!existed &&
         (!MakePrivateFolder(QFileInfo(path).path(), &reason) || !MakePrivateFile(path, &reason)))
@@ -144,24 +210,33 @@ QString openJournal(const QString &connection, const QString &path)
     db.setDatabaseName(path);
     db.setConnectOptions(QString::fromLatin1(ConnectOptions));
     if (!db.open())
-        return failed(reasonOf(db.lastError()));
+        return failedOn(db.lastError());
 
     QSqlError sqlError;
     bool notJournal = false;
     const std::optional<int> version = journal::SchemaVersion(db, *dialect, &sqlError, &notJournal);
     if (!version)
-        return failed(notJournal ? QStringLiteral(u"файл не является журналом программы")
-                                 : reasonOf(sqlError));
+        return notJournal ? failed(QStringLiteral(u"файл не является журналом программы"))
+                          : failedOn(sqlError);
     if (*version > journal::LatestSchemaVersion())
         return newer(*version);
-    if (existed &&
-        (!MakePrivateFolder(QFileInfo(path).path(), &reason) || !MakePrivateFile(path, &reason)))
-        return failed(reason);
+    if (existed) {
+        if (!MakePrivateFolder(QFileInfo(path).path(), &reason) || !MakePrivateFile(path, &reason))
+            return failed(reason);
+        matchCompanionModes(path);
+        // SQLite opened a read-only journal for reading only: now that it may be written, it is
+        // opened again for writing.
+        if (!wasWritable) {
+            db.close();
+            if (!db.open())
+                return failedOn(db.lastError());
+        }
+    }
 
     for (const QString &statement : dialect->atOpen) {
         QSqlQuery query(db);
         if (!query.exec(statement))
-            return failed(reasonOf(query.lastError()));
+            return failedOn(query.lastError());
     }
     QSqlQuery mode(db);
     if (!mode.exec(QStringLiteral("PRAGMA journal_mode")) || !mode.next() ||
@@ -184,17 +259,33 @@ QString openJournal(const QString &connection, const QString &path)
     case journal::Upgrade::Failed:
         break;
     }
-    return failed(reasonOf(sqlError));
+    return failedOn(sqlError);
 }
 
 } // namespace
 
 bool Journal::open(const QString &path, QString *error)
 {
-    close();
-    const QString message = openJournal(connectionName, path);
+    // What waited for another journal is not this one's to take.
+    if (!pending.isEmpty() && path != filePath) {
+        pending.clear();
+        emit pendingChanged();
+    }
+    // Many programs opening a new journal at once meet each other's first steps: each tries
+    // again for as long as a busy journal is waited for.
+    const QDeadlineTimer deadline(BusyWaitMs);
+    QString message;
+    for (;;) {
+        close();
+        bool busy = false;
+        message = openJournal(connectionName, path, &busy);
+        if (message.isEmpty() || !busy || deadline.hasExpired())
+            break;
+        QThread::msleep(10 + QRandomGenerator::global()->bounded(40));
+    }
     if (!message.isEmpty()) {
         close();
+        filePath = path; // what the refused writes name
         setError(error, message);
         return false;
     }
@@ -205,6 +296,7 @@ bool Journal::open(const QString &path, QString *error)
 bool Journal::recordStart(const JournalEntry &entry, QString *error)
 {
     const auto fail = [&](const QString &reason) {
+        lastReason = reason;
         setError(error, QStringLiteral(u"Не удалось внести запись в журнал передач «%1»: %2.")
                             .arg(shownPath(filePath), reason));
         return false;
@@ -213,6 +305,9 @@ bool Journal::recordStart(const JournalEntry &entry, QString *error)
         return fail(QStringLiteral(u"журнал не открыт"));
     if (entry.id.isEmpty() || !entry.startedUtc.isValid())
         return fail(QStringLiteral(u"у записи нет номера или времени"));
+    QString earlier;
+    if (!flushPending(&earlier))
+        return fail(earlier);
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     WriteTransaction transaction(db, *journal::DialectOf(db.driverName()));
     journal::InsertStart(transaction, entry, Duplicate::Refused);
@@ -224,18 +319,27 @@ bool Journal::recordStart(const JournalEntry &entry, QString *error)
 
 bool Journal::recordEnd(const JournalEntry &entry, QString *error)
 {
-    const auto fail = [&](const QString &reason) {
+    // An end the journal refuses now waits to be written; one without a result never will be.
+    const auto fail = [&](const QString &reason, bool kept = true) {
+        lastReason = reason;
         const QString message =
             QStringLiteral(u"Не удалось внести в журнал передач «%1» окончание передачи: %2.")
                 .arg(shownPath(filePath), reason);
         setError(error, message);
+        if (flushing)
+            return false;
+        if (kept)
+            keepPending(entry, false, reason);
         emit endNotRecorded(entry.id, message);
         return false;
     };
+    if (entry.result == TransferResult::Unfinished || !entry.endedUtc.isValid())
+        return fail(QStringLiteral(u"у передачи нет результата или времени окончания"), false);
     if (!isOpen())
         return fail(QStringLiteral(u"журнал не открыт"));
-    if (entry.result == TransferResult::Unfinished || !entry.endedUtc.isValid())
-        return fail(QStringLiteral(u"у передачи нет результата или времени окончания"));
+    QString earlier;
+    if (!flushPending(&earlier))
+        return fail(earlier);
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     WriteTransaction transaction(db, *journal::DialectOf(db.driverName()));
     journal::InsertEnd(transaction, entry, Duplicate::Refused);
@@ -250,10 +354,97 @@ bool Journal::recordWhole(const JournalEntry &entry, QString *error)
     QString message;
     if (!recordStart(entry, &message)) {
         setError(error, message);
-        emit endNotRecorded(entry.id, message);
+        if (!flushing) {
+            keepPending(entry, true, lastReason);
+            emit endNotRecorded(entry.id, message);
+        }
         return false;
     }
     return recordEnd(entry, error);
+}
+
+void Journal::keepPending(const JournalEntry &entry, bool withStart, const QString &reason)
+{
+    pending.append({entry, withStart, reason});
+    emit pendingChanged();
+}
+
+bool Journal::flushPending(QString *reason)
+{
+    if (flushing || pending.isEmpty())
+        return true;
+    flushing = true;
+    const qsizetype waiting = pending.size();
+    bool written = true;
+    while (written && !pending.isEmpty()) {
+        Pending &part = pending.first();
+        // A part that reached the file all the same (a failure reported after its commit) is
+        // not written twice: that would refuse it, and everything after it, for good.
+        if (part.withStart && !holds("transfers", "id", part.entry.id))
+            written = recordStart(part.entry, nullptr);
+        if (written) {
+            part.withStart = false; // its start is in: only its end waits now
+            written = holds("transfer_ends", "transfer_id", part.entry.id) ||
+                      recordEnd(part.entry, nullptr);
+        }
+        if (written)
+            pending.removeFirst();
+        else
+            part.reason = lastReason;
+    }
+    flushing = false;
+    if (pending.size() != waiting)
+        emit pendingChanged();
+    if (!written && reason)
+        *reason = QStringLiteral(u"сначала вносится то, что не удалось внести раньше, а это снова "
+                                 u"не удалось: %1")
+                      .arg(lastReason);
+    return written;
+}
+
+bool Journal::holds(const char *table, const char *column, const QString &id) const
+{
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
+                      .arg(QLatin1StringView(table), QLatin1StringView(column)));
+    query.addBindValue(id);
+    return query.exec() && query.next();
+}
+
+bool Journal::writePending(QString *error)
+{
+    if (pending.isEmpty())
+        return true;
+    QString reason;
+    if (!isOpen())
+        reason = QStringLiteral(u"журнал не открыт");
+    else if (flushPending(&reason))
+        return true;
+    else
+        reason = lastReason;
+    setError(error, QStringLiteral(u"Не удалось внести в журнал передач «%1» то, что не было "
+                                   u"внесено раньше: %2.")
+                        .arg(shownPath(filePath), reason));
+    return false;
+}
+
+QStringList Journal::pendingTexts() const
+{
+    // Every part waits on the first, refused for its own reason: that is what keeps them all.
+    QStringList texts;
+    for (const Pending &part : pending) {
+        const QString &reason = pending.first().reason;
+        const QString result =
+            ResultText(part.entry.result, part.entry.blocksWritten, part.entry.blocksPlanned);
+        texts << (part.withStart
+                      ? QStringLiteral(u"передача «%1» («%2») не внесена в журнал передач «%3»: %4")
+                            .arg(OperationText(part.entry.operation), result, shownPath(filePath),
+                                 reason)
+                      : QStringLiteral(u"окончание передачи %1 («%2») не внесено в журнал "
+                                       u"передач «%3»: %4")
+                            .arg(part.entry.id.left(8), result, shownPath(filePath), reason));
+    }
+    return texts;
 }
 
 bool Journal::setReason(const QString &id, const QString &reason, QString *error)
@@ -270,6 +461,9 @@ bool Journal::setReason(const QString &id, const QString &reason, QString *error
     };
     if (!isOpen())
         return fail(QStringLiteral(u"журнал не открыт"));
+    QString earlier;
+    if (!flushPending(&earlier))
+        return fail(earlier);
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     WriteTransaction transaction(db, *journal::DialectOf(db.driverName()));
     if (transaction.run(

@@ -48,6 +48,7 @@ public:
     bool open(const QString &path, QString *error);
     void close();
     bool isOpen() const;
+    // The journal opened, or the one that did not open.
     QString path() const { return filePath; }
 
     // The start of a transfer: `entry`'s id (unique), times, who, where, what and the panel
@@ -77,6 +78,17 @@ public:
     // changed). A part already noted stays as it was.
     bool markSent(const QString &id, const QList<SharingPart> &parts, QString *error);
 
+    // Ends (and transfers ended before their start was recorded) that could not be written: a
+    // full disk, a journal made read-only. They are kept here and written before anything else
+    // the journal is given, in the order they came, so that the journal keeps the order things
+    // happened in; until then nothing else is written either.
+    int pendingCount() const { return int(pending.size()); }
+    // Each as the technician reads it: "окончание передачи 1a2b3c4d («Записано и проверено») не
+    // внесено в журнал передач «…»: на диске нет места".
+    QStringList pendingTexts() const;
+    // Writes them now; false with a Russian message while the journal still refuses them.
+    bool writePending(QString *error = nullptr);
+
 signals:
     void entryStarted(const QString &id);
     void entryEnded(const QString &id);
@@ -84,10 +96,29 @@ signals:
     // An end (recordEnd, recordWhole) that could not be written: the entry stays
     // "Не завершено" or is missing. Nobody else hears of it, as the transfer has ended.
     void endNotRecorded(const QString &id, const QString &message);
+    // A part came to wait for writePending(), or the parts waiting were written.
+    void pendingChanged();
 
 private:
+    // A part waiting to be written: an end, or with `withStart` the start and the end of a
+    // transfer whose start was not recorded either; with the journal's reason.
+    struct Pending
+    {
+        JournalEntry entry;
+        bool withStart = false;
+        QString reason;
+    };
+    void keepPending(const JournalEntry &entry, bool withStart, const QString &reason);
+    // Writes what waits, first to last; false with the reason (a phrase) when one is refused.
+    bool flushPending(QString *reason);
+    // Whether `table` has a row whose `column` is `id`.
+    bool holds(const char *table, const char *column, const QString &id) const;
+
     QString connectionName;
     QString filePath;
+    QList<Pending> pending;
+    bool flushing = false;
+    QString lastReason; // of the last write refused, as a phrase
 };
 
 } // namespace kliro

@@ -146,6 +146,7 @@ void JournalRecorder::transferFinished(const TransferRecord &record)
     } else {
         JournalEntry entry;
         entry.id = record.id;
+        entry.operation = record.operation; // named if the end has to wait
         journal.recordEnd(endOf(record, entry), nullptr);
     }
     if (isWrite(record.operation) && currentJob) {

@@ -26,7 +26,7 @@ QString reportTitle()
 PrintedDocument printedReport(const ReportHeader &header)
 {
     return {reportTitle(), QStringLiteral(u"Отчёт от %1").arg(PrintedDateText(header.made)),
-            header.fileName, QStringLiteral(u"отчёт")};
+            header.fileName, QStringLiteral(u"отчёт"), header.passwordsShown};
 }
 
 // The "Прошивка" page: where the settings came from, with the page's own captions.

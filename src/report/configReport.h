@@ -19,6 +19,8 @@ struct ReportHeader
     // What the report must say first about the panel the settings are for ("Прибор записан не
     // полностью: …"); empty for nothing.
     QString panelNote = {};
+    // The report shows the users' passwords: its file is its owner's alone, as a settings file.
+    bool passwordsShown = false;
 };
 
 // The header's file name for settings that came from no file (read from the panel, unsaved).

@@ -32,7 +32,8 @@ bool writeWhole(const PrintedDocument &document, const QString &path, const QByt
     if (existing.exists() && !existing.isDir() &&
         !(existing.permissions() & QFileDevice::WriteOwner))
         reason = QStringLiteral(u"файл защищен от записи");
-    else if (WriteFileWhole(path, bytes, &reason))
+    else if (WriteFileWhole(path, bytes, &reason,
+                            document.ownerOnly ? FileReaders::Owner : FileReaders::AsUsual))
         return true;
     if (error)
         *error = saveError(document, path, reason);

@@ -16,6 +16,8 @@ struct PrintedDocument
     QString topLeft;  // atop every page, at the left: "Отчёт от 04.03.2026 05:06"
     QString topRight; // atop every page, at the right, losing its middle where it is long
     QString noun;     // what the messages call the document: "отчёт", "акт"
+    // It holds the users' passwords: its file is written as a settings file is.
+    bool ownerOnly = false;
 };
 
 // A time as the documents print it: fixed digits, whatever the locale ("04.03.2026 05:06").

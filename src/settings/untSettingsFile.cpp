@@ -353,14 +353,24 @@ std::optional<QString> SaveSettingsFile(SharedData &data, const QString &typedNa
     return path;
 }
 
-bool WriteFileWhole(const QString &path, const QByteArray &text, QString *reason)
+bool WriteFileWhole(const QString &path, const QByteArray &text, QString *reason,
+                    FileReaders readers)
 {
     // QSaveFile keeps the old file until the new one is complete. Unbuffered, a short write
     // (disk full, file size limit) shows in write()'s count; buffered, Qt would let commit()
     // succeed with a truncated file.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(text) != text.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (reason)
+            *reason = saveFailureReason(path, text.size());
+        return false;
+    }
+    // Set on the new file before a byte goes in; it takes the old file's place with its mode,
+    // which QSaveFile would otherwise copy from the file replaced. Where the file system keeps
+    // no modes this does nothing, and the save goes on.
+    if (readers == FileReaders::Owner)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(text) != text.size() || !file.commit()) {
         if (reason)
             *reason = saveFailureReason(path, text.size());
         return false;

@@ -56,9 +56,20 @@ QString SettingsFileName(const QString &typedName);
 QByteArray SettingsFileText(const ImageBytes &image, const QString &timeStamp,
                             const QString &description);
 
+// Who may read a file the program writes. Settings files and backups hold the users'
+// passwords: on Linux they are their owner's alone (0600), new or replaced, as the journal is;
+// a file system without modes (FAT, SMB) takes them as it can. Other documents keep the mode a
+// new file gets, or the one of the file they replace.
+enum class FileReaders
+{
+    Owner,
+    AsUsual,
+};
+
 // Writes the file whole or not at all (a previous file survives a failure); on a failure,
 // `reason` says why in the technician's words.
-bool WriteFileWhole(const QString &path, const QByteArray &text, QString *reason);
+bool WriteFileWhole(const QString &path, const QByteArray &text, QString *reason,
+                    FileReaders readers = FileReaders::Owner);
 
 // "Сохранить": EncodeAll, the checksum into byte 334, then the file, written whole or not at
 // all (the previous file survives a failed save). Returns the path written, or nothing after

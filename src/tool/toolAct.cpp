@@ -4,6 +4,7 @@
 #include "journal.h"
 #include "journalAct.h"
 #include "sharedJournal.h"
+#include "terminalText.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
 
@@ -97,12 +98,12 @@ int runAct(const QStringList &args)
         parsed->shared ? sharedEntry(*parsed, &error) : localEntry(*parsed, &error);
     if (!entry) {
         if (!error.isEmpty())
-            printErr(error);
+            printErr(TerminalLines(error));
         return ExitFailed;
     }
     const auto record = EntryModificationRecord(*entry, &error);
     if (!record || !WriteModificationRecord(*record, parsed->output, &error)) {
-        printErr(error);
+        printErr(TerminalLines(error));
         return ExitFailed;
     }
     if (!PasswordsIncluded(*entry))

@@ -5,6 +5,7 @@
 #include "journal.h"
 #include "journalSettings.h"
 #include "sharedJournal.h"
+#include "terminalText.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
 
@@ -22,12 +23,11 @@ constexpr auto Usage =
     u"[ПОДКЛЮЧЕНИЕ]] show НОМЕР | kliro-tool journal push [--journal ФАЙЛ] [--shared "
     u"ПОДКЛЮЧЕНИЕ]";
 
-// A field of a tab-separated line: its own tabs and line breaks would split it.
+// A field of a tab-separated line, text from a journal: its own tabs and line breaks would
+// split it, and what it holds is shown, never obeyed, by the terminal.
 QString field(const QString &text)
 {
-    QString flat = text;
-    flat.replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' ');
-    return flat.isEmpty() ? QStringLiteral("---") : flat;
+    return text.isEmpty() ? QStringLiteral("---") : TerminalText(text);
 }
 
 // The computer's clock when the transfer took place, with its offset: "2026-02-02 14:05:09
@@ -169,24 +169,23 @@ void printEntry(const JournalEntry &entry)
     line(QStringLiteral(u"Резервная копия:"), QDir::toNativeSeparators(entry.backupPath));
     if (!PasswordsIncluded(entry))
         line(QStringLiteral(u"Пароли:"), QStringLiteral(u"не включены"));
-    const QStringList description = entry.description.split(u'\n');
-    for (const QString &text : description)
-        line(QStringLiteral(u"Описание:"), text);
+    line(QStringLiteral(u"Описание:"), entry.description);
     if (!entry.reason.isEmpty())
         line(QStringLiteral(u"Причина:"), entry.reason);
     for (const QString &warning : entry.warningsWrittenOver)
         line(QStringLiteral(u"Записано несмотря на:"), warning);
     line(QStringLiteral(u"Различия:"), QString::number(entry.differences.size()));
     for (const JournalDifference &difference : entry.differences)
-        printOut(QStringList{difference.page, difference.itemTitle, difference.caption,
-                             difference.before, difference.after}
+        printOut(QStringList{TerminalText(difference.page), TerminalText(difference.itemTitle),
+                             TerminalText(difference.caption), TerminalText(difference.before),
+                             TerminalText(difference.after)}
                      .join(u'\t'));
 }
 
 void printList(const QList<JournalEntry> &entries)
 {
     for (const JournalEntry &entry : entries)
-        printOut(QStringList{entry.id, timeText(entry.startedLocal), field(entry.site),
+        printOut(QStringList{field(entry.id), timeText(entry.startedLocal), field(entry.site),
                              OperationText(entry.operation),
                              entry.page ? CatalogEntry(*entry.page).caption : QStringLiteral("---"),
                              field(ResultText(entry)), field(entry.technician), field(entry.port)}
@@ -207,7 +206,7 @@ int runShared(const Arguments &parsed)
         }
         const PushResult result = PushToSharedJournal(path, *connection);
         if (!result.ok()) {
-            printErr(result.error);
+            printErr(TerminalLines(result.error));
             if (result.sent > 0)
                 printErr(QStringLiteral(u"Отправлено записей до ошибки: %1.").arg(result.sent));
             return ExitFailed;
@@ -218,13 +217,13 @@ int runShared(const Arguments &parsed)
     SharedJournal shared;
     QString error;
     if (!shared.open(*connection, &error)) {
-        printErr(error);
+        printErr(TerminalLines(error));
         return ExitFailed;
     }
     if (parsed.show) {
         const std::optional<JournalEntry> entry = shared.entry(parsed.shownId, &error);
         if (!entry) {
-            printErr(error);
+            printErr(TerminalLines(error));
             return ExitFailed;
         }
         printEntry(*entry);
@@ -232,7 +231,7 @@ int runShared(const Arguments &parsed)
     }
     const QList<JournalEntry> entries = shared.entries(parsed.filter, &error);
     if (!error.isEmpty()) {
-        printErr(error);
+        printErr(TerminalLines(error));
         return ExitFailed;
     }
     printList(entries);
@@ -284,13 +283,13 @@ int runJournal(const QStringList &args)
     Journal journal;
     QString error;
     if (!journal.open(path, &error)) {
-        printErr(error);
+        printErr(TerminalLines(error));
         return ExitFailed;
     }
     if (parsed->show) {
         const std::optional<JournalEntry> entry = journal.entry(parsed->shownId, &error);
         if (!entry) {
-            printErr(error);
+            printErr(TerminalLines(error));
             return ExitFailed;
         }
         printEntry(*entry);
@@ -299,7 +298,7 @@ int runJournal(const QStringList &args)
     error.clear();
     const QList<JournalEntry> entries = journal.entries(parsed->filter, &error);
     if (!error.isEmpty()) {
-        printErr(error);
+        printErr(TerminalLines(error));
         return ExitFailed;
     }
     printList(entries);

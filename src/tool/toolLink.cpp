@@ -5,6 +5,7 @@
 #include "journalRecorder.h"
 #include "networkPlaces.h"
 #include "settingsChecks.h"
+#include "terminalText.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
 #include "untLink.h"
@@ -74,16 +75,23 @@ public:
             link.setDevice(&port);
         }
         const QString path = journalPath.isEmpty() ? DefaultJournalPath() : journalPath;
-        // A journal that does not open refuses a write's start with the reason: the write
-        // then sends nothing, as in the program.
-        if (!path.isEmpty())
-            journal.open(path, nullptr);
+        // A journal that does not open refuses a write's start: the write then sends nothing,
+        // as in the program. Why it did not open is said first, whatever the command.
+        QString openError;
+        if (path.isEmpty())
+            printErr(QStringLiteral(u"Журнал передач вести негде: в системе нет папки для данных "
+                                    u"программы."));
+        else if (!journal.open(path, &openError))
+            printErr(TerminalLines(openError));
         recorder.setSite(site);
         link.setRecorder(&recorder);
+        // read and write say it after their result (journalKept()); the others as it happens.
         QObject::connect(&journal, &Journal::endNotRecorded,
                          [this](const QString &, const QString &message) {
+                             if (toldAtEnd)
+                                 return;
                              endProgressLine();
-                             printErr(message);
+                             printErr(TerminalLines(message));
                          });
         data.errorSink = [this](ErrorKind kind, const QString &text) {
             endProgressLine();
@@ -121,6 +129,30 @@ public:
     }
 
     ~Session() { endProgressLine(); }
+
+    // After the transfer's result: whether its entry is in the journal whole. What could not be
+    // written is tried once more; what still is not is said, and the command fails: a
+    // technician who goes by the journal must know that it lacks this transfer.
+    bool journalKept()
+    {
+        if (journal.pendingCount() == 0 || journal.writePending())
+            return true;
+        const QString remedy = journal.isOpen()
+                                   ? QStringLiteral(u"освободите место на диске или дайте права на "
+                                                    u"запись в файл журнала")
+                                   : QStringLiteral(u"устраните то, из-за чего журнал не открылся "
+                                                    u"(сказано выше)");
+        for (const QString &text : journal.pendingTexts())
+            printErr(TerminalLines(
+                QStringLiteral(u"Журнал: запись не сохранена — %1. Итог передачи — выше, в "
+                               u"журнале его нет: %2 и считайте прибор ещё раз (kliro-tool "
+                               u"read), чтобы журнал показал, что прибор хранит.")
+                    .arg(text, remedy)));
+        return false;
+    }
+
+    // read and write tell of an end missing from the journal after their result.
+    bool toldAtEnd = false;
 
     // Runs a started transfer to its end; true when it completed.
     bool run(bool started, void (DeviceLink::*completed)())
@@ -275,12 +307,17 @@ int runRead(const QStringList &args)
     Session session(options.value(QStringLiteral("--port")),
                     options.value(QStringLiteral("--journal")),
                     options.value(QStringLiteral("--site")));
-    if (!session.run(session.link.read(), &DeviceLink::readCompleted))
+    session.toldAtEnd = true;
+    if (!session.run(session.link.read(), &DeviceLink::readCompleted)) {
+        session.journalKept();
         return ExitFailed;
+    }
     const auto saved = SaveSettingsFile(session.data, outName);
     if (!saved)
         return ExitFailed;
     printErr(QStringLiteral(u"Сохранено: %1").arg(*saved));
+    if (!session.journalKept())
+        return ExitFailed;
     // The file holds what the panel sent, but the panel's own sum did not match it.
     return session.checksumMismatch ? ExitFailed : ExitOk;
 }
@@ -326,6 +363,7 @@ int runWrite(const QStringList &args)
     Session session(options.value(QStringLiteral("--port")),
                     options.value(QStringLiteral("--journal")),
                     options.value(QStringLiteral("--site")));
+    session.toldAtEnd = true;
     if (options.contains(QStringLiteral("--backup-dir")))
         session.link.setBackupFolder(options.value(QStringLiteral("--backup-dir")));
     if (!LoadSettingsFile(session.data, inName))
@@ -358,19 +396,21 @@ int runWrite(const QStringList &args)
         printErr(session.recorder.continuedJob()
                      ? QStringLiteral(u"Продолжена прерванная запись %1 (%2): прибор хранит то, "
                                       u"что она оставила; в журнале и акте это одна запись.")
-                           .arg(JobOf(*cut), ResultText(*cut))
+                           .arg(TerminalText(JobOf(*cut)), ResultText(*cut))
                      : QStringLiteral(u"Начата новая запись: прибор хранит не то, что оставила "
                                       u"прерванная запись %1 (%2), или порт другой.")
-                           .arg(JobOf(*cut), ResultText(*cut)));
-    if (!written)
+                           .arg(TerminalText(JobOf(*cut)), ResultText(*cut)));
+    if (!written) {
+        session.journalKept();
         return ExitFailed;
+    }
     // The same confirmation as the program's: every block read back as it was sent.
     printErr(page ? QStringLiteral(u"Записано и проверено: страница «%1» из файла %2")
                         .arg(CatalogEntry(*page).caption, inName)
                   : QStringLiteral(u"Записано и проверено: %1").arg(inName));
     printErr(QStringLiteral(u"Отпечаток настроек в приборе: %1")
                  .arg(ImageFingerprint(session.link.mirror().bytes())));
-    return ExitOk;
+    return session.journalKept() ? ExitOk : ExitFailed;
 }
 
 } // namespace kliro::tool

@@ -27,7 +27,8 @@ int runReport(const QStringList &args)
     data.errorSink = printError;
     if (!LoadSettingsFile(data, input))
         return ExitFailed;
-    const ReportHeader header = MakeReportHeader(data);
+    ReportHeader header = MakeReportHeader(data);
+    header.passwordsShown = passwords;
     QString error;
     if (!WriteReport(ReportHtml(data, header, passwords), header, output, &error)) {
         printErr(error);

@@ -260,6 +260,7 @@ bool FileCommands::dlgReportCanClose(const QString &fileName)
     ReportHeader header = MakeReportHeader(data);
     if (panelNote)
         header.panelNote = panelNote();
+    header.passwordsShown = view.passwordsShown;
     const QString html = ReportHtml(data, header, view.passwordsShown);
     QString error;
     if (!WriteReport(html, header, path, &error)) {

@@ -11,6 +11,8 @@ namespace kliro {
 
 namespace {
 
+constexpr int PendingRetryMs = 10000;
+
 // A journal that did not open refuses every write's start with the reason it did not open; a
 // read goes on, and says the same.
 class OpenedOrNot : public JournalRecorder
@@ -47,9 +49,25 @@ JournalSession::JournalSession(DeviceLink &link, Prompts &prompts, QObject *pare
         journalFile->open(path, &openFailure);
     journalRecorder = std::make_unique<OpenedOrNot>(*journalFile, openFailure);
     link.setRecorder(journalRecorder.get());
-    // The transfer is over by then: the technician is told that its end is missing.
+    // The transfer is over by then: the technician is told that its end is missing, and the
+    // main window keeps saying so until the journal has taken it.
     connect(journalFile.get(), &Journal::endNotRecorded, this,
-            [this](const QString &, const QString &message) { this->prompts.showError(message); });
+            [this](const QString &, const QString &message) {
+                this->prompts.showError(
+                    journalFile->isOpen()
+                        ? message + QStringLiteral(u"\nПрограмма внесёт это в журнал, как только "
+                                                   u"он снова примет запись.")
+                        : message);
+            });
+    pendingRetry = new QTimer(this);
+    pendingRetry->setInterval(PendingRetryMs);
+    connect(pendingRetry, &QTimer::timeout, this, [this] { journalFile->writePending(); });
+    connect(journalFile.get(), &Journal::pendingChanged, this, [this] {
+        if (journalFile->pendingCount() == 0)
+            pendingRetry->stop();
+        else if (!pendingRetry->isActive())
+            pendingRetry->start();
+    });
 
     sharedPusher = new SharedJournalPusher(this);
     connect(sharedPusher, &SharedJournalPusher::pushed, this, [this](const PushResult &result) {
@@ -60,6 +78,13 @@ JournalSession::JournalSession(DeviceLink &link, Prompts &prompts, QObject *pare
     connect(journalFile.get(), &Journal::entryEnded, this, &JournalSession::pushToShared);
     connect(journalFile.get(), &Journal::reasonAdded, this, &JournalSession::pushToShared);
     pushToShared();
+}
+
+JournalSession::~JournalSession()
+{
+    // The windows that listen are going away with this session.
+    journalFile->disconnect();
+    journalFile->writePending();
 }
 
 void JournalSession::pushToShared()

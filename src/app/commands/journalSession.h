@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <memory>
 
 class QWidget;
@@ -30,6 +31,8 @@ public:
     // sends nothing, as every write is entered first.
     // Its errors and the question for the technician's name go to `prompts`.
     JournalSession(DeviceLink &link, Prompts &prompts, QObject *parent = nullptr);
+    // What the journal has not taken yet is tried a last time.
+    ~JournalSession() override;
 
     Journal &journal() { return *journalFile; }
     JournalRecorder &recorder() { return *journalRecorder; }
@@ -54,6 +57,9 @@ private:
     std::unique_ptr<Journal> journalFile;
     std::unique_ptr<JournalRecorder> journalRecorder;
     QString openFailure;
+    // While a part waits for the journal (Journal::pendingCount()), it is tried again now and
+    // then, so that it is in once the journal is writable, not only at the next transfer.
+    QTimer *pendingRetry;
     SharedJournalPusher *sharedPusher;
     PushResult lastPushResult;
 };

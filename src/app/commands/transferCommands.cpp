@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QSerialPort>
+#include <algorithm>
 
 namespace kliro {
 
@@ -36,6 +37,13 @@ public:
 private:
     int &open;
 };
+
+QString panelStateHint()
+{
+    return QStringLiteral(u"Последняя запись в прибор не завершена или прибор хранит настройки с "
+                          u"неверной суммой. Повторите запись («Записать все») или считайте "
+                          u"прибор.");
+}
 
 } // namespace
 
@@ -73,9 +81,7 @@ TransferCommands::TransferCommands(QWidget &window, SharedData &data, DeviceLink
     palette.setColor(QPalette::Window, QColor(0xFF, 0xE0, 0xE0));
     palette.setColor(QPalette::WindowText, QColor(0xC0, 0x00, 0x00));
     lblPanelState->setPalette(palette);
-    lblPanelState->setToolTip(
-        QStringLiteral(u"Последняя запись в прибор не завершена или прибор хранит настройки с "
-                       u"неверной суммой. Повторите запись («Записать все») или считайте прибор."));
+    lblPanelState->setToolTip(panelStateHint());
     lblPanelState->hide();
 
     // The window shows each stop in one box of its own.
@@ -86,6 +92,9 @@ TransferCommands::TransferCommands(QWidget &window, SharedData &data, DeviceLink
             this, [this, stop] { stopped(stop); }, Qt::QueuedConnection);
     });
     connect(&link, &DeviceLink::mirrorChanged, this, &TransferCommands::showPanelState);
+    if (journal)
+        connect(&journal->journal(), &Journal::pendingChanged, this,
+                &TransferCommands::showPanelState);
     connect(&link, &DeviceLink::beep, this, &QApplication::beep);
     connect(&link, &DeviceLink::readCompleted, this, [this] {
         unfinished = false;
@@ -377,10 +386,33 @@ void TransferCommands::showPanelChanged(const TransferStop &stop)
 
 void TransferCommands::showPanelState()
 {
-    const bool partly = link.mirror().partlyWritten();
-    if (lblPanelState->isHidden() != partly)
+    // The band tells of what outlives the box that told it: a panel left half-written, and an
+    // entry the journal has not taken yet (until the journal takes it).
+    QStringList lines;
+    QStringList hints;
+    if (link.mirror().partlyWritten()) {
+        lines << PartlyWrittenText();
+        hints << panelStateHint();
+    }
+    const QStringList waiting = journal ? journal->journal().pendingTexts() : QStringList();
+    if (!waiting.isEmpty()) {
+        lines << QStringLiteral(u"Журнал: запись не сохранена — %1").arg(waiting.first()) +
+                     (waiting.size() > 1 ? QStringLiteral(u" (и ещё %1)").arg(waiting.size() - 1)
+                                         : QString());
+        hints << QStringLiteral(u"Журнал передач не принял запись: %1.\nПрограмма внесёт её, "
+                                u"как только журнал снова примет запись (освободите место на "
+                                u"диске или дайте права на запись в файл журнала), до любой "
+                                u"другой записи.")
+                     .arg(waiting.join(QStringLiteral(";\n")));
+    }
+    const QString text = lines.join(u'\n');
+    if (lblPanelState->text() == text && lblPanelState->isHidden() == lines.isEmpty())
         return;
-    lblPanelState->setVisible(partly);
+    lblPanelState->setText(text);
+    lblPanelState->setToolTip(hints.join(u'\n'));
+    lblPanelState->resize(lblPanelState->width(),
+                          PanelStateHeight * std::max<qsizetype>(1, lines.size()));
+    lblPanelState->setVisible(!lines.isEmpty());
     emit panelStateChanged();
 }
 
