@@ -257,8 +257,9 @@ void TestJournalWindow::listsTransfersNewestFirstWithDetails()
              (QStringList{u"Запись всех настроек"_s, u"Считывание"_s}));
     QCOMPARE(column(list, ResultColumn), (QStringList{u"Записано и проверено"_s, u"Считано"_s}));
     QCOMPARE(column(list, SiteColumn), (QStringList{u"Пост охраны"_s, QString()}));
+    // The read came before "Техник" was first asked (before the write): no one is named for it.
     QCOMPARE(column(list, TechnicianColumn),
-             (QStringList{TechnicianSetting(), TechnicianSetting()}));
+             (QStringList{TechnicianSetting(), TechnicianNotGivenText()}));
     QVERIFY(column(list, TimeColumn).first() >= column(list, TimeColumn).last());
     QVERIFY2(window->lblCount->text().contains(u"2 записи"_s),
              qPrintable(window->lblCount->text()));

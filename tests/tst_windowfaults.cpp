@@ -5,6 +5,9 @@
 // question before edits are lost offers no write for the description.
 #include "cellMark.h"
 #include "fileCommands.h"
+#include "journal.h"
+#include "journalSession.h"
+#include "journalSettings.h"
 #include "outputs.h"
 #include "shownChanges.h"
 #include "untChanges.h"
@@ -59,6 +62,7 @@ private slots:
     void fileDialogsStartWhereFilesAreKept();
     void saveAfterAReadOffersANewName();
     void descriptionAloneIsNotOfferedForAWrite();
+    void readsNameTheSavedTechnicianOrNoOne();
 };
 
 // The panel holds 2580 for user 2 where the file on the pages says 1470: the password's cell
@@ -259,6 +263,38 @@ void TestWindowFaults::descriptionAloneIsNotOfferedForAWrite()
     QVERIFY(asked[1].contains(u"«Записать все»"_s));
     QVERIFY(asked[1].contains(u"в прибор его не записывает ни одна команда"_s));
     testPrompts().setEditsQuestionHandler({});
+}
+
+// "Считать" asks no name: until "Техник" is given (before the first write) a read is entered
+// with no one named, not under the desk's login; afterwards, under the name given.
+void TestWindowFaults::readsNameTheSavedTechnicianOrNoOne()
+{
+    QVERIFY(!TechnicianWasSet()); // the test's home is its own
+    PanelWindowTest t;
+    int asked = 0;
+    testPrompts().setTechnicianQuestionHandler([&asked](const QString &) {
+        ++asked;
+        return std::optional<QString>(u"Иванов И. И."_s);
+    });
+    const auto newest = [&t] {
+        const QList<JournalEntry> entries = t.frmMain.journal->journal().entries();
+        return entries.isEmpty() ? JournalEntry() : entries.first();
+    };
+    t.readShown();
+    QCOMPARE(asked, 0);
+    QCOMPARE(newest().operation, TransferOperation::Read);
+    QCOMPARE(newest().technician, TechnicianNotGivenText());
+    QVERIFY(TechnicianSetting() != TechnicianNotGivenText());
+
+    t.writeAll();
+    QCOMPARE(asked, 1);
+    QCOMPARE(newest().technician, u"Иванов И. И."_s);
+    t.read();
+    QCOMPARE(asked, 1);
+    QCOMPARE(newest().operation, TransferOperation::Read);
+    QCOMPARE(newest().technician, u"Иванов И. И."_s);
+    testPrompts().setTechnicianQuestionHandler({});
+    QCOMPARE(testPrompts().errors, QStringList());
 }
 
 QTEST_MAIN(TestWindowFaults)

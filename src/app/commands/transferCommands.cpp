@@ -136,8 +136,8 @@ void TransferCommands::read()
         link.read();
 }
 
-// Asked before the first write, the change the journal is for; a read is entered under the
-// setting's default until then.
+// Asked before the first write, the change the journal is for; a read asks nothing and is
+// entered with the technician "не указан" until then.
 bool TransferCommands::technicianKnown()
 {
     const QuestionUp asking(questionsUp);
