@@ -13,6 +13,7 @@
 #include "journalSession.h"
 #include "journalSettings.h"
 #include "journalSharing.h"
+#include "mainWindowLayout.h"
 #include "postgresServer.h"
 #include "sharedJournal.h"
 #include "shownChanges.h"
@@ -180,6 +181,7 @@ private slots:
     void actAsPdfAndHtml_data();
     void actAsPdfAndHtml();
     void unsentCountAndSendWithoutServer();
+    void commandsInSightAtTheSmallestSize();
     void sharedViewWithoutServer();
     void sharedViewOnServer();
     void byKeyboard();
@@ -649,7 +651,9 @@ void TestJournalWindow::unsentCountAndSendWithoutServer()
     QVERIFY2(window->lblDone->text().contains(u"Общий журнал не настроен"_s),
              qPrintable(window->lblDone->text()));
 
-    // "Общий журнал…" keeps a connection; what is unsent is sent to it at once.
+    // "Общий журнал…" keeps a connection; what is unsent is sent to it at once, and the push
+    // that fails says so, as "Отправить" would.
+    const int width = window->width();
     QSignalSpy ended(t.frmMain.journal, &JournalSession::pushEnded);
     QTest::mouseClick(sharing->btnSharedSetting, Qt::LeftButton);
     auto *setting = window->findChild<TfrmSharedJournal *>();
@@ -658,19 +662,55 @@ void TestJournalWindow::unsentCountAndSendWithoutServer()
     setting->edtConnection->setText(noServer());
     QTest::mouseClick(setting->btnSave, Qt::LeftButton);
     QCOMPARE(SharedJournalSetting(), noServer());
-    QCOMPARE(sharing->lblUnsent->text(), u"Не отправлено в общий журнал: 2 записи."_s);
+    QCOMPARE(sharing->lblUnsent->text(), u"Отправка в общий журнал…"_s);
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
+    QVERIFY2(window->lblDone->text().contains(u"сервер не отвечает"_s),
+             qPrintable(window->lblDone->text()));
+    const QString failed = u"Не отправлено в общий журнал: 2 записи. Отправка не удалась: "_s;
+    QVERIFY2(sharing->lblUnsent->text().startsWith(failed), qPrintable(sharing->lblUnsent->text()));
     ended.clear();
+    window->lblDone->clear();
     QTest::mouseClick(sharing->btnSend, Qt::LeftButton);
     QVERIFY(!sharing->btnSend->isEnabled()); // the window is not held up meanwhile
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
     QVERIFY(sharing->btnSend->isEnabled());
     QVERIFY2(window->lblDone->text().contains(u"сервер не отвечает"_s),
              qPrintable(window->lblDone->text()));
-    QCOMPARE(sharing->lblUnsent->text(), u"Не отправлено в общий журнал: 2 записи."_s);
+    QVERIFY(sharing->lblUnsent->text().startsWith(failed));
+    // However long the server's words, the window keeps its width and its buttons in it.
+    QCoreApplication::processEvents();
+    QCOMPARE(window->width(), width);
+    for (const QWidget *button :
+         {static_cast<QWidget *>(window->btnClose), static_cast<QWidget *>(window->btnTechnician),
+          static_cast<QWidget *>(sharing->btnSharedSetting)}) {
+        const QRect place(button->mapTo(window, QPoint(0, 0)), button->size());
+        QVERIFY2(window->rect().contains(place), qPrintable(button->objectName()));
+    }
     // A new entry counts at once.
     t.read();
-    QTRY_COMPARE(sharing->lblUnsent->text(), u"Не отправлено в общий журнал: 3 записи."_s);
+    QTRY_VERIFY(sharing->lblUnsent->text().startsWith(
+        u"Не отправлено в общий журнал: 3 записи. Отправка не удалась: "_s));
+}
+
+// The window fits the main window's screen; made as small as the main window can be (a
+// 1366 x 768 screen at twice the size), its commands and its count are still whole in sight:
+// only the lists scroll.
+void TestJournalWindow::commandsInSightAtTheSmallestSize()
+{
+    JournalWindowTest t;
+    t.readShown();
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
+    window->resize(mainWindow::SmallestSize.expandedTo(window->minimumSizeHint()));
+    QVERIFY(window->height() <= 384);
+    QCoreApplication::processEvents();
+    for (const QWidget *shown :
+         {static_cast<QWidget *>(window->btnClose), static_cast<QWidget *>(window->btnTechnician),
+          static_cast<QWidget *>(window->lblCount)}) {
+        QVERIFY2(shown->isVisible(), qPrintable(shown->objectName()));
+        QCOMPARE(shown->visibleRegion(), QRegion(shown->rect()));
+    }
 }
 
 // The shared view with no server behind its setting: read without holding the window up, then
