@@ -250,7 +250,8 @@ void TfrmMain::createWindows()
     connect(frmProgress.get(), &TfrmProgress::shown, this, [this] { setStayOnTop(false); });
     connect(frmProgress.get(), &TfrmProgress::hidden, this, [this] {
         setStayOnTop(true);
-        focusAfterTransfer();
+        // Once the link has finished its step: the pages of a first read are shown by then.
+        QMetaObject::invokeMethod(this, &TfrmMain::focusAfterTransfer, Qt::QueuedConnection);
     });
     frmAbout = std::make_unique<TfrmAbout>(this);
     frmCompare = std::make_unique<TfrmCompare>(this, data, view);
@@ -291,7 +292,8 @@ void TfrmMain::setStayOnTop(bool onTop)
     flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
     // A window on the screen changes its layer in place. Made anew (as setWindowFlags does), it
     // would be hidden, shown and placed again by the window manager, a little higher each time.
-    if (QWindow *onScreen = windowHandle()) {
+    // One not shown yet is simply made with its new flags.
+    if (QWindow *onScreen = windowHandle(); onScreen && isVisible()) {
         overrideWindowFlags(flags);
         onScreen->setFlags(flags);
     } else {
