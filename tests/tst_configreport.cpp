@@ -249,7 +249,9 @@ void TestReport::columnsCarryTheirCaptions()
         {u"БСПК"_s, {{}, {QString(), u"Телефон 1:"_s, u"Телефон 2:"_s}}},
         {u"Пользователи"_s, {{u"Пользователи:"_s, u"Пароль:"_s, u"Уровень доступа:"_s}}},
     };
-    // Every page has its section; the pages above head theirs so.
+    // Every page has its section; the pages above head theirs so. The sample's users share an
+    // empty password: the checks' section follows the pages.
+    QVERIFY(headers.remove(SettingsWarningsCaption()) == 1);
     QCOMPARE(QStringList(headers.keys()).size(), TabCaptions.size());
     for (const QString &caption : TabCaptions)
         QVERIFY2(headers.contains(caption), qPrintable(caption));

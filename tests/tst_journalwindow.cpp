@@ -13,6 +13,7 @@
 #include "journalSession.h"
 #include "journalSettings.h"
 #include "journalSharing.h"
+#include "mainWindowLayout.h"
 #include "postgresServer.h"
 #include "sharedJournal.h"
 #include "shownChanges.h"
@@ -29,6 +30,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -180,6 +182,7 @@ private slots:
     void actAsPdfAndHtml_data();
     void actAsPdfAndHtml();
     void unsentCountAndSendWithoutServer();
+    void commandsInSightAtTheSmallestSize();
     void sharedViewWithoutServer();
     void sharedViewOnServer();
     void sharedViewReadsPagesOnDemand();
@@ -265,8 +268,9 @@ void TestJournalWindow::listsTransfersNewestFirstWithDetails()
              (QStringList{u"Запись всех настроек"_s, u"Считывание"_s}));
     QCOMPARE(column(list, ResultColumn), (QStringList{u"Записано и проверено"_s, u"Считано"_s}));
     QCOMPARE(column(list, SiteColumn), (QStringList{u"Пост охраны"_s, QString()}));
+    // The read came before "Техник" was first asked (before the write): no one is named for it.
     QCOMPARE(column(list, TechnicianColumn),
-             (QStringList{TechnicianSetting(), TechnicianSetting()}));
+             (QStringList{TechnicianSetting(), TechnicianNotGivenText()}));
     QVERIFY(column(list, TimeColumn).first() >= column(list, TimeColumn).last());
     QVERIFY2(window->lblCount->text().contains(u"2 записи"_s),
              qPrintable(window->lblCount->text()));
@@ -598,10 +602,17 @@ void TestJournalWindow::actAsPdfAndHtml()
     auto *dialog = view->findChild<SettingsFileDialog *>(u"dlgAct"_s);
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
+    // The first act is offered in the documents folder (or home), not the working folder.
+    QCOMPARE(dialog->directory().absolutePath(), StartingFolder());
     QVERIFY(view->dlgActCanClose(t.dir.filePath(name)));
     dialog->reject();
     const QString file = t.dir.filePath(written);
     QVERIFY(QFileInfo::exists(file));
+    // The next one where the last went.
+    QTest::mouseClick(view->btnAct, Qt::LeftButton);
+    QTRY_VERIFY(dialog->isVisible());
+    QCOMPARE(dialog->directory().absolutePath(), QDir(t.dir.path()).absolutePath());
+    dialog->reject();
     QVERIFY2(window->lblDone->text().contains(u"Акт изменения настроек сохранён"_s),
              qPrintable(window->lblDone->text()));
     QVERIFY(t.frmMain.findChild<QLabel *>(u"lblStatus"_s)->text().startsWith(u"Акт сохранён"_s));
@@ -649,7 +660,9 @@ void TestJournalWindow::unsentCountAndSendWithoutServer()
     QVERIFY2(window->lblDone->text().contains(u"Общий журнал не настроен"_s),
              qPrintable(window->lblDone->text()));
 
-    // "Общий журнал…" keeps a connection; what is unsent is sent to it at once.
+    // "Общий журнал…" keeps a connection; what is unsent is sent to it at once, and the push
+    // that fails says so, as "Отправить" would.
+    const int width = window->width();
     QSignalSpy ended(t.frmMain.journal, &JournalSession::pushEnded);
     QTest::mouseClick(sharing->btnSharedSetting, Qt::LeftButton);
     auto *setting = window->findChild<TfrmSharedJournal *>();
@@ -658,19 +671,55 @@ void TestJournalWindow::unsentCountAndSendWithoutServer()
     setting->edtConnection->setText(noServer());
     QTest::mouseClick(setting->btnSave, Qt::LeftButton);
     QCOMPARE(SharedJournalSetting(), noServer());
-    QCOMPARE(sharing->lblUnsent->text(), u"Не отправлено в общий журнал: 2 записи."_s);
+    QCOMPARE(sharing->lblUnsent->text(), u"Отправка в общий журнал…"_s);
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
+    QVERIFY2(window->lblDone->text().contains(u"сервер не отвечает"_s),
+             qPrintable(window->lblDone->text()));
+    const QString failed = u"Не отправлено в общий журнал: 2 записи. Отправка не удалась: "_s;
+    QVERIFY2(sharing->lblUnsent->text().startsWith(failed), qPrintable(sharing->lblUnsent->text()));
     ended.clear();
+    window->lblDone->clear();
     QTest::mouseClick(sharing->btnSend, Qt::LeftButton);
     QVERIFY(!sharing->btnSend->isEnabled()); // the window is not held up meanwhile
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
     QVERIFY(sharing->btnSend->isEnabled());
     QVERIFY2(window->lblDone->text().contains(u"сервер не отвечает"_s),
              qPrintable(window->lblDone->text()));
-    QCOMPARE(sharing->lblUnsent->text(), u"Не отправлено в общий журнал: 2 записи."_s);
+    QVERIFY(sharing->lblUnsent->text().startsWith(failed));
+    // However long the server's words, the window keeps its width and its buttons in it.
+    QCoreApplication::processEvents();
+    QCOMPARE(window->width(), width);
+    for (const QWidget *button :
+         {static_cast<QWidget *>(window->btnClose), static_cast<QWidget *>(window->btnTechnician),
+          static_cast<QWidget *>(sharing->btnSharedSetting)}) {
+        const QRect place(button->mapTo(window, QPoint(0, 0)), button->size());
+        QVERIFY2(window->rect().contains(place), qPrintable(button->objectName()));
+    }
     // A new entry counts at once.
     t.read();
-    QTRY_COMPARE(sharing->lblUnsent->text(), u"Не отправлено в общий журнал: 3 записи."_s);
+    QTRY_VERIFY(sharing->lblUnsent->text().startsWith(
+        u"Не отправлено в общий журнал: 3 записи. Отправка не удалась: "_s));
+}
+
+// The window fits the main window's screen; made as small as the main window can be (a
+// 1366 x 768 screen at twice the size), its commands and its count are still whole in sight:
+// only the lists scroll.
+void TestJournalWindow::commandsInSightAtTheSmallestSize()
+{
+    JournalWindowTest t;
+    t.readShown();
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
+    window->resize(mainWindow::SmallestSize.expandedTo(window->minimumSizeHint()));
+    QVERIFY(window->height() <= 384);
+    QCoreApplication::processEvents();
+    for (const QWidget *shown :
+         {static_cast<QWidget *>(window->btnClose), static_cast<QWidget *>(window->btnTechnician),
+          static_cast<QWidget *>(window->lblCount)}) {
+        QVERIFY2(shown->isVisible(), qPrintable(shown->objectName()));
+        QCOMPARE(shown->visibleRegion(), QRegion(shown->rect()));
+    }
 }
 
 // The shared view with no server behind its setting: read without holding the window up, then

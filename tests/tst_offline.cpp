@@ -518,10 +518,12 @@ void TestOffline::comparisonWithThePanelAsksForThePortFirst()
     shell.choosePort(emulated.device());
     QTRY_VERIFY_WITH_TIMEOUT(m.frmCompare->isVisible(), TransferTimeoutMs);
     QCOMPARE(errors, QStringList());
-    QCOMPARE(m.frmCompare->lblSummary->text(),
+    // The sample's users share an empty password: the checks' warning follows the sentence.
+    QCOMPARE(m.frmCompare->lblSummary->text().section(u'\n', 0, 0),
              QStringLiteral(u"Показанные настройки совпадают с настройками прибора (%1): "
                             u"различий нет.")
                  .arg(m.vcComPort->portName()));
+    QVERIFY(m.frmCompare->lblSummary->text().contains(u"Пустой пароль у пользователей"));
     m.frmCompare->close();
 }
 
@@ -756,7 +758,7 @@ void TestOffline::comparisonListsPagesInTabOrderInSentences()
     auto same = std::make_unique<SharedData>();
     QVERIFY(LoadSettingsFile(*same, sample));
     compare.compareWith(std::move(same), u"В файле"_qs, source);
-    QCOMPARE(compare.lblSummary->text(),
+    QCOMPARE(compare.lblSummary->text().section(u'\n', 0, 0),
              u"Показанные настройки совпадают с файлом b.kls: различий нет."_qs);
 
     // One difference on "Шлейфы" (read before "Выходы" by the panel), one on "Выходы", two on

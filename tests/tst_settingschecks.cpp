@@ -174,10 +174,19 @@ void TestChecks::rules_data()
                             QStringLiteral(u"Пользователь 3:"),
                             {PageId::Users},
                             {QStringLiteral(u"заводской")}}};
-    QTest::newRow("empty passwords are not shared") << Change([](ImageBytes &image) {
-        setPassword(image, 0, "");
-        setPassword(image, 3, "");
-    }) << none;
+    // An empty password is one anybody can type: users sharing it are told so as one group.
+    QTest::newRow("users sharing an empty password")
+        << Change([](ImageBytes &image) {
+               setPassword(image, 3, "");
+               setPassword(image, 0, "");
+               setPassword(image, 6, "        ");
+           })
+        << QList<Expected>{{PageId::Users,
+                            QStringLiteral(u"Пользователь 1:"),
+                            {PageId::Users},
+                            {QStringLiteral(u"Пустой пароль"), QStringLiteral(u"1, 4, 7")}}};
+    QTest::newRow("one empty password")
+        << Change([](ImageBytes &image) { setPassword(image, 5, ""); }) << none;
     QTest::newRow("factory password, counted once")
         << Change([](ImageBytes &image) {
                setPassword(image, 2, "00000000");

@@ -504,19 +504,36 @@ void TestStoppedWrite::readThatFindsTheSumWrongWarns()
     shell.panel.setMemory(memory);
     shell.read();
     QCOMPARE(errors, QStringList{ChecksumMismatchText()});
-    // The band sits whole between the page area and the command row; the window keeps its size.
+    // The band takes the status lines' place in the command row: the pages keep all their room
+    // and the window its size, on every page, whichever buttons the row shows.
     QLabel *band = shell.label("lblPanelState");
-    QVERIFY(band->isVisible());
-    QCOMPARE(shell.frmMain.height(), 562);
     const QWidget *pageArea = shell.frmMain.findChild<QScrollArea *>();
-    QVERIFY(pageArea && band->geometry().top() >= pageArea->geometry().bottom());
-    QVERIFY(band->geometry().bottom() < shell.button("btnRead")->geometry().top());
+    QVERIFY(pageArea);
+    for (const PageId page : {PageId::Provenance, PageId::Users}) {
+        shell.frmMain.showPage(page);
+        QVERIFY(band->isVisible());
+        QCOMPARE(shell.frmMain.size(), QSize(791, 562));
+        QCOMPARE(pageArea->height(), 532);
+        QVERIFY(band->geometry().top() >= pageArea->geometry().bottom());
+        QVERIFY(band->geometry().bottom() < shell.frmMain.height());
+        QVERIFY(shell.label("lblStatus")->isHidden());
+        for (const QPushButton *button : shell.frmMain.findChildren<QPushButton *>())
+            if (button->isVisible())
+                QVERIFY2(!band->geometry().intersects(button->geometry()),
+                         qPrintable(button->objectName()));
+        // All of the warning can be read where it is.
+        const QRect needed = band->fontMetrics().boundingRect(
+            band->contentsRect(), Qt::TextWordWrap | int(band->alignment()), band->text());
+        QVERIFY(band->contentsRect().contains(needed));
+    }
+    shell.frmMain.showPage(PageId::Provenance);
 
     errors.clear();
     shell.panel.setMemory(shell.original);
     shell.read();
     QCOMPARE(errors, QStringList());
     QVERIFY(shell.label("lblPanelState")->isHidden());
+    QVERIFY(shell.label("lblStatus")->isVisible());
     QCOMPARE(shell.frmMain.height(), 562);
 }
 

@@ -72,10 +72,19 @@ void TestToolLink::readReportsAChecksumMismatch()
     ++memory[ChecksumAddress];
     emulated->panel.setMemory(memory);
     const QString out = emulated->dir.filePath(QStringLiteral("read.kls"));
-    const ToolRun run = runTool({QStringLiteral("read"), QStringLiteral("--port"), port, out});
+    const QString journal = emulated->dir.filePath(QStringLiteral("journal.sqlite"));
+    const ToolRun run = runTool({QStringLiteral("read"), QStringLiteral("--port"), port,
+                                 QStringLiteral("--journal"), journal, out});
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains(QStringLiteral(u"Несоответствие чек-суммы")), qPrintable(run.err));
     QVERIFY(QFile::exists(out)); // the program keeps what it read, and so does the tool
+    // The journal does not call it a plain "Считано".
+    const ToolRun listed =
+        runTool({QStringLiteral("journal"), QStringLiteral("--journal"), journal});
+    QCOMPARE(listed.status, 0);
+    const QStringList fields = listed.out.split(u'\n').first().split(u'\t');
+    QCOMPARE(fields.value(3), QStringLiteral(u"Считывание"));
+    QCOMPARE(fields.value(5), QStringLiteral(u"Считано, контрольная сумма неверна"));
 }
 
 void TestToolLink::writeSendsTheFile()
@@ -150,6 +159,19 @@ void TestToolLink::diffSaysThePanelIsPartlyWritten()
     run = runTool({QStringLiteral("diff"), file, QStringLiteral("--port"), port});
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QString());
+
+    // Each read of the panel is journaled as the comparison's, newest first, the one that found
+    // the sum wrong as such.
+    const ToolRun listed = runTool({QStringLiteral("journal")});
+    QCOMPARE(listed.status, 0);
+    const QStringList lines = listed.out.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.size() >= 2);
+    const QStringList newest = lines[0].split(u'\t');
+    const QStringList before = lines[1].split(u'\t');
+    QCOMPARE(newest.value(3), QStringLiteral(u"Считывание для сравнения"));
+    QCOMPARE(newest.value(5), QStringLiteral(u"Считано"));
+    QCOMPARE(before.value(3), QStringLiteral(u"Считывание для сравнения"));
+    QCOMPARE(before.value(5), QStringLiteral(u"Считано, контрольная сумма неверна"));
 }
 
 // The panel goes silent after five blocks of "Записать все": the tool says how far the write

@@ -110,7 +110,15 @@ QString ResultText(TransferResult result, int blocksWritten, int blocksPlanned)
 
 QString ResultText(const JournalEntry &entry)
 {
+    // A read that brought the whole panel, whose own sum did not hold: not a plain "Считано".
+    if (entry.result == TransferResult::Done && entry.resultText == ChecksumMismatchText())
+        return ReadWithWrongSumText();
     return ResultText(entry.result, entry.blocksWritten, entry.blocksPlanned);
+}
+
+QString ReadWithWrongSumText()
+{
+    return QStringLiteral(u"Считано, контрольная сумма неверна");
 }
 
 QString ResultWithMessage(const JournalEntry &entry)

@@ -97,7 +97,10 @@ QList<TransferOperation> TransferOperations();
 // "Записано и проверено", "Прервано: записано 10 из 29 блоков", ... A write that stopped says
 // how many of its blocks the panel confirmed.
 QString ResultText(TransferResult result, int blocksWritten = 0, int blocksPlanned = 0);
+// An entry's result; a whole read of a panel whose sum did not hold says so
+// (ReadWithWrongSumText).
 QString ResultText(const JournalEntry &entry);
+QString ReadWithWrongSumText(); // "Считано, контрольная сумма неверна"
 // The result with the link's message, each fact said once: "Прервано: записано 10 из 29 блоков.
 // Устройство не ответило на запрос!", "Связь с прибором потеряна: … Записано 10 из 29 блоков."
 QString ResultWithMessage(const JournalEntry &entry);

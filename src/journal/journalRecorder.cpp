@@ -61,7 +61,8 @@ JournalEntry JournalRecorder::startOf(const TransferRecord &record) const
     entry.id = record.id;
     entry.startedLocal = QDateTime::currentDateTime();
     entry.startedUtc = entry.startedLocal.toUTC();
-    entry.technician = TechnicianSetting();
+    entry.technician =
+        unnamedNotGiven && !TechnicianWasSet() ? TechnicianNotGivenText() : TechnicianSetting();
     entry.computer = QSysInfo::machineHostName();
     entry.port = record.port;
     // A write gives the panel its site; a read finds the one it was given while the port

@@ -23,6 +23,11 @@ public:
     void setSite(const QString &site) { namedSite = site.trimmed(); }
     QString site() const { return namedSite; }
 
+    // Until the technician gives a name, the entries name the system's user (the tool, run
+    // under the technician's own login) or, set so, TechnicianNotGivenText() (the program,
+    // where a desk's login says nothing of who is at the panel).
+    void setUnnamedTechnicianNotGiven(bool notGiven) { unnamedNotGiven = notGiven; }
+
     // The site the panel on the open port was last given by a write; empty when none.
     QString panelSite() const { return writtenSite; }
 
@@ -70,6 +75,7 @@ private:
     std::optional<Job> currentJob; // of the write under way
     std::optional<Job> lastJob;    // of the last write recorded
     bool lastContinued = false;
+    bool unnamedNotGiven = false;
 };
 
 } // namespace kliro

@@ -41,6 +41,11 @@ bool TechnicianWasSet()
     return programSettings().contains(QString::fromUtf16(TechnicianKey));
 }
 
+QString TechnicianNotGivenText()
+{
+    return QStringLiteral(u"не указан");
+}
+
 bool SetTechnician(const QString &name, QString *error)
 {
     const QString trimmed = name.trimmed();

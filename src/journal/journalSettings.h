@@ -13,6 +13,9 @@ QString TechnicianSetting();
 // Whether the technician ever gave a name: the window asks once when not.
 bool TechnicianWasSet();
 
+// What the program's journal names as the technician until one gave a name: "не указан".
+QString TechnicianNotGivenText();
+
 // Keeps `name`, trimmed. False, with a Russian message and the setting as it was, for an empty
 // name, one of several lines or one too long to read in a list.
 bool SetTechnician(const QString &name, QString *error);

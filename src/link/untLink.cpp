@@ -343,11 +343,17 @@ void DeviceLink::readDone()
     if (readingToCompare) {
         endTransfer();
         emit mirrorChanged();
-        finishRecord(TransferResult::Done);
+        finishRecord(TransferResult::Done, readNote());
         emit panelReadToCompare();
         return;
     }
     completeRead();
+}
+
+QString DeviceLink::readNote() const
+{
+    // A whole read of a panel whose own sum does not hold is a read with that said.
+    return panelMirror.partlyWritten() ? ChecksumMismatchText() : QString();
 }
 
 void DeviceLink::completeRead()
@@ -357,7 +363,7 @@ void DeviceLink::completeRead()
     document.takePanelRead(engine.bytesRead());
     endTransfer();
     emit mirrorChanged();
-    finishRecord(TransferResult::Done);
+    finishRecord(TransferResult::Done, readNote());
     emit readCompleted();
     emit beep();
 }

@@ -196,6 +196,8 @@ private:
     bool panelChangedBeforeWrite(const PendingWrite &write);
     void readDone();
     void completeRead();
+    // What the journal notes of a whole read: the panel's sum that does not hold, or nothing.
+    QString readNote() const;
     void verified(const QString &mismatch);
     void startRecord(TransferOperation operation, std::optional<PageId> page = std::nullopt);
     bool recordStart(QString *reason);

@@ -12,6 +12,10 @@ namespace kliro {
 // character (a no-break space among them) kept as typed or loaded.
 QString ExactText(const QPlainTextEdit *edit);
 
+// The hint of the editor that has just refused `refused`, the characters a settings file
+// cannot hold.
+QString RefusedCharactersText(const QString &refused);
+
 class TfrmTextEditor : public SecondaryWindow
 {
     Q_OBJECT
@@ -26,6 +30,9 @@ public:
     QPushButton *btnOK;
     QPushButton *btnCancel;
 
+    // The characters the last refusal kept out, each once; empty while none was refused.
+    const QString &refusedCharacters() const { return lastRefused; }
+
 signals:
     // "ОК": the edited text, to be taken as the description.
     void textAccepted(const QString &text);
@@ -36,6 +43,14 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // What came into the text from `from` on and what a settings file cannot hold in it goes
+    // again, with a beep and the hint that says which characters.
+    void refuseWhatFilesCannotHold(int from, int removed, int added);
+
+    bool refusing = false;
+    QString lastRefused;
 };
 
 } // namespace kliro

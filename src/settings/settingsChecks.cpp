@@ -127,14 +127,14 @@ void modemWithoutPhones(const SharedData &data, const QByteArray &, Warnings &wa
 
 // Each user has a password of their own; one left as the panel came from the factory is
 // known to everybody. Users on the factory password are told so once and not again as sharing
-// it; an empty slot is no password to share.
+// it; users sharing an empty one (the slot all spaces) are told that anybody gets in.
 void userPasswords(const SharedData &data, const QByteArray &factoryPassword, Warnings &warnings)
 {
     const UsersWorkingCopy &users = data.copies.users;
     std::map<QByteArray, QList<int>> holders;
     for (int user = 0; user < UserCount; ++user) {
         const QByteArray &password = users.PasswordSlots[size_t(user)];
-        if (password != factoryPassword && !password.isEmpty())
+        if (password != factoryPassword)
             holders[password].append(user);
     }
     // In the users' order; a group where its first user stands.
@@ -150,11 +150,15 @@ void userPasswords(const SharedData &data, const QByteArray &factoryPassword, Wa
         const auto group = holders.find(password);
         if (group == holders.end() || group->second.size() < 2 || group->second.first() != user)
             continue;
+        const QString text =
+            password.isEmpty()
+                ? QStringLiteral(u"Пустой пароль у пользователей %1: войти может любой. Задайте "
+                                 u"каждому свой пароль на приборе.")
+                : QStringLiteral(u"Один и тот же пароль у пользователей %1. Задайте каждому свой "
+                                 u"пароль на приборе.");
         warnings.append({PageId::Users,
                          UserTitle(user),
-                         QStringLiteral(u"Один и тот же пароль у пользователей %1. Задайте "
-                                        u"каждому свой пароль на приборе.")
-                             .arg(userNumbers(group->second)),
+                         text.arg(userNumbers(group->second)),
                          {PageId::Users}});
     }
 }

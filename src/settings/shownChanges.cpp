@@ -19,13 +19,14 @@ QList<PageId> ComparedPages()
     return pages;
 }
 
-QList<CellAt> DifferingCells(const SharedData &shown, const SharedData &other, PageId page)
+QList<CellAt> DifferingCells(const SharedData &shown, const SharedData &other, PageId page,
+                             const ShownOptions &compared)
 {
     const PageEntry &entry = CatalogEntry(page);
     if (!entry.shownItems)
         return {};
-    const QList<ShownItem> mine = entry.shownItems(shown, {});
-    const QList<ShownItem> theirs = entry.shownItems(other, {});
+    const QList<ShownItem> mine = entry.shownItems(shown, compared);
+    const QList<ShownItem> theirs = entry.shownItems(other, compared);
     QList<CellAt> cells;
     for (qsizetype item = 0; item < mine.size(); ++item) {
         const QStringList &a = mine[item].cells;

@@ -28,9 +28,11 @@ std::unique_ptr<SharedData> DecodedSettings(const ImageBytes &image);
 // items in words.
 QList<PageId> ComparedPages();
 
-// The cells of `page` whose text differs between `shown` and `other`; none for a page without
-// items in words.
-QList<CellAt> DifferingCells(const SharedData &shown, const SharedData &other, PageId page);
+// The cells of `page` whose text differs between `shown` and `other`, both seen as `compared`
+// shows them (with the passwords in the open, passwords that differ behind the same mask); none
+// for a page without items in words.
+QList<CellAt> DifferingCells(const SharedData &shown, const SharedData &other, PageId page,
+                             const ShownOptions &compared = {});
 
 // One difference between two settings as the pages show them: the cells of one item that
 // stand under one column caption, with the texts each side shows there (cells under one

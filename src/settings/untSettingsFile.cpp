@@ -301,6 +301,17 @@ QByteArray SettingsFileText(const ImageBytes &image, const QString &timeStamp,
     return text;
 }
 
+QString CharactersFileCannotHold(QStringView text)
+{
+    QList<char32_t> foreign;
+    for (const char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        if (!fileCodec()->canEncode(one) && !foreign.contains(c))
+            foreign.append(c);
+    }
+    return QString::fromUcs4(foreign.constData(), foreign.size());
+}
+
 std::optional<QString> SaveSettingsFile(SharedData &data, const QString &typedName,
                                         const QDateTime &when)
 {
@@ -318,10 +329,7 @@ std::optional<QString> SaveSettingsFile(SharedData &data, const QString &typedNa
 
     // Files are windows-1251: a character it cannot hold would come back as "?", so the
     // technician is told before anything is written.
-    QString foreign;
-    for (const QChar c : data.provenance.description)
-        if (!fileCodec()->canEncode(c) && !foreign.contains(c))
-            foreign += c;
+    const QString foreign = CharactersFileCannotHold(data.provenance.description);
     if (!foreign.isEmpty()) {
         data.reportError(ErrorKind::FileAccess,
                          QStringLiteral(u"Не удалось сохранить файл «%1»: в описании есть символы, "

@@ -45,6 +45,10 @@ bool LoadSettingsBytes(SharedData &data, const QByteArray &bytes, const QString 
 // rejected file leaves everything as it was.
 bool LoadSettingsFile(SharedData &data, const QString &path);
 
+// The characters of `text` that a settings file (windows-1251) cannot hold, each once, whole
+// (a character beyond the first 65536 is not split into halves); empty when all of it fits.
+QString CharactersFileCannotHold(QStringView text);
+
 // The name a save uses: ".kls" appended unless the name already ends in exactly ".kls".
 QString SettingsFileName(const QString &typedName);
 

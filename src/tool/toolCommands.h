@@ -44,5 +44,8 @@ bool takeNetworkOptions(QStringList &args, QString *error);
 
 std::unique_ptr<SharedData> readPanelSettings(const QString &portName,
                                               bool *partlyWritten = nullptr);
+// The same read for a comparison: journaled as one ("Считывание для сравнения"), the panel's
+// settings decoded as the pages would show them.
+std::unique_ptr<SharedData> readPanelToCompare(const QString &portName, bool *partlyWritten);
 
 } // namespace kliro::tool

@@ -44,7 +44,7 @@ bool parseSources(const QStringList &args, QList<Source> &sources, bool &passwor
 std::unique_ptr<SharedData> loadSource(const Source &source, bool &partlyWritten)
 {
     if (!source.port.isEmpty())
-        return readPanelSettings(source.port, &partlyWritten);
+        return readPanelToCompare(source.port, &partlyWritten);
     auto settings = std::make_unique<SharedData>();
     settings->errorSink = printError;
     if (!LoadSettingsFile(*settings, source.file))

@@ -4,8 +4,10 @@
 #include "journal.h"
 #include "journalRecorder.h"
 #include "networkPlaces.h"
+#include "panelMirror.h"
 #include "portOpenCause.h"
 #include "settingsChecks.h"
+#include "shownChanges.h"
 #include "terminalText.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
@@ -338,6 +340,19 @@ std::unique_ptr<SharedData> readPanelSettings(const QString &portName, bool *par
     if (partlyWritten)
         *partlyWritten = session.link.mirror().partlyWritten();
     auto settings = std::make_unique<SharedData>(session.data);
+    settings->errorSink = printError;
+    return settings;
+}
+
+std::unique_ptr<SharedData> readPanelToCompare(const QString &portName, bool *partlyWritten)
+{
+    Session session(portName);
+    if (!session.run(session.link.readToCompare(), &DeviceLink::panelReadToCompare))
+        return nullptr;
+    const PanelMirror &panel = session.link.mirror();
+    if (partlyWritten)
+        *partlyWritten = panel.partlyWritten();
+    auto settings = DecodedSettings(panel.bytes());
     settings->errorSink = printError;
     return settings;
 }

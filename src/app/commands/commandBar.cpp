@@ -1,6 +1,7 @@
 #include "commandBar.h"
 
 #include "shapes.h"
+#include "windowKeys.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -269,6 +270,8 @@ CommandBar::CommandBar(QWidget *window) : QObject(window)
             push->setEnabled(false);
             // Enter presses the button that has the focus, as Space does.
             push->setAutoDefault(true);
+            // Held, it presses once: the repeats of the key would write again and again.
+            HeldKeysFilter::installOn(push);
             button = push;
         }
         button->setObjectName(QLatin1StringView(entry.name));
@@ -284,6 +287,7 @@ CommandBar::CommandBar(QWidget *window) : QObject(window)
             if (entry.moreKeys != QKeyCombination())
                 keys << QKeySequence(entry.moreKeys);
             action->setShortcuts(keys);
+            action->setAutoRepeat(false);
             // The keys do what the button does, when the button could be pressed; a tool
             // checks for itself (its row shows only with the pages).
             connect(action, &QAction::triggered, this,

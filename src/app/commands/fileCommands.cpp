@@ -13,6 +13,7 @@
 #include <QCompleter>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QStandardPaths>
 
 namespace kliro {
 
@@ -21,6 +22,25 @@ bool MayReplaceFile(Prompts &prompts, const QString &path)
     return !QFileInfo::exists(path) ||
            prompts.askYesNo(QStringLiteral(u"Файл «%1» уже существует.\nЗаменить его?")
                                 .arg(QDir::toNativeSeparators(path)));
+}
+
+QString StartingFolder(const QString &lastUsed)
+{
+    if (!lastUsed.isEmpty()) {
+        const QString folder = QFileInfo(lastUsed).absolutePath();
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    // A fresh account may have no documents folder yet.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+QString PanelSettingsFileName(const QDateTime &when)
+{
+    return QStringLiteral(u"Прибор %1").arg(when.toString(QStringLiteral("yyyy-MM-dd hh-mm")));
 }
 
 QString PrintedFileNameIn(const QFileDialog *dialog, const QString &typed)
@@ -90,8 +110,11 @@ SettingsFileDialog *FileCommands::saveDialog()
 
 void FileCommands::load()
 {
-    if (changes.mayLoseEdits(ShownChanges::Loss::Load))
-        openDialog()->open();
+    if (!changes.mayLoseEdits(ShownChanges::Loss::Load))
+        return;
+    if (!dlgOpen)
+        openDialog()->setDirectory(StartingFolder(lastFile));
+    dlgOpen->open();
 }
 
 void FileCommands::save()
@@ -108,11 +131,13 @@ void FileCommands::saveAndWait()
 
 void FileCommands::offerLastFile(QFileDialog *dialog) const
 {
-    if (lastFile.isEmpty())
-        return;
-    const QFileInfo file(lastFile);
-    dialog->setDirectory(file.absolutePath());
-    dialog->selectFile(file.fileName());
+    dialog->setDirectory(StartingFolder(lastFile));
+    // Settings read from the panel (or taken from the journal) are in no file yet: a new name
+    // is offered beside the last file, not the last file itself.
+    if (!lastFile.isEmpty() && data.provenance.fileName != ProvenancePage::unknownText())
+        dialog->selectFile(QFileInfo(lastFile).fileName());
+    else
+        dialog->selectFile(PanelSettingsFileName(QDateTime::currentDateTime()));
 }
 
 bool FileCommands::loadFile(const QString &path)
@@ -222,8 +247,10 @@ void FileCommands::report()
     // Offered beside the settings file, under its name.
     if (data.provenance.fileName != ProvenancePage::unknownText()) {
         const QFileInfo settings(data.provenance.fileName);
-        dlgReport->setDirectory(settings.absolutePath());
+        dlgReport->setDirectory(StartingFolder(settings.absoluteFilePath()));
         dlgReport->selectFile(settings.completeBaseName());
+    } else {
+        dlgReport->setDirectory(StartingFolder(lastFile));
     }
     dlgReport->open();
 }

@@ -4,6 +4,7 @@
 
 #include "journalImage.h"
 
+#include <QDateTime>
 #include <QFileDialog>
 #include <functional>
 
@@ -17,6 +18,14 @@ class TfrmCompare;
 
 // True when nothing is at `path`, or the technician agreed to replace the file there.
 bool MayReplaceFile(Prompts &prompts, const QString &path);
+
+// Where a file dialog opens: the folder of the file `lastUsed` while that folder exists,
+// else the user's documents folder, else the home folder; never the program's working folder.
+QString StartingFolder(const QString &lastUsed = QString());
+
+// The name "Сохранить" offers for settings that no file holds yet (just read from the panel):
+// "Прибор 2027-01-04 09-30", by the time given.
+QString PanelSettingsFileName(const QDateTime &when);
 
 // A printed document's name as typed in `dialog`: one without ".pdf" or ".html" takes the
 // extension of the kind chosen there.

@@ -48,6 +48,8 @@ JournalSession::JournalSession(DeviceLink &link, Prompts &prompts, QObject *pare
     else
         journalFile->open(path, &openFailure);
     journalRecorder = std::make_unique<OpenedOrNot>(*journalFile, openFailure);
+    // "Техник" is asked before the first write only: the reads before it name no one.
+    journalRecorder->setUnnamedTechnicianNotGiven(true);
     link.setRecorder(journalRecorder.get());
     // The transfer is over by then: the technician is told that its end is missing, and the
     // main window keeps saying so until the journal has taken it.

@@ -20,8 +20,22 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The warning's band, placed by the window above its command row.
-constexpr int PanelStateHeight = 22;
+// The warning's band, placed by the window where its status lines are.
+constexpr int PanelStateHeight = 28;
+constexpr int StatusWidth = 135;
+
+// One of the commands' questions is up for as long as it lives.
+class QuestionUp
+{
+public:
+    explicit QuestionUp(int &open) : open(open) { ++open; }
+    ~QuestionUp() { --open; }
+    QuestionUp(const QuestionUp &) = delete;
+    QuestionUp &operator=(const QuestionUp &) = delete;
+
+private:
+    int &open;
+};
 
 QString panelStateHint()
 {
@@ -57,15 +71,14 @@ TransferCommands::TransferCommands(QWidget &window, SharedData &data, DeviceLink
     lblPanelState->setObjectName(u"lblPanelState"_s);
     lblPanelState->setTextFormat(Qt::PlainText);
     lblPanelState->setAlignment(Qt::AlignCenter);
-    lblPanelState->resize(781, PanelStateHeight);
+    lblPanelState->setWordWrap(true);
+    // The window gives it the status lines' place while it shows.
+    lblPanelState->resize(StatusWidth, PanelStateHeight);
     lblPanelState->setAutoFillBackground(true);
     QPalette palette = lblPanelState->palette();
     palette.setColor(QPalette::Window, QColor(0xFF, 0xE0, 0xE0));
     palette.setColor(QPalette::WindowText, QColor(0xC0, 0x00, 0x00));
     lblPanelState->setPalette(palette);
-    QFont bold = lblPanelState->font();
-    bold.setBold(true);
-    lblPanelState->setFont(bold);
     lblPanelState->setToolTip(panelStateHint());
     lblPanelState->hide();
 
@@ -103,28 +116,41 @@ TransferCommands::TransferCommands(QWidget &window, SharedData &data, DeviceLink
             Qt::QueuedConnection);
 }
 
+bool TransferCommands::mayStart() const
+{
+    return questionsUp == 0 && !link.busy();
+}
+
 void TransferCommands::read()
 {
-    if (changes.mayLoseEdits(ShownChanges::Loss::Read))
+    if (!mayStart())
+        return;
+    bool go = false;
+    {
+        const QuestionUp asking(questionsUp);
+        go = changes.mayLoseEdits(ShownChanges::Loss::Read);
+    }
+    if (go)
         link.read();
 }
 
-// Asked before the first write, the change the journal is for; a read is entered under the
-// setting's default until then.
+// Asked before the first write, the change the journal is for; a read asks nothing and is
+// entered with the technician "не указан" until then.
 bool TransferCommands::technicianKnown()
 {
+    const QuestionUp asking(questionsUp);
     return !journal || journal->technicianKnown(&window);
 }
 
 void TransferCommands::writePage(PageId page)
 {
-    if (warningsAllowWrite(page))
+    if (mayStart() && warningsAllowWrite(page))
         start({WriteKind::Page, page});
 }
 
 void TransferCommands::writeAll()
 {
-    if (warningsAllowWrite(std::nullopt))
+    if (mayStart() && warningsAllowWrite(std::nullopt))
         start({WriteKind::All});
 }
 
@@ -148,8 +174,11 @@ void TransferCommands::restoreBackup()
                        u"в приборе такими, какими были до той записи. Показанные настройки не "
                        u"изменятся.")
             .arg(link.portName(), QDir::toNativeSeparators(restorable->path));
-    if (!prompts.askYesNo(question))
-        return;
+    {
+        const QuestionUp asking(questionsUp);
+        if (!prompts.askYesNo(question))
+            return;
+    }
     if (journal)
         journal->recorder().continueLastJob();
     start({WriteKind::Backup});
@@ -205,6 +234,7 @@ bool TransferCommands::warningsAllowWrite(std::optional<PageId> page)
                              .arg(warnings.size())
                              .arg(lines.join(u'\n'));
     // A warning never forbids the write; it is the technician who decides, and the act says so.
+    const QuestionUp asking(questionsUp);
     if (prompts.askChoice({QMessageBox::Warning, text, WriteWarningsAnswers(), 1, 1}) != 0)
         return false;
     if (journal)
@@ -289,9 +319,13 @@ void TransferCommands::showWriteStop(const TransferStop &stop)
         answers << WriteStopAnswers()[int(answer)];
 
     QApplication::beep();
-    const int chosen = prompts.askChoice(
-        {QMessageBox::Critical, facts.join(u'\n') + QStringLiteral("\n\n") + steps.join(u'\n'),
-         answers, 0, int(offered.size() - 1)});
+    int chosen = 0;
+    {
+        const QuestionUp asking(questionsUp);
+        chosen = prompts.askChoice({QMessageBox::Critical,
+                                    facts.join(u'\n') + QStringLiteral("\n\n") + steps.join(u'\n'),
+                                    answers, 0, int(offered.size() - 1)});
+    }
     switch (offered.value(chosen, WriteStopAnswer::Close)) {
     case WriteStopAnswer::Repeat:
         return repeatWrite();
@@ -318,8 +352,14 @@ void TransferCommands::showVerifyStop(const TransferStop &stop)
         QStringLiteral(u"«Повторить запись» — записать то же ещё раз и проверить снова.\n"
                        u"«Закрыть» (Esc) — оставить всё как есть; «Сравнить…» покажет, чем прибор "
                        u"отличается от показанных настроек.");
-    if (prompts.askChoice({QMessageBox::Critical,
-                           facts.join(u'\n') + QStringLiteral("\n\n") + steps, answers, 0, 1}) == 0)
+    bool repeat = false;
+    {
+        const QuestionUp asking(questionsUp);
+        repeat = prompts.askChoice({QMessageBox::Critical,
+                                    facts.join(u'\n') + QStringLiteral("\n\n") + steps, answers, 0,
+                                    1}) == 0;
+    }
+    if (repeat)
         repeatWrite();
 }
 
@@ -330,8 +370,13 @@ void TransferCommands::showPanelChanged(const TransferStop &stop)
     const QString steps = QStringLiteral(
         u"«Считать» — показать настройки прибора на линии (правки останутся в истории: их можно "
         u"вернуть «Отменить»).\n«Отмена» (Esc) — оставить всё как есть.");
-    if (prompts.askChoice({QMessageBox::Warning, stop.text + QStringLiteral("\n\n") + steps,
-                           PanelChangedAnswers(), 0, 1}) == 0)
+    bool take = false;
+    {
+        const QuestionUp asking(questionsUp);
+        take = prompts.askChoice({QMessageBox::Warning, stop.text + QStringLiteral("\n\n") + steps,
+                                  PanelChangedAnswers(), 0, 1}) == 0;
+    }
+    if (take)
         emit panelTakeRequested();
     else
         link.keepPanelKnown(stop.mirrorKnown);

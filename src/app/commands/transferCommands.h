@@ -68,13 +68,13 @@ public:
     // A backup from before such a write is there for "Восстановить копию".
     bool canRestore() const { return restorable.has_value(); }
 
-    // The lasting warning over the bottom row; shown while the panel does not add up.
+    // The lasting warning in the bottom row; shown while the panel does not add up.
     QLabel *panelStateLabel() const { return lblPanelState; }
 
 signals:
     // What was just done, for the window's status line.
     void done(const QString &what, const QString &detail);
-    // lblPanelState came or went: the window makes room for it above its command row.
+    // lblPanelState came or went: the window gives it the status lines' place, or takes it back.
     void panelStateChanged();
     // "Считать" in the box of a write that found another panel: the panel as found (the
     // link's mirror) goes onto the pages, the edits before staying in the undo history.
@@ -101,6 +101,9 @@ private:
         QString path;
     };
 
+    // No transfer runs and none of the commands' questions is up: a key or a click meant for a
+    // box starts no second transfer behind it.
+    bool mayStart() const;
     bool start(const Write &write);
     bool technicianKnown();
     bool warningsAllowWrite(std::optional<PageId> page);
@@ -127,6 +130,7 @@ private:
     std::optional<Backup> thisBackup;
     std::optional<Backup> restorable;
     bool unfinished = false;
+    int questionsUp = 0;
 };
 
 } // namespace kliro

@@ -48,6 +48,12 @@ QString ShownChanges::markedHint(Reference reference)
                                 u"сохранённого файла");
 }
 
+QString ShownChanges::unwrittenMarkedHint()
+{
+    return QStringLiteral(u"Отмеченные значения отличаются от прибора. Программа их не "
+                          u"записывает: их меняют на самом приборе");
+}
+
 void ShownChanges::settingsRead()
 {
     document.settingsRead();
@@ -75,13 +81,19 @@ void ShownChanges::refreshMarks()
     const Reference reference = panel ? Reference::Panel : Reference::File;
     for (const PageEntry &entry : PageCatalog()) {
         QList<CellAt> cells;
+        QString hint = markedHint(reference);
         if (data.dataPresent && compared.contains(entry.id)) {
             if (panel)
                 cells = PageWriteChanges(data, *document.panel(), *panel, entry.id);
             else if (const auto &file = document.fileSettings())
                 cells = DifferingCells(data, *file, entry.id);
+        } else if (data.dataPresent && panel) {
+            // A page no write sends (the users) shows what the panel holds otherwise: a
+            // password that differs is marked as such, masked or not, and never shown by it.
+            cells = DifferingCells(data, *panel, entry.id, {.passwordsShown = true});
+            hint = unwrittenMarkedHint();
         }
-        emit pageMarked(entry.id, cells, markedHint(reference));
+        emit pageMarked(entry.id, cells, hint);
     }
     emit marksRefreshed();
 }
@@ -115,13 +127,26 @@ bool ShownChanges::mayLoseEdits(const QString &replacement)
     if (pages.isEmpty())
         return true;
     QStringList quoted;
-    for (const QString &page : pages)
-        quoted << (page.startsWith(u"описание") ? page : u'«' + page + u'»');
+    bool writable = false;
+    for (const QString &page : pages) {
+        const bool description = page.startsWith(u"описание");
+        writable = writable || !description;
+        quoted << (description ? page : u'«' + page + u'»');
+    }
+    const bool description = quoted.last().startsWith(u"описание");
+    // The description lives in files only: no write sends it, so none is offered for it.
+    QStringList advice{QStringLiteral(u"Сохранить их в файл?")};
+    if (writable)
+        advice << QStringLiteral(u"Чтобы записать страницы в прибор, нажмите «Отмена», затем "
+                                 u"«Записать» на странице или «Записать все».");
+    if (description)
+        advice << QStringLiteral(u"Описание хранит только файл: в прибор его не записывает ни "
+                                 u"одна команда.");
     const QString text =
-        QStringLiteral(u"Изменения не записаны в прибор и не сохранены в файл: %1.\n%2\n\n"
-                       u"Сохранить их в файл? Чтобы записать их в прибор, нажмите «Отмена», "
-                       u"затем «Записать» на странице или «Записать все».")
-            .arg(quoted.join(QStringLiteral(", ")), replacement);
+        QStringLiteral(u"%1: %2.\n%3\n\n%4")
+            .arg(writable ? QStringLiteral(u"Изменения не записаны в прибор и не сохранены в файл")
+                          : QStringLiteral(u"Изменения не сохранены в файл"),
+                 quoted.join(QStringLiteral(", ")), replacement, advice.join(u' '));
     switch (prompts.askAboutEdits(text)) {
     case EditsAnswer::Discard:
         return true;

@@ -64,6 +64,8 @@ public:
     // The tab caption of a page with cells that differ, and its hint.
     static QString markedCaption(const QString &caption);
     static QString markedHint(Reference reference = Reference::Panel);
+    // The hint of a page that no write sends, with values that differ from the panel's.
+    static QString unwrittenMarkedHint();
 
 signals:
     // The cells of `page` that differ from the panel (or the file), all of them; none: the

@@ -1,5 +1,7 @@
 #include "untError.h"
 
+#include "windowKeys.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -53,6 +55,8 @@ bool BoxPrompts::askYesNo(const QString &text)
     box.button(QMessageBox::No)->setText(QStringLiteral(u"Нет"));
     box.setDefaultButton(QMessageBox::No);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // The Enter that asked for the box, held, answers nothing in it.
+    HeldKeysFilter::installOn(&box);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -66,6 +70,7 @@ EditsAnswer BoxPrompts::askAboutEdits(const QString &text)
     box.setDefaultButton(save);
     box.setEscapeButton(back);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    HeldKeysFilter::installOn(&box);
     box.exec();
     if (box.clickedButton() == save)
         return EditsAnswer::Save;
@@ -95,6 +100,7 @@ int BoxPrompts::askChoice(const Choice &choice, const std::function<void(QMessag
     }
     // The main window stays on top once the port is open; the box must not hide behind it.
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    HeldKeysFilter::installOn(&box);
     if (opened)
         opened(&box);
     box.exec();

@@ -11,6 +11,12 @@
 
 namespace kliro {
 
+void KeepWidthWhateverText(QLabel *label)
+{
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
 JournalSharing::JournalSharing(JournalSession &session, Prompts &prompts, QWidget *parent)
     : QWidget(parent), session(session), prompts(prompts)
 {
@@ -19,6 +25,7 @@ JournalSharing::JournalSharing(JournalSession &session, Prompts &prompts, QWidge
     lblUnsent = new QLabel(this);
     lblUnsent->setObjectName(QStringLiteral("lblUnsent"));
     lblUnsent->setTextFormat(Qt::PlainText);
+    KeepWidthWhateverText(lblUnsent);
     btnSend = new QPushButton(QStringLiteral(u"О&тправить"), this);
     btnSend->setObjectName(QStringLiteral("btnSend"));
     btnSend->setToolTip(QStringLiteral(u"Отправить в общий журнал бригады записи этого "
@@ -60,16 +67,17 @@ void JournalSharing::refreshCount()
         lblUnsent->setText(QStringLiteral(u"Все записи отправлены в общий журнал."));
     else
         lblUnsent->setText(
-            QStringLiteral(u"Не отправлено в общий журнал: %1.").arg(JournalEntriesCount(unsent)));
+            QStringLiteral(u"Не отправлено в общий журнал: %1.").arg(JournalEntriesCount(unsent)) +
+            (lastFailure.isEmpty() ? QString()
+                                   : QStringLiteral(u" Отправка не удалась: %1").arg(lastFailure)));
     // What the server holds otherwise stays said until a push finds it no more.
-    if (!conflicts.isEmpty()) {
+    if (!conflicts.isEmpty())
         lblUnsent->setText(lblUnsent->text() +
                            QStringLiteral(u" Расхождения с общим журналом: %1.")
                                .arg(JournalEntriesCount(int(conflicts.size()))));
-        lblUnsent->setToolTip(conflicts.join(u'\n'));
-    } else {
-        lblUnsent->setToolTip(QString());
-    }
+    QStringList hint{lblUnsent->text()};
+    hint += conflicts;
+    lblUnsent->setToolTip(hint.join(u'\n'));
 }
 
 void JournalSharing::send()
@@ -96,10 +104,12 @@ void JournalSharing::pushEnded(const PushResult &result)
     btnSend->setEnabled(true);
     if (result.ok())
         conflicts = result.conflicts;
+    // A push of the program's own that failed stays in sight until one goes through.
+    lastFailure = result.ok() ? QString() : result.error;
     refreshCount();
     if (result.sent > 0)
         emit entriesSent();
-    // A push of the program's own (after a transfer) is told only where it failed here.
+    // A push of the program's own (after a transfer) is told in the count's line only.
     if (!asked)
         return;
     if (!result.ok())
@@ -128,7 +138,13 @@ void JournalSharing::editSetting()
                                        u"компьютере.")
                       : QStringLiteral(u"Общий журнал: %1. Неотправленные записи отправляются.")
                             .arg(conninfo));
-        // What is unsent goes to the new server at once.
+        // What is unsent goes to the new server at once, and its end is told as that of
+        // "Отправить": the line above must not promise a push that failed.
+        if (!conninfo.isEmpty() && session.journal().isOpen()) {
+            sending = true;
+            btnSend->setEnabled(false);
+            lblUnsent->setText(QStringLiteral(u"Отправка в общий журнал…"));
+        }
         session.pushToShared();
     });
     window->open();

@@ -15,6 +15,10 @@ namespace kliro {
 class JournalSession;
 class Prompts;
 
+// `label` wraps its text at the width its window gives it and asks for no more: a long message
+// (a server's error) makes it taller, never the window wider.
+void KeepWidthWhateverText(QLabel *label);
+
 class JournalSharing : public QWidget
 {
     Q_OBJECT
@@ -46,6 +50,7 @@ private:
     Prompts &prompts;
     bool sending = false;  // a push asked for here, its end still to tell
     QStringList conflicts; // of the last push that reached the server
+    QString lastFailure;   // why the last push of the program's own did not go through
 };
 
 } // namespace kliro

@@ -22,6 +22,7 @@
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <array>
 
 namespace kliro {
@@ -123,11 +124,18 @@ TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mai
     split->setChildrenCollapsible(false);
     layout->addWidget(split, 1);
 
+    // What was done and the commands of the window stay in sight at any size: only the lists
+    // above them scroll.
     lblDone = new QLabel(this);
     lblDone->setObjectName(QStringLiteral("lblDone"));
     lblDone->setTextFormat(Qt::PlainText);
-    layout->addWidget(lblDone);
-    layout->addWidget(makeBottomRow());
+    KeepWidthWhateverText(lblDone);
+    auto *foot = new QVBoxLayout;
+    foot->setContentsMargins(layout->contentsMargins().left(), 0, layout->contentsMargins().right(),
+                             layout->contentsMargins().bottom());
+    foot->addWidget(lblDone);
+    foot->addWidget(makeBottomRow());
+    outer->addLayout(foot);
 
     connect(filters, &JournalFilterRow::changed, this, &TfrmJournal::refresh);
     connect(tvEntries, &QTreeWidget::currentItemChanged, this, &TfrmJournal::currentChanged);
@@ -200,7 +208,7 @@ QWidget *TfrmJournal::makeBottomRow()
     lblCount = new QLabel(row);
     lblCount->setObjectName(QStringLiteral("lblCount"));
     lblCount->setTextFormat(Qt::PlainText);
-    lblCount->setWordWrap(true);
+    KeepWidthWhateverText(lblCount);
     layout->addWidget(lblCount, 1);
     btnTechnician = makeButton(QStringLiteral(u"Тех&ник…"), "btnTechnician",
                                QStringLiteral(u"Имя техника, с которым вносятся передачи"), row);
@@ -255,6 +263,18 @@ void TfrmJournal::showJournal()
     checkChain();
     sharing->refreshCount();
     refresh();
+    // On the main window's screen as it is now (another screen, another scale), whole, its
+    // frame counted: as FitOnScreen allows for it until the window manager has framed it.
+    if (!isVisible() && parentWidget()) {
+        FitOnScreen(this, parentWidget()->screen());
+        QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        if (margins.isNull())
+            margins = QMargins(4, fontMetrics().height() + 14, 4, 4);
+        const QSize framed = size().grownBy(margins);
+        const QPoint centre = parentWidget()->frameGeometry().center();
+        // A window's place is its frame's.
+        move(KeptOnScreen(centre - QPoint(framed.width() / 2, framed.height() / 2), framed));
+    }
     show();
     raise();
     activateWindow();

@@ -8,6 +8,7 @@
 
 #include <QButtonGroup>
 #include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -334,6 +336,13 @@ void JournalEntryView::requestImage(void (JournalEntryView::*request)(const Jour
         emit(this->*request)(EntryImage(*shown, *side));
 }
 
+namespace {
+
+// The program's setting that keeps the last act saved: the next is offered in its folder.
+constexpr auto ActFileKey = "journal/lastAct";
+
+} // namespace
+
 void JournalEntryView::saveAct()
 {
     if (!shown || !shown->before || !shown->after)
@@ -346,8 +355,10 @@ void JournalEntryView::saveAct()
         dlgAct->setWindowTitle(QStringLiteral(u"Сохранить акт"));
         dlgAct->setNameFilters(
             {QStringLiteral(u"Акт PDF (*.pdf)"), QStringLiteral(u"Акт HTML (*.html)")});
-        dlgAct->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     }
+    // The folder of the act saved last (in this session or an earlier one), else the documents
+    // folder.
+    dlgAct->setDirectory(StartingFolder(QSettings().value(ActFileKey).toString()));
     // Named by the transfer's time and site, with no character a file name may not hold.
     QString name =
         QStringLiteral(u"Акт %1 %2")
@@ -373,6 +384,7 @@ bool JournalEntryView::dlgActCanClose(const QString &fileName)
         prompts.showError(error);
         return true;
     }
+    QSettings().setValue(ActFileKey, QFileInfo(path).absoluteFilePath());
     emit done(QStringLiteral(u"Акт сохранён"),
               QStringLiteral(u"Акт изменения настроек сохранён в файл %1%2")
                   .arg(QDir::toNativeSeparators(path),

@@ -4,6 +4,8 @@
 
 #include <QSize>
 
+class QLabel;
+
 namespace kliro::mainWindow {
 
 // The pages' layout and the command row under it, at full size.
@@ -20,3 +22,11 @@ inline constexpr QSize SmallestSize(StatusLeft + DesignSize.width() - RightComma
 inline constexpr char DesignPlace[] = "kliroDesignPlace";
 
 } // namespace kliro::mainWindow
+
+namespace kliro {
+
+// `label`'s text, wrapped at its words, in the largest bold font (up to the window's own) that
+// shows all of it within the label.
+void FitWrappedText(QLabel &label);
+
+} // namespace kliro

@@ -33,6 +33,7 @@
 #include <QScrollArea>
 #include <QSerialPort>
 #include <QStyle>
+#include <QTabBar>
 #include <QTime>
 #include <QToolButton>
 #include <QUndoStack>
@@ -243,7 +244,11 @@ void TfrmMain::createWindows()
     // While a transfer runs the main window leaves the stay-on-top layer, so that the
     // progress window (not on top itself) stays in front of it.
     connect(frmProgress.get(), &TfrmProgress::shown, this, [this] { setStayOnTop(false); });
-    connect(frmProgress.get(), &TfrmProgress::hidden, this, [this] { setStayOnTop(true); });
+    connect(frmProgress.get(), &TfrmProgress::hidden, this, [this] {
+        setStayOnTop(true);
+        // Once the link has finished its step: the pages of a first read are shown by then.
+        QMetaObject::invokeMethod(this, &TfrmMain::focusAfterTransfer, Qt::QueuedConnection);
+    });
     frmAbout = std::make_unique<TfrmAbout>(this);
     frmCompare = std::make_unique<TfrmCompare>(this, data, view);
     FitOnScreen(frmCompare.get(), screen());
@@ -280,11 +285,34 @@ void TfrmMain::setStayOnTop(bool onTop)
 {
     if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == onTop)
         return;
-    const bool shown = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    // Changing the flags takes the window off the screen; put it back as it was.
-    if (shown)
-        show();
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    // A window on the screen changes its layer in place. Made anew (as setWindowFlags does), it
+    // would be hidden, shown and placed again by the window manager, a little higher each time.
+    // One not shown yet is simply made with its new flags.
+    if (QWindow *onScreen = windowHandle(); onScreen && isVisible()) {
+        overrideWindowFlags(flags);
+        onScreen->setFlags(flags);
+    } else {
+        setWindowFlags(flags);
+    }
+}
+
+void TfrmMain::focusAfterTransfer()
+{
+    // Enter, or Up and Enter, on the button that started the write would write again: the
+    // keyboard goes where no key starts a write, the page tabs (or "Считать" before there are
+    // pages). Anywhere else, the focus stays where the technician left it.
+    QWidget *focused = focusWidget();
+    const bool onTransferButton = focused == commands->button(Command::Write) ||
+                                  focused == commands->button(Command::WriteAll) ||
+                                  focused == commands->button(Command::Read);
+    if (focused && !onTransferButton && focused->isVisible() && focused->isEnabled())
+        return;
+    if (PageControl->isVisible())
+        PageControl->tabBar()->setFocus(Qt::OtherFocusReason);
+    else
+        commands->button(Command::Read)->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmMain::PageControlChange()

@@ -138,8 +138,10 @@ public:
     // The window's title: the shown settings' file (with "*" while edits are not in it) and
     // the port, or "без прибора".
     void updateTitle();
-    // Takes the main window into or out of the stay-on-top layer.
+    // Takes the main window into or out of the stay-on-top layer, in its place on the screen.
     void setStayOnTop(bool onTop);
+    // After a transfer: the keyboard off the buttons that would start another.
+    void focusAfterTransfer();
     // Tells the technician, without a box, what was just done and when.
     void showStatus(const QString &done, const QString &detail);
 

@@ -8,6 +8,8 @@
 #include "transferCommands.h"
 #include "untMain.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMoveEvent>
 #include <QResizeEvent>
@@ -180,14 +182,9 @@ void TfrmMain::resizeEvent(QResizeEvent *event)
 
 void TfrmMain::placeCommandRow()
 {
-    // The warning of a half-written panel, while shown, takes a band of the page area just
-    // above the command row: the pages scroll for it, the window keeps its size.
-    QLabel *panelState = transfers ? transfers->panelStateLabel() : nullptr;
-    const int band = panelState && !panelState->isHidden() ? panelState->height() + 4 : 0;
-    const int pageHeight = height() - (DesignSize.height() - CommandRowTop) - band;
+    const int pageHeight = height() - (DesignSize.height() - CommandRowTop);
     pageArea->resize(width(), pageHeight);
-    if (band)
-        panelState->setGeometry(5, pageHeight + 2, width() - 10, panelState->height());
+    QLabel *panelState = transfers ? transfers->panelStateLabel() : nullptr;
     const QPoint shift(width() - DesignSize.width(), height() - DesignSize.height());
     int rightCommandsLeft = DesignSize.width();
     for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
@@ -204,13 +201,41 @@ void TfrmMain::placeCommandRow()
         if (right && !child->isHidden())
             rightCommandsLeft = std::min(rightCommandsLeft, child->x());
     }
+    const int lineWidth = std::clamp(rightCommandsLeft - 5 - StatusLeft, 0, StatusWidest);
     for (QLabel *line : {lblStatus, lblFingerprint}) {
         line->move(StatusLeft, line->property(DesignPlace).toPoint().y() + shift.y());
-        line->resize(std::clamp(rightCommandsLeft - 5 - StatusLeft, 0, StatusWidest),
-                     line->height());
+        line->resize(lineWidth, line->height());
+    }
+    // The warning of a half-written panel, while shown, takes the place of the status lines
+    // between the command row's two parts: the pages keep all their room.
+    const bool band = panelState && !panelState->isHidden();
+    lblStatus->setVisible(!band);
+    lblFingerprint->setVisible(!band);
+    if (band) {
+        const QRect place(lblStatus->pos(),
+                          QPoint(StatusLeft + lineWidth - 1, lblFingerprint->geometry().bottom()));
+        panelState->setGeometry(place);
+        FitWrappedText(*panelState);
+        panelState->raise();
     }
     if (lblStatus->text() == shownStatus) // not a text put there some other way
         showStatusText();
+}
+
+void FitWrappedText(QLabel &label)
+{
+    // The largest bold font, up to the window's own, at which the text wrapped fits the label.
+    QFont font = StandardFont();
+    font.setBold(true);
+    const QRect room = label.contentsRect();
+    const int flags = Qt::TextWordWrap | int(label.alignment());
+    for (int pixels = QFontInfo(font).pixelSize(); pixels > 6; --pixels) {
+        font.setPixelSize(pixels);
+        const QRect needed = QFontMetrics(font).boundingRect(room, flags, label.text());
+        if (needed.width() <= room.width() && needed.height() <= room.height())
+            break;
+    }
+    label.setFont(font);
 }
 
 } // namespace kliro
