@@ -296,9 +296,11 @@ void TestScreen::windowFitsTheScreen()
                             .arg(free.width())
                             .arg(free.height())));
     const QMargins frame = p.frmMain.windowHandle()->frameMargins();
+    // The window manager's last word on the size may come after the frame: on a busy machine,
+    // at a fractional scale, a first configure one device pixel short has been seen.
     if (free.width() >= 791 + frame.left() + frame.right() &&
         free.height() >= 562 + frame.top() + frame.bottom())
-        QCOMPARE(p.frmMain.size(), QSize(791, 562));
+        QTRY_COMPARE(p.frmMain.size(), QSize(791, 562));
 
     QList<QWidget *> row;
     for (QWidget *child : p.frmMain.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
