@@ -178,6 +178,7 @@ private slots:
     void keysWorkAnywhereInTheWindow();
     void comparisonListsPagesInTabOrderInSentences();
     void helpInTheProgramsOwnWindow();
+    void helpFromThePortDialog();
     void helpViewerOfTheSystem_data();
     void helpViewerOfTheSystem();
 
@@ -787,6 +788,40 @@ void TestOffline::comparisonListsPagesInTabOrderInSentences()
     list->setCurrentItem(list->topLevelItem(1)->child(0));
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(requested, QList<PageId>{PageId::Loops});
+}
+
+// F1 at the port dialog, where the main window's "Справка" waits behind it: the help's page on
+// connecting (with the serial port's rights), in the system's viewer or the program's own
+// window, which can be used while the dialog stays up.
+void TestOffline::helpFromThePortDialog()
+{
+    for (const bool hasViewer : {true, false}) {
+        Shell shell;
+        TfrmMain &m = shell.frmMain;
+        QList<QUrl> opened;
+        shell.system.viewer = [&opened, hasViewer](const QUrl &url) {
+            opened << url;
+            return hasViewer;
+        };
+        QTRY_VERIFY(m.frmConnect->isVisible());
+        QTest::keyClick(m.frmConnect->cbxCom, Qt::Key_F1);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().fragment(), u"connect"_qs);
+        QCOMPARE(opened.first().adjusted(QUrl::RemoveFragment),
+                 QUrl::fromLocalFile(HelpFilePath()));
+        QVERIFY(m.frmConnect->isVisible());
+        QCOMPARE(errors, QStringList());
+        if (hasViewer) {
+            QVERIFY(!m.frmHelp || !m.frmHelp->isVisible());
+            continue;
+        }
+        QVERIFY(m.frmHelp && m.frmHelp->isVisible());
+        QVERIFY(m.frmHelp->txtHelp->isEnabled());
+        // Scrolled to the section: its heading is on the page's first lines shown.
+        const QTextCursor top = m.frmHelp->txtHelp->cursorForPosition(QPoint(4, 4));
+        const QString shown = m.frmHelp->txtHelp->toPlainText().mid(top.position(), 400);
+        QVERIFY2(shown.contains(u"Подключение к порту"_qs), qPrintable(shown));
+    }
 }
 
 // No viewer on the system: the same pages in a window of the program, no error, and the main

@@ -241,6 +241,12 @@ void TfrmConnect::keyPressEvent(QKeyEvent *event)
         btnRefreshClick();
         return;
     }
+    // The main window's "Справка" waits behind the dialog; the help on choosing a port (and on
+    // the rights a serial port asks for) is needed right here.
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        emit helpRequested();
+        return;
+    }
     SecondaryWindow::keyPressEvent(event);
 }
 

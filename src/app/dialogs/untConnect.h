@@ -92,7 +92,7 @@ public slots:
     void reject() override;
 
 protected:
-    // F5: "Обновить".
+    // F5: "Обновить"; F1: the help on the port dialog.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -105,6 +105,8 @@ private:
     Purpose why = Purpose::Start;
 
 signals:
+    // F1: the help's page on connecting to the panel.
+    void helpRequested();
     // "ОК" on a port: the main window opens it and hides the dialog when it opened.
     void portChosen(const QString &device);
     // "Без прибора": the main window works with files; a transfer asks for a port first.

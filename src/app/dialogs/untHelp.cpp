@@ -126,11 +126,13 @@ bool TfrmHelp::findText(bool backwards)
     return found;
 }
 
-void TfrmHelp::showPage(const QString &path)
+void TfrmHelp::showPage(const QString &path, const QString &section)
 {
     contents = QUrl::fromLocalFile(path);
     txtHelp->setSource(contents);
     txtHelp->clearHistory();
+    if (!section.isEmpty())
+        txtHelp->scrollToAnchor(section);
     show();
     raise();
     activateWindow();
@@ -162,7 +164,8 @@ bool SystemHasHtmlViewer()
 #endif
 }
 
-HelpShown OpenHelp(TfrmHelp &window, Prompts &prompts, const SystemAccess &system)
+HelpShown OpenHelp(TfrmHelp &window, Prompts &prompts, const SystemAccess &system,
+                   const QString &section)
 {
     const QString path = HelpFilePath();
     if (!QFileInfo(path).isFile()) {
@@ -170,11 +173,13 @@ HelpShown OpenHelp(TfrmHelp &window, Prompts &prompts, const SystemAccess &syste
             QStringLiteral(u"Файл справки не найден: %1").arg(QDir::toNativeSeparators(path)));
         return HelpShown::Missing;
     }
-    const QUrl url = QUrl::fromLocalFile(path);
+    QUrl url = QUrl::fromLocalFile(path);
+    if (!section.isEmpty())
+        url.setFragment(section);
     if (system.openInViewer(url))
         return HelpShown::InViewer;
     // No viewer is set up on this system: the same pages in a window of the program.
-    window.showPage(path);
+    window.showPage(path, section);
     return HelpShown::InOwnWindow;
 }
 

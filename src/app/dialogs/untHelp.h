@@ -34,8 +34,9 @@ class TfrmHelp : public QDialog
 public:
     explicit TfrmHelp(QWidget *mainWindow);
 
-    // Shows the page at `path` and brings the window up.
-    void showPage(const QString &path);
+    // Shows the page at `path` (at its `section`, an anchor, when one is given) and brings
+    // the window up.
+    void showPage(const QString &path, const QString &section = {});
 
     QTextBrowser *txtHelp;
     QLineEdit *edtFind;
@@ -66,7 +67,9 @@ enum class HelpShown
 // the system says so itself when asked to open the page.
 bool SystemHasHtmlViewer();
 
-// Opens the help's contents: in the viewer of `system`, or, where it has none, in `window`.
-HelpShown OpenHelp(TfrmHelp &window, Prompts &prompts, const SystemAccess &system);
+// Opens the help's contents, or its `section` (an anchor such as "connect"): in the viewer of
+// `system`, or, where it has none, in `window`.
+HelpShown OpenHelp(TfrmHelp &window, Prompts &prompts, const SystemAccess &system,
+                   const QString &section = {});
 
 } // namespace kliro

@@ -232,6 +232,11 @@ void TfrmMain::FormCreate()
     frmConnect = std::make_unique<TfrmConnect>(this, system);
     connect(frmConnect.get(), &TfrmConnect::portChosen, this, &TfrmMain::cbxComChosen);
     connect(frmConnect.get(), &TfrmConnect::offlineChosen, this, &TfrmMain::offlineChosen);
+    connect(frmConnect.get(), &TfrmConnect::helpRequested, this, [this] {
+        if (!frmHelp)
+            frmHelp = new TfrmHelp(this);
+        OpenHelp(*frmHelp, prompts, system, QStringLiteral("connect"));
+    });
     connect(frmConnect.get(), &TfrmConnect::choiceCancelled, this, [this] { waitingForPort = {}; });
     frmConnect->show();
 }
