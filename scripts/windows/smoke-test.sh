@@ -523,7 +523,8 @@ fi
 
 # The program, by keyboard as a technician works it: in the port dialog "Сетевой прибор…"
 # (Tab, Tab, Space), the RFC 2217 address typed and added (Enter), "ОК" (Enter); "Считать" (F5);
-# the pages one by one (Ctrl+Tab) photographed; on "Выходы", Tab to "Записать" and Space, the
+# the pages one by one (Ctrl+Tab) photographed; on "Выходы", Shift+Tab back from the tabs to
+# "Записать" and Space, the
 # technician's name taken as offered (Enter). Each step waits for its window or its entry in
 # the program's journal in AppData, which holds both transfers at the end (after the reads of
 # kliro-tool.exe's "diff --port" and "fingerprint --port" above, which share it).
@@ -570,10 +571,13 @@ else
                     xdotool key ctrl+Tab
                     sleep 1
                 done
-                # Back on the first page: the next is "Выходы", which writes.
+                # Back on the first page: the next is "Выходы", which writes. After a transfer
+                # the focus is on the tabs; before them in the focus chain come "Порт…",
+                # "Журнал…", "Отчёт…", "Сравнить…" (undo and redo are disabled, with no edits),
+                # "Записать все", then "Записать".
                 xdotool key ctrl+Tab
                 sleep 1
-                xdotool key Tab Tab Tab space
+                xdotool key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
                 if wait_program_entries 2; then
                     program_written=yes
                     sleep 2
