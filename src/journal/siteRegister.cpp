@@ -1,0 +1,824 @@
+#include "siteRegister.h"
+
+#include "communicator.h"
+#include "fingerprint.h"
+#include "journalChain.h"
+#include "journalSchema.h"
+#include "journalStore.h"
+#include "shownChanges.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace kliro {
+
+using journal::WriteTransaction;
+
+namespace {
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString bareTitle(QString text)
+{
+    text = text.trimmed();
+    while (text.endsWith(u':'))
+        text.chop(1);
+    return text.trimmed();
+}
+
+// Qt binds a null QString as NULL; the register's texts are never NULL.
+QString notNull(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QString phoneItemPrefix()
+{
+    return CatalogEntry(PageId::Communicator).caption + u'/' + bareTitle(PhoneFieldCaption(0)) +
+           u'/';
+}
+
+// Appends a record of the register's chain: the change as a compact JSON object (its keys in
+// order, with the hash of the record before it), and the SHA-256 of that text.
+void appendRecord(WriteTransaction &transaction, QSqlDatabase &db, const QString &technician,
+                  const QString &kind, const QString &subject, QJsonObject fields)
+{
+    if (!transaction.ok())
+        return;
+    QSqlQuery last(db);
+    if (!last.exec(QStringLiteral(
+            "SELECT record_no, hash FROM register_chain ORDER BY record_no DESC LIMIT 1"))) {
+        transaction.fail(last.lastError());
+        return;
+    }
+    qint64 number = 1;
+    QString previous = journal::ChainStartHash();
+    if (last.next()) {
+        number = last.value(0).toLongLong() + 1;
+        previous = last.value(1).toString();
+    }
+    last.finish();
+    fields.insert(QStringLiteral("kind"), kind);
+    fields.insert(QStringLiteral("subject"), subject);
+    fields.insert(QStringLiteral("prev"), previous);
+    fields.insert(QStringLiteral("technician"), technician);
+    const QByteArray content = QJsonDocument(fields).toJson(QJsonDocument::Compact);
+    const QString hash =
+        QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+    transaction.run(QStringLiteral("INSERT INTO register_chain (record_no, changed_utc, "
+                                   "technician, kind, subject, content, prev_hash, hash) VALUES "
+                                   "(?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {number, journal::UtcText(QDateTime::currentDateTimeUtc()), notNull(technician),
+                     kind, subject, QString::fromUtf8(content), previous, hash});
+}
+
+QJsonObject siteFields(const RegisterSite &site)
+{
+    return {{QStringLiteral("name"), site.name},
+            {QStringLiteral("address"), site.address},
+            {QStringLiteral("contact"), site.contact},
+            {QStringLiteral("note"), site.note}};
+}
+
+// Makes entry `transferId` the panel's last known settings when it is a read that brought the
+// whole panel or a verified write, and newer than what the register holds.
+void keepLastSettings(WriteTransaction &transaction, QSqlDatabase &db, const QString &panelId,
+                      const QString &transferId)
+{
+    if (!transaction.ok())
+        return;
+    QString message;
+    QSqlError readError;
+    const std::optional<JournalEntry> entry =
+        journal::EntryByPrefix(db, transferId, QStringLiteral(u"журнале"), &message, &readError);
+    if (!entry) {
+        transaction.fail(readError.isValid()
+                             ? readError
+                             : QSqlError(message, message, QSqlError::TransactionError));
+        return;
+    }
+    const bool settled =
+        entry->result == TransferResult::Done || entry->result == TransferResult::Verified;
+    if (!settled || !entry->after)
+        return;
+    const QString when = journal::UtcText(entry->endedUtc);
+    QSqlQuery held(db);
+    held.prepare(QStringLiteral("SELECT when_utc FROM panel_settings WHERE panel_id = ?"));
+    held.addBindValue(panelId);
+    if (!held.exec()) {
+        transaction.fail(held.lastError());
+        return;
+    }
+    if (held.next() && held.value(0).toString() > when)
+        return;
+    held.finish();
+    const ImageBytes &image = *entry->after;
+    transaction.run(QStringLiteral("DELETE FROM panel_settings WHERE panel_id = ?"), {panelId});
+    transaction.run(
+        QStringLiteral("INSERT INTO panel_settings (panel_id, transfer_id, when_utc, "
+                       "fingerprint, image) VALUES (?, ?, ?, ?, ?)"),
+        {panelId, transferId, when, ImageFingerprint(image), journal::ImageColumn(image)});
+    transaction.run(QStringLiteral("DELETE FROM panel_items WHERE panel_id = ?"), {panelId});
+    transaction.run(QStringLiteral("DELETE FROM panel_phones WHERE panel_id = ?"), {panelId});
+    const QString phones = phoneItemPrefix();
+    for (const auto &[item, value] : SearchItems(image)) {
+        transaction.run(
+            QStringLiteral("INSERT INTO panel_items (panel_id, item, value) VALUES (?, ?, ?)"),
+            {panelId, notNull(item), notNull(value)});
+        const QString tail = PhoneTail(value);
+        if (item.startsWith(phones) && !tail.isEmpty())
+            transaction.run(
+                QStringLiteral("INSERT INTO panel_phones (panel_id, item, tail) VALUES (?, ?, ?)"),
+                {panelId, item, tail});
+    }
+}
+
+void attach(WriteTransaction &transaction, QSqlDatabase &db, const QString &technician,
+            const QString &transferId, const QString &panelId)
+{
+    transaction.run(
+        QStringLiteral("INSERT INTO panel_transfers (transfer_id, panel_id) VALUES (?, ?)"),
+        {transferId, panelId});
+    appendRecord(transaction, db, technician, QStringLiteral("transfer-attached"), transferId,
+                 {{QStringLiteral("panel_id"), panelId}});
+    keepLastSettings(transaction, db, panelId, transferId);
+}
+
+void addPanelRow(WriteTransaction &transaction, QSqlDatabase &db, const QString &technician,
+                 const QString &panelId, const QString &siteId, const QString &name)
+{
+    transaction.run(QStringLiteral("INSERT INTO panels (panel_id, site_id, name) VALUES (?, ?, ?)"),
+                    {panelId, siteId, name});
+    appendRecord(transaction, db, technician, QStringLiteral("panel-added"), panelId,
+                 {{QStringLiteral("site_id"), siteId}, {QStringLiteral("name"), name}});
+}
+
+void addSiteRow(WriteTransaction &transaction, QSqlDatabase &db, const QString &technician,
+                const RegisterSite &site)
+{
+    transaction.run(QStringLiteral("INSERT INTO sites (site_id, name, address, contact, note) "
+                                   "VALUES (?, ?, ?, ?, ?)"),
+                    {site.id, notNull(site.name), notNull(site.address), notNull(site.contact),
+                     notNull(site.note)});
+    appendRecord(transaction, db, technician, QStringLiteral("site-added"), site.id,
+                 siteFields(site));
+}
+
+constexpr auto VisitColumns =
+    "SELECT p.panel_id, p.site_id, s.name, p.name, ps.transfer_id, t.operation, ps.when_utc, "
+    "t.technician, ps.fingerprint, ps.image FROM panels p JOIN sites s ON s.site_id = p.site_id "
+    "LEFT JOIN panel_settings ps ON ps.panel_id = p.panel_id "
+    "LEFT JOIN transfers t ON t.id = ps.transfer_id ";
+
+// A visit from the columns of VisitColumns, from column `first` on.
+PanelVisit visitOf(const QSqlQuery &query, int first = 0)
+{
+    PanelVisit visit;
+    visit.panel.id = query.value(first).toString();
+    visit.panel.siteId = query.value(first + 1).toString();
+    visit.panel.siteName = query.value(first + 2).toString();
+    visit.panel.name = query.value(first + 3).toString();
+    visit.transferId = query.value(first + 4).toString();
+    visit.operation =
+        OperationFromCode(query.value(first + 5).toString()).value_or(TransferOperation::Read);
+    if (!query.value(first + 6).isNull())
+        visit.whenUtc = QDateTime::fromString(query.value(first + 6).toString(), Qt::ISODateWithMs);
+    visit.technician = query.value(first + 7).toString();
+    visit.fingerprint = query.value(first + 8).toString();
+    visit.image = journal::ImageOfColumn(query.value(first + 9));
+    return visit;
+}
+
+QString russianCount(int count, const char16_t *one, const char16_t *few, const char16_t *many)
+{
+    const int tens = count % 100;
+    const int units = count % 10;
+    const char16_t *word = (tens >= 11 && tens <= 14)   ? many
+                           : units == 1                 ? one
+                           : (units >= 2 && units <= 4) ? few
+                                                        : many;
+    return QString::number(count) + u' ' + QString::fromUtf16(word);
+}
+
+} // namespace
+
+QList<std::pair<QString, QString>> SearchItems(const ImageBytes &image)
+{
+    const std::unique_ptr<SharedData> data = DecodedSettings(image);
+    QList<std::pair<QString, QString>> items;
+    for (const PageId id : ShownPages()) {
+        // The users' passwords are no one's search.
+        if (id == PageId::Users)
+            continue;
+        const PageEntry &page = CatalogEntry(id);
+        for (const ShownItem &item : page.shownItems(*data, ShownOptions{})) {
+            const QString title = page.caption + u'/' + bareTitle(item.title);
+            for (qsizetype cell = 0; cell < item.cells.size();) {
+                const QString caption =
+                    cell < item.captions.size() ? item.captions[cell] : QString();
+                QStringList texts;
+                while (cell < item.cells.size() &&
+                       (cell < item.captions.size() ? item.captions[cell] : QString()) == caption)
+                    texts << item.cells[cell++];
+                const QString name = bareTitle(caption);
+                items.append({name.isEmpty() ? title : title + u'/' + name, texts.join(u'/')});
+            }
+        }
+    }
+    return items;
+}
+
+QString PhoneTail(const QString &number)
+{
+    QString digits;
+    for (const QChar c : number)
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    return digits.right(10);
+}
+
+QString RecognitionText(const PanelVisit &visit, int differences)
+{
+    const QString what = visit.operation == TransferOperation::Read ? QStringLiteral(u"считывания")
+                                                                    : QStringLiteral(u"записи");
+    const QString day = visit.whenUtc.toLocalTime().toString(QStringLiteral("dd.MM.yyyy"));
+    const QString panel =
+        QStringLiteral(u"Прибор: «%1», %2").arg(visit.panel.siteName, visit.panel.name);
+    if (differences == 0)
+        return QStringLiteral(u"%1 — как после %2 %3 (%4)").arg(panel, what, day, visit.technician);
+    return QStringLiteral(u"%1 — изменён после %2 %3: %4")
+        .arg(panel, what, day, russianCount(differences, u"различие", u"различия", u"различий"));
+}
+
+SiteRegister::SiteRegister(Journal &journal, const QString &technician)
+    : journal(journal), technician(technician)
+{
+}
+
+QSqlDatabase SiteRegister::database() const
+{
+    return QSqlDatabase::database(journal.connection(), false);
+}
+
+namespace {
+
+const journal::Dialect &sqlite()
+{
+    static const journal::Dialect dialect = *journal::DialectOf(QStringLiteral("QSQLITE"));
+    return dialect;
+}
+
+QString failedText(const Journal &journal, const QSqlError &error)
+{
+    return QStringLiteral(u"Реестр объектов в журнале «%1» не изменён: %2.")
+        .arg(QDir::toNativeSeparators(journal.path()),
+             error.databaseText().isEmpty() ? error.text() : error.databaseText());
+}
+
+QString unreadText(const Journal &journal, const QSqlError &error)
+{
+    return QStringLiteral(u"Не удалось прочитать реестр объектов в журнале «%1»: %2.")
+        .arg(QDir::toNativeSeparators(journal.path()),
+             error.databaseText().isEmpty() ? error.text() : error.databaseText());
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+std::optional<QString> SiteRegister::addSite(const RegisterSite &given, QString *error)
+{
+    RegisterSite site = given;
+    site.name = site.name.trimmed();
+    if (site.name.isEmpty()) {
+        setError(error, QStringLiteral(u"Укажите название объекта."));
+        return std::nullopt;
+    }
+    QString readError;
+    if (siteByName(site.name, &readError)) {
+        setError(error, QStringLiteral(u"Объект «%1» уже есть в реестре.").arg(site.name));
+        return std::nullopt;
+    }
+    if (!readError.isEmpty()) {
+        setError(error, readError);
+        return std::nullopt;
+    }
+    site.id = newId();
+    QSqlDatabase db = database();
+    WriteTransaction transaction(db, sqlite());
+    addSiteRow(transaction, db, technician, site);
+    if (!transaction.commit()) {
+        setError(error, failedText(journal, transaction.error()));
+        return std::nullopt;
+    }
+    return site.id;
+}
+
+bool SiteRegister::changeSite(const RegisterSite &given, QString *error)
+{
+    RegisterSite site = given;
+    site.name = site.name.trimmed();
+    if (site.name.isEmpty()) {
+        setError(error, QStringLiteral(u"Укажите название объекта."));
+        return false;
+    }
+    QSqlDatabase db = database();
+    WriteTransaction transaction(db, sqlite());
+    transaction.run(QStringLiteral("UPDATE sites SET name = ?, address = ?, contact = ?, note = ? "
+                                   "WHERE site_id = ?"),
+                    {notNull(site.name), notNull(site.address), notNull(site.contact),
+                     notNull(site.note), site.id});
+    if (transaction.ok() && transaction.rowsAffected() != 1) {
+        setError(error, QStringLiteral(u"Объекта нет в реестре."));
+        return false;
+    }
+    appendRecord(transaction, db, technician, QStringLiteral("site-changed"), site.id,
+                 siteFields(site));
+    if (!transaction.commit()) {
+        setError(error, failedText(journal, transaction.error()));
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> SiteRegister::addPanel(const QString &siteId, const QString &given,
+                                              QString *error)
+{
+    const QString name = given.trimmed();
+    if (name.isEmpty()) {
+        setError(error, QStringLiteral(u"Укажите название прибора."));
+        return std::nullopt;
+    }
+    const QString id = newId();
+    QSqlDatabase db = database();
+    WriteTransaction transaction(db, sqlite());
+    addPanelRow(transaction, db, technician, id, siteId, name);
+    if (!transaction.commit()) {
+        setError(error, failedText(journal, transaction.error()));
+        return std::nullopt;
+    }
+    return id;
+}
+
+bool SiteRegister::renamePanel(const QString &panelId, const QString &given, QString *error)
+{
+    const QString name = given.trimmed();
+    if (name.isEmpty()) {
+        setError(error, QStringLiteral(u"Укажите название прибора."));
+        return false;
+    }
+    QSqlDatabase db = database();
+    WriteTransaction transaction(db, sqlite());
+    transaction.run(QStringLiteral("UPDATE panels SET name = ? WHERE panel_id = ?"),
+                    {name, panelId});
+    if (transaction.ok() && transaction.rowsAffected() != 1) {
+        setError(error, QStringLiteral(u"Прибора нет в реестре."));
+        return false;
+    }
+    appendRecord(transaction, db, technician, QStringLiteral("panel-changed"), panelId,
+                 {{QStringLiteral("name"), name}});
+    if (!transaction.commit()) {
+        setError(error, failedText(journal, transaction.error()));
+        return false;
+    }
+    return true;
+}
+
+bool SiteRegister::attachTransfer(const QString &transferId, const QString &panelId, QString *error)
+{
+    QSqlDatabase db = database();
+    WriteTransaction transaction(db, sqlite());
+    attach(transaction, db, technician, transferId, panelId);
+    if (!transaction.commit()) {
+        setError(error, failedText(journal, transaction.error()));
+        return false;
+    }
+    return true;
+}
+
+std::optional<QList<RegisterSite>> SiteRegister::sites(QString *error) const
+{
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral(
+            "SELECT site_id, name, address, contact, note FROM sites ORDER BY name"))) {
+        setError(error, unreadText(journal, query.lastError()));
+        return std::nullopt;
+    }
+    QList<RegisterSite> list;
+    while (query.next())
+        list.append({query.value(0).toString(), query.value(1).toString(),
+                     query.value(2).toString(), query.value(3).toString(),
+                     query.value(4).toString()});
+    return list;
+}
+
+std::optional<RegisterSite> SiteRegister::siteByName(const QString &name, QString *error) const
+{
+    QSqlQuery query(database());
+    query.prepare(
+        QStringLiteral("SELECT site_id, name, address, contact, note FROM sites WHERE name = ?"));
+    query.addBindValue(name.trimmed());
+    if (!query.exec()) {
+        setError(error, unreadText(journal, query.lastError()));
+        return std::nullopt;
+    }
+    if (!query.next())
+        return std::nullopt;
+    return RegisterSite{query.value(0).toString(), query.value(1).toString(),
+                        query.value(2).toString(), query.value(3).toString(),
+                        query.value(4).toString()};
+}
+
+std::optional<QList<RegisterPanel>> SiteRegister::panels(const QString &siteId,
+                                                         QString *error) const
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT p.panel_id, p.site_id, s.name, p.name FROM panels p "
+                                 "JOIN sites s ON s.site_id = p.site_id WHERE p.site_id = ? "
+                                 "ORDER BY p.name"));
+    query.addBindValue(siteId);
+    if (!query.exec()) {
+        setError(error, unreadText(journal, query.lastError()));
+        return std::nullopt;
+    }
+    QList<RegisterPanel> list;
+    while (query.next())
+        list.append({query.value(0).toString(), query.value(1).toString(),
+                     query.value(2).toString(), query.value(3).toString()});
+    return list;
+}
+
+namespace {
+
+std::optional<QList<PanelVisit>> visitsWhere(const QSqlDatabase &db, const QString &where,
+                                             const QVariantList &values, QSqlError *error)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QString::fromLatin1(VisitColumns) + where +
+                       QStringLiteral(" ORDER BY s.name, p.name"))) {
+        *error = query.lastError();
+        return std::nullopt;
+    }
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        *error = query.lastError();
+        return std::nullopt;
+    }
+    QList<PanelVisit> list;
+    while (query.next())
+        list.append(visitOf(query));
+    return list;
+}
+
+} // namespace
+
+std::optional<QList<PanelVisit>> SiteRegister::visits(QString *error) const
+{
+    QSqlError sqlError;
+    auto list = visitsWhere(database(), {}, {}, &sqlError);
+    if (!list)
+        setError(error, unreadText(journal, sqlError));
+    return list;
+}
+
+std::optional<PanelVisit> SiteRegister::lastVisit(const QString &panelId, QString *error) const
+{
+    QSqlError sqlError;
+    auto list =
+        visitsWhere(database(), QStringLiteral("WHERE p.panel_id = ?"), {panelId}, &sqlError);
+    if (!list) {
+        setError(error, unreadText(journal, sqlError));
+        return std::nullopt;
+    }
+    if (list->isEmpty()) {
+        setError(error, QStringLiteral(u"Прибора нет в реестре."));
+        return std::nullopt;
+    }
+    return list->first();
+}
+
+std::optional<QString> SiteRegister::panelOf(const QString &transferId, QString *error) const
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT panel_id FROM panel_transfers WHERE transfer_id = ?"));
+    query.addBindValue(transferId);
+    if (!query.exec()) {
+        setError(error, unreadText(journal, query.lastError()));
+        return std::nullopt;
+    }
+    if (!query.next())
+        return std::nullopt;
+    return query.value(0).toString();
+}
+
+std::optional<Recognition> SiteRegister::recognise(const ImageBytes &image, QString *error,
+                                                   int limit) const
+{
+    QSqlError sqlError;
+    Recognition recognition;
+    const auto same = visitsWhere(database(), QStringLiteral("WHERE ps.fingerprint = ?"),
+                                  {ImageFingerprint(image)}, &sqlError);
+    if (!same) {
+        setError(error, unreadText(journal, sqlError));
+        return std::nullopt;
+    }
+    if (same->size() == 1) {
+        recognition.kind = Recognition::Kind::Same;
+        recognition.panel = same->first();
+        return recognition;
+    }
+    if (same->size() > 1) {
+        recognition.kind = Recognition::Kind::Candidates;
+        for (const PanelVisit &visit : *same)
+            recognition.candidates.append({visit, 0});
+        return recognition;
+    }
+    // The closest: the panels with the most items as the read has them. The database counts,
+    // so that no panel's settings are loaded but the few offered.
+    const QList<std::pair<QString, QString>> items = SearchItems(image);
+    QStringList rows;
+    QVariantList values;
+    for (const auto &[item, value] : items) {
+        rows << QStringLiteral("(?, ?)");
+        values << notNull(item) << notNull(value);
+    }
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    const QString statement =
+        QStringLiteral("WITH read_items (item, value) AS (VALUES %1) "
+                       "SELECT ps.panel_id, (SELECT COUNT(*) FROM panel_items i JOIN read_items "
+                       "r ON r.item = i.item AND r.value = i.value WHERE i.panel_id = "
+                       "ps.panel_id) AS same FROM panel_settings ps ORDER BY same DESC LIMIT %2")
+            .arg(rows.join(u','))
+            .arg(limit);
+    if (!query.prepare(statement)) {
+        setError(error, unreadText(journal, query.lastError()));
+        return std::nullopt;
+    }
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        setError(error, unreadText(journal, query.lastError()));
+        return std::nullopt;
+    }
+    QList<std::pair<QString, int>> closest;
+    while (query.next())
+        closest.append({query.value(0).toString(), int(items.size()) - query.value(1).toInt()});
+    query.finish();
+    if (closest.isEmpty())
+        return recognition;
+    recognition.kind = Recognition::Kind::Candidates;
+    for (const auto &[panelId, differences] : closest) {
+        const std::optional<PanelVisit> visit = lastVisit(panelId, error);
+        if (!visit)
+            return std::nullopt;
+        recognition.candidates.append({*visit, differences});
+    }
+    return recognition;
+}
+
+namespace {
+
+std::optional<QList<FoundPanel>> foundWhere(const QSqlDatabase &db, const QString &itemColumns,
+                                            const QString &join, const QString &where,
+                                            const QVariantList &values, QSqlError *error)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QString::fromLatin1(VisitColumns)
+                           .replace(QStringLiteral("SELECT "),
+                                    QStringLiteral("SELECT %1, ").arg(itemColumns)) +
+                       join + u' ' + where + QStringLiteral(" ORDER BY s.name, p.name, 1"))) {
+        *error = query.lastError();
+        return std::nullopt;
+    }
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        *error = query.lastError();
+        return std::nullopt;
+    }
+    QList<FoundPanel> list;
+    while (query.next())
+        list.append({visitOf(query, 2), query.value(0).toString(), query.value(1).toString()});
+    return list;
+}
+
+} // namespace
+
+std::optional<QList<FoundPanel>> SiteRegister::findPhone(const QString &number,
+                                                         QString *error) const
+{
+    const QString tail = PhoneTail(number);
+    if (tail.isEmpty()) {
+        setError(error, QStringLiteral(u"В номере телефона «%1» нет цифр.").arg(number));
+        return std::nullopt;
+    }
+    // A whole number is found by its last ten digits through the index; a shorter one ends
+    // the numbers it finds.
+    const QString where = tail.size() == 10 ? QStringLiteral("WHERE ph.tail = ?")
+                                            : QStringLiteral("WHERE ph.tail LIKE '%' || ?");
+    QSqlError sqlError;
+    auto list = foundWhere(database(), QStringLiteral("ph.item, i.value"),
+                           QStringLiteral("JOIN panel_phones ph ON ph.panel_id = p.panel_id "
+                                          "JOIN panel_items i ON i.panel_id = ph.panel_id AND "
+                                          "i.item = ph.item"),
+                           where, {tail}, &sqlError);
+    if (!list)
+        setError(error, unreadText(journal, sqlError));
+    return list;
+}
+
+std::optional<QList<FoundPanel>> SiteRegister::findItem(const QString &item, const QString &value,
+                                                        QString *error) const
+{
+    QSqlError sqlError;
+    auto list = foundWhere(database(), QStringLiteral("i.item, i.value"),
+                           QStringLiteral("JOIN panel_items i ON i.panel_id = p.panel_id"),
+                           QStringLiteral("WHERE i.item = ? AND i.value = ?"),
+                           {item.trimmed(), value.trimmed()}, &sqlError);
+    if (!list)
+        setError(error, unreadText(journal, sqlError));
+    return list;
+}
+
+std::optional<QList<FoundPanel>> SiteRegister::findFingerprint(const QString &fingerprint,
+                                                               QString *error) const
+{
+    QSqlError sqlError;
+    auto list = foundWhere(database(), QStringLiteral("'', ps.fingerprint"), {},
+                           QStringLiteral("WHERE ps.fingerprint = ?"),
+                           {fingerprint.trimmed().toUpper()}, &sqlError);
+    if (!list)
+        setError(error, unreadText(journal, sqlError));
+    return list;
+}
+
+std::optional<QList<FoundPanel>> SiteRegister::findNotVisitedSince(const QDate &day,
+                                                                   QString *error) const
+{
+    QSqlError sqlError;
+    const QString since = journal::UtcText(day.startOfDay());
+    auto list = foundWhere(database(), QStringLiteral("'', ''"), {},
+                           QStringLiteral("WHERE ps.when_utc IS NULL OR ps.when_utc < ?"), {since},
+                           &sqlError);
+    if (!list)
+        setError(error, unreadText(journal, sqlError));
+    return list;
+}
+
+ChainVerdict SiteRegister::verify() const
+{
+    ChainVerdict verdict;
+    const auto broken = [&](qint64 record, const QString &what) {
+        verdict.state = ChainVerdict::State::Broken;
+        verdict.record = record;
+        verdict.message = QStringLiteral(u"Цепочка реестра объектов в журнале «%1» нарушена: "
+                                         u"запись %2: %3.")
+                              .arg(QDir::toNativeSeparators(journal.path()))
+                              .arg(record)
+                              .arg(what);
+        return verdict;
+    };
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT record_no, kind, subject, content, prev_hash, hash "
+                                   "FROM register_chain ORDER BY record_no"))) {
+        verdict.state = ChainVerdict::State::Unread;
+        verdict.message = unreadText(journal, query.lastError());
+        return verdict;
+    }
+    // The register as its records make it, to set beside its tables.
+    QMap<QString, QJsonObject> sites;
+    QMap<QString, QJsonObject> panels;
+    QMap<QString, QString> attached;
+    QString previous = journal::ChainStartHash();
+    qint64 expected = 1;
+    while (query.next()) {
+        const qint64 number = query.value(0).toLongLong();
+        const QByteArray content = query.value(3).toString().toUtf8();
+        const QJsonObject fields = QJsonDocument::fromJson(content).object();
+        if (number != expected)
+            return broken(expected, QStringLiteral(u"удалена"));
+        if (query.value(4).toString() != previous ||
+            fields.value(QStringLiteral("prev")).toString() != previous)
+            return broken(number, QStringLiteral(u"не продолжает запись перед ней"));
+        if (QString::fromLatin1(
+                QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()) !=
+                query.value(5).toString() ||
+            fields.value(QStringLiteral("kind")).toString() != query.value(1).toString() ||
+            fields.value(QStringLiteral("subject")).toString() != query.value(2).toString())
+            return broken(number, QStringLiteral(u"изменена после того, как была внесена"));
+        const QString kind = query.value(1).toString();
+        const QString subject = query.value(2).toString();
+        if (kind == u"site-added" || kind == u"site-changed")
+            sites[subject] = fields;
+        else if (kind == u"panel-added")
+            panels[subject] = fields;
+        else if (kind == u"panel-changed")
+            panels[subject][QStringLiteral("name")] = fields.value(QStringLiteral("name"));
+        else if (kind == u"transfer-attached")
+            attached[subject] = fields.value(QStringLiteral("panel_id")).toString();
+        previous = query.value(5).toString();
+        ++expected;
+    }
+    query.finish();
+    const auto differs = [&](const QString &what) {
+        verdict.state = ChainVerdict::State::Broken;
+        verdict.record = expected - 1;
+        verdict.message = QStringLiteral(u"Реестр объектов в журнале «%1» изменён в обход "
+                                         u"программы: %2.")
+                              .arg(QDir::toNativeSeparators(journal.path()), what);
+        return verdict;
+    };
+    QSqlQuery rows(database());
+    rows.setForwardOnly(true);
+    qsizetype count = 0;
+    rows.exec(QStringLiteral("SELECT site_id, name, address, contact, note FROM sites"));
+    while (rows.next()) {
+        ++count;
+        const QJsonObject fields = sites.value(rows.value(0).toString());
+        if (fields.value(QStringLiteral("name")).toString() != rows.value(1).toString() ||
+            fields.value(QStringLiteral("address")).toString() != rows.value(2).toString() ||
+            fields.value(QStringLiteral("contact")).toString() != rows.value(3).toString() ||
+            fields.value(QStringLiteral("note")).toString() != rows.value(4).toString())
+            return differs(QStringLiteral(u"объект «%1»").arg(rows.value(1).toString()));
+    }
+    if (count != sites.size())
+        return differs(QStringLiteral(u"объекты удалены"));
+    count = 0;
+    rows.exec(QStringLiteral("SELECT panel_id, site_id, name FROM panels"));
+    while (rows.next()) {
+        ++count;
+        const QJsonObject fields = panels.value(rows.value(0).toString());
+        if (fields.value(QStringLiteral("site_id")).toString() != rows.value(1).toString() ||
+            fields.value(QStringLiteral("name")).toString() != rows.value(2).toString())
+            return differs(QStringLiteral(u"прибор «%1»").arg(rows.value(2).toString()));
+    }
+    if (count != panels.size())
+        return differs(QStringLiteral(u"приборы удалены"));
+    count = 0;
+    rows.exec(QStringLiteral("SELECT transfer_id, panel_id FROM panel_transfers"));
+    while (rows.next()) {
+        ++count;
+        if (attached.value(rows.value(0).toString()) != rows.value(1).toString())
+            return differs(QStringLiteral(u"запись %1 отнесена к другому прибору")
+                               .arg(rows.value(0).toString()));
+    }
+    if (count != attached.size())
+        return differs(QStringLiteral(u"записи откреплены от приборов"));
+    return verdict;
+}
+
+namespace journal {
+
+void RegisterExisting(WriteTransaction &transaction, QSqlDatabase &db)
+{
+    if (!transaction.ok())
+        return;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT id, trim(site) FROM transfers WHERE trim(site) <> '' "
+                                   "ORDER BY seq"))) {
+        transaction.fail(query.lastError());
+        return;
+    }
+    QList<std::pair<QString, QString>> entries;
+    while (query.next())
+        entries.append({query.value(0).toString(), query.value(1).toString()});
+    query.finish();
+    const QString technician = QStringLiteral(u"(журнал до реестра)");
+    QMap<QString, QString> panelOfSite;
+    for (const auto &[id, site] : entries) {
+        auto panel = panelOfSite.find(site);
+        if (panel == panelOfSite.end()) {
+            RegisterSite made{newId(), site, {}, {}, {}};
+            addSiteRow(transaction, db, technician, made);
+            panel = panelOfSite.insert(site, newId());
+            addPanelRow(transaction, db, technician, *panel, made.id, QStringLiteral(u"Прибор 1"));
+        }
+        attach(transaction, db, technician, id, *panel);
+    }
+}
+
+} // namespace journal
+
+} // namespace kliro

@@ -1,0 +1,157 @@
+// The register of the company's sites and their panels, kept in the laptop's journal beside the
+// entries. Sites and panels are added and changed; every change is a record of the register's
+// chain (numbered, the SHA-256 of its content linked to the record before it), so that a change
+// made past the program shows. A transfer belongs to a panel by a row beside its entry, never by
+// changing the entry. Each panel's last known settings (after its last read or verified write)
+// are kept in tables of their own, item by item, for the search and for recognising a panel
+// when it is read.
+#pragma once
+
+#include "journal.h"
+#include "untData.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class QSqlDatabase;
+
+namespace kliro {
+
+namespace journal {
+class WriteTransaction;
+}
+
+struct RegisterSite
+{
+    QString id;
+    QString name;
+    QString address;
+    QString contact; // the customer's
+    QString note;
+};
+
+struct RegisterPanel
+{
+    QString id;
+    QString siteId;
+    QString siteName;
+    QString name; // "Прибор 1, щитовая"
+};
+
+// What the register knows of a panel's last visit: the entry whose settings it keeps.
+struct PanelVisit
+{
+    RegisterPanel panel;
+    QString transferId;
+    TransferOperation operation = TransferOperation::Read;
+    QDateTime whenUtc;
+    QString technician;
+    QString fingerprint;
+    std::optional<ImageBytes> image;
+};
+
+// A panel the register offers for a read, with how many items of its last known settings differ
+// from the read's.
+struct PanelCandidate
+{
+    PanelVisit visit;
+    int differences = 0;
+};
+
+// Where a panel just read stands against the register.
+struct Recognition
+{
+    enum class Kind
+    {
+        Same,       // one panel's last known settings have the read's fingerprint
+        Candidates, // several with that fingerprint, or none: the closest, for the technician
+        Unknown,    // the register holds no panel with settings
+    };
+    Kind kind = Kind::Unknown;
+    std::optional<PanelVisit> panel;  // Same
+    QList<PanelCandidate> candidates; // Candidates, closest first
+};
+
+// The status line of a read of `visit`'s panel: "Прибор: «Школа № 5», прибор 1 — как после
+// записи 12.03.2026 (Иванов И. И.)", or "… — изменён после записи 12.03.2026: 3 различия".
+QString RecognitionText(const PanelVisit &visit, int differences);
+
+// One line of a fleet search: the panel, the matching item and its value.
+struct FoundPanel
+{
+    PanelVisit visit;
+    QString item;  // "БСПК/Номер телефона/Телефон 1"
+    QString value; // as the page shows it
+};
+
+// Each item of settings as a search names it, "Шлейфы/ШС03/Режим работы", with its text; cells
+// under one caption joined by "/", passwords left out.
+QList<std::pair<QString, QString>> SearchItems(const ImageBytes &image);
+
+// The last 10 digits of a phone number written in any way: "8 495 123-45-67", "+7 (495)
+// 123-45-67" and "4951234567" all give "4951234567"; fewer when it has fewer.
+QString PhoneTail(const QString &number);
+
+class SiteRegister
+{
+public:
+    // The register of an open journal; it works on the journal's own connection.
+    explicit SiteRegister(Journal &journal, const QString &technician = {});
+
+    // Each returns none / false with a Russian message in `error`.
+    std::optional<QString> addSite(const RegisterSite &site, QString *error);
+    bool changeSite(const RegisterSite &site, QString *error);
+    std::optional<QString> addPanel(const QString &siteId, const QString &name, QString *error);
+    bool renamePanel(const QString &panelId, const QString &name, QString *error);
+    // Attaches entry `transferId` to a panel; a read or a verified write becomes the panel's last
+    // known settings when it is newer than what the register holds.
+    bool attachTransfer(const QString &transferId, const QString &panelId, QString *error);
+
+    std::optional<QList<RegisterSite>> sites(QString *error) const;
+    std::optional<RegisterSite> siteByName(const QString &name, QString *error) const;
+    std::optional<QList<RegisterPanel>> panels(const QString &siteId, QString *error) const;
+    // Every panel with its last visit, by site and panel name; a panel not visited has no
+    // transfer id.
+    std::optional<QList<PanelVisit>> visits(QString *error) const;
+    std::optional<PanelVisit> lastVisit(const QString &panelId, QString *error) const;
+    // The panel an entry belongs to, none when it belongs to none.
+    std::optional<QString> panelOf(const QString &transferId, QString *error) const;
+
+    // After a read: the panel whose last known settings are `image`'s, or the closest (at most
+    // `limit`).
+    std::optional<Recognition> recognise(const ImageBytes &image, QString *error,
+                                         int limit = 5) const;
+
+    // The fleet search over the last known settings of every panel.
+    std::optional<QList<FoundPanel>> findPhone(const QString &number, QString *error) const;
+    // `item` as SearchItems() names it, and its value as the page shows it.
+    std::optional<QList<FoundPanel>> findItem(const QString &item, const QString &value,
+                                              QString *error) const;
+    std::optional<QList<FoundPanel>> findFingerprint(const QString &fingerprint,
+                                                     QString *error) const;
+    // Panels whose last visit was before `day` (local date), or never.
+    std::optional<QList<FoundPanel>> findNotVisitedSince(const QDate &day, QString *error) const;
+
+    // Walks the register's chain: each record numbered in turn, linked to the one before, its
+    // hash that of its content.
+    ChainVerdict verify() const;
+
+private:
+    QSqlDatabase database() const;
+
+    Journal &journal;
+    QString technician;
+};
+
+namespace journal {
+
+// The register made in an older journal: a site for every site name its entries give, a panel
+// "Прибор 1" on it, and each entry attached to it by a record added beside it (no entry
+// changes), the last read or verified write its panel's last known settings.
+void RegisterExisting(WriteTransaction &transaction, QSqlDatabase &db);
+
+} // namespace journal
+
+} // namespace kliro

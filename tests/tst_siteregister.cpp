@@ -1,0 +1,457 @@
+// The register of sites on a real SQLite journal: an older journal's entries attached to sites by
+// their names, a panel recognised by its last known settings, the fleet searched by a phone
+// number however it is written and by an item's value, and a register changed past the program
+// found by its chain.
+#include "communicator.h"
+#include "fingerprint.h"
+#include "journal.h"
+#include "journalChain.h"
+#include "shownChanges.h"
+#include "siteRegister.h"
+#include "testImages.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+using namespace kliro;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Settings with the modem on and `number` as the first phone's; `loopModes` loops (from the
+// first) set to "Пожарный 2" as well.
+ImageBytes panelImage(const QString &number, int loopModes = 0)
+{
+    const std::unique_ptr<SharedData> data = DecodedSettings(test::imageWithoutWarnings());
+    CommunicatorWorkingCopy &page = data->copies.communicator;
+    page.choose(CommunicatorRow::Modem, ModemConnected);
+    page.choosePhoneField(0, 1, QString());
+    page.choosePhoneField(0, 2, QString());
+    page.choosePhoneField(0, 0, PhoneTail(number).isEmpty() ? QString() : number);
+    for (int loop = 0; loop < loopModes; ++loop)
+        data->copies.loops.chooseMode(loop, 2);
+    EncodeAll(*data);
+    ImageBytes image = data->SettingsImage;
+    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
+    return image;
+}
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A whole transfer in the journal: a read that brought `image`, or a write verified to leave it.
+QString record(Journal &journal, const QString &site, TransferOperation operation,
+               const ImageBytes &image, const QDateTime &utc,
+               TransferResult result = TransferResult::Done)
+{
+    JournalEntry entry;
+    entry.id = newId();
+    entry.startedUtc = entry.startedLocal = utc;
+    entry.technician = u"Иванов И. И."_s;
+    entry.computer = u"ноутбук"_s;
+    entry.port = u"/dev/ttyUSB0"_s;
+    entry.site = site;
+    entry.operation = operation;
+    entry.beforeFingerprint = ImageFingerprint(image);
+    entry.result = result;
+    entry.endedUtc = entry.endedLocal = utc.addSecs(20);
+    if (result == TransferResult::Done || result == TransferResult::Verified) {
+        entry.after = image;
+        entry.afterFingerprint = ImageFingerprint(image);
+    }
+    QString error;
+    if (!journal.recordWhole(entry, &error))
+        qWarning("%s", qPrintable(error));
+    return entry.id;
+}
+
+QDateTime utc(const char *text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toUTC();
+}
+
+// A new panel `panel` of site `site` (added when the register has none of that name), visited
+// once by a transfer that left `image` in it; its id, empty when the register refused.
+QString visitedPanel(Journal &journal, SiteRegister &sites, const QString &site,
+                     const QString &panel, const ImageBytes &image, const QDateTime &when,
+                     TransferOperation operation = TransferOperation::Read)
+{
+    QString error;
+    std::optional<QString> siteId;
+    if (const auto known = sites.siteByName(site, &error))
+        siteId = known->id;
+    else
+        siteId = sites.addSite({{}, site, {}, {}, {}}, &error);
+    const std::optional<QString> panelId =
+        siteId ? sites.addPanel(*siteId, panel, &error) : std::nullopt;
+    const TransferResult result =
+        operation == TransferOperation::Read ? TransferResult::Done : TransferResult::Verified;
+    if (!panelId || !sites.attachTransfer(record(journal, site, operation, image, when, result),
+                                          *panelId, &error)) {
+        qWarning("%s", qPrintable(error));
+        return {};
+    }
+    return *panelId;
+}
+
+// Runs `statements` on the journal's file past the program.
+bool runRaw(const QString &path, const QStringList &statements, QString *error)
+{
+    const QString name = newId();
+    bool done = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(path);
+        done = db.open();
+        for (const QString &statement : statements) {
+            if (!done)
+                break;
+            QSqlQuery query(db);
+            done = query.exec(statement);
+            if (!done)
+                *error = statement + u": "_s + query.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return done;
+}
+
+const QString Phone = u"84951234567"_s;
+
+} // namespace
+
+class TestSiteRegister : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void olderJournalAttachedBySiteNames();
+    void recognition_data();
+    void recognition();
+    void recognitionTexts();
+    void phoneWrittenInDifferentWays_data();
+    void phoneWrittenInDifferentWays();
+    void itemValueAndVisits();
+    void sitesNamedOnce();
+    void registerChangedPastTheProgram_data();
+    void registerChangedPastTheProgram();
+
+private:
+    QTemporaryDir folder;
+    QString path;
+};
+
+void TestSiteRegister::init()
+{
+    path = folder.filePath(newId() + u".sqlite"_s);
+}
+
+// A journal of the program before the register: its entries attached to a site of each name
+// they give, each by a record beside it; the entries and their chain as they were.
+void TestSiteRegister::olderJournalAttachedBySiteNames()
+{
+    QString readId, writeId, failedId;
+    {
+        Journal journal;
+        QString error;
+        QVERIFY2(journal.open(path, &error), qPrintable(error));
+        readId = record(journal, u"Школа № 5"_s, TransferOperation::Read, panelImage(Phone),
+                        utc("2026-03-01T09:00:00Z"));
+        writeId =
+            record(journal, u" Школа № 5 "_s, TransferOperation::WriteAll, panelImage(Phone, 3),
+                   utc("2026-03-12T09:00:00Z"), TransferResult::Verified);
+        failedId = record(journal, u"Склад"_s, TransferOperation::Read, panelImage(Phone),
+                          utc("2026-03-13T09:00:00Z"), TransferResult::Failed);
+        record(journal, QString(), TransferOperation::Read, panelImage(Phone),
+               utc("2026-03-14T09:00:00Z"));
+    }
+    // Made an older journal again: without the register's tables and step.
+    QString error;
+    QVERIFY2(runRaw(path,
+                    {u"DROP TABLE panel_phones"_s, u"DROP TABLE panel_items"_s,
+                     u"DROP TABLE panel_settings"_s, u"DROP TABLE panel_transfers"_s,
+                     u"DROP TABLE register_chain"_s, u"DROP TABLE panels"_s, u"DROP TABLE sites"_s,
+                     u"DELETE FROM journal_schema WHERE version = 5"_s},
+                    &error),
+             qPrintable(error));
+
+    Journal journal;
+    QVERIFY2(journal.open(path, &error), qPrintable(error));
+    const ChainVerdict chain = journal.verifyChain();
+    QVERIFY2(chain.intact(), qPrintable(chain.message));
+    QCOMPARE(journal.entries().size(), 4);
+    SiteRegister sites(journal);
+    const auto listed = sites.sites(&error);
+    QVERIFY2(listed, qPrintable(error));
+    QCOMPARE(listed->size(), 2);
+    QCOMPARE(listed->at(0).name, u"Склад"_s);
+    QCOMPARE(listed->at(1).name, u"Школа № 5"_s);
+
+    const std::optional<QString> school = sites.panelOf(readId, &error);
+    QVERIFY(school);
+    QCOMPARE(sites.panelOf(writeId, &error), school);
+    QVERIFY(sites.panelOf(failedId, &error));
+    QVERIFY(sites.panelOf(failedId, &error) != school);
+
+    // The verified write is the school's last known settings; the failed read left none.
+    const auto visit = sites.lastVisit(*school, &error);
+    QVERIFY2(visit, qPrintable(error));
+    QCOMPARE(visit->transferId, writeId);
+    QCOMPARE(visit->panel.name, u"Прибор 1"_s);
+    QCOMPARE(visit->fingerprint, ImageFingerprint(panelImage(Phone, 3)));
+    QVERIFY(sites.lastVisit(*sites.panelOf(failedId, &error), &error)->transferId.isEmpty());
+
+    const ChainVerdict register_ = sites.verify();
+    QVERIFY2(register_.intact(), qPrintable(register_.message));
+}
+
+void TestSiteRegister::recognition_data()
+{
+    QTest::addColumn<int>("changedLoops"); // of the panel as read, against the register's
+    QTest::addColumn<bool>("twin");        // the same settings on a panel of another site
+    QTest::addColumn<bool>("seen");        // the register holds the panel at all
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("differences"); // of the closest
+
+    QTest::newRow("the same panel read again")
+        << 0 << false << true << int(Recognition::Kind::Same) << 0;
+    QTest::newRow("changed behind the register's back")
+        << 3 << false << true << int(Recognition::Kind::Candidates) << 3;
+    QTest::newRow("two panels with the same settings on two sites")
+        << 0 << true << true << int(Recognition::Kind::Candidates) << 0;
+    QTest::newRow("a panel never seen")
+        << 0 << false << false << int(Recognition::Kind::Unknown) << 0;
+}
+
+// A panel read is found by its fingerprint; failing that, the panels closest to it are offered,
+// the closest first, with the number of items that differ.
+void TestSiteRegister::recognition()
+{
+    QFETCH(int, changedLoops);
+    QFETCH(bool, twin);
+    QFETCH(bool, seen);
+    QFETCH(int, kind);
+    QFETCH(int, differences);
+
+    Journal journal;
+    QString error;
+    QVERIFY2(journal.open(path, &error), qPrintable(error));
+    SiteRegister sites(journal, u"Иванов И. И."_s);
+    const ImageBytes written = panelImage(Phone);
+    QString schoolPanel;
+    if (seen) {
+        schoolPanel = visitedPanel(journal, sites, u"Школа № 5"_s, u"прибор 1"_s, written,
+                                   utc("2026-03-12T09:00:00Z"), TransferOperation::WriteAll);
+        QVERIFY(!schoolPanel.isEmpty());
+        // A panel of other settings altogether, that must never come first.
+        QVERIFY(!visitedPanel(journal, sites, u"Депо"_s, u"прибор 1"_s,
+                              panelImage(u"88120000000"_s, 12), utc("2026-03-10T09:00:00Z"))
+                     .isEmpty());
+    }
+    if (twin)
+        QVERIFY(!visitedPanel(journal, sites, u"Магазин"_s, u"прибор 2"_s, written,
+                              utc("2026-03-11T09:00:00Z"))
+                     .isEmpty());
+
+    const std::optional<Recognition> found =
+        sites.recognise(panelImage(Phone, changedLoops), &error);
+    QVERIFY2(found, qPrintable(error));
+    QCOMPARE(int(found->kind), kind);
+    switch (found->kind) {
+    case Recognition::Kind::Same:
+        QCOMPARE(found->panel->panel.id, schoolPanel);
+        QVERIFY(found->candidates.isEmpty());
+        break;
+    case Recognition::Kind::Candidates: {
+        QCOMPARE(found->candidates.size(), twin ? 2 : 2);
+        const QStringList firstSites = {found->candidates[0].visit.panel.siteName,
+                                        found->candidates[1].visit.panel.siteName};
+        if (twin) {
+            // Both offered as equal: the technician chooses.
+            QVERIFY(firstSites.contains(u"Школа № 5"_s) && firstSites.contains(u"Магазин"_s));
+            QCOMPARE(found->candidates[1].differences, 0);
+        } else {
+            QCOMPARE(found->candidates[0].visit.panel.id, schoolPanel);
+            QVERIFY(found->candidates[1].differences > differences);
+        }
+        QCOMPARE(found->candidates[0].differences, differences);
+        break;
+    }
+    case Recognition::Kind::Unknown:
+        QVERIFY(found->candidates.isEmpty());
+        QVERIFY(!found->panel);
+        break;
+    }
+}
+
+// The status line of a recognised panel, as the technician reads it.
+void TestSiteRegister::recognitionTexts()
+{
+    PanelVisit visit;
+    visit.panel.siteName = u"Школа № 5"_s;
+    visit.panel.name = u"прибор 1"_s;
+    visit.operation = TransferOperation::WriteAll;
+    visit.whenUtc = QDateTime(QDate(2026, 3, 12), QTime(12, 0), Qt::LocalTime);
+    visit.technician = u"Иванов И. И."_s;
+    QCOMPARE(RecognitionText(visit, 0),
+             u"Прибор: «Школа № 5», прибор 1 — как после записи 12.03.2026 (Иванов И. И.)"_s);
+    QCOMPARE(RecognitionText(visit, 3),
+             u"Прибор: «Школа № 5», прибор 1 — изменён после записи 12.03.2026: 3 различия"_s);
+    QCOMPARE(RecognitionText(visit, 1).right(10), u"1 различие"_s);
+    QCOMPARE(RecognitionText(visit, 11).right(11), u"11 различий"_s);
+    QCOMPARE(RecognitionText(visit, 22).right(11), u"22 различия"_s);
+    visit.operation = TransferOperation::Read;
+    QVERIFY(RecognitionText(visit, 0).contains(u"как после считывания 12.03.2026"_s));
+}
+
+void TestSiteRegister::phoneWrittenInDifferentWays_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("8 and spaces") << u"8 495 123-45-67"_s << true;
+    QTest::newRow("+7 and brackets") << u"+7 (495) 123-45-67"_s << true;
+    QTest::newRow("ten digits") << u"4951234567"_s << true;
+    QTest::newRow("the end of the number") << u"123-45-67"_s << true;
+    QTest::newRow("another number") << u"8 495 765-43-21"_s << false;
+    QTest::newRow("another code") << u"8 499 123-45-67"_s << false;
+}
+
+// "Which panels dial 8 495 123-45-67": the query's last ten digits end the number, whatever it
+// is written with; a panel that dials another is not found.
+void TestSiteRegister::phoneWrittenInDifferentWays()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, found);
+    Journal journal;
+    QString error;
+    QVERIFY2(journal.open(path, &error), qPrintable(error));
+    SiteRegister sites(journal);
+    QVERIFY(!visitedPanel(journal, sites, u"Школа № 5"_s, u"прибор 1"_s,
+                          panelImage(u"84951234567"_s), utc("2026-03-12T09:00:00Z"))
+                 .isEmpty());
+    QVERIFY(!visitedPanel(journal, sites, u"Депо"_s, u"прибор 1"_s, panelImage(u"84997654321"_s),
+                          utc("2026-03-12T09:00:00Z"))
+                 .isEmpty());
+
+    const auto list = sites.findPhone(query, &error);
+    QVERIFY2(list, qPrintable(error));
+    QCOMPARE(list->size(), found ? 1 : 0);
+    if (found) {
+        QCOMPARE(list->first().visit.panel.siteName, u"Школа № 5"_s);
+        QCOMPARE(list->first().item, u"БСПК/Номер телефона/Телефон 1"_s);
+        QCOMPARE(list->first().value, u"84951234567"_s);
+    }
+    QVERIFY(!sites.findPhone(u"нет номера"_s, &error));
+    QVERIFY(error.contains(u"нет цифр"_s));
+}
+
+// An item's value as the page shows it, the fingerprint, and the panels not visited since a day
+// (never visited among them); a panel's newer visit replaces what it was found by.
+void TestSiteRegister::itemValueAndVisits()
+{
+    Journal journal;
+    QString error;
+    QVERIFY2(journal.open(path, &error), qPrintable(error));
+    SiteRegister sites(journal);
+    const auto school = sites.addSite({{}, u"Школа № 5"_s, {}, {}, {}}, &error);
+    const QString panel = sites.addPanel(*school, u"прибор 1"_s, &error).value_or(QString());
+    const QString unvisited = sites.addPanel(*school, u"прибор 2"_s, &error).value_or(QString());
+    QVERIFY(!unvisited.isEmpty());
+    QVERIFY(sites.attachTransfer(record(journal, u"Школа № 5"_s, TransferOperation::Read,
+                                        panelImage(Phone, 3), utc("2026-03-01T09:00:00Z")),
+                                 panel, &error));
+    const QString loop3 = u"Шлейфы/ШС03/Режим работы"_s;
+    QCOMPARE(sites.findItem(loop3, u"Пожарный 2"_s, &error)->size(), 1);
+    QCOMPARE(sites.findItem(loop3, u"Пожарный 1"_s, &error)->size(), 0);
+    QCOMPARE(sites.findFingerprint(ImageFingerprint(panelImage(Phone, 3)), &error)->size(), 1);
+
+    const auto stale = sites.findNotVisitedSince(QDate(2026, 3, 5), &error);
+    QVERIFY2(stale, qPrintable(error));
+    QCOMPARE(stale->size(), 2);
+
+    // Visited again with the loop back to "Пожарный 1": found by what it holds now. An older
+    // entry attached later changes nothing.
+    QVERIFY(sites.attachTransfer(record(journal, u"Школа № 5"_s, TransferOperation::Read,
+                                        panelImage(Phone), utc("2026-03-10T09:00:00Z")),
+                                 panel, &error));
+    QVERIFY(sites.attachTransfer(record(journal, u"Школа № 5"_s, TransferOperation::Read,
+                                        panelImage(Phone, 5), utc("2026-02-10T09:00:00Z")),
+                                 panel, &error));
+    QCOMPARE(sites.findItem(loop3, u"Пожарный 2"_s, &error)->size(), 0);
+    QCOMPARE(sites.findItem(loop3, u"Пожарный 1"_s, &error)->size(), 1);
+    const auto now = sites.findNotVisitedSince(QDate(2026, 3, 5), &error);
+    QCOMPARE(now->size(), 1);
+    QCOMPARE(now->first().visit.panel.id, unvisited);
+    QVERIFY(sites.verify().intact());
+}
+
+void TestSiteRegister::sitesNamedOnce()
+{
+    Journal journal;
+    QString error;
+    QVERIFY2(journal.open(path, &error), qPrintable(error));
+    SiteRegister sites(journal);
+    QVERIFY(sites.addSite({{}, u"Школа № 5"_s, u"ул. Ленина, 1"_s, {}, {}}, &error));
+    QVERIFY(!sites.addSite({{}, u" Школа № 5"_s, {}, {}, {}}, &error));
+    QCOMPARE(error, u"Объект «Школа № 5» уже есть в реестре."_s);
+    QVERIFY(!sites.addSite({{}, u"  "_s, {}, {}, {}}, &error));
+    QCOMPARE(error, u"Укажите название объекта."_s);
+    QCOMPARE(sites.sites(&error)->size(), 1);
+    QCOMPARE(sites.sites(&error)->first().address, u"ул. Ленина, 1"_s);
+}
+
+void TestSiteRegister::registerChangedPastTheProgram_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("refused"); // by the journal's own rules
+    QTest::newRow("a site renamed")
+        << u"UPDATE sites SET name = 'Склад' WHERE name = 'Депо'"_s << false;
+    QTest::newRow("a panel moved to another site")
+        << u"UPDATE panels SET site_id = (SELECT site_id FROM sites WHERE name = 'Депо') "
+           "WHERE name = 'прибор 1'"_s
+        << false;
+    QTest::newRow("an entry given to another panel")
+        << u"UPDATE panel_transfers SET panel_id = 'x'"_s << true;
+    QTest::newRow("a record of the chain changed")
+        << u"UPDATE register_chain SET content = '{}'"_s << true;
+    QTest::newRow("a record of the chain deleted") << u"DELETE FROM register_chain"_s << true;
+    QTest::newRow("a site deleted") << u"DELETE FROM sites"_s << true;
+}
+
+// What the register's rows say that its records do not is found; what no program may do at all
+// is refused.
+void TestSiteRegister::registerChangedPastTheProgram()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, refused);
+    {
+        Journal journal;
+        QString error;
+        QVERIFY2(journal.open(path, &error), qPrintable(error));
+        SiteRegister sites(journal);
+        QVERIFY(sites.addSite({{}, u"Депо"_s, {}, {}, {}}, &error));
+        QVERIFY(!visitedPanel(journal, sites, u"Школа № 5"_s, u"прибор 1"_s, panelImage(Phone),
+                              utc("2026-03-01T09:00:00Z"))
+                     .isEmpty());
+        QVERIFY(sites.verify().intact());
+    }
+    QString error;
+    QCOMPARE(!runRaw(path, {statement}, &error), refused);
+    Journal journal;
+    QVERIFY2(journal.open(path, &error), qPrintable(error));
+    const ChainVerdict verdict = SiteRegister(journal).verify();
+    QCOMPARE(verdict.intact(), refused);
+    if (!refused)
+        QVERIFY2(verdict.message.contains(u"в обход программы"_s), qPrintable(verdict.message));
+}
+
+QTEST_GUILESS_MAIN(TestSiteRegister)
+#include "tst_siteregister.moc"
