@@ -7,8 +7,8 @@
 #include "journal.h"
 #include "journalChain.h"
 #include "shownChanges.h"
+#include "siteFixtures.h"
 #include "siteRegister.h"
-#include "testImages.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -18,87 +18,10 @@
 #include <QUuid>
 
 using namespace kliro;
+using namespace kliro::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Settings with the modem on and `number` as the first phone's; `loopModes` loops (from the
-// first) set to "Пожарный 2" as well.
-ImageBytes panelImage(const QString &number, int loopModes = 0)
-{
-    const std::unique_ptr<SharedData> data = DecodedSettings(test::imageWithoutWarnings());
-    CommunicatorWorkingCopy &page = data->copies.communicator;
-    page.choose(CommunicatorRow::Modem, ModemConnected);
-    page.choosePhoneField(0, 1, QString());
-    page.choosePhoneField(0, 2, QString());
-    page.choosePhoneField(0, 0, PhoneTail(number).isEmpty() ? QString() : number);
-    for (int loop = 0; loop < loopModes; ++loop)
-        data->copies.loops.chooseMode(loop, 2);
-    EncodeAll(*data);
-    ImageBytes image = data->SettingsImage;
-    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
-    return image;
-}
-
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-// A whole transfer in the journal: a read that brought `image`, or a write verified to leave it.
-QString record(Journal &journal, const QString &site, TransferOperation operation,
-               const ImageBytes &image, const QDateTime &utc,
-               TransferResult result = TransferResult::Done)
-{
-    JournalEntry entry;
-    entry.id = newId();
-    entry.startedUtc = entry.startedLocal = utc;
-    entry.technician = u"Иванов И. И."_s;
-    entry.computer = u"ноутбук"_s;
-    entry.port = u"/dev/ttyUSB0"_s;
-    entry.site = site;
-    entry.operation = operation;
-    entry.beforeFingerprint = ImageFingerprint(image);
-    entry.result = result;
-    entry.endedUtc = entry.endedLocal = utc.addSecs(20);
-    if (result == TransferResult::Done || result == TransferResult::Verified) {
-        entry.after = image;
-        entry.afterFingerprint = ImageFingerprint(image);
-    }
-    QString error;
-    if (!journal.recordWhole(entry, &error))
-        qWarning("%s", qPrintable(error));
-    return entry.id;
-}
-
-QDateTime utc(const char *text)
-{
-    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toUTC();
-}
-
-// A new panel `panel` of site `site` (added when the register has none of that name), visited
-// once by a transfer that left `image` in it; its id, empty when the register refused.
-QString visitedPanel(Journal &journal, SiteRegister &sites, const QString &site,
-                     const QString &panel, const ImageBytes &image, const QDateTime &when,
-                     TransferOperation operation = TransferOperation::Read)
-{
-    QString error;
-    std::optional<QString> siteId;
-    if (const auto known = sites.siteByName(site, &error))
-        siteId = known->id;
-    else
-        siteId = sites.addSite({{}, site, {}, {}, {}}, &error);
-    const std::optional<QString> panelId =
-        siteId ? sites.addPanel(*siteId, panel, &error) : std::nullopt;
-    const TransferResult result =
-        operation == TransferOperation::Read ? TransferResult::Done : TransferResult::Verified;
-    if (!panelId || !sites.attachTransfer(record(journal, site, operation, image, when, result),
-                                          *panelId, &error)) {
-        qWarning("%s", qPrintable(error));
-        return {};
-    }
-    return *panelId;
-}
 
 // Runs `statements` on the journal's file past the program.
 bool runRaw(const QString &path, const QStringList &statements, QString *error)

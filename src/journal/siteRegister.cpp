@@ -24,6 +24,10 @@ using journal::WriteTransaction;
 
 namespace {
 
+// The server's lock on the register's chain while a change is written: any number, the same in
+// every version.
+constexpr qint64 RegisterLockKey = 0x4b4c52454753; // "KLREGS"
+
 QString newId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -56,6 +60,10 @@ void appendRecord(WriteTransaction &transaction, QSqlDatabase &db, const QString
 {
     if (!transaction.ok())
         return;
+    // On the server two logins may write at once: the lock (freed by the transaction's end)
+    // lets each continue the chain as the other left it.
+    if (db.driverName() == u"QPSQL")
+        transaction.run(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(RegisterLockKey));
     QSqlQuery last(db);
     if (!last.exec(QStringLiteral(
             "SELECT record_no, hash FROM register_chain ORDER BY record_no DESC LIMIT 1"))) {
@@ -261,36 +269,35 @@ QString RecognitionText(const PanelVisit &visit, int differences)
         .arg(panel, what, day, russianCount(differences, u"различие", u"различия", u"различий"));
 }
 
-SiteRegister::SiteRegister(Journal &journal, const QString &technician)
-    : journal(journal), technician(technician)
+SiteRegister::SiteRegister(const Journal &journal, const QString &technician)
+    : connectionName(journal.connection()), place(QDir::toNativeSeparators(journal.path())),
+      technician(technician)
+{
+}
+
+SiteRegister::SiteRegister(const SharedJournal &shared, const QString &technician)
+    : connectionName(shared.databaseConnection()), place(shared.connection()), onServer(true),
+      technician(technician)
 {
 }
 
 QSqlDatabase SiteRegister::database() const
 {
-    return QSqlDatabase::database(journal.connection(), false);
+    return QSqlDatabase::database(connectionName, false);
 }
 
 namespace {
 
-const journal::Dialect &sqlite()
+const journal::Dialect &dialectOf(const QSqlDatabase &db)
 {
-    static const journal::Dialect dialect = *journal::DialectOf(QStringLiteral("QSQLITE"));
-    return dialect;
+    static const journal::Dialect sqlite = *journal::DialectOf(QStringLiteral("QSQLITE"));
+    static const journal::Dialect server = *journal::DialectOf(QStringLiteral("QPSQL"));
+    return db.driverName() == u"QPSQL" ? server : sqlite;
 }
 
-QString failedText(const Journal &journal, const QSqlError &error)
+QString sqlText(const QSqlError &error)
 {
-    return QStringLiteral(u"Реестр объектов в журнале «%1» не изменён: %2.")
-        .arg(QDir::toNativeSeparators(journal.path()),
-             error.databaseText().isEmpty() ? error.text() : error.databaseText());
-}
-
-QString unreadText(const Journal &journal, const QSqlError &error)
-{
-    return QStringLiteral(u"Не удалось прочитать реестр объектов в журнале «%1»: %2.")
-        .arg(QDir::toNativeSeparators(journal.path()),
-             error.databaseText().isEmpty() ? error.text() : error.databaseText());
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
 }
 
 void setError(QString *error, const QString &text)
@@ -300,6 +307,18 @@ void setError(QString *error, const QString &text)
 }
 
 } // namespace
+
+QString SiteRegister::failedText(const QSqlError &error) const
+{
+    return QStringLiteral(u"Реестр объектов в журнале «%1» не изменён: %2.")
+        .arg(place, sqlText(error));
+}
+
+QString SiteRegister::unreadText(const QSqlError &error) const
+{
+    return QStringLiteral(u"Не удалось прочитать реестр объектов в журнале «%1»: %2.")
+        .arg(place, sqlText(error));
+}
 
 std::optional<QString> SiteRegister::addSite(const RegisterSite &given, QString *error)
 {
@@ -320,10 +339,10 @@ std::optional<QString> SiteRegister::addSite(const RegisterSite &given, QString 
     }
     site.id = newId();
     QSqlDatabase db = database();
-    WriteTransaction transaction(db, sqlite());
+    WriteTransaction transaction(db, dialectOf(db));
     addSiteRow(transaction, db, technician, site);
     if (!transaction.commit()) {
-        setError(error, failedText(journal, transaction.error()));
+        setError(error, failedText(transaction.error()));
         return std::nullopt;
     }
     return site.id;
@@ -338,7 +357,7 @@ bool SiteRegister::changeSite(const RegisterSite &given, QString *error)
         return false;
     }
     QSqlDatabase db = database();
-    WriteTransaction transaction(db, sqlite());
+    WriteTransaction transaction(db, dialectOf(db));
     transaction.run(QStringLiteral("UPDATE sites SET name = ?, address = ?, contact = ?, note = ? "
                                    "WHERE site_id = ?"),
                     {notNull(site.name), notNull(site.address), notNull(site.contact),
@@ -350,7 +369,7 @@ bool SiteRegister::changeSite(const RegisterSite &given, QString *error)
     appendRecord(transaction, db, technician, QStringLiteral("site-changed"), site.id,
                  siteFields(site));
     if (!transaction.commit()) {
-        setError(error, failedText(journal, transaction.error()));
+        setError(error, failedText(transaction.error()));
         return false;
     }
     return true;
@@ -366,10 +385,10 @@ std::optional<QString> SiteRegister::addPanel(const QString &siteId, const QStri
     }
     const QString id = newId();
     QSqlDatabase db = database();
-    WriteTransaction transaction(db, sqlite());
+    WriteTransaction transaction(db, dialectOf(db));
     addPanelRow(transaction, db, technician, id, siteId, name);
     if (!transaction.commit()) {
-        setError(error, failedText(journal, transaction.error()));
+        setError(error, failedText(transaction.error()));
         return std::nullopt;
     }
     return id;
@@ -383,7 +402,7 @@ bool SiteRegister::renamePanel(const QString &panelId, const QString &given, QSt
         return false;
     }
     QSqlDatabase db = database();
-    WriteTransaction transaction(db, sqlite());
+    WriteTransaction transaction(db, dialectOf(db));
     transaction.run(QStringLiteral("UPDATE panels SET name = ? WHERE panel_id = ?"),
                     {name, panelId});
     if (transaction.ok() && transaction.rowsAffected() != 1) {
@@ -393,7 +412,7 @@ bool SiteRegister::renamePanel(const QString &panelId, const QString &given, QSt
     appendRecord(transaction, db, technician, QStringLiteral("panel-changed"), panelId,
                  {{QStringLiteral("name"), name}});
     if (!transaction.commit()) {
-        setError(error, failedText(journal, transaction.error()));
+        setError(error, failedText(transaction.error()));
         return false;
     }
     return true;
@@ -402,10 +421,10 @@ bool SiteRegister::renamePanel(const QString &panelId, const QString &given, QSt
 bool SiteRegister::attachTransfer(const QString &transferId, const QString &panelId, QString *error)
 {
     QSqlDatabase db = database();
-    WriteTransaction transaction(db, sqlite());
+    WriteTransaction transaction(db, dialectOf(db));
     attach(transaction, db, technician, transferId, panelId);
     if (!transaction.commit()) {
-        setError(error, failedText(journal, transaction.error()));
+        setError(error, failedText(transaction.error()));
         return false;
     }
     return true;
@@ -417,7 +436,7 @@ std::optional<QList<RegisterSite>> SiteRegister::sites(QString *error) const
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral(
             "SELECT site_id, name, address, contact, note FROM sites ORDER BY name"))) {
-        setError(error, unreadText(journal, query.lastError()));
+        setError(error, unreadText(query.lastError()));
         return std::nullopt;
     }
     QList<RegisterSite> list;
@@ -435,7 +454,7 @@ std::optional<RegisterSite> SiteRegister::siteByName(const QString &name, QStrin
         QStringLiteral("SELECT site_id, name, address, contact, note FROM sites WHERE name = ?"));
     query.addBindValue(name.trimmed());
     if (!query.exec()) {
-        setError(error, unreadText(journal, query.lastError()));
+        setError(error, unreadText(query.lastError()));
         return std::nullopt;
     }
     if (!query.next())
@@ -454,7 +473,7 @@ std::optional<QList<RegisterPanel>> SiteRegister::panels(const QString &siteId,
                                  "ORDER BY p.name"));
     query.addBindValue(siteId);
     if (!query.exec()) {
-        setError(error, unreadText(journal, query.lastError()));
+        setError(error, unreadText(query.lastError()));
         return std::nullopt;
     }
     QList<RegisterPanel> list;
@@ -495,7 +514,7 @@ std::optional<QList<PanelVisit>> SiteRegister::visits(QString *error) const
     QSqlError sqlError;
     auto list = visitsWhere(database(), {}, {}, &sqlError);
     if (!list)
-        setError(error, unreadText(journal, sqlError));
+        setError(error, unreadText(sqlError));
     return list;
 }
 
@@ -505,7 +524,7 @@ std::optional<PanelVisit> SiteRegister::lastVisit(const QString &panelId, QStrin
     auto list =
         visitsWhere(database(), QStringLiteral("WHERE p.panel_id = ?"), {panelId}, &sqlError);
     if (!list) {
-        setError(error, unreadText(journal, sqlError));
+        setError(error, unreadText(sqlError));
         return std::nullopt;
     }
     if (list->isEmpty()) {
@@ -521,7 +540,7 @@ std::optional<QString> SiteRegister::panelOf(const QString &transferId, QString 
     query.prepare(QStringLiteral("SELECT panel_id FROM panel_transfers WHERE transfer_id = ?"));
     query.addBindValue(transferId);
     if (!query.exec()) {
-        setError(error, unreadText(journal, query.lastError()));
+        setError(error, unreadText(query.lastError()));
         return std::nullopt;
     }
     if (!query.next())
@@ -529,15 +548,22 @@ std::optional<QString> SiteRegister::panelOf(const QString &transferId, QString 
     return query.value(0).toString();
 }
 
-std::optional<Recognition> SiteRegister::recognise(const ImageBytes &image, QString *error,
+std::optional<Recognition> SiteRegister::recognise(const ImageBytes &read, QString *error,
                                                    int limit) const
 {
+    // The server keeps the panels' settings without the users' passwords.
+    ImageBytes image = read;
+    if (onServer) {
+        JournalEntry entry;
+        entry.after = read;
+        image = *BlankedForSharing(entry).after;
+    }
     QSqlError sqlError;
     Recognition recognition;
     const auto same = visitsWhere(database(), QStringLiteral("WHERE ps.fingerprint = ?"),
                                   {ImageFingerprint(image)}, &sqlError);
     if (!same) {
-        setError(error, unreadText(journal, sqlError));
+        setError(error, unreadText(sqlError));
         return std::nullopt;
     }
     if (same->size() == 1) {
@@ -570,13 +596,13 @@ std::optional<Recognition> SiteRegister::recognise(const ImageBytes &image, QStr
             .arg(rows.join(u','))
             .arg(limit);
     if (!query.prepare(statement)) {
-        setError(error, unreadText(journal, query.lastError()));
+        setError(error, unreadText(query.lastError()));
         return std::nullopt;
     }
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec()) {
-        setError(error, unreadText(journal, query.lastError()));
+        setError(error, unreadText(query.lastError()));
         return std::nullopt;
     }
     QList<std::pair<QString, int>> closest;
@@ -643,7 +669,7 @@ std::optional<QList<FoundPanel>> SiteRegister::findPhone(const QString &number,
                                           "i.item = ph.item"),
                            where, {tail}, &sqlError);
     if (!list)
-        setError(error, unreadText(journal, sqlError));
+        setError(error, unreadText(sqlError));
     return list;
 }
 
@@ -656,7 +682,7 @@ std::optional<QList<FoundPanel>> SiteRegister::findItem(const QString &item, con
                            QStringLiteral("WHERE i.item = ? AND i.value = ?"),
                            {item.trimmed(), value.trimmed()}, &sqlError);
     if (!list)
-        setError(error, unreadText(journal, sqlError));
+        setError(error, unreadText(sqlError));
     return list;
 }
 
@@ -668,7 +694,7 @@ std::optional<QList<FoundPanel>> SiteRegister::findFingerprint(const QString &fi
                            QStringLiteral("WHERE ps.fingerprint = ?"),
                            {fingerprint.trimmed().toUpper()}, &sqlError);
     if (!list)
-        setError(error, unreadText(journal, sqlError));
+        setError(error, unreadText(sqlError));
     return list;
 }
 
@@ -681,7 +707,7 @@ std::optional<QList<FoundPanel>> SiteRegister::findNotVisitedSince(const QDate &
                            QStringLiteral("WHERE ps.when_utc IS NULL OR ps.when_utc < ?"), {since},
                            &sqlError);
     if (!list)
-        setError(error, unreadText(journal, sqlError));
+        setError(error, unreadText(sqlError));
     return list;
 }
 
@@ -693,7 +719,7 @@ ChainVerdict SiteRegister::verify() const
         verdict.record = record;
         verdict.message = QStringLiteral(u"Цепочка реестра объектов в журнале «%1» нарушена: "
                                          u"запись %2: %3.")
-                              .arg(QDir::toNativeSeparators(journal.path()))
+                              .arg(place)
                               .arg(record)
                               .arg(what);
         return verdict;
@@ -703,7 +729,7 @@ ChainVerdict SiteRegister::verify() const
     if (!query.exec(QStringLiteral("SELECT record_no, kind, subject, content, prev_hash, hash "
                                    "FROM register_chain ORDER BY record_no"))) {
         verdict.state = ChainVerdict::State::Unread;
-        verdict.message = unreadText(journal, query.lastError());
+        verdict.message = unreadText(query.lastError());
         return verdict;
     }
     // The register as its records make it, to set beside its tables.
@@ -746,7 +772,7 @@ ChainVerdict SiteRegister::verify() const
         verdict.record = expected - 1;
         verdict.message = QStringLiteral(u"Реестр объектов в журнале «%1» изменён в обход "
                                          u"программы: %2.")
-                              .arg(QDir::toNativeSeparators(journal.path()), what);
+                              .arg(place, what);
         return verdict;
     };
     QSqlQuery rows(database());

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "journal.h"
+#include "sharedJournal.h"
 #include "untData.h"
 
 #include <QDateTime>
@@ -16,6 +17,7 @@
 #include <optional>
 
 class QSqlDatabase;
+class QSqlError;
 
 namespace kliro {
 
@@ -97,8 +99,10 @@ QString PhoneTail(const QString &number);
 class SiteRegister
 {
 public:
-    // The register of an open journal; it works on the journal's own connection.
-    explicit SiteRegister(Journal &journal, const QString &technician = {});
+    // The register of an open journal, or of the team's server; it works on the journal's own
+    // connection. `technician` signs the changes (on the server beside the login's own mark).
+    explicit SiteRegister(const Journal &journal, const QString &technician = {});
+    explicit SiteRegister(const SharedJournal &shared, const QString &technician = {});
 
     // Each returns none / false with a Russian message in `error`.
     std::optional<QString> addSite(const RegisterSite &site, QString *error);
@@ -140,8 +144,12 @@ public:
 
 private:
     QSqlDatabase database() const;
+    QString failedText(const QSqlError &error) const;
+    QString unreadText(const QSqlError &error) const;
 
-    Journal &journal;
+    QString connectionName;
+    QString place; // the journal's file or the server's connection, as messages name it
+    bool onServer = false;
     QString technician;
 };
 
