@@ -9,6 +9,10 @@
 #include "siteRegister.h"
 #include "testImages.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
 #include <QUuid>
 
 namespace kliro::test {
@@ -91,6 +95,50 @@ inline QString visitedPanel(Journal &journal, SiteRegister &sites, const QString
         return {};
     }
     return *panelId;
+}
+
+// The phone numbers of a search for the panel that dials 8 495 123-45-67 (and not for the one
+// that dials 8 499 765-43-21), written in the ways people write them.
+inline void phoneQueries()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("8 and spaces") << u"8 495 123-45-67"_s << true;
+    QTest::newRow("+7 and brackets") << u"+7 (495) 123-45-67"_s << true;
+    QTest::newRow("ten digits") << u"4951234567"_s << true;
+    QTest::newRow("the end of the number") << u"123-45-67"_s << true;
+    QTest::newRow("another number") << u"8 495 765-43-21"_s << false;
+    QTest::newRow("another code") << u"8 499 123-45-67"_s << false;
+}
+
+// Runs `statements` past the program on the journal at `target` (a file for QSQLITE, a
+// connection for QPSQL); false with the first failure.
+inline bool runRaw(const QString &driver, const QString &target, const QStringList &statements,
+                   QString *error)
+{
+    const QString name = newId();
+    bool done = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
+        if (driver == u"QPSQL")
+            db.setConnectOptions(target);
+        else
+            db.setDatabaseName(target);
+        done = db.open();
+        if (!done)
+            *error = db.lastError().text();
+        for (const QString &statement : statements) {
+            if (!done)
+                break;
+            QSqlQuery query(db);
+            done = query.exec(statement);
+            if (!done)
+                *error = statement + u": "_s + query.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return done;
 }
 
 } // namespace kliro::test

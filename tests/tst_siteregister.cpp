@@ -22,33 +22,8 @@ using namespace kliro::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Runs `statements` on the journal's file past the program.
-bool runRaw(const QString &path, const QStringList &statements, QString *error)
-{
-    const QString name = newId();
-    bool done = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(path);
-        done = db.open();
-        for (const QString &statement : statements) {
-            if (!done)
-                break;
-            QSqlQuery query(db);
-            done = query.exec(statement);
-            if (!done)
-                *error = statement + u": "_s + query.lastError().text();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return done;
-}
-
 const QString Phone = u"84951234567"_s;
-
-} // namespace
+}
 
 class TestSiteRegister : public QObject
 {
@@ -98,7 +73,7 @@ void TestSiteRegister::olderJournalAttachedBySiteNames()
     }
     // Made an older journal again: without the register's tables and step.
     QString error;
-    QVERIFY2(runRaw(path,
+    QVERIFY2(runRaw(u"QSQLITE"_s, path,
                     {u"DROP TABLE panel_phones"_s, u"DROP TABLE panel_items"_s,
                      u"DROP TABLE panel_settings"_s, u"DROP TABLE panel_transfers"_s,
                      u"DROP TABLE register_chain"_s, u"DROP TABLE panels"_s, u"DROP TABLE sites"_s,
@@ -237,14 +212,7 @@ void TestSiteRegister::recognitionTexts()
 
 void TestSiteRegister::phoneWrittenInDifferentWays_data()
 {
-    QTest::addColumn<QString>("query");
-    QTest::addColumn<bool>("found");
-    QTest::newRow("8 and spaces") << u"8 495 123-45-67"_s << true;
-    QTest::newRow("+7 and brackets") << u"+7 (495) 123-45-67"_s << true;
-    QTest::newRow("ten digits") << u"4951234567"_s << true;
-    QTest::newRow("the end of the number") << u"123-45-67"_s << true;
-    QTest::newRow("another number") << u"8 495 765-43-21"_s << false;
-    QTest::newRow("another code") << u"8 499 123-45-67"_s << false;
+    phoneQueries();
 }
 
 // "Which panels dial 8 495 123-45-67": the query's last ten digits end the number, whatever it
@@ -367,7 +335,7 @@ void TestSiteRegister::registerChangedPastTheProgram()
         QVERIFY(sites.verify().intact());
     }
     QString error;
-    QCOMPARE(!runRaw(path, {statement}, &error), refused);
+    QCOMPARE(!runRaw(u"QSQLITE"_s, path, {statement}, &error), refused);
     Journal journal;
     QVERIFY2(journal.open(path, &error), qPrintable(error));
     const ChainVerdict verdict = SiteRegister(journal).verify();
