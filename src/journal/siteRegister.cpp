@@ -208,17 +208,6 @@ PanelVisit visitOf(const QSqlQuery &query, int first = 0)
     return visit;
 }
 
-QString russianCount(int count, const char16_t *one, const char16_t *few, const char16_t *many)
-{
-    const int tens = count % 100;
-    const int units = count % 10;
-    const char16_t *word = (tens >= 11 && tens <= 14)   ? many
-                           : units == 1                 ? one
-                           : (units >= 2 && units <= 4) ? few
-                                                        : many;
-    return QString::number(count) + u' ' + QString::fromUtf16(word);
-}
-
 } // namespace
 
 QList<std::pair<QString, QString>> SearchItems(const ImageBytes &image)
@@ -247,6 +236,17 @@ QList<std::pair<QString, QString>> SearchItems(const ImageBytes &image)
     return items;
 }
 
+QString DifferencesText(int count)
+{
+    const int tens = count % 100;
+    const int units = count % 10;
+    const char16_t *word = (tens >= 11 && tens <= 14)   ? u"различий"
+                           : units == 1                 ? u"различие"
+                           : (units >= 2 && units <= 4) ? u"различия"
+                                                        : u"различий";
+    return QString::number(count) + u' ' + QString::fromUtf16(word);
+}
+
 QString PhoneTail(const QString &number)
 {
     QString digits;
@@ -266,7 +266,7 @@ QString RecognitionText(const PanelVisit &visit, int differences)
     if (differences == 0)
         return QStringLiteral(u"%1 — как после %2 %3 (%4)").arg(panel, what, day, visit.technician);
     return QStringLiteral(u"%1 — изменён после %2 %3: %4")
-        .arg(panel, what, day, russianCount(differences, u"различие", u"различия", u"различий"));
+        .arg(panel, what, day, DifferencesText(differences));
 }
 
 SiteRegister::SiteRegister(const Journal &journal, const QString &technician)

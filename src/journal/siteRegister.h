@@ -79,6 +79,8 @@ struct Recognition
 // The status line of a read of `visit`'s panel: "Прибор: «Школа № 5», прибор 1 — как после
 // записи 12.03.2026 (Иванов И. И.)", or "… — изменён после записи 12.03.2026: 3 различия".
 QString RecognitionText(const PanelVisit &visit, int differences);
+// "1 различие", "3 различия", "11 различий".
+QString DifferencesText(int count);
 
 // One line of a fleet search: the panel, the matching item and its value.
 struct FoundPanel

@@ -8,6 +8,10 @@
 #include <memory>
 #include <optional>
 
+namespace kliro {
+class Journal;
+}
+
 namespace kliro::tool {
 
 struct Command
@@ -25,10 +29,26 @@ int runShow(const QStringList &args);
 int runRead(const QStringList &args);
 int runWrite(const QStringList &args);
 int runDiff(const QStringList &args);
+// diff's own statuses: 0 the same, 1 different, 2 trouble (a file rejected, a panel silent,
+// wrong arguments).
+inline constexpr int ExitSame = 0;
+inline constexpr int ExitDifferent = 1;
+inline constexpr int ExitTrouble = 2;
 int runReport(const QStringList &args);
 int runFingerprint(const QStringList &args);
 int runJournal(const QStringList &args);
 int runAct(const QStringList &args);
+int runSites(const QStringList &args);
+int runFind(const QStringList &args);
+// diff --port ПОРТ --last: the panel against the register's last record of it.
+int runDiffLast(const QStringList &args);
+
+// After a transfer entered as `transferId` that left `image` in the panel: the entry attached to
+// its panel in the register, the one named by `site` and `panel` (added when the register lacks
+// them) or, for a read, the one recognised by its settings; a read prints where the panel stands
+// against the team's last record of it, or the closest candidates.
+void RegisterTransfer(Journal &journal, const QString &transferId, const ImageBytes &image,
+                      const QString &site, const QString &panel, bool read);
 
 // The team's shared journal given on the command line (`given`), or the program's setting
 // "Общий журнал"; none, with the message printed, when neither names one.
