@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringDecoder>
 #include <QUuid>
 
 namespace kliro {
@@ -234,6 +235,164 @@ QList<std::pair<QString, QString>> SearchItems(const ImageBytes &image)
         }
     }
     return items;
+}
+
+namespace {
+
+// The labelled items with the caption of the page each is on.
+const QList<std::pair<QString, QString>> &labelItemPages()
+{
+    static const QList<std::pair<QString, QString>> list = [] {
+        QList<std::pair<QString, QString>> items;
+        const std::unique_ptr<SharedData> data = DecodedSettings(ImageBytes{});
+        for (const PageId id : ShownPages()) {
+            const PageEntry &page = CatalogEntry(id);
+            if (id == PageId::Communicator) {
+                for (int entry = 0; entry < PhoneEntryCount; ++entry)
+                    items.append({bareTitle(PhoneColumnHeading(entry)), page.caption});
+                continue;
+            }
+            for (const ShownItem &item : page.shownItems(*data, ShownOptions{}))
+                items.append({bareTitle(item.title), page.caption});
+        }
+        return items;
+    }();
+    return list;
+}
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u',') &&
+        !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+}
+
+// The rows of a CSV text, fields split at `separator` outside quotes, "" a quote inside them.
+QList<QStringList> csvRows(const QString &text, QChar separator)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == separator) {
+            row << field;
+            field.clear();
+        } else if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            row << field;
+            rows << row;
+            row.clear();
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty()) {
+        row << field;
+        rows << row;
+    }
+    return rows;
+}
+
+constexpr int LongestLabel = 200;
+
+} // namespace
+
+QStringList LabelItems()
+{
+    QStringList items;
+    for (const auto &[item, page] : labelItemPages())
+        items << item;
+    return items;
+}
+
+QString LabelledTitle(const QString &title, const PanelLabels &labels)
+{
+    const QString item = bareTitle(title);
+    const QString label = labels.value(item);
+    if (label.isEmpty())
+        return title;
+    const QString rest = title.trimmed().mid(item.size());
+    return item + QStringLiteral(" (") + label + u')' + rest;
+}
+
+QByteArray LabelsCsv(const PanelLabels &labels)
+{
+    QString text = QStringLiteral(u"Пункт;Страница;Подпись\r\n");
+    for (const auto &[item, page] : labelItemPages())
+        if (labels.contains(item))
+            text += csvField(item) + u';' + csvField(page) + u';' + csvField(labels.value(item)) +
+                    QStringLiteral("\r\n");
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+std::optional<PanelLabels> LabelsFromCsv(const QByteArray &csv, QString *error)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder(csv.startsWith("\xEF\xBB\xBF") ? csv.mid(3) : csv);
+    if (decoder.hasError()) {
+        *error = QStringLiteral(u"файл не в кодировке UTF-8: сохраните его из таблицы как «CSV "
+                                u"UTF-8»");
+        return std::nullopt;
+    }
+    const qsizetype lineEnd = text.indexOf(u'\n');
+    const QString header = text.left(lineEnd < 0 ? text.size() : lineEnd);
+    const QChar separator = header.contains(u';') ? u';' : u',';
+    const QList<QStringList> rows = csvRows(text, separator);
+    if (rows.isEmpty() || rows.first().first().trimmed().compare(u"Пункт", Qt::CaseInsensitive)) {
+        *error = QStringLiteral(u"строка 1: нет строки заголовка «Пункт;Страница;Подпись»");
+        return std::nullopt;
+    }
+    const QStringList known = LabelItems();
+    PanelLabels labels;
+    QMap<QString, int> seen;
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const QStringList &row = rows[r];
+        const int line = int(r) + 1;
+        const auto bad = [&](const QString &what) {
+            *error = QStringLiteral(u"строка %1: %2").arg(line).arg(what);
+            return std::nullopt;
+        };
+        if (row.size() == 1 && row.first().trimmed().isEmpty())
+            continue;
+        const QString item = bareTitle(row.first());
+        if (row.size() < 2)
+            return bad(QStringLiteral(u"нет подписи: пункт в первом столбце, подпись в последнем"));
+        const auto place = std::find_if(known.cbegin(), known.cend(), [&](const QString &name) {
+            return name.compare(item, Qt::CaseInsensitive) == 0;
+        });
+        if (place == known.cend())
+            return bad(QStringLiteral(u"у прибора нет пункта «%1»").arg(item));
+        if (seen.contains(*place))
+            return bad(QStringLiteral(u"пункт «%1» уже подписан в строке %2")
+                           .arg(*place)
+                           .arg(seen.value(*place)));
+        const QString label = row.last().trimmed();
+        if (label.contains(u'\n') || label.contains(u'\r'))
+            return bad(QStringLiteral(u"подпись пункта «%1» в несколько строк").arg(*place));
+        if (label.size() > LongestLabel)
+            return bad(QStringLiteral(u"подпись пункта «%1» длиннее %2 знаков")
+                           .arg(*place)
+                           .arg(LongestLabel));
+        seen.insert(*place, line);
+        labels.insert(*place, label);
+    }
+    return labels;
 }
 
 QString DifferencesText(int count)
@@ -548,6 +707,48 @@ std::optional<QString> SiteRegister::panelOf(const QString &transferId, QString 
     return query.value(0).toString();
 }
 
+std::optional<PanelLabels> SiteRegister::labels(const QString &panelId, QString *error) const
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT item, label FROM panel_labels WHERE panel_id = ?"));
+    query.addBindValue(panelId);
+    if (!query.exec()) {
+        setError(error, unreadText(query.lastError()));
+        return std::nullopt;
+    }
+    PanelLabels labels;
+    while (query.next())
+        labels.insert(query.value(0).toString(), query.value(1).toString());
+    return labels;
+}
+
+bool SiteRegister::setLabels(const QString &panelId, const PanelLabels &given, QString *error)
+{
+    const std::optional<PanelLabels> held = labels(panelId, error);
+    if (!held)
+        return false;
+    QSqlDatabase db = database();
+    WriteTransaction transaction(db, dialectOf(db));
+    for (auto it = given.cbegin(); it != given.cend(); ++it) {
+        const QString label = it.value().trimmed();
+        if (held->value(it.key()) == label)
+            continue;
+        transaction.run(QStringLiteral("DELETE FROM panel_labels WHERE panel_id = ? AND item = ?"),
+                        {panelId, it.key()});
+        if (!label.isEmpty())
+            transaction.run(
+                QStringLiteral("INSERT INTO panel_labels (panel_id, item, label) VALUES (?, ?, ?)"),
+                {panelId, it.key(), label});
+        appendRecord(transaction, db, technician, QStringLiteral("label-set"), panelId,
+                     {{QStringLiteral("item"), it.key()}, {QStringLiteral("label"), label}});
+    }
+    if (!transaction.commit()) {
+        setError(error, failedText(transaction.error()));
+        return false;
+    }
+    return true;
+}
+
 std::optional<Recognition> SiteRegister::recognise(const ImageBytes &read, QString *error,
                                                    int limit) const
 {
@@ -736,6 +937,7 @@ ChainVerdict SiteRegister::verify() const
     QMap<QString, QJsonObject> sites;
     QMap<QString, QJsonObject> panels;
     QMap<QString, QString> attached;
+    QMap<QString, QString> labelled;
     QString previous = journal::ChainStartHash();
     qint64 expected = 1;
     while (query.next()) {
@@ -763,6 +965,9 @@ ChainVerdict SiteRegister::verify() const
             panels[subject][QStringLiteral("name")] = fields.value(QStringLiteral("name"));
         else if (kind == u"transfer-attached")
             attached[subject] = fields.value(QStringLiteral("panel_id")).toString();
+        else if (kind == u"label-set")
+            labelled[subject + u'\n' + fields.value(QStringLiteral("item")).toString()] =
+                fields.value(QStringLiteral("label")).toString();
         previous = query.value(5).toString();
         ++expected;
     }
@@ -811,6 +1016,17 @@ ChainVerdict SiteRegister::verify() const
     }
     if (count != attached.size())
         return differs(QStringLiteral(u"записи откреплены от приборов"));
+    labelled.removeIf([](const auto &label) { return label.value().isEmpty(); });
+    count = 0;
+    rows.exec(QStringLiteral("SELECT panel_id, item, label FROM panel_labels"));
+    while (rows.next()) {
+        ++count;
+        if (labelled.value(rows.value(0).toString() + u'\n' + rows.value(1).toString()) !=
+            rows.value(2).toString())
+            return differs(QStringLiteral(u"подпись пункта «%1»").arg(rows.value(1).toString()));
+    }
+    if (count != labelled.size())
+        return differs(QStringLiteral(u"подписи удалены"));
     return verdict;
 }
 
