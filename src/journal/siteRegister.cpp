@@ -778,38 +778,46 @@ std::optional<Recognition> SiteRegister::recognise(const ImageBytes &read, QStri
             recognition.candidates.append({visit, 0});
         return recognition;
     }
-    // The closest: the panels with the most items as the read has them. The database counts,
-    // so that no panel's settings are loaded but the few offered.
-    const QList<std::pair<QString, QString>> items = SearchItems(image);
-    QStringList rows;
-    QVariantList values;
-    for (const auto &[item, value] : items) {
-        rows << QStringLiteral("(?, ?)");
-        values << notNull(item) << notNull(value);
-    }
+    // The closest: first the panels whose kept bytes differ least from the read's (a setting is
+    // a byte or a few), then, of those, the ones with the fewest items shown differently.
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    const QString statement =
-        QStringLiteral("WITH read_items (item, value) AS (VALUES %1) "
-                       "SELECT ps.panel_id, (SELECT COUNT(*) FROM panel_items i JOIN read_items "
-                       "r ON r.item = i.item AND r.value = i.value WHERE i.panel_id = "
-                       "ps.panel_id) AS same FROM panel_settings ps ORDER BY same DESC LIMIT %2")
-            .arg(rows.join(u','))
-            .arg(limit);
-    if (!query.prepare(statement)) {
+    if (!query.exec(QStringLiteral("SELECT panel_id, image FROM panel_settings"))) {
         setError(error, unreadText(query.lastError()));
         return std::nullopt;
     }
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        setError(error, unreadText(query.lastError()));
-        return std::nullopt;
+    QList<std::pair<int, QString>> nearest;
+    while (query.next()) {
+        const QByteArray kept = query.value(1).toByteArray();
+        int differing = 0;
+        for (qsizetype i = 0; i < kept.size() && i < qsizetype(image.size()); ++i)
+            differing += quint8(kept[i]) != image[size_t(i)];
+        nearest.append({differing, query.value(0).toString()});
     }
-    QList<std::pair<QString, int>> closest;
-    while (query.next())
-        closest.append({query.value(0).toString(), int(items.size()) - query.value(1).toInt()});
     query.finish();
+    std::sort(nearest.begin(), nearest.end());
+    nearest = nearest.mid(0, qsizetype(limit) * 4);
+    const QList<std::pair<QString, QString>> items = SearchItems(image);
+    QList<std::pair<QString, int>> closest;
+    for (const auto &[bytes, panelId] : nearest) {
+        QSqlQuery held(database());
+        held.prepare(QStringLiteral("SELECT image FROM panel_settings WHERE panel_id = ?"));
+        held.addBindValue(panelId);
+        if (!held.exec() || !held.next()) {
+            setError(error, unreadText(held.lastError()));
+            return std::nullopt;
+        }
+        const std::optional<ImageBytes> kept = journal::ImageOfColumn(held.value(0));
+        const QList<std::pair<QString, QString>> keptItems =
+            kept ? SearchItems(*kept) : QList<std::pair<QString, QString>>();
+        int differences = 0;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            differences += i >= keptItems.size() || keptItems[i] != items[i];
+        closest.append({panelId, differences});
+    }
+    std::stable_sort(closest.begin(), closest.end(),
+                     [](const auto &a, const auto &b) { return a.second < b.second; });
+    closest = closest.mid(0, limit);
     if (closest.isEmpty())
         return recognition;
     recognition.kind = Recognition::Kind::Candidates;
