@@ -232,6 +232,25 @@ std::optional<PanelLabels> LabelsOfSite(QStringList &args, const QString &site)
     return labels;
 }
 
+bool TakeLabels(QStringList &args, std::optional<PanelLabels> &labels)
+{
+    const qsizetype at = args.indexOf(QStringLiteral("--labels"));
+    if (at < 0)
+        return true;
+    if (at + 1 >= args.size() || args[at + 1].startsWith(u'-')) {
+        printErr(QStringLiteral(u"--labels: укажите объект реестра"));
+        return false;
+    }
+    const QString site = args[at + 1];
+    args.remove(at, 2);
+    QStringList options;
+    for (const QString &name : {QStringLiteral("--panel"), QStringLiteral("--journal")})
+        if (const QString value = takeOption(args, name); !value.isEmpty())
+            options << name << value;
+    labels = LabelsOfSite(options, site);
+    return labels.has_value();
+}
+
 void LabelChanges(QList<ShownDifference> &changes, bool shared, const QString &where,
                   const QString &entryId)
 {
