@@ -260,12 +260,22 @@ const QList<std::pair<QString, QString>> &labelItemPages()
     return list;
 }
 
-QString csvField(const QString &text)
+// A spreadsheet takes a cell that starts with "=", "+", "-" or "@" for a formula and runs it: such
+// a label is written after an apostrophe, which the spreadsheet shows as text, and read back
+// without it.
+bool formulaLike(const QString &text)
 {
+    return !text.isEmpty() && QStringView(u"=+-@").contains(text.front());
+}
+
+QString csvField(QString text)
+{
+    if (formulaLike(text))
+        text.prepend(u'\'');
     if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u',') &&
         !text.contains(u'\n') && !text.contains(u'\r'))
         return text;
-    return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+    return u'"' + text.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
 }
 
 // The rows of a CSV text, fields split at `separator` outside quotes, "" a quote inside them.
@@ -382,7 +392,9 @@ std::optional<PanelLabels> LabelsFromCsv(const QByteArray &csv, QString *error)
             return bad(QStringLiteral(u"пункт «%1» уже подписан в строке %2")
                            .arg(*place)
                            .arg(seen.value(*place)));
-        const QString label = row.last().trimmed();
+        QString label = row.last().trimmed();
+        if (label.startsWith(u'\'') && formulaLike(label.mid(1)))
+            label.remove(0, 1);
         if (label.contains(u'\n') || label.contains(u'\r'))
             return bad(QStringLiteral(u"подпись пункта «%1» в несколько строк").arg(*place));
         if (label.size() > LongestLabel)
