@@ -589,6 +589,31 @@ bool SiteRegister::renamePanel(const QString &panelId, const QString &given, QSt
     return true;
 }
 
+std::optional<QString> SiteRegister::panelNamed(const QString &site, const QString &panel, bool add,
+                                                QString *error)
+{
+    QString why;
+    std::optional<QString> siteId;
+    if (const auto known = siteByName(site, &why))
+        siteId = known->id;
+    else if (add && why.isEmpty())
+        siteId = addSite({{}, site, {}, {}, {}}, &why);
+    std::optional<QList<RegisterPanel>> list;
+    if (siteId)
+        list = panels(*siteId, &why);
+    if (list)
+        for (const RegisterPanel &known : *list)
+            if (known.name.compare(panel.trimmed(), Qt::CaseInsensitive) == 0)
+                return known.id;
+    if (list && add)
+        return addPanel(*siteId, panel, error);
+    setError(error, why.isEmpty() ? QStringLiteral(u"В реестре объектов нет прибора «%1» объекта "
+                                                   u"«%2».")
+                                        .arg(panel, site)
+                                  : why);
+    return std::nullopt;
+}
+
 bool SiteRegister::attachTransfer(const QString &transferId, const QString &panelId, QString *error)
 {
     QSqlDatabase db = database();
@@ -1048,6 +1073,67 @@ ChainVerdict SiteRegister::verify() const
     if (count != labelled.size())
         return differs(QStringLiteral(u"подписи удалены"));
     return verdict;
+}
+
+std::optional<int> MirrorAttachments(const Journal &local, const SharedJournal &shared,
+                                     QString *error)
+{
+    const QSqlDatabase server = QSqlDatabase::database(shared.databaseConnection(), false);
+    // A server set up before the register has none to attach to.
+    if (!server.tables().contains(QStringLiteral("panel_transfers")))
+        return 0;
+    QSqlQuery open(server);
+    open.setForwardOnly(true);
+    if (!open.exec(QStringLiteral("SELECT CAST(t.id AS TEXT) FROM transfers t LEFT JOIN "
+                                  "panel_transfers pt ON pt.transfer_id = t.id WHERE t.login = "
+                                  "session_user AND pt.transfer_id IS NULL"))) {
+        setError(error, QStringLiteral(u"Не удалось прочитать реестр объектов в общем журнале "
+                                       u"«%1»: %2.")
+                            .arg(shared.connection(), sqlText(open.lastError())));
+        return std::nullopt;
+    }
+    QSet<QString> unattached;
+    while (open.next())
+        unattached.insert(open.value(0).toString());
+    open.finish();
+    QSqlQuery mine(QSqlDatabase::database(local.connection(), false));
+    mine.setForwardOnly(true);
+    if (!mine.exec(QStringLiteral("SELECT pt.transfer_id, s.name, p.name, t.technician FROM "
+                                  "panel_transfers pt JOIN panels p ON p.panel_id = pt.panel_id "
+                                  "JOIN sites s ON s.site_id = p.site_id JOIN transfers t ON t.id "
+                                  "= pt.transfer_id ORDER BY t.seq"))) {
+        setError(error,
+                 QStringLiteral(u"Не удалось прочитать реестр объектов в журнале «%1»: %2.")
+                     .arg(QDir::toNativeSeparators(local.path()), sqlText(mine.lastError())));
+        return std::nullopt;
+    }
+    struct Attachment
+    {
+        QString transfer, site, panel, technician;
+    };
+    QList<Attachment> list;
+    while (mine.next())
+        if (unattached.contains(mine.value(0).toString()))
+            list.append({mine.value(0).toString(), mine.value(1).toString(),
+                         mine.value(2).toString(), mine.value(3).toString()});
+    mine.finish();
+    int attached = 0;
+    QMap<QString, QString> panelOf; // "site\npanel" -> the server's panel
+    for (const Attachment &attachment : list) {
+        SiteRegister sites(shared, attachment.technician);
+        const QString key = attachment.site + u'\n' + attachment.panel;
+        if (!panelOf.contains(key)) {
+            const std::optional<QString> panelId =
+                sites.panelNamed(attachment.site, attachment.panel, true, error);
+            if (!panelId)
+                return std::nullopt;
+            panelOf.insert(key, *panelId);
+        }
+        if (!sites.attachTransfer(attachment.transfer, panelOf.value(key), error))
+            return std::nullopt;
+        ++attached;
+    }
+    return attached;
 }
 
 namespace journal {

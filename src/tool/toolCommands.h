@@ -61,6 +61,10 @@ int runDiffLast(const QStringList &args);
 // its panel in the register, the one named by `site` and `panel` (added when the register lacks
 // them) or, for a read, the one recognised by its settings; a read prints where the panel stands
 // against the team's last record of it, or the closest candidates.
+// After a push: the laptop's entries attached to the same site and panel names in the team's
+// register (MirrorAttachments), the number said, a failure printed.
+void MirrorRegister(const QString &journalPath, const QString &connection);
+
 void RegisterTransfer(Journal &journal, const QString &transferId, const ImageBytes &image,
                       const QString &site, const QString &panel, bool read);
 
