@@ -153,15 +153,17 @@ void keepLastSettings(WriteTransaction &transaction, QSqlDatabase &db, const QSt
     }
 }
 
+// Attaches the entry; with `keep`, it becomes the panel's last known settings when it should.
 void attach(WriteTransaction &transaction, QSqlDatabase &db, const QString &technician,
-            const QString &transferId, const QString &panelId)
+            const QString &transferId, const QString &panelId, bool keep = true)
 {
     transaction.run(
         QStringLiteral("INSERT INTO panel_transfers (transfer_id, panel_id) VALUES (?, ?)"),
         {transferId, panelId});
     appendRecord(transaction, db, technician, QStringLiteral("transfer-attached"), transferId,
                  {{QStringLiteral("panel_id"), panelId}});
-    keepLastSettings(transaction, db, panelId, transferId);
+    if (keep)
+        keepLastSettings(transaction, db, panelId, transferId);
 }
 
 void addPanelRow(WriteTransaction &transaction, QSqlDatabase &db, const QString &technician,
@@ -1144,27 +1146,46 @@ void RegisterExisting(WriteTransaction &transaction, QSqlDatabase &db)
         return;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT id, trim(site) FROM transfers WHERE trim(site) <> '' "
-                                   "ORDER BY seq"))) {
+    // With each entry whether it could be its panel's last known settings, and when it ended.
+    query.prepare(QStringLiteral("SELECT t.id, trim(t.site), e.result IN (?, ?), e.ended_utc "
+                                 "FROM transfers t LEFT JOIN transfer_ends e ON e.transfer_id = "
+                                 "t.id WHERE trim(t.site) <> '' ORDER BY t.seq"));
+    query.addBindValue(ResultCode(TransferResult::Done));
+    query.addBindValue(ResultCode(TransferResult::Verified));
+    if (!query.exec()) {
         transaction.fail(query.lastError());
         return;
     }
-    QList<std::pair<QString, QString>> entries;
+    struct Existing
+    {
+        QString id;
+        QString site;
+        bool settled = false;
+        QString ended;
+    };
+    QList<Existing> entries;
     while (query.next())
-        entries.append({query.value(0).toString(), query.value(1).toString()});
+        entries.append({query.value(0).toString(), query.value(1).toString(),
+                        query.value(2).toInt() != 0, query.value(3).toString()});
     query.finish();
+    // Each panel's settings are taken once, from its newest read or verified write.
+    QMap<QString, std::pair<QString, QString>> newest; // panel -> (ended, entry)
     const QString technician = QStringLiteral(u"(журнал до реестра)");
     QMap<QString, QString> panelOfSite;
-    for (const auto &[id, site] : entries) {
-        auto panel = panelOfSite.find(site);
+    for (const Existing &entry : entries) {
+        auto panel = panelOfSite.find(entry.site);
         if (panel == panelOfSite.end()) {
-            RegisterSite made{newId(), site, {}, {}, {}};
+            RegisterSite made{newId(), entry.site, {}, {}, {}};
             addSiteRow(transaction, db, technician, made);
-            panel = panelOfSite.insert(site, newId());
+            panel = panelOfSite.insert(entry.site, newId());
             addPanelRow(transaction, db, technician, *panel, made.id, QStringLiteral(u"Прибор 1"));
         }
-        attach(transaction, db, technician, id, *panel);
+        attach(transaction, db, technician, entry.id, *panel, false);
+        if (entry.settled && entry.ended >= newest.value(*panel).first)
+            newest.insert(*panel, {entry.ended, entry.id});
     }
+    for (auto it = newest.cbegin(); it != newest.cend(); ++it)
+        keepLastSettings(transaction, db, it.key(), it.value().second);
 }
 
 } // namespace journal
