@@ -6,6 +6,7 @@
 #include "postgresServer.h"
 #include "sharedJournal.h"
 #include "siteFixtures.h"
+#include "toolProcess.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -204,6 +205,18 @@ void TestSharedRegister::twoLaptopsOneRegister()
     QCOMPARE(found->size(), 1);
     QCOMPARE(found->first().visit.panel.name, u"щитовая"_s);
     QVERIFY(sites.verify().intact());
+
+    // The same from the command line.
+    const QString conninfo = server.conninfo(database, u"petrov"_s);
+    ToolRun run = runTool({u"find"_s, u"--shared"_s, conninfo, u"--phone"_s, u"8 495 777-00-00"_s});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.startsWith(u"Детский сад № 2\tщитовая\tБСПК/Номер телефона/Телефон 1\t"
+                                u"84957770000\t01.04.2026\t"_s),
+             qPrintable(run.out + run.err));
+    run = runTool({u"sites"_s, u"--shared"_s, conninfo});
+    QCOMPARE(run.status, 0);
+    QVERIFY2((u'\n' + run.out).contains(u"\nДетский сад № 2\tщитовая\t01.04.2026\t"_s),
+             qPrintable(run.out));
 }
 
 QTEST_GUILESS_MAIN(TestSharedRegister)
