@@ -16,6 +16,8 @@
 --   сервер её получил; имя техника в записи — только подпись рядом с входом;
 -- * окончание, различия и причину добавляет только вход, который прислал начало записи;
 -- * номер записи — uuid; байты 192..255 образов (пароли пользователей) — нули;
+-- * объект или прибор реестра меняет только вход, который его добавил, а запись журнала
+--   относит к прибору только вход, который её прислал;
 -- * цепочка записей каждого журнала продолжает то, что сервер уже хранит: пропуск или
 --   развилка не принимаются.
 
@@ -194,6 +196,134 @@ END $$;
 CREATE TRIGGER chain_records_continued BEFORE INSERT ON chain_records
     FOR EACH ROW EXECUTE FUNCTION journal_chain_continued();
 
+-- Реестр объектов бригады: объекты, их приборы и записи, отнесённые к приборам. Объект или
+-- прибор меняет только вход, который его добавил; удалить их нельзя. Каждое изменение — запись
+-- цепочки реестра (SHA-256 изменения и записи перед ним), которую сервер принимает только как
+-- продолжение того, что хранит. Запись журнала относит к прибору только вход, который её прислал.
+CREATE FUNCTION register_owned_change() RETURNS trigger
+    LANGUAGE plpgsql AS $$
+BEGIN
+    IF OLD.login IS DISTINCT FROM session_user THEN
+        RAISE EXCEPTION 'строку реестра добавил вход %: менять её может только он', OLD.login
+            USING ERRCODE = '42501';
+    END IF;
+    NEW.received_utc := now();
+    RETURN NEW;
+END $$;
+
+CREATE TABLE sites (
+    site_id UUID NOT NULL PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE CHECK (name <> ''),
+    address TEXT NOT NULL,
+    contact TEXT NOT NULL,
+    note TEXT NOT NULL,
+    login TEXT NOT NULL DEFAULT session_user,
+    received_utc TIMESTAMPTZ NOT NULL DEFAULT now());
+CREATE TRIGGER sites_stamped BEFORE INSERT ON sites
+    FOR EACH ROW EXECUTE FUNCTION journal_stamped();
+CREATE TRIGGER sites_owned BEFORE UPDATE ON sites
+    FOR EACH ROW EXECUTE FUNCTION register_owned_change();
+
+CREATE TABLE panels (
+    panel_id UUID NOT NULL PRIMARY KEY,
+    site_id UUID NOT NULL REFERENCES sites (site_id),
+    name TEXT NOT NULL CHECK (name <> ''),
+    login TEXT NOT NULL DEFAULT session_user,
+    received_utc TIMESTAMPTZ NOT NULL DEFAULT now(),
+    UNIQUE (site_id, name));
+CREATE TRIGGER panels_stamped BEFORE INSERT ON panels
+    FOR EACH ROW EXECUTE FUNCTION journal_stamped();
+CREATE TRIGGER panels_owned BEFORE UPDATE ON panels
+    FOR EACH ROW EXECUTE FUNCTION register_owned_change();
+
+CREATE TABLE register_chain (
+    record_no BIGINT NOT NULL PRIMARY KEY CHECK (record_no >= 1),
+    changed_utc TEXT NOT NULL,
+    technician TEXT NOT NULL,
+    kind TEXT NOT NULL,
+    subject TEXT NOT NULL,
+    content TEXT NOT NULL,
+    prev_hash TEXT NOT NULL CHECK (prev_hash ~ '^[0-9a-f]{64}$'),
+    hash TEXT NOT NULL CHECK (hash ~ '^[0-9a-f]{64}$'),
+    login TEXT NOT NULL DEFAULT session_user,
+    received_utc TIMESTAMPTZ NOT NULL DEFAULT now());
+CREATE TRIGGER register_chain_stamped BEFORE INSERT ON register_chain
+    FOR EACH ROW EXECUTE FUNCTION journal_stamped();
+
+CREATE FUNCTION register_chain_continued() RETURNS trigger
+    LANGUAGE plpgsql AS $$
+BEGIN
+    IF (NEW.record_no = 1 AND NEW.prev_hash <> repeat('0', 64))
+       OR (NEW.record_no > 1 AND NOT EXISTS (SELECT 1 FROM register_chain
+           WHERE record_no = NEW.record_no - 1 AND hash = NEW.prev_hash)) THEN
+        RAISE EXCEPTION 'цепочка реестра не продолжает то, что хранит сервер'
+            USING ERRCODE = 'KL001';
+    END IF;
+    RETURN NEW;
+END $$;
+CREATE TRIGGER register_chain_continued BEFORE INSERT ON register_chain
+    FOR EACH ROW EXECUTE FUNCTION register_chain_continued();
+
+CREATE TABLE panel_transfers (
+    transfer_id UUID NOT NULL PRIMARY KEY REFERENCES transfers (id),
+    panel_id UUID NOT NULL REFERENCES panels (panel_id),
+    login TEXT NOT NULL DEFAULT session_user,
+    received_utc TIMESTAMPTZ NOT NULL DEFAULT now());
+CREATE INDEX panel_transfers_panel ON panel_transfers (panel_id);
+CREATE TRIGGER panel_transfers_stamped BEFORE INSERT ON panel_transfers
+    FOR EACH ROW EXECUTE FUNCTION journal_stamped();
+CREATE TRIGGER panel_transfers_owned BEFORE INSERT ON panel_transfers
+    FOR EACH ROW EXECUTE FUNCTION journal_owned();
+
+-- Последние известные настройки каждого прибора (после его последнего считывания или
+-- проверенной записи) по пунктам, и номера телефонов по последним 10 цифрам: указатель для
+-- поиска, который программа строит заново из записей журнала.
+CREATE TABLE panel_settings (
+    panel_id UUID NOT NULL PRIMARY KEY REFERENCES panels (panel_id),
+    transfer_id UUID NOT NULL REFERENCES transfers (id),
+    when_utc TEXT NOT NULL,
+    fingerprint TEXT NOT NULL,
+    image BYTEA NOT NULL CHECK (journal_passwords_blank(image)),
+    login TEXT NOT NULL DEFAULT session_user,
+    received_utc TIMESTAMPTZ NOT NULL DEFAULT now());
+CREATE INDEX panel_settings_fingerprint ON panel_settings (fingerprint);
+CREATE INDEX panel_settings_when ON panel_settings (when_utc);
+CREATE TRIGGER panel_settings_stamped BEFORE INSERT ON panel_settings
+    FOR EACH ROW EXECUTE FUNCTION journal_stamped();
+
+CREATE TABLE panel_items (
+    panel_id UUID NOT NULL REFERENCES panels (panel_id),
+    item TEXT NOT NULL,
+    value TEXT NOT NULL,
+    login TEXT NOT NULL DEFAULT session_user,
+    received_utc TIMESTAMPTZ NOT NULL DEFAULT now(),
+    PRIMARY KEY (panel_id, item));
+CREATE INDEX panel_items_value ON panel_items (item, value);
+CREATE TRIGGER panel_items_stamped BEFORE INSERT ON panel_items
+    FOR EACH ROW EXECUTE FUNCTION journal_stamped();
+
+CREATE TABLE panel_phones (
+    panel_id UUID NOT NULL REFERENCES panels (panel_id),
+    item TEXT NOT NULL,
+    tail TEXT NOT NULL,
+    login TEXT NOT NULL DEFAULT session_user,
+    received_utc TIMESTAMPTZ NOT NULL DEFAULT now(),
+    PRIMARY KEY (panel_id, item));
+CREATE INDEX panel_phones_tail ON panel_phones (tail);
+CREATE TRIGGER panel_phones_stamped BEFORE INSERT ON panel_phones
+    FOR EACH ROW EXECUTE FUNCTION journal_stamped();
+
+-- Подписи пунктов прибора ("ШС03 — Склад, 2 этаж"): каждое изменение — запись цепочки реестра.
+CREATE TABLE panel_labels (
+    panel_id UUID NOT NULL REFERENCES panels (panel_id),
+    item TEXT NOT NULL,
+    label TEXT NOT NULL,
+    login TEXT NOT NULL DEFAULT session_user,
+    received_utc TIMESTAMPTZ NOT NULL DEFAULT now(),
+    PRIMARY KEY (panel_id, item));
+CREATE TRIGGER panel_labels_stamped BEFORE INSERT ON panel_labels
+    FOR EACH ROW EXECUTE FUNCTION journal_stamped();
+
 INSERT INTO journal_schema (version, applied_utc)
     VALUES (4, to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'));
 
@@ -209,11 +339,17 @@ BEGIN
 END $$;
 REVOKE CREATE ON SCHEMA public FROM PUBLIC;
 REVOKE ALL ON journal_schema, transfers, transfer_ends, transfer_differences, transfer_reasons,
-    chain_records FROM PUBLIC;
+    chain_records, sites, panels, register_chain, panel_transfers, panel_settings, panel_items,
+    panel_phones, panel_labels FROM PUBLIC;
 GRANT SELECT ON journal_schema TO kliro_technicians;
 GRANT SELECT, INSERT ON transfers, transfer_ends, transfer_differences, transfer_reasons,
     chain_records TO kliro_technicians;
 GRANT USAGE ON SEQUENCE transfers_seq_seq TO kliro_technicians;
+GRANT SELECT, INSERT ON sites, panels, register_chain, panel_transfers TO kliro_technicians;
+GRANT UPDATE (name, address, contact, note) ON sites TO kliro_technicians;
+GRANT UPDATE (name) ON panels TO kliro_technicians;
+GRANT SELECT, INSERT, DELETE ON panel_settings, panel_items, panel_phones, panel_labels
+    TO kliro_technicians;
 -- Номер сервера (system identifier): программа отмечает, на какой сервер отправила запись.
 GRANT EXECUTE ON FUNCTION pg_control_system() TO kliro_technicians;
 

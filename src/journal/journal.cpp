@@ -4,6 +4,7 @@
 #include "journalSchema.h"
 #include "journalStore.h"
 #include "programData.h"
+#include "registerRows.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -250,12 +251,15 @@ QString openJournal(const QString &connection, const QString &path, bool *busy)
     // The steps are applied under the write lock: a second program opening the journal at
     // the same moment finds them done.
     int found = 0;
-    // A journal of an older program gets its chain when the chain's tables are made.
-    const auto chainExisting = [&db](journal::WriteTransaction &transaction, int step) {
+    // A journal of an older program gets its chain when the chain's tables are made, and its
+    // register of sites when the register's are.
+    const auto madeOfExisting = [&db](journal::WriteTransaction &transaction, int step) {
         if (step == journal::ChainStep)
             journal::ChainExisting(transaction, db);
+        else if (step == journal::RegisterStep)
+            journal::RegisterExisting(transaction, db);
     };
-    switch (journal::UpgradeSchema(db, *dialect, &sqlError, &found, chainExisting)) {
+    switch (journal::UpgradeSchema(db, *dialect, &sqlError, &found, madeOfExisting)) {
     case journal::Upgrade::Done:
         return {};
     case journal::Upgrade::Newer:

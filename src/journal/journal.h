@@ -51,6 +51,8 @@ public:
     bool isOpen() const;
     // The journal opened, or the one that did not open.
     QString path() const { return filePath; }
+    // The name of its database connection, for what is kept beside the entries (the register).
+    QString connection() const { return connectionName; }
 
     // The start of a transfer: `entry`'s id (unique), times, who, where, what and the panel
     // before. One transaction; false with a Russian message when not written.

@@ -21,9 +21,9 @@ struct Step
     QStringList postgres;
 };
 
-const std::array<Step, 4> &steps()
+const std::array<Step, 5> &steps()
 {
-    static const std::array<Step, 4> list = {
+    static const std::array<Step, 5> list = {
         Step{
             {
                 QStringLiteral("CREATE TABLE journal_schema ("
@@ -191,6 +191,86 @@ const std::array<Step, 4> &steps()
                                "END"),
                 QStringLiteral("CREATE TRIGGER shared_sent_to_not_deleted BEFORE DELETE ON "
                                "shared_sent_to "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END"),
+            },
+            {},
+        },
+        // The register: sites, their panels and the labels of a panel's items, changed in place,
+        // each change a record of the register's chain; a transfer tied to its panel by a row
+        // beside its entry; and each panel's last known settings, item by item and its phone
+        // numbers by their last ten digits, indexed for the search. The records of the entries
+        // already there are added by RegisterExisting() in the same transaction.
+        Step{
+            {},
+            {
+                QStringLiteral("CREATE TABLE sites ("
+                               " site_id TEXT NOT NULL PRIMARY KEY,"
+                               " name TEXT NOT NULL UNIQUE,"
+                               " address TEXT NOT NULL,"
+                               " contact TEXT NOT NULL,"
+                               " note TEXT NOT NULL)"),
+                QStringLiteral("CREATE TABLE panels ("
+                               " panel_id TEXT NOT NULL PRIMARY KEY,"
+                               " site_id TEXT NOT NULL REFERENCES sites (site_id),"
+                               " name TEXT NOT NULL,"
+                               " UNIQUE (site_id, name))"),
+                QStringLiteral("CREATE TABLE register_chain ("
+                               " record_no INTEGER NOT NULL PRIMARY KEY,"
+                               " changed_utc TEXT NOT NULL,"
+                               " technician TEXT NOT NULL,"
+                               " kind TEXT NOT NULL,"
+                               " subject TEXT NOT NULL,"
+                               " content TEXT NOT NULL,"
+                               " prev_hash TEXT NOT NULL,"
+                               " hash TEXT NOT NULL)"),
+                QStringLiteral("CREATE TABLE panel_transfers ("
+                               " transfer_id TEXT NOT NULL PRIMARY KEY REFERENCES transfers (id),"
+                               " panel_id TEXT NOT NULL REFERENCES panels (panel_id))"),
+                QStringLiteral("CREATE INDEX panel_transfers_panel ON panel_transfers "
+                               "(panel_id)"),
+                QStringLiteral("CREATE TABLE panel_settings ("
+                               " panel_id TEXT NOT NULL PRIMARY KEY REFERENCES panels (panel_id),"
+                               " transfer_id TEXT NOT NULL REFERENCES transfers (id),"
+                               " when_utc TEXT NOT NULL,"
+                               " fingerprint TEXT NOT NULL,"
+                               " image BLOB NOT NULL)"),
+                QStringLiteral("CREATE INDEX panel_settings_fingerprint ON panel_settings "
+                               "(fingerprint)"),
+                QStringLiteral("CREATE INDEX panel_settings_when ON panel_settings (when_utc)"),
+                QStringLiteral("CREATE TABLE panel_items ("
+                               " panel_id TEXT NOT NULL REFERENCES panels (panel_id),"
+                               " item TEXT NOT NULL,"
+                               " value TEXT NOT NULL,"
+                               " PRIMARY KEY (panel_id, item))"),
+                QStringLiteral("CREATE INDEX panel_items_value ON panel_items (item, value)"),
+                QStringLiteral("CREATE TABLE panel_phones ("
+                               " panel_id TEXT NOT NULL REFERENCES panels (panel_id),"
+                               " item TEXT NOT NULL,"
+                               " tail TEXT NOT NULL,"
+                               " PRIMARY KEY (panel_id, item))"),
+                QStringLiteral("CREATE INDEX panel_phones_tail ON panel_phones (tail)"),
+                QStringLiteral("CREATE TABLE panel_labels ("
+                               " panel_id TEXT NOT NULL REFERENCES panels (panel_id),"
+                               " item TEXT NOT NULL,"
+                               " label TEXT NOT NULL,"
+                               " PRIMARY KEY (panel_id, item))"),
+                QStringLiteral("CREATE TRIGGER sites_not_deleted BEFORE DELETE ON sites "
+                               "BEGIN SELECT RAISE(ABORT, 'register entries are kept'); END"),
+                QStringLiteral("CREATE TRIGGER panels_not_deleted BEFORE DELETE ON panels "
+                               "BEGIN SELECT RAISE(ABORT, 'register entries are kept'); END"),
+                QStringLiteral("CREATE TRIGGER register_chain_kept BEFORE UPDATE ON "
+                               "register_chain "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept as written'); "
+                               "END"),
+                QStringLiteral("CREATE TRIGGER register_chain_not_deleted BEFORE DELETE ON "
+                               "register_chain "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END"),
+                QStringLiteral("CREATE TRIGGER panel_transfers_kept BEFORE UPDATE ON "
+                               "panel_transfers "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept as written'); "
+                               "END"),
+                QStringLiteral("CREATE TRIGGER panel_transfers_not_deleted BEFORE DELETE ON "
+                               "panel_transfers "
                                "BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END"),
             },
             {},

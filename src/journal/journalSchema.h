@@ -38,6 +38,8 @@ std::optional<Dialect> DialectOf(const QString &driver);
 int LatestSchemaVersion();
 // The step that gave the laptop's journal its chain.
 inline constexpr int ChainStep = 4;
+// The step that gave it the register of sites.
+inline constexpr int RegisterStep = 5;
 
 // The version of the server's tables shared-journal.sql makes, the one this program works with.
 int ServerSchemaVersion();

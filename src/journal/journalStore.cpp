@@ -33,23 +33,6 @@ QVariant pageText(const std::optional<PageId> &page)
     return page ? QVariant(CatalogEntry(*page).caption) : QVariant(QMetaType::fromType<QString>());
 }
 
-QVariant bytesOf(const std::optional<ImageBytes> &image)
-{
-    if (!image)
-        return QVariant(QMetaType::fromType<QByteArray>());
-    return QByteArray(reinterpret_cast<const char *>(image->data()), qsizetype(image->size()));
-}
-
-std::optional<ImageBytes> imageOf(const QVariant &value)
-{
-    const QByteArray bytes = value.toByteArray();
-    if (value.isNull() || bytes.size() != ImageSize)
-        return std::nullopt;
-    ImageBytes image{};
-    std::copy(bytes.cbegin(), bytes.cend(), image.begin());
-    return image;
-}
-
 std::optional<PageId> pageOf(const QString &caption)
 {
     for (const PageEntry &entry : PageCatalog())
@@ -118,7 +101,7 @@ JournalEntry entryOf(const QSqlQuery &query)
     const QVariant page = next();
     if (!page.isNull())
         entry.page = pageOf(page.toString());
-    entry.before = imageOf(next());
+    entry.before = ImageOfColumn(next());
     entry.beforeFingerprint = next().toString();
     entry.description = next().toString();
     entry.backupPath = next().toString();
@@ -132,15 +115,15 @@ JournalEntry entryOf(const QSqlQuery &query)
     entry.resultText = next().toString();
     entry.blocksWritten = next().toInt();
     entry.blocksPlanned = next().toInt();
-    entry.after = imageOf(next());
+    entry.after = ImageOfColumn(next());
     entry.afterFingerprint = next().toString();
     entry.passwordsBlanked = next().toInt() != 0;
     entry.jobId = next().toString();
-    entry.jobBefore = imageOf(next());
+    entry.jobBefore = ImageOfColumn(next());
     const QString warnings = next().toString();
     if (!warnings.isEmpty())
         entry.warningsWrittenOver = warnings.split(u'\n');
-    entry.written = imageOf(next());
+    entry.written = ImageOfColumn(next());
     entry.login = next().toString();
     return entry;
 }
@@ -150,6 +133,23 @@ JournalEntry entryOf(const QSqlQuery &query)
 QString UtcText(const QDateTime &time)
 {
     return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QVariant ImageColumn(const std::optional<ImageBytes> &image)
+{
+    if (!image)
+        return QVariant(QMetaType::fromType<QByteArray>());
+    return QByteArray(reinterpret_cast<const char *>(image->data()), qsizetype(image->size()));
+}
+
+std::optional<ImageBytes> ImageOfColumn(const QVariant &value)
+{
+    const QByteArray bytes = value.toByteArray();
+    if (value.isNull() || bytes.size() != ImageSize)
+        return std::nullopt;
+    ImageBytes image{};
+    std::copy(bytes.cbegin(), bytes.cend(), image.begin());
+    return image;
 }
 
 WriteTransaction::WriteTransaction(QSqlDatabase &db, const Dialect &dialect) : db(db)
@@ -284,9 +284,9 @@ void InsertStart(WriteTransaction &transaction, const JournalEntry &entry, Dupli
         {entry.id, UtcText(entry.startedUtc),
          localText(entry.startedLocal.isValid() ? entry.startedLocal : entry.startedUtc),
          textOf(entry.technician), textOf(entry.computer), textOf(entry.port), textOf(entry.site),
-         OperationCode(entry.operation), pageText(entry.page), bytesOf(entry.before),
+         OperationCode(entry.operation), pageText(entry.page), ImageColumn(entry.before),
          textOf(entry.beforeFingerprint), textOf(entry.description), textOf(entry.backupPath),
-         entry.passwordsBlanked ? 1 : 0, textOf(JobOf(entry)), bytesOf(entry.jobBefore),
+         entry.passwordsBlanked ? 1 : 0, textOf(JobOf(entry)), ImageColumn(entry.jobBefore),
          entry.warningsWrittenOver.isEmpty() ? QVariant(QMetaType::fromType<QString>())
                                              : QVariant(entry.warningsWrittenOver.join(u'\n'))});
 }
@@ -301,8 +301,8 @@ void InsertEnd(WriteTransaction &transaction, const JournalEntry &entry, Duplica
         {entry.id, UtcText(entry.endedUtc),
          localText(entry.endedLocal.isValid() ? entry.endedLocal : entry.endedUtc),
          ResultCode(entry.result), textOf(entry.resultText), entry.blocksWritten,
-         entry.blocksPlanned, bytesOf(entry.after), textOf(entry.afterFingerprint),
-         bytesOf(entry.written)});
+         entry.blocksPlanned, ImageColumn(entry.after), textOf(entry.afterFingerprint),
+         ImageColumn(entry.written)});
     for (qsizetype row = 0; row < entry.differences.size(); ++row) {
         const JournalDifference &difference = entry.differences[row];
         transaction.run(

@@ -18,6 +18,10 @@ namespace kliro::journal {
 // Times are kept as ISO 8601 text: UTC in a fixed width, so that text order is time order.
 QString UtcText(const QDateTime &time);
 
+// A panel's image as a column holds it (NULL for none), and back; none for bytes of another size.
+QVariant ImageColumn(const std::optional<ImageBytes> &image);
+std::optional<ImageBytes> ImageOfColumn(const QVariant &value);
+
 // One writing transaction: begun as the engine writes, committed, or rolled back on the first
 // failure.
 class WriteTransaction

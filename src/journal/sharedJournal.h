@@ -77,6 +77,8 @@ public:
     void close();
     bool isOpen() const;
     QString connection() const { return conninfo; }
+    // The name of its database connection, for what is kept beside the entries (the register).
+    QString databaseConnection() const { return connectionName; }
     // The server and database connected to, and the login the server knows this program by.
     SharedTarget target() const { return serverTarget; }
     QString login() const { return serverLogin; }

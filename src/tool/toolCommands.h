@@ -2,11 +2,17 @@
 // returns the exit status.
 #pragma once
 
+#include "shownChanges.h"
 #include "untData.h"
 
+#include <QMap>
 #include <QStringList>
 #include <memory>
 #include <optional>
+
+namespace kliro {
+class Journal;
+}
 
 namespace kliro::tool {
 
@@ -25,10 +31,44 @@ int runShow(const QStringList &args);
 int runRead(const QStringList &args);
 int runWrite(const QStringList &args);
 int runDiff(const QStringList &args);
+// diff's own statuses: 0 the same, 1 different, 2 trouble (a file rejected, a panel silent,
+// wrong arguments).
+inline constexpr int ExitSame = 0;
+inline constexpr int ExitDifferent = 1;
+inline constexpr int ExitTrouble = 2;
 int runReport(const QStringList &args);
 int runFingerprint(const QStringList &args);
 int runJournal(const QStringList &args);
 int runAct(const QStringList &args);
+int runSites(const QStringList &args);
+int runFind(const QStringList &args);
+int runLabels(const QStringList &args);
+// The labels of the panel of `site` that "--panel ПРИБОР" (taken out of `args` with "--journal"
+// and "--shared") names, or of its only panel; none with the reason printed.
+std::optional<QMap<QString, QString>> LabelsOfSite(QStringList &args, const QString &site);
+// Takes "--labels ОБЪЕКТ [--panel ПРИБОР] [--journal ФАЙЛ]" out of `args` into `labels` (left
+// empty when not asked); false with the reason printed when they cannot be had.
+bool TakeLabels(QStringList &args, std::optional<QMap<QString, QString>> &labels);
+// The items of `changes` named with the labels of the panel entry `entryId` belongs to, in the
+// laptop's journal at `where` (the program's when empty) or with `shared` on the server `where`
+// names; left as they are when it belongs to none.
+void LabelChanges(QList<ShownDifference> &changes, bool shared, const QString &where,
+                  const QString &entryId);
+// diff --port ПОРТ --last: the panel, as `readPanel` reads it from the port, against the
+// register's last record of it.
+using PanelReader = std::unique_ptr<SharedData> (*)(const QString &portName, bool *partlyWritten);
+int runDiffLast(const QStringList &args, PanelReader readPanel);
+
+// After a transfer entered as `transferId` that left `image` in the panel: the entry attached to
+// its panel in the register, the one named by `site` and `panel` (added when the register lacks
+// them) or, for a read, the one recognised by its settings; a read prints where the panel stands
+// against the team's last record of it, or the closest candidates.
+// After a push: the laptop's entries attached to the same site and panel names in the team's
+// register (MirrorAttachments), the number said, a failure printed.
+void MirrorRegister(const QString &journalPath, const QString &connection);
+
+void RegisterTransfer(Journal &journal, const QString &transferId, const ImageBytes &image,
+                      const QString &site, const QString &panel, bool read);
 
 // The team's shared journal given on the command line (`given`), or the program's setting
 // "Общий журнал"; none, with the message printed, when neither names one.

@@ -10,12 +10,6 @@ namespace kliro::tool {
 
 namespace {
 
-// diff's own statuses: 0 the same, 1 different, 2 trouble (a file rejected, a panel silent,
-// wrong arguments).
-constexpr int ExitSame = 0;
-constexpr int ExitDifferent = 1;
-constexpr int ExitTrouble = 2;
-
 // One side of the comparison: a settings file, or the panel on a port ("--port PORT").
 struct Source
 {
@@ -56,6 +50,8 @@ std::unique_ptr<SharedData> loadSource(const Source &source, bool &partlyWritten
 
 int runDiff(const QStringList &args)
 {
+    if (args.contains(QStringLiteral("--last")))
+        return runDiffLast(args, readPanelSettings);
     QList<Source> sources;
     bool passwords = false;
     if (!parseSources(args, sources, passwords))

@@ -309,15 +309,22 @@ int runRead(const QStringList &args)
 {
     QMap<QString, QString> options;
     QString outName;
-    if (!optionsAndFile(
-            args, {QStringLiteral("--port"), QStringLiteral("--journal"), QStringLiteral("--site")},
-            options, outName))
-        return usageError(QStringLiteral(u"использование: kliro-tool read --port ПОРТ "
-                                         u"[--journal ФАЙЛ] [--site ОБЪЕКТ] ФАЙЛ"));
+    if (!optionsAndFile(args,
+                        {QStringLiteral("--port"), QStringLiteral("--journal"),
+                         QStringLiteral("--site"), QStringLiteral("--panel")},
+                        options, outName) ||
+        (options.contains(QStringLiteral("--panel")) &&
+         !options.contains(QStringLiteral("--site"))))
+        return usageError(
+            QStringLiteral(u"использование: kliro-tool read --port ПОРТ "
+                           u"[--journal ФАЙЛ] [--site ОБЪЕКТ [--panel ПРИБОР]] ФАЙЛ"));
     Session session(options.value(QStringLiteral("--port")),
                     options.value(QStringLiteral("--journal")),
                     options.value(QStringLiteral("--site")));
     session.toldAtEnd = true;
+    QString entryId;
+    QObject::connect(&session.journal, &Journal::entryStarted,
+                     [&entryId](const QString &id) { entryId = id; });
     if (!session.run(session.link.read(), &DeviceLink::readCompleted)) {
         session.journalKept();
         return ExitFailed;
@@ -328,6 +335,9 @@ int runRead(const QStringList &args)
     printErr(QStringLiteral(u"Сохранено: %1").arg(*saved));
     if (!session.journalKept())
         return ExitFailed;
+    RegisterTransfer(session.journal, entryId, session.data.SettingsImage,
+                     options.value(QStringLiteral("--site")),
+                     options.value(QStringLiteral("--panel")), true);
     // The file holds what the panel sent, but the panel's own sum did not match it.
     return session.checksumMismatch ? ExitFailed : ExitOk;
 }
@@ -364,11 +374,14 @@ int runWrite(const QStringList &args)
     if (!optionsAndFile(args,
                         {QStringLiteral("--port"), QStringLiteral("--page"),
                          QStringLiteral("--backup-dir"), QStringLiteral("--journal"),
-                         QStringLiteral("--site")},
-                        options, inName, {QStringLiteral("--force")}))
+                         QStringLiteral("--site"), QStringLiteral("--panel")},
+                        options, inName, {QStringLiteral("--force")}) ||
+        (options.contains(QStringLiteral("--panel")) &&
+         !options.contains(QStringLiteral("--site"))))
         return usageError(QStringLiteral(u"использование: kliro-tool write --port ПОРТ "
                                          u"[--page СТРАНИЦА] [--backup-dir ПАПКА] "
-                                         u"[--journal ФАЙЛ] [--site ОБЪЕКТ] [--force] ФАЙЛ"));
+                                         u"[--journal ФАЙЛ] [--site ОБЪЕКТ [--panel ПРИБОР]] "
+                                         u"[--force] ФАЙЛ"));
 
     std::optional<PageId> page;
     if (options.contains(QStringLiteral("--page"))) {
@@ -387,6 +400,9 @@ int runWrite(const QStringList &args)
                     options.value(QStringLiteral("--journal")),
                     options.value(QStringLiteral("--site")));
     session.toldAtEnd = true;
+    QString entryId;
+    QObject::connect(&session.journal, &Journal::entryStarted,
+                     [&entryId](const QString &id) { entryId = id; });
     if (options.contains(QStringLiteral("--backup-dir")))
         session.link.setBackupFolder(options.value(QStringLiteral("--backup-dir")));
     if (!LoadSettingsFile(session.data, inName))
@@ -433,7 +449,12 @@ int runWrite(const QStringList &args)
                   : QStringLiteral(u"Записано и проверено: %1").arg(inName));
     printErr(QStringLiteral(u"Отпечаток настроек в приборе: %1")
                  .arg(ImageFingerprint(session.link.mirror().bytes())));
-    return session.journalKept() ? ExitOk : ExitFailed;
+    if (!session.journalKept())
+        return ExitFailed;
+    RegisterTransfer(session.journal, entryId, session.link.mirror().bytes(),
+                     options.value(QStringLiteral("--site")),
+                     options.value(QStringLiteral("--panel")), false);
+    return ExitOk;
 }
 
 } // namespace kliro::tool

@@ -87,7 +87,7 @@ TransferCommands::TransferCommands(QWidget &window, SharedData &data, DeviceLink
     connect(&link, &DeviceLink::transferStopped, this, [this](const TransferStop &stop) {
         // After the progress window has gone and the link has finished its step.
         QMetaObject::invokeMethod(
-            this, [this, stop] { stopped(stop); }, Qt::QueuedConnection);
+            this, [this, stop] { showTransferStop(stop); }, Qt::QueuedConnection);
     });
     connect(&link, &DeviceLink::mirrorChanged, this, &TransferCommands::showPanelState);
     if (journal)
@@ -145,13 +145,13 @@ bool TransferCommands::technicianKnown()
 void TransferCommands::writePage(PageId page)
 {
     if (mayStart() && warningsAllowWrite(page))
-        start({WriteKind::Page, page});
+        startWrite({WriteKind::Page, page});
 }
 
 void TransferCommands::writeAll()
 {
     if (mayStart() && warningsAllowWrite(std::nullopt))
-        start({WriteKind::All});
+        startWrite({WriteKind::All});
 }
 
 void TransferCommands::repeatWrite()
@@ -161,7 +161,7 @@ void TransferCommands::repeatWrite()
     // One job with the try it repeats: its record runs from the panel before the first.
     if (journal)
         journal->recorder().continueLastJob();
-    start(*lastWrite);
+    startWrite(*lastWrite);
 }
 
 void TransferCommands::restoreBackup()
@@ -181,7 +181,7 @@ void TransferCommands::restoreBackup()
     }
     if (journal)
         journal->recorder().continueLastJob();
-    start({WriteKind::Backup});
+    startWrite({WriteKind::Backup});
 }
 
 QString TransferCommands::writeTitle(const Write &write) const
@@ -200,7 +200,7 @@ QString TransferCommands::writeTitle(const Write &write) const
     return {};
 }
 
-bool TransferCommands::start(const Write &write)
+bool TransferCommands::startWrite(const Write &write)
 {
     if (!technicianKnown())
         return false;
@@ -255,7 +255,7 @@ void TransferCommands::backupSaved(const QString &path)
         restorable = thisBackup;
 }
 
-void TransferCommands::stopped(const TransferStop &stop)
+void TransferCommands::showTransferStop(const TransferStop &stop)
 {
     if (stop.verification || (stop.writing && stop.blocksWritten > 0))
         unfinished = true;

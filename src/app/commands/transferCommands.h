@@ -104,10 +104,10 @@ private:
     // No transfer runs and none of the commands' questions is up: a key or a click meant for a
     // box starts no second transfer behind it.
     bool mayStart() const;
-    bool start(const Write &write);
+    bool startWrite(const Write &write);
     bool technicianKnown();
     bool warningsAllowWrite(std::optional<PageId> page);
-    void stopped(const TransferStop &stop);
+    void showTransferStop(const TransferStop &stop);
     void showWriteStop(const TransferStop &stop);
     void showReadStop(const TransferStop &stop);
     void showVerifyStop(const TransferStop &stop);

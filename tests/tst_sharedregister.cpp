@@ -1,0 +1,223 @@
+// The register on the team's PostgreSQL server (one the test starts itself), with two
+// technicians' logins: the fleet searched by a phone number however it is written, a panel
+// recognised from the server's settings without the users' passwords, and the server's own
+// rules: a site changed only by the login that added it, a transfer attached only by the login
+// that sent it.
+#include "postgresServer.h"
+#include "sharedJournal.h"
+#include "siteFixtures.h"
+#include "toolProcess.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kliro;
+using namespace kliro::test;
+using namespace Qt::StringLiterals;
+
+class TestSharedRegister : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void phoneWrittenInDifferentWays_data();
+    void phoneWrittenInDifferentWays();
+    void ownersOnly();
+    void twoLaptopsOneRegister();
+
+private:
+    // A laptop's entry `image` of `site` sent to the server as `login`; its id.
+    QString sent(const QString &login, const QString &site, const ImageBytes &image);
+
+    QTemporaryDir dir;
+    PostgresServer server;
+    QString problem;
+    QString database = u"register"_s;
+};
+
+void TestSharedRegister::initTestCase()
+{
+    qunsetenv("PGPASSFILE");
+    qunsetenv("PGSERVICEFILE");
+    qunsetenv("PGHOST");
+    qunsetenv("PGDATABASE");
+    qunsetenv("PGUSER");
+    if (!QSqlDatabase::isDriverAvailable(u"QPSQL"_s) || PostgresServer::binaries().isEmpty())
+        QSKIP("no PostgreSQL server to test against (packages postgresql, libqt6sql6-psql)");
+    QVERIFY2(server.start(&problem), qPrintable(problem));
+    QString error;
+    QVERIFY2(runRaw(u"QPSQL"_s, server.conninfo(u"postgres"_s),
+                    {u"CREATE ROLE kliro_technicians NOLOGIN"_s,
+                     u"CREATE ROLE ivanov LOGIN IN ROLE kliro_technicians"_s,
+                     u"CREATE ROLE petrov LOGIN IN ROLE kliro_technicians"_s,
+                     u"CREATE DATABASE register"_s},
+                    &error),
+             qPrintable(error));
+    const QString setup = SharedJournal::setup(server.conninfo(database));
+    QVERIFY2(setup.isEmpty(), qPrintable(setup));
+}
+
+void TestSharedRegister::cleanupTestCase()
+{
+    server.stop();
+}
+
+QString TestSharedRegister::sent(const QString &login, const QString &site, const ImageBytes &image)
+{
+    Journal local;
+    QString error;
+    if (!local.open(dir.filePath(login + u".sqlite"_s), &error))
+        qWarning("%s", qPrintable(error));
+    const QString id =
+        record(local, site, TransferOperation::Read, image, utc("2026-03-12T09:00:00Z"));
+    SharedJournal shared;
+    if (!shared.open(server.conninfo(database, login), &error))
+        qWarning("%s", qPrintable(error));
+    const PushResult pushed = shared.push(local);
+    if (!pushed.ok())
+        qWarning("%s", qPrintable(pushed.error));
+    return id;
+}
+
+void TestSharedRegister::phoneWrittenInDifferentWays_data()
+{
+    phoneQueries();
+}
+
+// The same search as on the laptop, in the server's database; and the panel recognised from the
+// settings the server keeps without the users' passwords.
+void TestSharedRegister::phoneWrittenInDifferentWays()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, found);
+    SharedJournal shared;
+    QString error;
+    QVERIFY2(shared.open(server.conninfo(database, u"ivanov"_s), &error), qPrintable(error));
+    SiteRegister sites(shared, u"Иванов И. И."_s);
+    const ImageBytes image = panelImage(u"84951234567"_s);
+    if (!sites.siteByName(u"Школа № 5"_s, &error)) {
+        const QString id = sent(u"ivanov"_s, u"Школа № 5"_s, image);
+        const auto site = sites.addSite({{}, u"Школа № 5"_s, {}, {}, {}}, &error);
+        QVERIFY2(site, qPrintable(error));
+        const auto panel = sites.addPanel(*site, u"прибор 1"_s, &error);
+        QVERIFY2(panel, qPrintable(error));
+        QVERIFY2(sites.attachTransfer(id, *panel, &error), qPrintable(error));
+        const QString other = sent(u"ivanov"_s, u"Депо"_s, panelImage(u"84997654321"_s, 4));
+        const auto depot = sites.addSite({{}, u"Депо"_s, {}, {}, {}}, &error);
+        const auto depotPanel = sites.addPanel(*depot, u"прибор 1"_s, &error);
+        QVERIFY2(sites.attachTransfer(other, *depotPanel, &error), qPrintable(error));
+    }
+    const auto list = sites.findPhone(query, &error);
+    QVERIFY2(list, qPrintable(error));
+    QCOMPARE(list->size(), found ? 1 : 0);
+    if (found) {
+        QCOMPARE(list->first().visit.panel.siteName, u"Школа № 5"_s);
+        QCOMPARE(list->first().value, u"84951234567"_s);
+        QCOMPARE(list->first().visit.technician, u"Иванов И. И."_s);
+    }
+
+    const auto recognised = sites.recognise(image, &error);
+    QVERIFY2(recognised, qPrintable(error));
+    QCOMPARE(recognised->kind, Recognition::Kind::Same);
+    QCOMPARE(recognised->panel->panel.siteName, u"Школа № 5"_s);
+    const ChainVerdict verdict = sites.verify();
+    QVERIFY2(verdict.intact(), qPrintable(verdict.message));
+}
+
+// A second technician sees the team's register and adds to it, but changes nothing of another
+// login's, and attaches no entry another login sent.
+void TestSharedRegister::ownersOnly()
+{
+    SharedJournal mine;
+    QString error;
+    QVERIFY2(mine.open(server.conninfo(database, u"ivanov"_s), &error), qPrintable(error));
+    SiteRegister ivanov(mine, u"Иванов И. И."_s);
+    const auto site = ivanov.addSite({{}, u"Поликлиника"_s, {}, {}, {}}, &error);
+    QVERIFY2(site, qPrintable(error));
+    const QString ivanovsEntry = sent(u"ivanov"_s, u"Поликлиника"_s, panelImage(u"84950000001"_s));
+
+    SharedJournal theirs;
+    QVERIFY2(theirs.open(server.conninfo(database, u"petrov"_s), &error), qPrintable(error));
+    SiteRegister petrov(theirs, u"Петров П. П."_s);
+    QVERIFY(petrov.siteByName(u"Поликлиника"_s, &error));
+    QVERIFY(!petrov.changeSite({*site, u"Поликлиника № 2"_s, {}, {}, {}}, &error));
+    QVERIFY2(error.contains(u"менять её может только он"_s), qPrintable(error));
+    const auto panel = petrov.addPanel(*site, u"прибор 2"_s, &error);
+    QVERIFY2(panel, qPrintable(error));
+    QVERIFY(!petrov.attachTransfer(ivanovsEntry, *panel, &error));
+    QVERIFY2(error.contains(u"дополнять её может только он"_s), qPrintable(error));
+    QVERIFY2(ivanov.attachTransfer(ivanovsEntry, *panel, &error), qPrintable(error));
+    QVERIFY2(ivanov.changeSite({*site, u"Поликлиника № 2"_s, u"ул. Мира, 3"_s, {}, {}}, &error),
+             qPrintable(error));
+
+    // The chain of both logins' changes holds, and no login deletes a site.
+    const ChainVerdict verdict = petrov.verify();
+    QVERIFY2(verdict.intact(), qPrintable(verdict.message));
+    QVERIFY(!runRaw(u"QPSQL"_s, server.conninfo(database, u"petrov"_s), {u"DELETE FROM sites"_s},
+                    &error));
+    QVERIFY(!runRaw(u"QPSQL"_s, server.conninfo(database, u"ivanov"_s),
+                    {u"UPDATE register_chain SET content = '{}'"_s}, &error));
+}
+
+// Two technicians' laptops, each with its own register: their entries pushed to the team's server
+// land on one site and one panel there by the names they were given on the laptops, and the
+// fleet search on the server finds the panel.
+void TestSharedRegister::twoLaptopsOneRegister()
+{
+    const ImageBytes image = panelImage(u"84957770000"_s);
+    QStringList entries;
+    for (const QString &login : {u"ivanov"_s, u"petrov"_s}) {
+        Journal local;
+        QString error;
+        const QString path = dir.filePath(login + u"-laptop.sqlite"_s);
+        QVERIFY2(local.open(path, &error), qPrintable(error));
+        SiteRegister sites(local, login);
+        const QString panel = visitedPanel(local, sites, u"Детский сад № 2"_s, u"щитовая"_s, image,
+                                           utc("2026-04-01T09:00:00Z"));
+        QVERIFY(!panel.isEmpty());
+        entries << sites.lastVisit(panel, &error)->transferId;
+        local.close();
+        QVERIFY2(PushToSharedJournal(path, server.conninfo(database, login)).ok(), "push");
+        QVERIFY(local.open(path, &error));
+        SharedJournal shared;
+        QVERIFY2(shared.open(server.conninfo(database, login), &error), qPrintable(error));
+        QCOMPARE(MirrorAttachments(local, shared, &error), 1);
+        // Once attached, never again.
+        QCOMPARE(MirrorAttachments(local, shared, &error), 0);
+    }
+    SharedJournal team;
+    QString error;
+    QVERIFY2(team.open(server.conninfo(database, u"petrov"_s), &error), qPrintable(error));
+    SiteRegister sites(team);
+    const auto site = sites.siteByName(u"Детский сад № 2"_s, &error);
+    QVERIFY2(site, qPrintable(error));
+    const auto panels = sites.panels(site->id, &error);
+    QCOMPARE(panels->size(), 1);
+    QCOMPARE(sites.panelOf(entries[0], &error), panels->first().id);
+    QCOMPARE(sites.panelOf(entries[1], &error), panels->first().id);
+    const auto found = sites.findPhone(u"+7 495 777-00-00"_s, &error);
+    QVERIFY2(found, qPrintable(error));
+    QCOMPARE(found->size(), 1);
+    QCOMPARE(found->first().visit.panel.name, u"щитовая"_s);
+    QVERIFY(sites.verify().intact());
+
+    // The same from the command line.
+    const QString conninfo = server.conninfo(database, u"petrov"_s);
+    ToolRun run = runTool({u"find"_s, u"--shared"_s, conninfo, u"--phone"_s, u"8 495 777-00-00"_s});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.startsWith(u"Детский сад № 2\tщитовая\tБСПК/Номер телефона/Телефон 1\t"
+                                u"84957770000\t01.04.2026\t"_s),
+             qPrintable(run.out + run.err));
+    run = runTool({u"sites"_s, u"--shared"_s, conninfo});
+    QCOMPARE(run.status, 0);
+    QVERIFY2((u'\n' + run.out).contains(u"\nДетский сад № 2\tщитовая\t01.04.2026\t"_s),
+             qPrintable(run.out));
+}
+
+QTEST_GUILESS_MAIN(TestSharedRegister)
+#include "tst_sharedregister.moc"
