@@ -10,6 +10,7 @@
 #include "mainWindowLayout.h"
 #include "pageWidget.h"
 #include "panelMirror.h"
+#include "panelRecognition.h"
 #include "secondaryWindow.h"
 #include "shapes.h"
 #include "style.h"
@@ -78,6 +79,12 @@ TfrmMain::TfrmMain(SharedData &data, Prompts &prompts, QWidget *parent)
     connect(compare, &CompareCommands::withFileChosen, files, &FileCommands::compareWithFile);
     transfers = new TransferCommands(*this, data, *link, *vcComPort, *changes, journal, prompts);
     connect(transfers, &TransferCommands::portLost, frmConnect.get(), &TfrmConnect::chooseAgain);
+    recognition = new PanelRecognition(*this, *journal, *link, prompts);
+    connect(recognition, &PanelRecognition::recognised, this, &TfrmMain::showStatusLine);
+    auto *compareLast = new QAction(this);
+    compareLast->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    connect(compareLast, &QAction::triggered, this, &TfrmMain::compareWithLastRecord);
+    addAction(compareLast);
     connect(transfers, &TransferCommands::done, this, &TfrmMain::showStatus);
     connect(link, &DeviceLink::mirrorChanged, this, [this] {
         const PanelMirror &mirror = link->mirror();
@@ -392,6 +399,14 @@ void TfrmMain::btnWriteClick()
 void TfrmMain::btnWriteAllClick()
 {
     ensurePort([this] { transfers->writeAll(); });
+}
+
+void TfrmMain::compareWithLastRecord()
+{
+    const std::optional<JournalImage> record = recognition->lastRecord();
+    if (!record || !settingsShown || !isEnabled())
+        return;
+    compare->compareWithImage(*record);
 }
 
 void TfrmMain::btnJournalClick()

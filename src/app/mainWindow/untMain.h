@@ -37,6 +37,7 @@ class EditHistory;
 class FileCommands;
 class JournalSession;
 class PageWidget;
+class PanelRecognition;
 class Prompts;
 class ShownChanges;
 class TfrmAbout;
@@ -101,6 +102,8 @@ public:
     FileCommands *files = nullptr;
     // Undo and redo of the edits, and the values taken back.
     EditHistory *history = nullptr;
+    // The panel on the line as the register of sites knows it, found after every read.
+    PanelRecognition *recognition = nullptr;
     // The help in a window of the program, where the system has no viewer; made when needed.
     TfrmHelp *frmHelp = nullptr;
     // How "Справка" hands the help to the system's viewer: QDesktopServices::openUrl unless
@@ -136,6 +139,9 @@ public:
     void setStayOnTop(bool onTop);
     // Tells the technician, without a box, what was just done and when.
     void showStatus(const QString &done, const QString &detail);
+    // Ctrl+Shift+D: the shown settings against the team's last record of the panel read (what
+    // the status line says it stands against); nothing without one.
+    void compareWithLastRecord();
 
 public slots:
     void PageControlChange();
@@ -188,6 +194,8 @@ private:
     // and on a narrow window its right-hand buttons to the right edge.
     void placeCommandRow();
     void showStatusText();
+    // The status line says `line` as it is, without a time; the hint says `detail`.
+    void showStatusLine(const QString &line, const QString &detail);
 
     // The pages' layout at its full size, scrolled when the window is smaller.
     QScrollArea *pageArea;
