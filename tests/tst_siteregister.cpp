@@ -39,6 +39,9 @@ private slots:
     void phoneWrittenInDifferentWays();
     void itemValueAndVisits();
     void sitesNamedOnce();
+    void labelsRoundTrip();
+    void badLabelFiles_data();
+    void badLabelFiles();
     void registerChangedPastTheProgram_data();
     void registerChangedPastTheProgram();
 
@@ -74,9 +77,10 @@ void TestSiteRegister::olderJournalAttachedBySiteNames()
     // Made an older journal again: without the register's tables and step.
     QString error;
     QVERIFY2(runRaw(u"QSQLITE"_s, path,
-                    {u"DROP TABLE panel_phones"_s, u"DROP TABLE panel_items"_s,
-                     u"DROP TABLE panel_settings"_s, u"DROP TABLE panel_transfers"_s,
-                     u"DROP TABLE register_chain"_s, u"DROP TABLE panels"_s, u"DROP TABLE sites"_s,
+                    {u"DROP TABLE panel_labels"_s, u"DROP TABLE panel_phones"_s,
+                     u"DROP TABLE panel_items"_s, u"DROP TABLE panel_settings"_s,
+                     u"DROP TABLE panel_transfers"_s, u"DROP TABLE register_chain"_s,
+                     u"DROP TABLE panels"_s, u"DROP TABLE sites"_s,
                      u"DELETE FROM journal_schema WHERE version = 5"_s},
                     &error),
              qPrintable(error));
@@ -297,6 +301,83 @@ void TestSiteRegister::sitesNamedOnce()
     QCOMPARE(error, u"Укажите название объекта."_s);
     QCOMPARE(sites.sites(&error)->size(), 1);
     QCOMPARE(sites.sites(&error)->first().address, u"ул. Ленина, 1"_s);
+}
+
+// A panel's labels through the register and through a spreadsheet's file and back: quotes,
+// separators and Cyrillic kept, a label taken away by an empty one, every change in the chain.
+void TestSiteRegister::labelsRoundTrip()
+{
+    Journal journal;
+    QString error;
+    QVERIFY2(journal.open(path, &error), qPrintable(error));
+    SiteRegister sites(journal);
+    const auto site = sites.addSite({{}, u"Школа № 5"_s, {}, {}, {}}, &error);
+    const QString panel = sites.addPanel(*site, u"прибор 1"_s, &error).value_or(QString());
+    const PanelLabels labels = {{u"ШС03"_s, u"Склад, 2 этаж"_s},
+                                {u"Пожар"_s, u"Сирена \"Вход\"; холл"_s},
+                                {u"Телефон 1"_s, u"ПЦН вневедомственной охраны"_s},
+                                {u"Пользователь 2"_s, u"Сторож"_s}};
+    QVERIFY2(sites.setLabels(panel, labels, &error), qPrintable(error));
+    QCOMPARE(sites.labels(panel, &error), labels);
+
+    const QByteArray csv = LabelsCsv(labels);
+    QVERIFY(csv.startsWith("\xEF\xBB\xBF\xD0\x9F")); // the byte order mark, then "Пункт"
+    QCOMPARE(LabelsFromCsv(csv, &error), labels);
+    // The loops' order in the file, as the pages list them.
+    QVERIFY(csv.indexOf("ШС03") < csv.indexOf("Пожар"));
+
+    // As a spreadsheet saves it: commas, no byte order mark, the page column left out.
+    const QByteArray sheet = "Пункт,Подпись\r\nшс03,Подвал\r\nПожар,\r\n\r\n";
+    const auto edited = LabelsFromCsv(sheet, &error);
+    QVERIFY2(edited, qPrintable(error));
+    QVERIFY2(sites.setLabels(panel, *edited, &error), qPrintable(error));
+    PanelLabels now = labels;
+    now[u"ШС03"_s] = u"Подвал"_s;
+    now.remove(u"Пожар"_s);
+    QCOMPARE(sites.labels(panel, &error), now);
+    QCOMPARE(LabelledTitle(u"ШС03:"_s, now), u"ШС03 (Подвал):"_s);
+    QCOMPARE(LabelledTitle(u"Авария (А)"_s, now), u"Авария (А)"_s);
+    QCOMPARE(LabelledTitle(u"Пользователь 2:"_s, now), u"Пользователь 2 (Сторож):"_s);
+    const ChainVerdict verdict = sites.verify();
+    QVERIFY2(verdict.intact(), qPrintable(verdict.message));
+
+    // A label changed past the program shows.
+    journal.close();
+    QVERIFY2(runRaw(u"QSQLITE"_s, path, {u"UPDATE panel_labels SET label = 'Касса'"_s}, &error),
+             qPrintable(error));
+    QVERIFY(journal.open(path, &error));
+    QVERIFY(!SiteRegister(journal).verify().intact());
+}
+
+void TestSiteRegister::badLabelFiles_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("message");
+    const QByteArray header = "Пункт;Страница;Подпись\r\n";
+    QTest::newRow("no header") << QByteArray("ШС03;Шлейфы;Склад\r\n")
+                               << u"строка 1: нет строки заголовка"_s;
+    QTest::newRow("an item the panel has not")
+        << header + "ШС03;Шлейфы;Склад\r\nШС33;Шлейфы;Касса\r\n"
+        << u"строка 3: у прибора нет пункта «ШС33»"_s;
+    QTest::newRow("an item twice") << header + "ШС03;;Склад\r\nшс03;;Касса\r\n"
+                                   << u"строка 3: пункт «ШС03» уже подписан в строке 2"_s;
+    QTest::newRow("no label column") << header + "ШС03\r\n" << u"строка 2: нет подписи"_s;
+    QTest::newRow("a label of two lines") << header + "ШС03;;\"Склад\nподвал\"\r\n"
+                                          << u"строка 2: подпись пункта «ШС03» в несколько строк"_s;
+    QTest::newRow("a label too long") << header + "ШС03;;" + QByteArray(201, 'x') + "\r\n"
+                                      << u"длиннее 200 знаков"_s;
+    QTest::newRow("not UTF-8") << QByteArray("\xcf\xf3\xed\xea\xf2;\xcf\xee\xe4\r\n")
+                               << u"не в кодировке UTF-8"_s;
+}
+
+// A file with a bad row is refused whole, with the row and what is wrong with it.
+void TestSiteRegister::badLabelFiles()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, message);
+    QString error;
+    QVERIFY(!LabelsFromCsv(csv, &error));
+    QVERIFY2(error.contains(message), qPrintable(error));
 }
 
 void TestSiteRegister::registerChangedPastTheProgram_data()

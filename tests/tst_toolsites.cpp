@@ -6,6 +6,7 @@
 #include "siteFixtures.h"
 #include "toolProcess.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace kliro;
@@ -21,6 +22,7 @@ private slots:
     void panelRecognisedOnEveryRead();
     void sameSettingsOnTwoSites();
     void sitesAndFind();
+    void labelsOnTheActAndInShow();
     void badArguments_data();
     void badArguments();
 
@@ -156,6 +158,70 @@ void TestToolSites::sitesAndFind()
                    QDate::currentDate().toString(u"yyyy-MM-dd"_s)});
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QString());
+}
+
+// Labels from a spreadsheet's file to the register, back to a file, on show's lines, in the
+// comparison with the last record and on the printed act of a write; a file with a bad row
+// changes nothing.
+void TestToolSites::labelsOnTheActAndInShow()
+{
+    const QStringList site = {u"--site"_s, u"Школа № 5"_s, u"--panel"_s, u"прибор 1"_s};
+    QCOMPARE(read(site).status, 0);
+    const QString first = emulated->dir.filePath(u"read%1.kls"_s.arg(reads));
+    const QString csv = emulated->dir.filePath(u"labels.csv"_s);
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\xEF\xBB\xBFПункт;Страница;Подпись\r\nШС03;Шлейфы;\"Склад, 2 этаж\"\r\n"
+               "Телефон 1;БСПК;ПЦН\r\n");
+    file.close();
+    const QStringList labels = {u"labels"_s, u"Школа № 5"_s, u"--journal"_s, journal};
+    ToolRun run = runTool(labels + QStringList{u"--import"_s, csv});
+    QCOMPARE(run.status, 0);
+
+    const QString back = emulated->dir.filePath(u"back.csv"_s);
+    QCOMPARE(runTool(labels + QStringList{u"--export"_s, back}).status, 0);
+    QFile exported(back);
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    const QByteArray saved = exported.readAll();
+    QCOMPARE(saved, QByteArray("\xEF\xBB\xBFПункт;Страница;Подпись\r\nШС03;Шлейфы;\"Склад, 2 "
+                               "этаж\"\r\nТелефон 1;БСПК;ПЦН\r\n"));
+
+    // A bad row: the file refused whole, with its row named.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Пункт;Подпись\r\nШС04;Касса\r\nШС99;Склад\r\n");
+    file.close();
+    run = runTool(labels + QStringList{u"--import"_s, csv});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(u"строка 3: у прибора нет пункта «ШС99»"_s), qPrintable(run.err));
+    QVERIFY2(run.err.contains(u"подписи не изменены"_s), qPrintable(run.err));
+    QCOMPARE(runTool(labels + QStringList{u"--export"_s, back}).status, 0);
+    QVERIFY(exported.seek(0));
+    exported.close();
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    QCOMPARE(exported.readAll(), saved);
+
+    run = runTool({u"show"_s, u"--labels"_s, u"Школа № 5"_s, u"--journal"_s, journal, first});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains(u"Шлейфы\tШС03 (Склад, 2 этаж):\t"_s), qPrintable(run.out));
+    QVERIFY2(run.out.contains(u"Шлейфы\tШС04:\t"_s), qPrintable(run.out));
+
+    // Changed at the keypad, then written back from the file read before, for the site.
+    setPanel(panelImage(u"84951234567"_s, 3));
+    run = diffLast();
+    QVERIFY2(run.out.contains(u"\tШС03 (Склад, 2 этаж):\t"_s), qPrintable(run.out));
+    run = runTool(QStringList{u"write"_s, u"--port"_s, emulated->panel.portPath(), u"--journal"_s,
+                              journal, u"--force"_s} +
+                  site + QStringList{first});
+    QCOMPARE(run.status, 0);
+    const QString id = runTool({u"journal"_s, u"--journal"_s, journal}).out.section(u'\t', 0, 0);
+    const QString act = emulated->dir.filePath(u"act.html"_s);
+    run = runTool({u"act"_s, u"--journal"_s, journal, id, act});
+    QCOMPARE(run.status, 0);
+    QFile printed(act);
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(printed.readAll());
+    QVERIFY2(html.contains(u"ШС03 (Склад, 2 этаж)"_s), qPrintable(html.left(2000)));
+    QVERIFY(html.contains(u"ШС02:"_s));
 }
 
 void TestToolSites::badArguments_data()

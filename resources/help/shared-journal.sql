@@ -313,6 +313,17 @@ CREATE INDEX panel_phones_tail ON panel_phones (tail);
 CREATE TRIGGER panel_phones_stamped BEFORE INSERT ON panel_phones
     FOR EACH ROW EXECUTE FUNCTION journal_stamped();
 
+-- Подписи пунктов прибора ("ШС03 — Склад, 2 этаж"): каждое изменение — запись цепочки реестра.
+CREATE TABLE panel_labels (
+    panel_id UUID NOT NULL REFERENCES panels (panel_id),
+    item TEXT NOT NULL,
+    label TEXT NOT NULL,
+    login TEXT NOT NULL DEFAULT session_user,
+    received_utc TIMESTAMPTZ NOT NULL DEFAULT now(),
+    PRIMARY KEY (panel_id, item));
+CREATE TRIGGER panel_labels_stamped BEFORE INSERT ON panel_labels
+    FOR EACH ROW EXECUTE FUNCTION journal_stamped();
+
 INSERT INTO journal_schema (version, applied_utc)
     VALUES (4, to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'));
 
@@ -329,7 +340,7 @@ END $$;
 REVOKE CREATE ON SCHEMA public FROM PUBLIC;
 REVOKE ALL ON journal_schema, transfers, transfer_ends, transfer_differences, transfer_reasons,
     chain_records, sites, panels, register_chain, panel_transfers, panel_settings, panel_items,
-    panel_phones FROM PUBLIC;
+    panel_phones, panel_labels FROM PUBLIC;
 GRANT SELECT ON journal_schema TO kliro_technicians;
 GRANT SELECT, INSERT ON transfers, transfer_ends, transfer_differences, transfer_reasons,
     chain_records TO kliro_technicians;
@@ -337,7 +348,8 @@ GRANT USAGE ON SEQUENCE transfers_seq_seq TO kliro_technicians;
 GRANT SELECT, INSERT ON sites, panels, register_chain, panel_transfers TO kliro_technicians;
 GRANT UPDATE (name, address, contact, note) ON sites TO kliro_technicians;
 GRANT UPDATE (name) ON panels TO kliro_technicians;
-GRANT SELECT, INSERT, DELETE ON panel_settings, panel_items, panel_phones TO kliro_technicians;
+GRANT SELECT, INSERT, DELETE ON panel_settings, panel_items, panel_phones, panel_labels
+    TO kliro_technicians;
 -- Номер сервера (system identifier): программа отмечает, на какой сервер отправила запись.
 GRANT EXECUTE ON FUNCTION pg_control_system() TO kliro_technicians;
 

@@ -195,11 +195,11 @@ const std::array<Step, 5> &steps()
             },
             {},
         },
-        // The register: sites and their panels, changed in place, each change a record of the
-        // register's chain; a transfer tied to its panel by a row beside its entry; and each
-        // panel's last known settings, item by item and its phone numbers by their last ten
-        // digits, indexed for the search. The records of the entries already there are added by
-        // RegisterExisting() in the same transaction.
+        // The register: sites, their panels and the labels of a panel's items, changed in place,
+        // each change a record of the register's chain; a transfer tied to its panel by a row
+        // beside its entry; and each panel's last known settings, item by item and its phone
+        // numbers by their last ten digits, indexed for the search. The records of the entries
+        // already there are added by RegisterExisting() in the same transaction.
         Step{
             {},
             {
@@ -249,6 +249,11 @@ const std::array<Step, 5> &steps()
                                " tail TEXT NOT NULL,"
                                " PRIMARY KEY (panel_id, item))"),
                 QStringLiteral("CREATE INDEX panel_phones_tail ON panel_phones (tail)"),
+                QStringLiteral("CREATE TABLE panel_labels ("
+                               " panel_id TEXT NOT NULL REFERENCES panels (panel_id),"
+                               " item TEXT NOT NULL,"
+                               " label TEXT NOT NULL,"
+                               " PRIMARY KEY (panel_id, item))"),
                 QStringLiteral("CREATE TRIGGER sites_not_deleted BEFORE DELETE ON sites "
                                "BEGIN SELECT RAISE(ABORT, 'register entries are kept'); END"),
                 QStringLiteral("CREATE TRIGGER panels_not_deleted BEFORE DELETE ON panels "

@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringDecoder>
 #include <QUuid>
 
 namespace kliro {
@@ -234,6 +235,164 @@ QList<std::pair<QString, QString>> SearchItems(const ImageBytes &image)
         }
     }
     return items;
+}
+
+namespace {
+
+// The labelled items with the caption of the page each is on.
+const QList<std::pair<QString, QString>> &labelItemPages()
+{
+    static const QList<std::pair<QString, QString>> list = [] {
+        QList<std::pair<QString, QString>> items;
+        const std::unique_ptr<SharedData> data = DecodedSettings(ImageBytes{});
+        for (const PageId id : ShownPages()) {
+            const PageEntry &page = CatalogEntry(id);
+            if (id == PageId::Communicator) {
+                for (int entry = 0; entry < PhoneEntryCount; ++entry)
+                    items.append({bareTitle(PhoneColumnHeading(entry)), page.caption});
+                continue;
+            }
+            for (const ShownItem &item : page.shownItems(*data, ShownOptions{}))
+                items.append({bareTitle(item.title), page.caption});
+        }
+        return items;
+    }();
+    return list;
+}
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u',') &&
+        !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+}
+
+// The rows of a CSV text, fields split at `separator` outside quotes, "" a quote inside them.
+QList<QStringList> csvRows(const QString &text, QChar separator)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == separator) {
+            row << field;
+            field.clear();
+        } else if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            row << field;
+            rows << row;
+            row.clear();
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty()) {
+        row << field;
+        rows << row;
+    }
+    return rows;
+}
+
+constexpr int LongestLabel = 200;
+
+} // namespace
+
+QStringList LabelItems()
+{
+    QStringList items;
+    for (const auto &[item, page] : labelItemPages())
+        items << item;
+    return items;
+}
+
+QString LabelledTitle(const QString &title, const PanelLabels &labels)
+{
+    const QString item = bareTitle(title);
+    const QString label = labels.value(item);
+    if (label.isEmpty())
+        return title;
+    const QString rest = title.trimmed().mid(item.size());
+    return item + QStringLiteral(" (") + label + u')' + rest;
+}
+
+QByteArray LabelsCsv(const PanelLabels &labels)
+{
+    QString text = QStringLiteral(u"Пункт;Страница;Подпись\r\n");
+    for (const auto &[item, page] : labelItemPages())
+        if (labels.contains(item))
+            text += csvField(item) + u';' + csvField(page) + u';' + csvField(labels.value(item)) +
+                    QStringLiteral("\r\n");
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+std::optional<PanelLabels> LabelsFromCsv(const QByteArray &csv, QString *error)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder(csv.startsWith("\xEF\xBB\xBF") ? csv.mid(3) : csv);
+    if (decoder.hasError()) {
+        *error = QStringLiteral(u"файл не в кодировке UTF-8: сохраните его из таблицы как «CSV "
+                                u"UTF-8»");
+        return std::nullopt;
+    }
+    const qsizetype lineEnd = text.indexOf(u'\n');
+    const QString header = text.left(lineEnd < 0 ? text.size() : lineEnd);
+    const QChar separator = header.contains(u';') ? u';' : u',';
+    const QList<QStringList> rows = csvRows(text, separator);
+    if (rows.isEmpty() || rows.first().first().trimmed().compare(u"Пункт", Qt::CaseInsensitive)) {
+        *error = QStringLiteral(u"строка 1: нет строки заголовка «Пункт;Страница;Подпись»");
+        return std::nullopt;
+    }
+    const QStringList known = LabelItems();
+    PanelLabels labels;
+    QMap<QString, int> seen;
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const QStringList &row = rows[r];
+        const int line = int(r) + 1;
+        const auto bad = [&](const QString &what) {
+            *error = QStringLiteral(u"строка %1: %2").arg(line).arg(what);
+            return std::nullopt;
+        };
+        if (row.size() == 1 && row.first().trimmed().isEmpty())
+            continue;
+        const QString item = bareTitle(row.first());
+        if (row.size() < 2)
+            return bad(QStringLiteral(u"нет подписи: пункт в первом столбце, подпись в последнем"));
+        const auto place = std::find_if(known.cbegin(), known.cend(), [&](const QString &name) {
+            return name.compare(item, Qt::CaseInsensitive) == 0;
+        });
+        if (place == known.cend())
+            return bad(QStringLiteral(u"у прибора нет пункта «%1»").arg(item));
+        if (seen.contains(*place))
+            return bad(QStringLiteral(u"пункт «%1» уже подписан в строке %2")
+                           .arg(*place)
+                           .arg(seen.value(*place)));
+        const QString label = row.last().trimmed();
+        if (label.contains(u'\n') || label.contains(u'\r'))
+            return bad(QStringLiteral(u"подпись пункта «%1» в несколько строк").arg(*place));
+        if (label.size() > LongestLabel)
+            return bad(QStringLiteral(u"подпись пункта «%1» длиннее %2 знаков")
+                           .arg(*place)
+                           .arg(LongestLabel));
+        seen.insert(*place, line);
+        labels.insert(*place, label);
+    }
+    return labels;
 }
 
 QString DifferencesText(int count)
@@ -548,6 +707,48 @@ std::optional<QString> SiteRegister::panelOf(const QString &transferId, QString 
     return query.value(0).toString();
 }
 
+std::optional<PanelLabels> SiteRegister::labels(const QString &panelId, QString *error) const
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT item, label FROM panel_labels WHERE panel_id = ?"));
+    query.addBindValue(panelId);
+    if (!query.exec()) {
+        setError(error, unreadText(query.lastError()));
+        return std::nullopt;
+    }
+    PanelLabels labels;
+    while (query.next())
+        labels.insert(query.value(0).toString(), query.value(1).toString());
+    return labels;
+}
+
+bool SiteRegister::setLabels(const QString &panelId, const PanelLabels &given, QString *error)
+{
+    const std::optional<PanelLabels> held = labels(panelId, error);
+    if (!held)
+        return false;
+    QSqlDatabase db = database();
+    WriteTransaction transaction(db, dialectOf(db));
+    for (auto it = given.cbegin(); it != given.cend(); ++it) {
+        const QString label = it.value().trimmed();
+        if (held->value(it.key()) == label)
+            continue;
+        transaction.run(QStringLiteral("DELETE FROM panel_labels WHERE panel_id = ? AND item = ?"),
+                        {panelId, it.key()});
+        if (!label.isEmpty())
+            transaction.run(
+                QStringLiteral("INSERT INTO panel_labels (panel_id, item, label) VALUES (?, ?, ?)"),
+                {panelId, it.key(), label});
+        appendRecord(transaction, db, technician, QStringLiteral("label-set"), panelId,
+                     {{QStringLiteral("item"), it.key()}, {QStringLiteral("label"), label}});
+    }
+    if (!transaction.commit()) {
+        setError(error, failedText(transaction.error()));
+        return false;
+    }
+    return true;
+}
+
 std::optional<Recognition> SiteRegister::recognise(const ImageBytes &read, QString *error,
                                                    int limit) const
 {
@@ -577,38 +778,46 @@ std::optional<Recognition> SiteRegister::recognise(const ImageBytes &read, QStri
             recognition.candidates.append({visit, 0});
         return recognition;
     }
-    // The closest: the panels with the most items as the read has them. The database counts,
-    // so that no panel's settings are loaded but the few offered.
-    const QList<std::pair<QString, QString>> items = SearchItems(image);
-    QStringList rows;
-    QVariantList values;
-    for (const auto &[item, value] : items) {
-        rows << QStringLiteral("(?, ?)");
-        values << notNull(item) << notNull(value);
-    }
+    // The closest: first the panels whose kept bytes differ least from the read's (a setting is
+    // a byte or a few), then, of those, the ones with the fewest items shown differently.
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    const QString statement =
-        QStringLiteral("WITH read_items (item, value) AS (VALUES %1) "
-                       "SELECT ps.panel_id, (SELECT COUNT(*) FROM panel_items i JOIN read_items "
-                       "r ON r.item = i.item AND r.value = i.value WHERE i.panel_id = "
-                       "ps.panel_id) AS same FROM panel_settings ps ORDER BY same DESC LIMIT %2")
-            .arg(rows.join(u','))
-            .arg(limit);
-    if (!query.prepare(statement)) {
+    if (!query.exec(QStringLiteral("SELECT panel_id, image FROM panel_settings"))) {
         setError(error, unreadText(query.lastError()));
         return std::nullopt;
     }
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        setError(error, unreadText(query.lastError()));
-        return std::nullopt;
+    QList<std::pair<int, QString>> nearest;
+    while (query.next()) {
+        const QByteArray kept = query.value(1).toByteArray();
+        int differing = 0;
+        for (qsizetype i = 0; i < kept.size() && i < qsizetype(image.size()); ++i)
+            differing += quint8(kept[i]) != image[size_t(i)];
+        nearest.append({differing, query.value(0).toString()});
     }
-    QList<std::pair<QString, int>> closest;
-    while (query.next())
-        closest.append({query.value(0).toString(), int(items.size()) - query.value(1).toInt()});
     query.finish();
+    std::sort(nearest.begin(), nearest.end());
+    nearest = nearest.mid(0, qsizetype(limit) * 4);
+    const QList<std::pair<QString, QString>> items = SearchItems(image);
+    QList<std::pair<QString, int>> closest;
+    for (const auto &[bytes, panelId] : nearest) {
+        QSqlQuery held(database());
+        held.prepare(QStringLiteral("SELECT image FROM panel_settings WHERE panel_id = ?"));
+        held.addBindValue(panelId);
+        if (!held.exec() || !held.next()) {
+            setError(error, unreadText(held.lastError()));
+            return std::nullopt;
+        }
+        const std::optional<ImageBytes> kept = journal::ImageOfColumn(held.value(0));
+        const QList<std::pair<QString, QString>> keptItems =
+            kept ? SearchItems(*kept) : QList<std::pair<QString, QString>>();
+        int differences = 0;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            differences += i >= keptItems.size() || keptItems[i] != items[i];
+        closest.append({panelId, differences});
+    }
+    std::stable_sort(closest.begin(), closest.end(),
+                     [](const auto &a, const auto &b) { return a.second < b.second; });
+    closest = closest.mid(0, limit);
     if (closest.isEmpty())
         return recognition;
     recognition.kind = Recognition::Kind::Candidates;
@@ -736,6 +945,7 @@ ChainVerdict SiteRegister::verify() const
     QMap<QString, QJsonObject> sites;
     QMap<QString, QJsonObject> panels;
     QMap<QString, QString> attached;
+    QMap<QString, QString> labelled;
     QString previous = journal::ChainStartHash();
     qint64 expected = 1;
     while (query.next()) {
@@ -763,6 +973,9 @@ ChainVerdict SiteRegister::verify() const
             panels[subject][QStringLiteral("name")] = fields.value(QStringLiteral("name"));
         else if (kind == u"transfer-attached")
             attached[subject] = fields.value(QStringLiteral("panel_id")).toString();
+        else if (kind == u"label-set")
+            labelled[subject + u'\n' + fields.value(QStringLiteral("item")).toString()] =
+                fields.value(QStringLiteral("label")).toString();
         previous = query.value(5).toString();
         ++expected;
     }
@@ -811,6 +1024,17 @@ ChainVerdict SiteRegister::verify() const
     }
     if (count != attached.size())
         return differs(QStringLiteral(u"записи откреплены от приборов"));
+    labelled.removeIf([](const auto &label) { return label.value().isEmpty(); });
+    count = 0;
+    rows.exec(QStringLiteral("SELECT panel_id, item, label FROM panel_labels"));
+    while (rows.next()) {
+        ++count;
+        if (labelled.value(rows.value(0).toString() + u'\n' + rows.value(1).toString()) !=
+            rows.value(2).toString())
+            return differs(QStringLiteral(u"подпись пункта «%1»").arg(rows.value(1).toString()));
+    }
+    if (count != labelled.size())
+        return differs(QStringLiteral(u"подписи удалены"));
     return verdict;
 }
 

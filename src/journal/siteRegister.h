@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <optional>
 
@@ -98,6 +99,25 @@ QList<std::pair<QString, QString>> SearchItems(const ImageBytes &image);
 // 123-45-67" and "4951234567" all give "4951234567"; fewer when it has fewer.
 QString PhoneTail(const QString &number);
 
+// The items a panel's labels name, in the pages' order: its loops ("ШС03"), relays, outputs,
+// switch outputs ("ОК01"), phone numbers ("Телефон 1") and users ("Пользователь 1").
+QStringList LabelItems();
+
+// An item's label, item by item; an item with no label is absent.
+using PanelLabels = QMap<QString, QString>;
+
+// A title as the pages give it ("ШС03:") with its label: "ШС03 (Склад, 2 этаж):"; as it was
+// when the item has none.
+QString LabelledTitle(const QString &title, const PanelLabels &labels);
+
+// The labels as a spreadsheet opens them: UTF-8 with its byte order mark, a header row, one row
+// per item with a label (the item first, its page, the label last), fields separated by ";".
+QByteArray LabelsCsv(const PanelLabels &labels);
+// The labels of a file made so (or by a spreadsheet, with ";" or "," between fields): each row's
+// first field an item of LabelItems(), its last the label (an empty one takes the label away).
+// None, with a Russian message naming the row and what is wrong with it, for a bad file.
+std::optional<PanelLabels> LabelsFromCsv(const QByteArray &csv, QString *error);
+
 class SiteRegister
 {
 public:
@@ -124,6 +144,12 @@ public:
     std::optional<PanelVisit> lastVisit(const QString &panelId, QString *error) const;
     // The panel an entry belongs to, none when it belongs to none.
     std::optional<QString> panelOf(const QString &transferId, QString *error) const;
+
+    // The labels of a panel's items.
+    std::optional<PanelLabels> labels(const QString &panelId, QString *error) const;
+    // Sets the labels `labels` gives (an empty one takes the item's away; items it does not name
+    // keep theirs), each change a record, in one transaction.
+    bool setLabels(const QString &panelId, const PanelLabels &labels, QString *error);
 
     // After a read: the panel whose last known settings are `image`'s, or the closest (at most
     // `limit`).

@@ -101,7 +101,10 @@ int runAct(const QStringList &args)
             printErr(TerminalLines(error));
         return ExitFailed;
     }
-    const auto record = EntryModificationRecord(*entry, &error);
+    auto record = EntryModificationRecord(*entry, &error);
+    if (record)
+        LabelChanges(record->changes, parsed->shared,
+                     parsed->shared ? parsed->connection : parsed->journal, entry->id);
     if (!record || !WriteModificationRecord(*record, parsed->output, &error)) {
         printErr(TerminalLines(error));
         return ExitFailed;

@@ -2,8 +2,10 @@
 // returns the exit status.
 #pragma once
 
+#include "shownChanges.h"
 #include "untData.h"
 
+#include <QMap>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -40,6 +42,15 @@ int runJournal(const QStringList &args);
 int runAct(const QStringList &args);
 int runSites(const QStringList &args);
 int runFind(const QStringList &args);
+int runLabels(const QStringList &args);
+// The labels of the panel of `site` that "--panel ПРИБОР" (taken out of `args` with "--journal"
+// and "--shared") names, or of its only panel; none with the reason printed.
+std::optional<QMap<QString, QString>> LabelsOfSite(QStringList &args, const QString &site);
+// The items of `changes` named with the labels of the panel entry `entryId` belongs to, in the
+// laptop's journal at `where` (the program's when empty) or with `shared` on the server `where`
+// names; left as they are when it belongs to none.
+void LabelChanges(QList<ShownDifference> &changes, bool shared, const QString &where,
+                  const QString &entryId);
 // diff --port ПОРТ --last: the panel against the register's last record of it.
 int runDiffLast(const QStringList &args);
 

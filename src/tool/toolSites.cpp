@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QSaveFile>
 
 namespace kliro::tool {
 
@@ -24,7 +25,7 @@ class RegisterSource
 public:
     // Takes "--journal ФАЙЛ" and "--shared [ПОДКЛЮЧЕНИЕ]" out of `args`; false with the reason
     // printed.
-    bool open(QStringList &args)
+    bool open(QStringList &args, bool quiet = false)
     {
         QString path;
         bool shared = false;
@@ -44,11 +45,13 @@ public:
         }
         QString error;
         if (shared) {
-            const std::optional<QString> named = sharedJournalConnection(connection);
+            const std::optional<QString> named =
+                quiet && !connection.isEmpty() ? connection : sharedJournalConnection(connection);
             if (!named)
                 return false;
             if (!team.open(*named, &error)) {
-                printErr(TerminalLines(error));
+                if (!quiet)
+                    printErr(TerminalLines(error));
                 return false;
             }
             sites = std::make_unique<SiteRegister>(team);
@@ -57,12 +60,15 @@ public:
         if (path.isEmpty())
             path = DefaultJournalPath();
         if (!QFileInfo::exists(path)) {
-            printErr(QStringLiteral(u"Журнал передач «%1» не найден: реестра объектов в нём нет.")
-                         .arg(QDir::toNativeSeparators(path)));
+            if (!quiet)
+                printErr(
+                    QStringLiteral(u"Журнал передач «%1» не найден: реестра объектов в нём нет.")
+                        .arg(QDir::toNativeSeparators(path)));
             return false;
         }
         if (!laptop.open(path, &error)) {
-            printErr(TerminalLines(error));
+            if (!quiet)
+                printErr(TerminalLines(error));
             return false;
         }
         sites = std::make_unique<SiteRegister>(laptop);
@@ -166,7 +172,144 @@ std::optional<PanelVisit> panelFor(SiteRegister &sites, const ImageBytes &image,
     return std::nullopt;
 }
 
+// The panel of `site` named `panel`, or its only panel when no name is given; none with the
+// reason printed.
+std::optional<QString> panelOfSite(SiteRegister &sites, const QString &site, const QString &panel)
+{
+    QString error;
+    const std::optional<RegisterSite> known = sites.siteByName(site, &error);
+    if (!known) {
+        printErr(error.isEmpty() ? QStringLiteral(u"Объекта «%1» нет в реестре объектов.").arg(site)
+                                 : TerminalLines(error));
+        return std::nullopt;
+    }
+    const auto panels = sites.panels(known->id, &error);
+    if (!panels) {
+        printErr(TerminalLines(error));
+        return std::nullopt;
+    }
+    QStringList names;
+    for (const RegisterPanel &candidate : *panels) {
+        names << candidate.name;
+        if (panel.isEmpty() ? panels->size() == 1
+                            : candidate.name.compare(panel.trimmed(), Qt::CaseInsensitive) == 0)
+            return candidate.id;
+    }
+    printErr(panel.isEmpty() && panels->size() > 1
+                 ? QStringLiteral(u"У объекта «%1» несколько приборов: укажите --panel (%2).")
+                       .arg(site, names.join(QStringLiteral(", ")))
+                 : QStringLiteral(u"В реестре объектов нет прибора «%1» объекта «%2».")
+                       .arg(panel.isEmpty() ? QStringLiteral(u"—") : panel, site));
+    return std::nullopt;
+}
+
+// Takes "NAME VALUE" out of `args`; empty when absent.
+QString takeOption(QStringList &args, const QString &name)
+{
+    const qsizetype at = args.indexOf(name);
+    if (at < 0 || at + 1 >= args.size())
+        return {};
+    const QString value = args[at + 1];
+    args.remove(at, 2);
+    return value;
+}
+
 } // namespace
+
+std::optional<PanelLabels> LabelsOfSite(QStringList &args, const QString &site)
+{
+    const QString panel = takeOption(args, QStringLiteral("--panel"));
+    RegisterSource source;
+    if (!source.open(args))
+        return std::nullopt;
+    const std::optional<QString> id = panelOfSite(*source.sites, site, panel);
+    if (!id)
+        return std::nullopt;
+    QString error;
+    auto labels = source.sites->labels(*id, &error);
+    if (!labels)
+        printErr(TerminalLines(error));
+    return labels;
+}
+
+void LabelChanges(QList<ShownDifference> &changes, bool shared, const QString &where,
+                  const QString &entryId)
+{
+    QStringList args;
+    if (shared)
+        args << QStringLiteral("--shared") << where;
+    else if (!where.isEmpty())
+        args << QStringLiteral("--journal") << where;
+    // An act is made whether or not the register can say more.
+    RegisterSource source;
+    if (!source.open(args, true))
+        return;
+    QString error;
+    const std::optional<QString> panel = source.sites->panelOf(entryId, &error);
+    if (!panel)
+        return;
+    const PanelLabels labels = source.sites->labels(*panel, &error).value_or(PanelLabels());
+    for (ShownDifference &change : changes)
+        change.itemTitle = LabelledTitle(change.itemTitle, labels);
+}
+
+int runLabels(const QStringList &given)
+{
+    QStringList args = given;
+    const QString usage = QStringLiteral(u"использование: kliro-tool labels ОБЪЕКТ [--panel "
+                                         u"ПРИБОР] [--journal ФАЙЛ | --shared [ПОДКЛЮЧЕНИЕ]] "
+                                         u"--export ФАЙЛ.csv|--import ФАЙЛ.csv");
+    const QString exported = takeOption(args, QStringLiteral("--export"));
+    const QString imported = takeOption(args, QStringLiteral("--import"));
+    const QString panel = takeOption(args, QStringLiteral("--panel"));
+    RegisterSource source;
+    if (exported.isEmpty() == imported.isEmpty())
+        return usageError(usage);
+    if (!source.open(args))
+        return ExitFailed;
+    if (args.size() != 1 || args.first().startsWith(u'-'))
+        return usageError(usage);
+    const std::optional<QString> id = panelOfSite(*source.sites, args.first(), panel);
+    if (!id)
+        return ExitFailed;
+    QString error;
+    if (!exported.isEmpty()) {
+        const auto labels = source.sites->labels(*id, &error);
+        if (!labels) {
+            printErr(TerminalLines(error));
+            return ExitFailed;
+        }
+        QSaveFile file(exported);
+        if (!file.open(QIODevice::WriteOnly) || file.write(LabelsCsv(*labels)) < 0 ||
+            !file.commit()) {
+            printErr(QStringLiteral(u"Не удалось сохранить подписи в файл «%1»: %2.")
+                         .arg(QDir::toNativeSeparators(exported), file.errorString()));
+            return ExitFailed;
+        }
+        printErr(QStringLiteral(u"Подписей сохранено: %1 (%2)")
+                     .arg(labels->size())
+                     .arg(QDir::toNativeSeparators(exported)));
+        return ExitOk;
+    }
+    QFile file(imported);
+    if (!file.open(QIODevice::ReadOnly)) {
+        printErr(QStringLiteral(u"Не удалось открыть файл подписей «%1»: %2.")
+                     .arg(QDir::toNativeSeparators(imported), file.errorString()));
+        return ExitFailed;
+    }
+    const std::optional<PanelLabels> labels = LabelsFromCsv(file.readAll(), &error);
+    if (!labels) {
+        printErr(QStringLiteral(u"Файл подписей «%1» не принят, подписи не изменены: %2.")
+                     .arg(QDir::toNativeSeparators(imported), error));
+        return ExitFailed;
+    }
+    if (!source.sites->setLabels(*id, *labels, &error)) {
+        printErr(TerminalLines(error));
+        return ExitFailed;
+    }
+    printErr(QStringLiteral(u"Подписей принято: %1").arg(labels->size()));
+    return ExitOk;
+}
 
 void RegisterTransfer(Journal &journal, const QString &transferId, const ImageBytes &image,
                       const QString &site, const QString &panel, bool read)
@@ -231,7 +374,12 @@ int runDiffLast(const QStringList &given)
         return ExitTrouble;
     }
     const auto last = DecodedSettings(*visit->image);
-    const QList<ShownDifference> differences = ShownDifferences(*last, *panel, passwords);
+    QList<ShownDifference> differences = ShownDifferences(*last, *panel, passwords);
+    QString error;
+    const PanelLabels labels =
+        source.sites->labels(visit->panel.id, &error).value_or(PanelLabels());
+    for (ShownDifference &difference : differences)
+        difference.itemTitle = LabelledTitle(difference.itemTitle, labels);
     printErr(RecognitionText(*visit, int(differences.size())));
     for (const ShownDifference &difference : differences)
         printOut(DifferenceLine(difference));
