@@ -7,10 +7,9 @@
 #include "journalSession.h"
 #include "journalSettings.h"
 #include "panelRecognition.h"
-#include "siteFixtures.h"
+#include "recognitionFixtures.h"
 #include "untCompare.h"
 #include "untNewPanel.h"
-#include "windowTest.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -22,57 +21,6 @@ using namespace kliro;
 using namespace kliro::test;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString today()
-{
-    return QDate::currentDate().toString(u"dd.MM.yyyy"_s);
-}
-
-// The question after a read the register does not know by its settings.
-bool isRecognitionQuestion(const Choice &choice)
-{
-    return choice.answers.size() >= 2 &&
-           choice.answers.mid(choice.answers.size() - 2) == UnrecognisedAnswers();
-}
-
-// The status line says `line`: whole in its description (with the time after it), and as much of
-// it as the row has room for.
-bool statusSays(const WindowTest &t, const QString &line)
-{
-    const QLabel *status = t.frmMain.findChild<QLabel *>(u"lblStatus"_s);
-    const QString shown = status->text();
-    const QString whole = status->accessibleDescription();
-    if (!whole.startsWith(line + u" в "_s) && !whole.startsWith(line + u". "_s))
-        return false;
-    return shown == line || (shown.endsWith(u'…') && line.startsWith(shown.chopped(1)));
-}
-
-QString statusOf(const WindowTest &t)
-{
-    return t.frmMain.findChild<QLabel *>(u"lblStatus"_s)->accessibleDescription();
-}
-
-// The register of the window's own journal.
-SiteRegister registerOf(WindowTest &t)
-{
-    return SiteRegister(t.frmMain.journal->journal(), TechnicianSetting());
-}
-
-// `image` with the first `loops` loops set to another mode, its checksum true.
-ImageBytes withLoopsChanged(const ImageBytes &image, int loops)
-{
-    const std::unique_ptr<SharedData> data = DecodedSettings(image);
-    for (int loop = 0; loop < loops; ++loop)
-        data->copies.loops.chooseMode(loop, data->copies.loops.loops[loop].mode == 2 ? 1 : 2);
-    EncodeAll(*data);
-    ImageBytes changed = data->SettingsImage;
-    changed[ChecksumAddress] = ImageChecksum(changed, 0, LastSettingsAddress);
-    return changed;
-}
-
-} // namespace
-
 class TestPanelRecognition : public QObject
 {
     Q_OBJECT
@@ -80,11 +28,7 @@ class TestPanelRecognition : public QObject
 private slots:
     void initTestCase() { startWindowTests(); }
     // Each case starts from a journal with an empty register.
-    void init()
-    {
-        for (const char *end : {"", "-wal", "-shm", "-journal"})
-            QFile::remove(DefaultJournalPath() + QLatin1String(end));
-    }
+    void init() { removeJournal(); }
     void cleanup() { environment.prompts.setChoiceHandler({}); }
 
     void newPanelWrittenThenReadAsLeft();

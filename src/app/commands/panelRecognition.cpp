@@ -62,9 +62,10 @@ PanelRecognition::PanelRecognition(QWidget &window, JournalSession &journal, Dev
             Qt::QueuedConnection);
     // Another port, or the port lost: whatever is on the line now is not known to be it.
     connect(&link, &DeviceLink::mirrorChanged, this, [this] {
-        if (!this->link.mirror().isKnown()) {
+        if (!this->link.mirror().isKnown() && current) {
             current.reset();
             record.reset();
+            emit panelChanged();
         }
     });
 }
@@ -79,8 +80,20 @@ std::optional<SiteRegister> PanelRecognition::siteRegister()
 void PanelRecognition::readCompleted()
 {
     const ImageBytes image = link.mirror().bytes();
+    const bool hadPanel = current.has_value();
     current.reset();
     record.reset();
+    // Whatever the read finds, the panel before it is not known to be on the line.
+    struct Told
+    {
+        PanelRecognition *recognition;
+        bool hadPanel;
+        ~Told()
+        {
+            if (hadPanel || recognition->current)
+                emit recognition->panelChanged();
+        }
+    } told{this, hadPanel};
     std::optional<SiteRegister> sites = siteRegister();
     if (!sites)
         return;

@@ -54,6 +54,8 @@ public:
 signals:
     // Where the panel stands (the status line's text, exactly), with the details for its hint.
     void recognised(const QString &line, const QString &detail);
+    // The panel taken to be on the line is another, or none.
+    void panelChanged();
 
 private:
     void readCompleted();

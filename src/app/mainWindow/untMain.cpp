@@ -8,6 +8,7 @@
 #include "fingerprint.h"
 #include "journalSession.h"
 #include "mainWindowLayout.h"
+#include "pageLabels.h"
 #include "pageWidget.h"
 #include "panelMirror.h"
 #include "panelRecognition.h"
@@ -103,6 +104,16 @@ TfrmMain::TfrmMain(SharedData &data, Prompts &prompts, QWidget *parent)
     });
     connect(files, &FileCommands::done, this, &TfrmMain::showStatus);
     connectHistory();
+    labels = new PageLabels(*this, *journal, *recognition, *history->stack, prompts);
+    connect(labels, &PageLabels::noteChanged, this, &TfrmMain::showCellNote);
+    auto *editLabel = new QAction(this);
+    editLabel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(editLabel, &QAction::triggered, labels, &PageLabels::editFocusedLabel);
+    addAction(editLabel);
+    frmCompare->itemTitle = [this](const QString &title) {
+        return LabelledTitle(title, labels->labels());
+    };
+    connect(labels, &PageLabels::labelsChanged, compare, &CompareCommands::refresh);
     connectTitle();
     compare->ensurePort = [this](std::function<void()> then) { ensurePort(std::move(then)); };
     addPageKeys();
@@ -158,6 +169,11 @@ TfrmMain::~TfrmMain()
 {
     // The port closes as it goes, after the pages: no one may hear of it any more.
     vcComPort->blockSignals(true);
+    // The focus moves between cells as they go, and the link tells of the panel forgotten: the
+    // status line and the comparison hear nothing more of labels and panels.
+    labels->disconnect();
+    recognition->disconnect();
+    link->disconnect(recognition);
     // The windows go first, while the main window they enable on hiding still exists whole.
     frmJournal.reset();
     frmCompare.reset();
@@ -171,6 +187,7 @@ void TfrmMain::pageMade(PageWidget *page)
 {
     editors->attach(page);
     history->attach(page, PageId(PageControl->indexOf(page->parentWidget())));
+    labels->pageMade(page);
     page->setShownOptions(view);
     // An open comparison follows the pages: every edit.
     connect(page, &PageWidget::modified, compare, &CompareCommands::refresh);

@@ -37,6 +37,7 @@ class EditHistory;
 class FileCommands;
 class JournalSession;
 class PageWidget;
+class PageLabels;
 class PanelRecognition;
 class Prompts;
 class ShownChanges;
@@ -104,6 +105,8 @@ public:
     EditHistory *history = nullptr;
     // The panel on the line as the register of sites knows it, found after every read.
     PanelRecognition *recognition = nullptr;
+    // The labels of that panel's items on the pages.
+    PageLabels *labels = nullptr;
     // The help in a window of the program, where the system has no viewer; made when needed.
     TfrmHelp *frmHelp = nullptr;
     // How "Справка" hands the help to the system's viewer: QDesktopServices::openUrl unless
@@ -196,6 +199,9 @@ private:
     void showStatusText();
     // The status line says `line` as it is, without a time; the hint says `detail`.
     void showStatusLine(const QString &line, const QString &detail);
+    // While a labelled cell has the focus or the mouse, the status line says its label; empty:
+    // the status line as it was.
+    void showCellNote(const QString &note);
 
     // The pages' layout at its full size, scrolled when the window is smaller.
     QScrollArea *pageArea;

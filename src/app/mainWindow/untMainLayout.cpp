@@ -119,6 +119,14 @@ void TfrmMain::showStatusLine(const QString &line, const QString &detail)
     lblStatus->setAccessibleDescription(whole);
 }
 
+void TfrmMain::showCellNote(const QString &note)
+{
+    if (note.isEmpty())
+        return showStatusText();
+    lblStatus->setText(
+        lblStatus->fontMetrics().elidedText(note, Qt::ElideRight, lblStatus->width()));
+}
+
 void TfrmMain::showStatusText()
 {
     // On a narrow window the line is shortened; its hint holds the whole of it.
