@@ -68,20 +68,20 @@ inline void removeJournal()
         QFile::remove(DefaultJournalPath() + QLatin1String(end));
 }
 
-// "Считать", and the panel the register does not know added to it as `site`, `panel`.
+// "Считать" of a panel the register does not know, and Ctrl+Shift+N: added to it as `site`,
+// `panel`.
 inline void readAsNewPanel(WindowTest &t, const QString &site, const QString &panel)
 {
-    testPrompts().setChoiceHandler([](const Choice &choice) {
-        return isRecognitionQuestion(choice)
-                   ? int(choice.answers.indexOf(UnrecognisedAnswers().first()))
-                   : answerWriteAnyway(choice);
-    });
     t.frmMain.recognition->askNewPanel = [site, panel](const QStringList &) {
         return std::optional<NamedPanel>({site, panel});
     };
     t.readShown();
-    QTRY_VERIFY(t.frmMain.recognition->panel().has_value());
-    testPrompts().setChoiceHandler({});
+    QTRY_VERIFY(
+        statusSays(t, u"Считано; прибора нет в реестре объектов: Ctrl+Shift+N — внести его"_s) ||
+        t.frmMain.recognition->panel());
+    if (!t.frmMain.recognition->panel())
+        QTest::keyClick(&t.frmMain, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(t.frmMain.recognition->panel().has_value());
 }
 
 } // namespace kliro::test

@@ -46,10 +46,8 @@ void TestPanelRecognition::newPanelWrittenThenReadAsLeft()
     PanelWindowTest t;
     QStringList asked;
     environment.prompts.setChoiceHandler([&asked](const Choice &choice) {
-        if (isRecognitionQuestion(choice)) {
+        if (isRecognitionQuestion(choice))
             asked << choice.text;
-            return int(choice.answers.indexOf(UnrecognisedAnswers().first()));
-        }
         return answerWriteAnyway(choice);
     });
     QStringList offeredSites{u"не спрошено"_s};
@@ -57,12 +55,21 @@ void TestPanelRecognition::newPanelWrittenThenReadAsLeft()
         offeredSites = sites;
         return std::optional<NamedPanel>({u"Школа № 5"_s, u"прибор 1"_s});
     };
+    // A register with no panel asks nothing after a read: the status line says how to add it.
     t.readShown();
+    QTRY_VERIFY2(
+        statusSays(t, u"Считано; прибора нет в реестре объектов: Ctrl+Shift+N — внести его"_s),
+        qPrintable(statusOf(t)));
+    QVERIFY(asked.isEmpty());
+    QTest::keyClick(&t.frmMain, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     QTRY_VERIFY2(statusSays(t, u"Прибор: «Школа № 5», прибор 1 — внесён в реестр объектов"_s),
                  qPrintable(statusOf(t)));
-    QCOMPARE(asked.size(), 1);
     QVERIFY(offeredSites.isEmpty()); // the register had no site yet
     QVERIFY(t.frmMain.recognition->panel());
+    // Once added, the read is no more to add.
+    offeredSites = {u"не спрошено"_s};
+    QTest::keyClick(&t.frmMain, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(offeredSites, QStringList{u"не спрошено"_s});
 
     // The write goes to the panel the read found; the next read finds it as written.
     t.writeAll();
@@ -77,20 +84,14 @@ void TestPanelRecognition::newPanelWrittenThenReadAsLeft()
     QTRY_VERIFY2(statusSays(t, u"Прибор: «Школа № 5», прибор 1 — как после записи %1 (%2)"_s.arg(
                                    today(), TechnicianSetting())),
                  qPrintable(statusOf(t)));
-    QCOMPARE(asked.size(), 1); // recognised by its settings: nothing asked
+    QVERIFY(asked.isEmpty()); // recognised by its settings: nothing asked
     QVERIFY(environment.prompts.errors.isEmpty());
 }
 
 void TestPanelRecognition::panelChangedAtItsKeypad()
 {
     PanelWindowTest t;
-    environment.prompts.setChoiceHandler([](const Choice &choice) {
-        return isRecognitionQuestion(choice) ? 0 : answerWriteAnyway(choice);
-    });
-    t.frmMain.recognition->askNewPanel = [](const QStringList &) {
-        return std::optional<NamedPanel>({u"Склад"_s, u"Прибор 1, щитовая"_s});
-    };
-    t.readShown();
+    readAsNewPanel(t, u"Склад"_s, u"Прибор 1, щитовая"_s);
     t.writeAll();
     const ImageBytes written = t.frmMain.link->mirror().bytes();
 

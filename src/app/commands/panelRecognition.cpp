@@ -83,6 +83,7 @@ void PanelRecognition::readCompleted()
     const bool hadPanel = current.has_value();
     current.reset();
     record.reset();
+    unattachedRead.clear();
     // Whatever the read finds, the panel before it is not known to be on the line.
     struct Told
     {
@@ -109,39 +110,64 @@ void PanelRecognition::readCompleted()
         visit = found->panel;
     else
         visit = chooseCandidate(*found, &differences);
-    if (!visit && !found->candidates.isEmpty())
-        return;
     if (!visit) {
-        // Not one panel of the register has settings: the technician may add this one.
-        if (prompts.askChoice({QMessageBox::Question,
-                               QStringLiteral(u"Прибора с такими настройками нет в реестре "
-                                              u"объектов.\n\n«Новый прибор…» — внести его в "
-                                              u"реестр.\n«Не указывать» (Esc) — не вносить."),
-                               UnrecognisedAnswers(), 0, 1}) != 0)
-            return;
-        visit = addPanel(*sites);
-        if (!visit)
-            return;
+        unattachedRead = lastEntry;
+        // A register that knows no panel yet asks nothing: the read says how to add it.
+        if (found->candidates.isEmpty()) {
+            const QString line = QStringLiteral(u"Считано; прибора нет в реестре объектов: "
+                                                u"Ctrl+Shift+N — внести его");
+            emit recognised(line, line);
+        }
+        return;
     }
     // A panel named by the technician may have a record of its own already.
     if (visit->image && found->kind != Recognition::Kind::Same)
         differences =
             int(ShownDifferences(*DecodedSettings(*visit->image), *DecodedSettings(image)).size());
-    current = visit->panel;
+    this->found(*sites, *visit, differences, lastEntry);
+}
+
+void PanelRecognition::addReadPanel()
+{
+    if (unattachedRead.isEmpty() || !link.mirror().isKnown())
+        return;
+    std::optional<SiteRegister> sites = siteRegister();
+    if (!sites)
+        return;
+    const QString entry = unattachedRead;
+    const std::optional<PanelVisit> visit = addPanel(*sites);
+    if (!visit)
+        return;
+    int differences = 0;
+    if (visit->image)
+        differences = int(ShownDifferences(*DecodedSettings(*visit->image),
+                                           *DecodedSettings(link.mirror().bytes()))
+                              .size());
+    found(*sites, *visit, differences, entry);
+    emit panelChanged();
+}
+
+void PanelRecognition::found(SiteRegister &sites, const PanelVisit &visit, int differences,
+                             const QString &entry)
+{
+    unattachedRead.clear();
+    current = visit.panel;
     QString line;
     QString detail;
-    if (visit->image) {
-        record = VisitImage(*visit);
-        line = RecognitionText(*visit, differences);
+    if (visit.image) {
+        record = VisitImage(visit);
+        line = RecognitionText(visit, differences);
         detail = differences == 0
                      ? line
                      : line + QStringLiteral(u". Сравнить с этой записью: Ctrl+Shift+D");
     } else {
         line = QStringLiteral(u"Прибор: «%1», %2 — внесён в реестр объектов")
-                   .arg(visit->panel.siteName, visit->panel.name);
+                   .arg(visit.panel.siteName, visit.panel.name);
         detail = line;
     }
-    attach(*sites, visit->panel.id);
+    QString error;
+    if (!entry.isEmpty() && !sites.attachTransfer(entry, visit.panel.id, &error))
+        prompts.showError(error);
     emit recognised(line, detail);
 }
 
@@ -234,20 +260,14 @@ std::optional<PanelVisit> PanelRecognition::addPanel(SiteRegister &sites)
     }
 }
 
-void PanelRecognition::attach(SiteRegister &sites, const QString &panelId)
-{
-    QString error;
-    if (!lastEntry.isEmpty() && !sites.attachTransfer(lastEntry, panelId, &error))
-        prompts.showError(error);
-}
-
 void PanelRecognition::writeCompleted()
 {
     if (!current)
         return;
-    std::optional<SiteRegister> sites = siteRegister();
-    if (sites)
-        attach(*sites, current->id);
+    QString error;
+    if (std::optional<SiteRegister> sites = siteRegister();
+        sites && !lastEntry.isEmpty() && !sites->attachTransfer(lastEntry, current->id, &error))
+        prompts.showError(error);
 }
 
 } // namespace kliro

@@ -47,6 +47,10 @@ public:
     // without one.
     std::optional<JournalImage> lastRecord() const { return record; }
 
+    // Ctrl+Shift+N: the panel of the last read, attached to no panel of the register, added to
+    // it as a new panel (its site and name asked), and the read attached to it.
+    void addReadPanel();
+
     // Asks for a new panel's site and name (`sites`: the register's site names, to choose
     // from); the dialog unless set otherwise (tests).
     std::function<std::optional<NamedPanel>(const QStringList &sites)> askNewPanel;
@@ -59,18 +63,20 @@ signals:
 
 private:
     void readCompleted();
+    // The read `entry` attached to `visit`'s panel (`differences` from its last record), told.
+    void found(SiteRegister &sites, const PanelVisit &visit, int differences, const QString &entry);
     void writeCompleted();
     // The register of the program's journal, signed by the technician of the setting.
     std::optional<SiteRegister> siteRegister();
     std::optional<PanelVisit> chooseCandidate(const Recognition &found, int *differences);
     std::optional<PanelVisit> addPanel(SiteRegister &sites);
-    void attach(SiteRegister &sites, const QString &panelId);
 
     QWidget &window;
     JournalSession &journal;
     DeviceLink &link;
     Prompts &prompts;
-    QString lastEntry; // the entry of the transfer under way, or of the last one
+    QString lastEntry;      // the entry of the transfer under way, or of the last one
+    QString unattachedRead; // the last read's entry while it belongs to no panel
     std::optional<RegisterPanel> current;
     std::optional<JournalImage> record;
 };

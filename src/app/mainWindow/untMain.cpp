@@ -26,6 +26,7 @@
 #include "untJournal.h"
 #include "untLink.h"
 #include "untProgress.h"
+#include "untSites.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -86,6 +87,10 @@ TfrmMain::TfrmMain(SharedData &data, Prompts &prompts, QWidget *parent)
     compareLast->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     connect(compareLast, &QAction::triggered, this, &TfrmMain::compareWithLastRecord);
     addAction(compareLast);
+    auto *addPanel = new QAction(this);
+    addPanel->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    connect(addPanel, &QAction::triggered, recognition, &PanelRecognition::addReadPanel);
+    addAction(addPanel);
     connect(transfers, &TransferCommands::done, this, &TfrmMain::showStatus);
     connect(link, &DeviceLink::mirrorChanged, this, [this] {
         const PanelMirror &mirror = link->mirror();
@@ -176,6 +181,7 @@ TfrmMain::~TfrmMain()
     link->disconnect(recognition);
     // The windows go first, while the main window they enable on hiding still exists whole.
     frmJournal.reset();
+    frmSites.reset();
     frmCompare.reset();
     frmAbout.reset();
     frmProgress.reset();
@@ -363,6 +369,8 @@ void TfrmMain::run(Command command)
         return files->report();
     case Command::Journal:
         return btnJournalClick();
+    case Command::Sites:
+        return btnSitesClick();
     case Command::ChangePort:
         return changePort();
     }
@@ -424,6 +432,23 @@ void TfrmMain::compareWithLastRecord()
     if (!record || !settingsShown || !isEnabled())
         return;
     compare->compareWithImage(*record);
+}
+
+void TfrmMain::btnSitesClick()
+{
+    if (!frmSites) {
+        frmSites = std::make_unique<TfrmSites>(journal->journal(), prompts, this);
+        connect(frmSites.get(), &TfrmSites::loadRequested, this,
+                [this](const JournalImage &image) { files->loadImage(image); });
+        connect(frmSites.get(), &TfrmSites::compareRequested, compare,
+                &CompareCommands::compareWithImage);
+        connect(frmSites.get(), &TfrmSites::labelsChanged, labels, &PageLabels::reload);
+    } else {
+        frmSites->refresh();
+    }
+    frmSites->show();
+    frmSites->raise();
+    frmSites->activateWindow();
 }
 
 void TfrmMain::btnJournalClick()

@@ -48,6 +48,7 @@ class NetworkLine;
 struct NetworkAddress;
 class TfrmHelp;
 class TfrmJournal;
+class TfrmSites;
 class TfrmProgress;
 class TransferCommands;
 
@@ -99,6 +100,8 @@ public:
     std::unique_ptr<TfrmCompare> frmCompare;
     // "Журнал…": made when first opened.
     std::unique_ptr<TfrmJournal> frmJournal;
+    // "Объекты…": made when first opened.
+    std::unique_ptr<TfrmSites> frmSites;
     // "Загрузить", "Сохранить", the report and the comparison with a file.
     FileCommands *files = nullptr;
     // Undo and redo of the edits, and the values taken back.
@@ -155,6 +158,7 @@ public slots:
     void btnWriteClick();
     void btnWriteAllClick();
     void btnJournalClick();
+    void btnSitesClick();
     // Ctrl+Tab and Ctrl+Shift+Tab: the next or the previous page, round the end.
     void showNextPage(int step);
 
