@@ -6,6 +6,7 @@
 #include "postgresServer.h"
 #include "sharedJournal.h"
 #include "siteFixtures.h"
+#include "toolProcess.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -27,6 +28,7 @@ private slots:
     void phoneWrittenInDifferentWays_data();
     void phoneWrittenInDifferentWays();
     void ownersOnly();
+    void twoLaptopsOneRegister();
 
 private:
     // A laptop's entry `image` of `site` sent to the server as `login`; its id.
@@ -160,6 +162,61 @@ void TestSharedRegister::ownersOnly()
                     &error));
     QVERIFY(!runRaw(u"QPSQL"_s, server.conninfo(database, u"ivanov"_s),
                     {u"UPDATE register_chain SET content = '{}'"_s}, &error));
+}
+
+// Two technicians' laptops, each with its own register: their entries pushed to the team's server
+// land on one site and one panel there by the names they were given on the laptops, and the
+// fleet search on the server finds the panel.
+void TestSharedRegister::twoLaptopsOneRegister()
+{
+    const ImageBytes image = panelImage(u"84957770000"_s);
+    QStringList entries;
+    for (const QString &login : {u"ivanov"_s, u"petrov"_s}) {
+        Journal local;
+        QString error;
+        const QString path = dir.filePath(login + u"-laptop.sqlite"_s);
+        QVERIFY2(local.open(path, &error), qPrintable(error));
+        SiteRegister sites(local, login);
+        const QString panel = visitedPanel(local, sites, u"Детский сад № 2"_s, u"щитовая"_s, image,
+                                           utc("2026-04-01T09:00:00Z"));
+        QVERIFY(!panel.isEmpty());
+        entries << sites.lastVisit(panel, &error)->transferId;
+        local.close();
+        QVERIFY2(PushToSharedJournal(path, server.conninfo(database, login)).ok(), "push");
+        QVERIFY(local.open(path, &error));
+        SharedJournal shared;
+        QVERIFY2(shared.open(server.conninfo(database, login), &error), qPrintable(error));
+        QCOMPARE(MirrorAttachments(local, shared, &error), 1);
+        // Once attached, never again.
+        QCOMPARE(MirrorAttachments(local, shared, &error), 0);
+    }
+    SharedJournal team;
+    QString error;
+    QVERIFY2(team.open(server.conninfo(database, u"petrov"_s), &error), qPrintable(error));
+    SiteRegister sites(team);
+    const auto site = sites.siteByName(u"Детский сад № 2"_s, &error);
+    QVERIFY2(site, qPrintable(error));
+    const auto panels = sites.panels(site->id, &error);
+    QCOMPARE(panels->size(), 1);
+    QCOMPARE(sites.panelOf(entries[0], &error), panels->first().id);
+    QCOMPARE(sites.panelOf(entries[1], &error), panels->first().id);
+    const auto found = sites.findPhone(u"+7 495 777-00-00"_s, &error);
+    QVERIFY2(found, qPrintable(error));
+    QCOMPARE(found->size(), 1);
+    QCOMPARE(found->first().visit.panel.name, u"щитовая"_s);
+    QVERIFY(sites.verify().intact());
+
+    // The same from the command line.
+    const QString conninfo = server.conninfo(database, u"petrov"_s);
+    ToolRun run = runTool({u"find"_s, u"--shared"_s, conninfo, u"--phone"_s, u"8 495 777-00-00"_s});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.startsWith(u"Детский сад № 2\tщитовая\tБСПК/Номер телефона/Телефон 1\t"
+                                u"84957770000\t01.04.2026\t"_s),
+             qPrintable(run.out + run.err));
+    run = runTool({u"sites"_s, u"--shared"_s, conninfo});
+    QCOMPARE(run.status, 0);
+    QVERIFY2((u'\n' + run.out).contains(u"\nДетский сад № 2\tщитовая\t01.04.2026\t"_s),
+             qPrintable(run.out));
 }
 
 QTEST_GUILESS_MAIN(TestSharedRegister)

@@ -316,13 +316,17 @@ void TestSiteRegister::labelsRoundTrip()
     const PanelLabels labels = {{u"ШС03"_s, u"Склад, 2 этаж"_s},
                                 {u"Пожар"_s, u"Сирена \"Вход\"; холл"_s},
                                 {u"Телефон 1"_s, u"ПЦН вневедомственной охраны"_s},
-                                {u"Пользователь 2"_s, u"Сторож"_s}};
+                                {u"Пользователь 2"_s, u"Сторож"_s},
+                                {u"ОК01"_s, u"=HYPERLINK(\"http://x\")"_s},
+                                {u"ОК02"_s, u"-12 В"_s}};
     QVERIFY2(sites.setLabels(panel, labels, &error), qPrintable(error));
     QCOMPARE(sites.labels(panel, &error), labels);
 
     const QByteArray csv = LabelsCsv(labels);
     QVERIFY(csv.startsWith("\xEF\xBB\xBF\xD0\x9F")); // the byte order mark, then "Пункт"
     QCOMPARE(LabelsFromCsv(csv, &error), labels);
+    // What a spreadsheet would run as a formula is text to it.
+    QVERIFY(csv.contains("'=HYPERLINK") && csv.contains(";'-12 В"));
     // The loops' order in the file, as the pages list them.
     QVERIFY(csv.indexOf("ШС03") < csv.indexOf("Пожар"));
 

@@ -204,6 +204,16 @@ void TestToolSites::labelsOnTheActAndInShow()
     QCOMPARE(run.status, 0);
     QVERIFY2(run.out.contains(u"Шлейфы\tШС03 (Склад, 2 этаж):\t"_s), qPrintable(run.out));
     QVERIFY2(run.out.contains(u"Шлейфы\tШС04:\t"_s), qPrintable(run.out));
+    const QString report = emulated->dir.filePath(u"report.html"_s);
+    run = runTool({u"report"_s, u"--labels"_s, u"Школа № 5"_s, u"--panel"_s, u"прибор 1"_s,
+                   u"--journal"_s, journal, first, report});
+    QCOMPARE(run.status, 0);
+    QFile reported(report);
+    QVERIFY(reported.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(reported.readAll()).contains(u">ШС03 (Склад, 2 этаж):<"_s));
+    run = runTool({u"show"_s, u"--labels"_s, u"Депо"_s, u"--journal"_s, journal, first});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(u"Объекта «Депо» нет в реестре объектов."_s), qPrintable(run.err));
 
     // Changed at the keypad, then written back from the file read before, for the site.
     setPanel(panelImage(u"84951234567"_s, 3));

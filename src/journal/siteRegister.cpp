@@ -153,15 +153,17 @@ void keepLastSettings(WriteTransaction &transaction, QSqlDatabase &db, const QSt
     }
 }
 
+// Attaches the entry; with `keep`, it becomes the panel's last known settings when it should.
 void attach(WriteTransaction &transaction, QSqlDatabase &db, const QString &technician,
-            const QString &transferId, const QString &panelId)
+            const QString &transferId, const QString &panelId, bool keep = true)
 {
     transaction.run(
         QStringLiteral("INSERT INTO panel_transfers (transfer_id, panel_id) VALUES (?, ?)"),
         {transferId, panelId});
     appendRecord(transaction, db, technician, QStringLiteral("transfer-attached"), transferId,
                  {{QStringLiteral("panel_id"), panelId}});
-    keepLastSettings(transaction, db, panelId, transferId);
+    if (keep)
+        keepLastSettings(transaction, db, panelId, transferId);
 }
 
 void addPanelRow(WriteTransaction &transaction, QSqlDatabase &db, const QString &technician,
@@ -260,12 +262,22 @@ const QList<std::pair<QString, QString>> &labelItemPages()
     return list;
 }
 
-QString csvField(const QString &text)
+// A spreadsheet takes a cell that starts with "=", "+", "-" or "@" for a formula and runs it: such
+// a label is written after an apostrophe, which the spreadsheet shows as text, and read back
+// without it.
+bool formulaLike(const QString &text)
 {
+    return !text.isEmpty() && QStringView(u"=+-@").contains(text.front());
+}
+
+QString csvField(QString text)
+{
+    if (formulaLike(text))
+        text.prepend(u'\'');
     if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u',') &&
         !text.contains(u'\n') && !text.contains(u'\r'))
         return text;
-    return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+    return u'"' + text.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
 }
 
 // The rows of a CSV text, fields split at `separator` outside quotes, "" a quote inside them.
@@ -382,7 +394,9 @@ std::optional<PanelLabels> LabelsFromCsv(const QByteArray &csv, QString *error)
             return bad(QStringLiteral(u"пункт «%1» уже подписан в строке %2")
                            .arg(*place)
                            .arg(seen.value(*place)));
-        const QString label = row.last().trimmed();
+        QString label = row.last().trimmed();
+        if (label.startsWith(u'\'') && formulaLike(label.mid(1)))
+            label.remove(0, 1);
         if (label.contains(u'\n') || label.contains(u'\r'))
             return bad(QStringLiteral(u"подпись пункта «%1» в несколько строк").arg(*place));
         if (label.size() > LongestLabel)
@@ -575,6 +589,31 @@ bool SiteRegister::renamePanel(const QString &panelId, const QString &given, QSt
         return false;
     }
     return true;
+}
+
+std::optional<QString> SiteRegister::panelNamed(const QString &site, const QString &panel, bool add,
+                                                QString *error)
+{
+    QString why;
+    std::optional<QString> siteId;
+    if (const auto known = siteByName(site, &why))
+        siteId = known->id;
+    else if (add && why.isEmpty())
+        siteId = addSite({{}, site, {}, {}, {}}, &why);
+    std::optional<QList<RegisterPanel>> list;
+    if (siteId)
+        list = panels(*siteId, &why);
+    if (list)
+        for (const RegisterPanel &known : *list)
+            if (known.name.compare(panel.trimmed(), Qt::CaseInsensitive) == 0)
+                return known.id;
+    if (list && add)
+        return addPanel(*siteId, panel, error);
+    setError(error, why.isEmpty() ? QStringLiteral(u"В реестре объектов нет прибора «%1» объекта "
+                                                   u"«%2».")
+                                        .arg(panel, site)
+                                  : why);
+    return std::nullopt;
 }
 
 bool SiteRegister::attachTransfer(const QString &transferId, const QString &panelId, QString *error)
@@ -1038,6 +1077,67 @@ ChainVerdict SiteRegister::verify() const
     return verdict;
 }
 
+std::optional<int> MirrorAttachments(const Journal &local, const SharedJournal &shared,
+                                     QString *error)
+{
+    const QSqlDatabase server = QSqlDatabase::database(shared.databaseConnection(), false);
+    // A server set up before the register has none to attach to.
+    if (!server.tables().contains(QStringLiteral("panel_transfers")))
+        return 0;
+    QSqlQuery open(server);
+    open.setForwardOnly(true);
+    if (!open.exec(QStringLiteral("SELECT CAST(t.id AS TEXT) FROM transfers t LEFT JOIN "
+                                  "panel_transfers pt ON pt.transfer_id = t.id WHERE t.login = "
+                                  "session_user AND pt.transfer_id IS NULL"))) {
+        setError(error, QStringLiteral(u"Не удалось прочитать реестр объектов в общем журнале "
+                                       u"«%1»: %2.")
+                            .arg(shared.connection(), sqlText(open.lastError())));
+        return std::nullopt;
+    }
+    QSet<QString> unattached;
+    while (open.next())
+        unattached.insert(open.value(0).toString());
+    open.finish();
+    QSqlQuery mine(QSqlDatabase::database(local.connection(), false));
+    mine.setForwardOnly(true);
+    if (!mine.exec(QStringLiteral("SELECT pt.transfer_id, s.name, p.name, t.technician FROM "
+                                  "panel_transfers pt JOIN panels p ON p.panel_id = pt.panel_id "
+                                  "JOIN sites s ON s.site_id = p.site_id JOIN transfers t ON t.id "
+                                  "= pt.transfer_id ORDER BY t.seq"))) {
+        setError(error,
+                 QStringLiteral(u"Не удалось прочитать реестр объектов в журнале «%1»: %2.")
+                     .arg(QDir::toNativeSeparators(local.path()), sqlText(mine.lastError())));
+        return std::nullopt;
+    }
+    struct Attachment
+    {
+        QString transfer, site, panel, technician;
+    };
+    QList<Attachment> list;
+    while (mine.next())
+        if (unattached.contains(mine.value(0).toString()))
+            list.append({mine.value(0).toString(), mine.value(1).toString(),
+                         mine.value(2).toString(), mine.value(3).toString()});
+    mine.finish();
+    int attached = 0;
+    QMap<QString, QString> panelOf; // "site\npanel" -> the server's panel
+    for (const Attachment &attachment : list) {
+        SiteRegister sites(shared, attachment.technician);
+        const QString key = attachment.site + u'\n' + attachment.panel;
+        if (!panelOf.contains(key)) {
+            const std::optional<QString> panelId =
+                sites.panelNamed(attachment.site, attachment.panel, true, error);
+            if (!panelId)
+                return std::nullopt;
+            panelOf.insert(key, *panelId);
+        }
+        if (!sites.attachTransfer(attachment.transfer, panelOf.value(key), error))
+            return std::nullopt;
+        ++attached;
+    }
+    return attached;
+}
+
 namespace journal {
 
 void RegisterExisting(WriteTransaction &transaction, QSqlDatabase &db)
@@ -1046,27 +1146,46 @@ void RegisterExisting(WriteTransaction &transaction, QSqlDatabase &db)
         return;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT id, trim(site) FROM transfers WHERE trim(site) <> '' "
-                                   "ORDER BY seq"))) {
+    // With each entry whether it could be its panel's last known settings, and when it ended.
+    query.prepare(QStringLiteral("SELECT t.id, trim(t.site), e.result IN (?, ?), e.ended_utc "
+                                 "FROM transfers t LEFT JOIN transfer_ends e ON e.transfer_id = "
+                                 "t.id WHERE trim(t.site) <> '' ORDER BY t.seq"));
+    query.addBindValue(ResultCode(TransferResult::Done));
+    query.addBindValue(ResultCode(TransferResult::Verified));
+    if (!query.exec()) {
         transaction.fail(query.lastError());
         return;
     }
-    QList<std::pair<QString, QString>> entries;
+    struct Existing
+    {
+        QString id;
+        QString site;
+        bool settled = false;
+        QString ended;
+    };
+    QList<Existing> entries;
     while (query.next())
-        entries.append({query.value(0).toString(), query.value(1).toString()});
+        entries.append({query.value(0).toString(), query.value(1).toString(),
+                        query.value(2).toInt() != 0, query.value(3).toString()});
     query.finish();
+    // Each panel's settings are taken once, from its newest read or verified write.
+    QMap<QString, std::pair<QString, QString>> newest; // panel -> (ended, entry)
     const QString technician = QStringLiteral(u"(журнал до реестра)");
     QMap<QString, QString> panelOfSite;
-    for (const auto &[id, site] : entries) {
-        auto panel = panelOfSite.find(site);
+    for (const Existing &entry : entries) {
+        auto panel = panelOfSite.find(entry.site);
         if (panel == panelOfSite.end()) {
-            RegisterSite made{newId(), site, {}, {}, {}};
+            RegisterSite made{newId(), entry.site, {}, {}, {}};
             addSiteRow(transaction, db, technician, made);
-            panel = panelOfSite.insert(site, newId());
+            panel = panelOfSite.insert(entry.site, newId());
             addPanelRow(transaction, db, technician, *panel, made.id, QStringLiteral(u"Прибор 1"));
         }
-        attach(transaction, db, technician, id, *panel);
+        attach(transaction, db, technician, entry.id, *panel, false);
+        if (entry.settled && entry.ended >= newest.value(*panel).first)
+            newest.insert(*panel, {entry.ended, entry.id});
     }
+    for (auto it = newest.cbegin(); it != newest.cend(); ++it)
+        keepLastSettings(transaction, db, it.key(), it.value().second);
 }
 
 } // namespace journal

@@ -131,6 +131,10 @@ public:
     bool changeSite(const RegisterSite &site, QString *error);
     std::optional<QString> addPanel(const QString &siteId, const QString &name, QString *error);
     bool renamePanel(const QString &panelId, const QString &name, QString *error);
+    // The panel `panel` of site `site` (names in any case); with `add`, added to the register (and
+    // its site) when it has none of those names.
+    std::optional<QString> panelNamed(const QString &site, const QString &panel, bool add,
+                                      QString *error);
     // Attaches entry `transferId` to a panel; a read or a verified write becomes the panel's last
     // known settings when it is newer than what the register holds.
     bool attachTransfer(const QString &transferId, const QString &panelId, QString *error);
@@ -180,6 +184,13 @@ private:
     bool onServer = false;
     QString technician;
 };
+
+// The laptop's attachments on the team's server: each entry of this login that the server holds
+// and has not attached, attached there to the panel of the same site and panel names as on the
+// laptop (added to the server's register when it has none of those names). The number attached,
+// none with a Russian message.
+std::optional<int> MirrorAttachments(const Journal &local, const SharedJournal &shared,
+                                     QString *error);
 
 namespace journal {
 

@@ -47,7 +47,8 @@ QString provenanceTable(const ProvenancePage &provenance)
 // One table of items that share their cells' captions. The header row: the item column's
 // caption, then each caption once, spanning the cells under it ("60" and "150" under
 // "Задержки - вход/выход:"); rows of one value with no caption have no header row.
-QString itemsTable(const QString &itemCaption, const QList<ShownItem> &items)
+QString itemsTable(const QString &itemCaption, const QList<ShownItem> &items,
+                   const std::function<QString(const QString &)> &itemTitle)
 {
     const QStringList &captions = items.first().captions;
     QString html = PrintedTableStart();
@@ -68,7 +69,8 @@ QString itemsTable(const QString &itemCaption, const QList<ShownItem> &items)
         html += QStringLiteral(u"</tr></thead>\n");
     }
     for (const ShownItem &item : items) {
-        html += QStringLiteral("<tr><th align=\"left\">%1</th>").arg(esc(item.title));
+        html += QStringLiteral("<tr><th align=\"left\">%1</th>")
+                    .arg(esc(itemTitle ? itemTitle(item.title) : item.title));
         for (const QString &text : item.cells)
             html += PrintedValueCell(text);
         html += QStringLiteral(u"</tr>\n");
@@ -76,7 +78,8 @@ QString itemsTable(const QString &itemCaption, const QList<ShownItem> &items)
     return html + QStringLiteral(u"</table>\n");
 }
 
-QString itemsTables(PageId id, const QList<ShownItem> &items)
+QString itemsTables(PageId id, const QList<ShownItem> &items,
+                    const std::function<QString(const QString &)> &itemTitle)
 {
     // A new table wherever the captions over the cells change: the communicator's rows of one
     // value, then its phone fields with a column per phone.
@@ -85,7 +88,7 @@ QString itemsTables(PageId id, const QList<ShownItem> &items)
         qsizetype end = first + 1;
         while (end < items.size() && items[end].captions == items[first].captions)
             ++end;
-        html += itemsTable(CatalogEntry(id).itemCaption, items.mid(first, end - first));
+        html += itemsTable(CatalogEntry(id).itemCaption, items.mid(first, end - first), itemTitle);
         first = end;
     }
     return html;
@@ -143,7 +146,7 @@ QString ReportHtml(const SharedData &data, const ReportHeader &header, bool pass
         if (page.id == PageId::Provenance)
             html += provenanceTable(data.provenance);
         else if (page.shownItems)
-            html += itemsTables(page.id, page.shownItems(data, options));
+            html += itemsTables(page.id, page.shownItems(data, options), header.itemTitle);
     }
     html += warningsSection(SettingsWarnings(data, FactoryPassword(data.errorSink)));
     return html + QStringLiteral(u"</body>\n</html>\n");

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 namespace kliro {
 
@@ -21,6 +22,9 @@ struct ReportHeader
     QString panelNote = {};
     // The report shows the users' passwords: its file is its owner's alone, as a settings file.
     bool passwordsShown = false;
+    // How an item is named in the tables ("ШС03:" with its label: "ШС03 (Склад, 2 этаж):");
+    // none: as the pages name it.
+    std::function<QString(const QString &title)> itemTitle = {};
 };
 
 // The header's file name for settings that came from no file (read from the panel, unsaved).

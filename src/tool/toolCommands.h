@@ -46,6 +46,9 @@ int runLabels(const QStringList &args);
 // The labels of the panel of `site` that "--panel ПРИБОР" (taken out of `args` with "--journal"
 // and "--shared") names, or of its only panel; none with the reason printed.
 std::optional<QMap<QString, QString>> LabelsOfSite(QStringList &args, const QString &site);
+// Takes "--labels ОБЪЕКТ [--panel ПРИБОР] [--journal ФАЙЛ]" out of `args` into `labels` (left
+// empty when not asked); false with the reason printed when they cannot be had.
+bool TakeLabels(QStringList &args, std::optional<QMap<QString, QString>> &labels);
 // The items of `changes` named with the labels of the panel entry `entryId` belongs to, in the
 // laptop's journal at `where` (the program's when empty) or with `shared` on the server `where`
 // names; left as they are when it belongs to none.
@@ -58,6 +61,10 @@ int runDiffLast(const QStringList &args);
 // its panel in the register, the one named by `site` and `panel` (added when the register lacks
 // them) or, for a read, the one recognised by its settings; a read prints where the panel stands
 // against the team's last record of it, or the closest candidates.
+// After a push: the laptop's entries attached to the same site and panel names in the team's
+// register (MirrorAttachments), the number said, a failure printed.
+void MirrorRegister(const QString &journalPath, const QString &connection);
+
 void RegisterTransfer(Journal &journal, const QString &transferId, const ImageBytes &image,
                       const QString &site, const QString &panel, bool read);
 

@@ -242,6 +242,7 @@ int runShared(const Arguments &parsed)
             return ExitFailed;
         }
         printOut(QStringLiteral(u"Отправлено в общий журнал записей: %1").arg(result.sent));
+        MirrorRegister(path, *connection);
         if (result.conflicts.isEmpty())
             return ExitOk;
         for (const QString &conflict : result.conflicts)

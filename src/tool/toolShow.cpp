@@ -13,23 +13,8 @@ int runShow(const QStringList &given)
     QStringList args = given;
     // The items named with the labels of a panel of the register.
     std::optional<QMap<QString, QString>> labels;
-    if (const qsizetype at = args.indexOf(QStringLiteral("--labels")); at >= 0) {
-        if (at + 1 >= args.size())
-            return usageError(QStringLiteral(
-                u"использование: kliro-tool show [--passwords] [--labels ОБЪЕКТ [--panel "
-                u"ПРИБОР]] ФАЙЛ"));
-        const QString site = args[at + 1];
-        args.remove(at, 2);
-        QStringList options;
-        for (const QString &name : {QStringLiteral("--panel"), QStringLiteral("--journal")})
-            if (const qsizetype named = args.indexOf(name); named >= 0 && named + 1 < args.size()) {
-                options << name << args[named + 1];
-                args.remove(named, 2);
-            }
-        labels = LabelsOfSite(options, site);
-        if (!labels)
-            return ExitFailed;
-    }
+    if (!TakeLabels(args, labels))
+        return ExitFailed;
     // Passwords are masked as the users page masks them, unless asked for.
     const bool passwords = args.size() == 2 && args.first() == u"--passwords";
     if (!(args.size() == 1 || passwords) || args.last().startsWith(u'-'))

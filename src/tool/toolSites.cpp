@@ -99,30 +99,6 @@ int countDifferences(const ImageBytes &last, const ImageBytes &read)
     return int(ShownDifferences(*DecodedSettings(last), *DecodedSettings(read)).size());
 }
 
-// The panel named by --site and --panel; with `add`, added to the register (and its site) when
-// the register has none of those names.
-std::optional<QString> namedPanel(SiteRegister &sites, const QString &site, const QString &panel,
-                                  bool add, QString *error)
-{
-    std::optional<QString> siteId;
-    error->clear();
-    if (const auto known = sites.siteByName(site, error))
-        siteId = known->id;
-    else if (add && error->isEmpty())
-        siteId = sites.addSite({{}, site, {}, {}, {}}, error);
-    if (!siteId)
-        return std::nullopt;
-    const auto panels = sites.panels(*siteId, error);
-    if (!panels)
-        return std::nullopt;
-    for (const RegisterPanel &known : *panels)
-        if (known.name.compare(panel.trimmed(), Qt::CaseInsensitive) == 0)
-            return known.id;
-    if (!add)
-        return std::nullopt;
-    return sites.addPanel(*siteId, panel, error);
-}
-
 // The panel whose last record `image` is set beside: the one named, or the one recognised; none
 // with the lines that say why (the closest candidates among them) printed.
 std::optional<PanelVisit> panelFor(SiteRegister &sites, const ImageBytes &image,
@@ -131,14 +107,11 @@ std::optional<PanelVisit> panelFor(SiteRegister &sites, const ImageBytes &image,
 {
     QString error;
     if (!panel.isEmpty()) {
-        const std::optional<QString> id = namedPanel(sites, site, panel, addNamed, &error);
+        const std::optional<QString> id = sites.panelNamed(site, panel, addNamed, &error);
         if (id)
             if (auto visit = sites.lastVisit(*id, &error))
                 return visit;
-        printErr(error.isEmpty() ? QStringLiteral(u"В реестре объектов нет прибора «%1» объекта "
-                                                  u"«%2».")
-                                       .arg(panel, site)
-                                 : TerminalLines(error));
+        printErr(TerminalLines(error));
         return std::nullopt;
     }
     const std::optional<Recognition> found = sites.recognise(image, &error);
@@ -232,6 +205,25 @@ std::optional<PanelLabels> LabelsOfSite(QStringList &args, const QString &site)
     return labels;
 }
 
+bool TakeLabels(QStringList &args, std::optional<PanelLabels> &labels)
+{
+    const qsizetype at = args.indexOf(QStringLiteral("--labels"));
+    if (at < 0)
+        return true;
+    if (at + 1 >= args.size() || args[at + 1].startsWith(u'-')) {
+        printErr(QStringLiteral(u"--labels: укажите объект реестра"));
+        return false;
+    }
+    const QString site = args[at + 1];
+    args.remove(at, 2);
+    QStringList options;
+    for (const QString &name : {QStringLiteral("--panel"), QStringLiteral("--journal")})
+        if (const QString value = takeOption(args, name); !value.isEmpty())
+            options << name << value;
+    labels = LabelsOfSite(options, site);
+    return labels.has_value();
+}
+
 void LabelChanges(QList<ShownDifference> &changes, bool shared, const QString &where,
                   const QString &entryId)
 {
@@ -309,6 +301,21 @@ int runLabels(const QStringList &given)
     }
     printErr(QStringLiteral(u"Подписей принято: %1").arg(labels->size()));
     return ExitOk;
+}
+
+void MirrorRegister(const QString &journalPath, const QString &connection)
+{
+    Journal local;
+    SharedJournal shared;
+    QString error;
+    std::optional<int> attached;
+    if (local.open(journalPath, &error) && shared.open(connection, &error))
+        attached = MirrorAttachments(local, shared, &error);
+    if (!attached)
+        printErr(TerminalLines(error));
+    else if (*attached > 0)
+        printOut(
+            QStringLiteral(u"Отнесено к приборам реестра объектов бригады: %1").arg(*attached));
 }
 
 void RegisterTransfer(Journal &journal, const QString &transferId, const ImageBytes &image,
