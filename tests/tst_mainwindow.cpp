@@ -455,8 +455,9 @@ void TestMainWindow::toolsGiveWayToAnEighthTab()
     QStringList entries;
     for (QAction *action : menu->actions())
         entries << QStringLiteral("%1 %2").arg(action->text()).arg(action->isEnabled());
-    QCOMPARE(entries, (QStringList{u"Отменить 0"_qs, u"Повторить 0"_qs, u"Сравнить… 1"_qs,
-                                   u"Отчёт… 1"_qs, u"Журнал… 1"_qs, u"Порт… 1"_qs}));
+    QCOMPARE(entries,
+             (QStringList{u"Отменить 0"_qs, u"Повторить 0"_qs, u"Сравнить… 1"_qs, u"Отчёт… 1"_qs,
+                          u"Журнал… 1"_qs, u"Объекты… 1"_qs, u"Порт… 1"_qs}));
     // On the first that can be chosen.
     QCOMPARE(menu->activeAction(), menu->findChild<QAction *>("mniCompare"));
     QTest::keyClick(menu, Qt::Key_Return);

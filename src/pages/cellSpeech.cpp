@@ -23,6 +23,7 @@ constexpr char SpokenWindowProperty[] = "kliroSpokenWindow";
 // A cell that may show its text cut (a dialog cell) keeps the whole text in this property.
 constexpr char WholeTextProperty[] = "wholeText";
 constexpr char ListLabelProperty[] = "kliroListLabel";
+constexpr char LabelProperty[] = "kliroCellLabel";
 
 bool isCell(const QObject *object)
 {
@@ -77,11 +78,15 @@ public:
         case QAccessible::Value:
             return SpokenValue(wholeText(widget()));
         case QAccessible::Description: {
-            const QString hint = widget()->toolTip();
-            if (roleOf(widget()) != CellRole::ReadOnly)
-                return hint;
-            const QString readOnly = QStringLiteral(u"Только для чтения.");
-            return hint.isEmpty() ? readOnly : readOnly + u' ' + hint;
+            QStringList parts;
+            const QString label = widget()->property(LabelProperty).toString();
+            if (!label.isEmpty())
+                parts << QStringLiteral(u"Подпись: %1.").arg(label);
+            if (roleOf(widget()) == CellRole::ReadOnly)
+                parts << QStringLiteral(u"Только для чтения.");
+            if (const QString hint = widget()->toolTip(); !hint.isEmpty())
+                parts << hint;
+            return parts.join(u' ');
         }
         default:
             return QAccessibleWidget::text(type);
@@ -265,6 +270,27 @@ void SetCellSpeech(QWidget *cell, const QString &itemTitle, const QString &colum
     cell->setProperty(RoleProperty, int(role));
     cell->setProperty(OpenerProperty, QVariant::fromValue(opener ? opener : cell));
     renewInterface(cell);
+}
+
+QString CellItem(const QWidget *cell)
+{
+    return isCell(cell) ? cell->property(ItemProperty).toString() : QString();
+}
+
+QString CellColumn(const QWidget *cell)
+{
+    return isCell(cell) ? cell->property(ColumnProperty).toString() : QString();
+}
+
+void SetCellLabel(QWidget *cell, const QString &label)
+{
+    if (cell->property(LabelProperty).toString() == label)
+        return;
+    cell->setProperty(LabelProperty, label);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(cell, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QString CellSpokenName(const QWidget *cell)

@@ -32,6 +32,14 @@ void SetCellSpeech(QWidget *cell, const QString &itemTitle, const QString &colum
 // ", изменено" while the cell differs from the panel; empty for a widget that is no cell.
 QString CellSpokenName(const QWidget *cell);
 
+// The item a cell belongs to as the page names it ("ШС03"), and its column's words; empty for a
+// widget that is no cell.
+QString CellItem(const QWidget *cell);
+QString CellColumn(const QWidget *cell);
+// The technician's label of the cell's item ("Склад, 2 этаж"), said first in its description;
+// empty: none.
+void SetCellLabel(QWidget *cell, const QString &label);
+
 // The words of a column from the caption over it: "Режим работы:" is read "режим работы",
 // "ШС по \"И\":" stays "ШС по «И»".
 QString ColumnWords(const QString &caption);

@@ -110,6 +110,7 @@ void PageWidget::showMenu(QWidget *widget, const QPoint &place)
     takePage->setObjectName(QStringLiteral("actTakePage"));
     takePage->setEnabled(!marked.isEmpty());
     connect(takePage, &QAction::triggered, this, &PageWidget::pageTakeBackRequested);
+    emit cellMenuFilling(mnuCell, widget);
     mnuCell->popup(place);
     mnuCell->setActiveAction(cell ? takeCell : takePage);
 }

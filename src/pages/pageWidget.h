@@ -85,6 +85,9 @@ signals:
     // taken back from the panel.
     void takeBackRequested(const kliro::CellAt &cell);
     void pageTakeBackRequested();
+    // The cell menu of `cell` (none: the menu of the page) is being filled: actions added now
+    // show after the page's own.
+    void cellMenuFilling(QMenu *menu, QWidget *cell);
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;

@@ -34,6 +34,7 @@ enum class Command
     Compare,
     Report,
     Journal,
+    Sites,
     ChangePort,
 };
 inline constexpr int CommandCount = int(Command::ChangePort) + 1;

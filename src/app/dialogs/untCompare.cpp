@@ -208,8 +208,9 @@ void TfrmCompare::fillList()
             pageRow->setExpanded(true);
         }
         ++onPage;
-        auto *row = new QTreeWidgetItem(pageRow, {difference.itemTitle, difference.caption,
-                                                  difference.first, difference.second});
+        auto *row = new QTreeWidgetItem(
+            pageRow, {itemTitle ? itemTitle(difference.itemTitle) : difference.itemTitle,
+                      difference.caption, difference.first, difference.second});
         row->setData(ItemColumn, DifferenceRole, int(i));
         row->setToolTip(ItemColumn, QStringLiteral(u"Enter или двойной щелчок — перейти к "
                                                    u"странице «%1»")

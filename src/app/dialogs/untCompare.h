@@ -7,6 +7,7 @@
 #include "shownChanges.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -44,6 +45,9 @@ public:
     void replaceOther(std::shared_ptr<const SharedData> other);
     // Compares again with the same other side: after edits on the pages.
     void compareAgain();
+    // An item's title as the list shows it ("ШС03:" with its label, where the panel's items
+    // have labels); as it is unless set.
+    std::function<QString(const QString &title)> itemTitle;
 
     bool comparesWithPanel() const { return withPanel; }
     // A fact about the other side that no difference shows, listed first ("Прибор записан не

@@ -8,8 +8,10 @@
 #include "fingerprint.h"
 #include "journalSession.h"
 #include "mainWindowLayout.h"
+#include "pageLabels.h"
 #include "pageWidget.h"
 #include "panelMirror.h"
+#include "panelRecognition.h"
 #include "secondaryWindow.h"
 #include "shapes.h"
 #include "style.h"
@@ -24,6 +26,7 @@
 #include "untJournal.h"
 #include "untLink.h"
 #include "untProgress.h"
+#include "untSites.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -80,6 +83,16 @@ TfrmMain::TfrmMain(SharedData &data, Prompts &prompts, const SystemAccess &syste
     connect(compare, &CompareCommands::withFileChosen, files, &FileCommands::compareWithFile);
     transfers = new TransferCommands(*this, data, *link, *changes, journal, prompts);
     connect(transfers, &TransferCommands::portLost, frmConnect.get(), &TfrmConnect::chooseAgain);
+    recognition = new PanelRecognition(*this, *journal, *link, prompts);
+    connect(recognition, &PanelRecognition::recognised, this, &TfrmMain::showStatusLine);
+    auto *compareLast = new QAction(this);
+    compareLast->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    connect(compareLast, &QAction::triggered, this, &TfrmMain::compareWithLastRecord);
+    addAction(compareLast);
+    auto *addPanel = new QAction(this);
+    addPanel->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    connect(addPanel, &QAction::triggered, recognition, &PanelRecognition::addReadPanel);
+    addAction(addPanel);
     connect(transfers, &TransferCommands::done, this, &TfrmMain::showStatus);
     connect(link, &DeviceLink::mirrorChanged, this, [this] {
         const PanelMirror &mirror = link->mirror();
@@ -95,6 +108,16 @@ TfrmMain::TfrmMain(SharedData &data, Prompts &prompts, const SystemAccess &syste
     });
     connect(files, &FileCommands::done, this, &TfrmMain::showStatus);
     connectHistory();
+    labels = new PageLabels(*this, *journal, *recognition, *history->stack, prompts);
+    connect(labels, &PageLabels::noteChanged, this, &TfrmMain::showCellNote);
+    auto *editLabel = new QAction(this);
+    editLabel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(editLabel, &QAction::triggered, labels, &PageLabels::editFocusedLabel);
+    addAction(editLabel);
+    frmCompare->itemTitle = [this](const QString &title) {
+        return LabelledTitle(title, labels->labels());
+    };
+    connect(labels, &PageLabels::labelsChanged, compare, &CompareCommands::refresh);
     connectTitle();
     addPageKeys();
     // No page is made yet: the port dialog needs none, and each is made when first shown.
@@ -146,8 +169,14 @@ TfrmMain::~TfrmMain()
 {
     // The port closes as it goes, after the pages: no one may hear of it any more.
     vcComPort->blockSignals(true);
+    // The focus moves between cells as they go, and the link tells of the panel forgotten: the
+    // status line and the comparison hear nothing more of labels and panels.
+    labels->disconnect();
+    recognition->disconnect();
+    link->disconnect(recognition);
     // The windows go first, while the main window they enable on hiding still exists whole.
     frmJournal.reset();
+    frmSites.reset();
     frmCompare.reset();
     frmAbout.reset();
     frmProgress.reset();
@@ -159,6 +188,7 @@ void TfrmMain::pageMade(PageWidget *page)
 {
     editors->attach(page);
     history->attach(page, PageId(PageControl->indexOf(page->parentWidget())));
+    labels->pageMade(page);
     page->setShownOptions(view);
     // An open comparison follows the pages: every edit.
     connect(page, &PageWidget::modified, compare, &CompareCommands::refresh);
@@ -367,6 +397,8 @@ void TfrmMain::run(Command command)
         return files->report();
     case Command::Journal:
         return btnJournalClick();
+    case Command::Sites:
+        return btnSitesClick();
     case Command::ChangePort:
         return changePort();
     }
@@ -420,6 +452,31 @@ void TfrmMain::btnWriteClick()
 void TfrmMain::btnWriteAllClick()
 {
     ensurePort([this] { transfers->writeAll(); });
+}
+
+void TfrmMain::compareWithLastRecord()
+{
+    const std::optional<JournalImage> record = recognition->lastRecord();
+    if (!record || !settingsShown || !isEnabled())
+        return;
+    compare->compareWithImage(*record);
+}
+
+void TfrmMain::btnSitesClick()
+{
+    if (!frmSites) {
+        frmSites = std::make_unique<TfrmSites>(journal->journal(), prompts, this);
+        connect(frmSites.get(), &TfrmSites::loadRequested, this,
+                [this](const JournalImage &image) { files->loadImage(image); });
+        connect(frmSites.get(), &TfrmSites::compareRequested, compare,
+                &CompareCommands::compareWithImage);
+        connect(frmSites.get(), &TfrmSites::labelsChanged, labels, &PageLabels::reload);
+    } else {
+        frmSites->refresh();
+    }
+    frmSites->show();
+    frmSites->raise();
+    frmSites->activateWindow();
 }
 
 void TfrmMain::btnJournalClick()

@@ -38,6 +38,8 @@ class EditHistory;
 class FileCommands;
 class JournalSession;
 class PageWidget;
+class PageLabels;
+class PanelRecognition;
 class Prompts;
 class ShownChanges;
 class TfrmAbout;
@@ -48,6 +50,7 @@ class SerialLine;
 struct NetworkAddress;
 class TfrmHelp;
 class TfrmJournal;
+class TfrmSites;
 class TfrmProgress;
 class TransferCommands;
 
@@ -104,10 +107,16 @@ public:
     std::unique_ptr<TfrmCompare> frmCompare;
     // "Журнал…": made when first opened.
     std::unique_ptr<TfrmJournal> frmJournal;
+    // "Объекты…": made when first opened.
+    std::unique_ptr<TfrmSites> frmSites;
     // "Загрузить", "Сохранить", the report and the comparison with a file.
     FileCommands *files = nullptr;
     // Undo and redo of the edits, and the values taken back.
     EditHistory *history = nullptr;
+    // The panel on the line as the register of sites knows it, found after every read.
+    PanelRecognition *recognition = nullptr;
+    // The labels of that panel's items on the pages.
+    PageLabels *labels = nullptr;
     // The help in a window of the program, where the system has no viewer; made when needed.
     TfrmHelp *frmHelp = nullptr;
 
@@ -144,6 +153,9 @@ public:
     void focusAfterTransfer();
     // Tells the technician, without a box, what was just done and when.
     void showStatus(const QString &done, const QString &detail);
+    // Ctrl+Shift+D: the shown settings against the team's last record of the panel read (what
+    // the status line says it stands against); nothing without one.
+    void compareWithLastRecord();
 
 public slots:
     void PageControlChange();
@@ -154,6 +166,7 @@ public slots:
     void btnWriteClick();
     void btnWriteAllClick();
     void btnJournalClick();
+    void btnSitesClick();
     // Ctrl+Tab and Ctrl+Shift+Tab: the next or the previous page, round the end.
     void showNextPage(int step);
 
@@ -199,6 +212,11 @@ private:
     // and on a narrow window its right-hand buttons to the right edge.
     void placeCommandRow();
     void showStatusText();
+    // The status line says `line` as it is, without a time; the hint says `detail`.
+    void showStatusLine(const QString &line, const QString &detail);
+    // While a labelled cell has the focus or the mouse, the status line says its label; empty:
+    // the status line as it was.
+    void showCellNote(const QString &note);
 
     // The pages' layout at its full size, scrolled when the window is smaller.
     QScrollArea *pageArea;

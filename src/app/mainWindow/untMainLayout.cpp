@@ -101,16 +101,32 @@ void TfrmMain::createControls()
 
 void TfrmMain::showStatus(const QString &done, const QString &detail)
 {
-    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
-    statusText = QStringLiteral(u"%1 в %2").arg(done, time);
+    showStatusLine(QStringLiteral(u"%1 в %2")
+                       .arg(done, QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))),
+                   detail);
+}
+
+void TfrmMain::showStatusLine(const QString &line, const QString &detail)
+{
+    statusText = line;
     showStatusText();
     // The hint may hold text from outside (a file's name, a site from the shared journal): shown
     // as it is, never read as markup.
-    const QString whole = QStringLiteral(u"%1 в %2").arg(detail, time);
+    const QString whole =
+        QStringLiteral(u"%1 в %2")
+            .arg(detail, QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
     lblStatus->setToolTip(
         QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(whole.toHtmlEscaped()));
     // A screen reader reads the description as it is: the words, not their markup.
     lblStatus->setAccessibleDescription(whole);
+}
+
+void TfrmMain::showCellNote(const QString &note)
+{
+    if (note.isEmpty())
+        return showStatusText();
+    lblStatus->setText(
+        lblStatus->fontMetrics().elidedText(note, Qt::ElideRight, lblStatus->width()));
 }
 
 void TfrmMain::showStatusText()
