@@ -64,6 +64,11 @@ inline ImageBytes withLoopsChanged(const ImageBytes &image, int loops)
 // Each case starts from a journal with an empty register.
 inline void removeJournal()
 {
+    // Only ever the journal of a test's own home (tests/freshHome.sh, as CTest runs every test):
+    // run by hand elsewhere, the program's journal would be the technician's own.
+    if (!DefaultJournalPath().contains(QLatin1String("/test-home/")))
+        qFatal("refused to remove %s: run this test through CTest, in a home of its own",
+               qPrintable(DefaultJournalPath()));
     for (const char *end : {"", "-wal", "-shm", "-journal"})
         QFile::remove(DefaultJournalPath() + QLatin1String(end));
 }
