@@ -633,12 +633,12 @@ fi
 
 # A cut line and its repeat, by keyboard: the program started with a settings file (as a file
 # manager opens it) and the RFC 2217 address named first in its port list, "Записать все" (Tab,
-# Tab, Space from "Загрузить"), "ОК" (Enter), the file's warnings written anyway (Shift+Tab, Space), the
-# technician's name taken as offered. The emulated panel answers each request late, so the
+# Tab, Space from "Загрузить"), "ОК" (Enter), the file's warnings written anyway (Shift+Tab,
+# Space), the technician's name taken as offered. The emulated panel answers each request late, so the
 # write lasts; once the panel has echoed a few of its blocks, ser2net is stopped. The program's
 # box then names the lost line, the address as the port and what the panel holds (read from the
 # box itself: Ctrl+C copies a box's text); ser2net is started again on the same port and the
-# box's "Повторить запись" (its default, Enter) writes everything again, to a verified end. The
+# box's "Повторить запись" (its default, Space) writes everything again, to a verified end. The
 # journal holds the cut write and its repeat.
 panel_echoes() {
     { tr -dc '\020' <"$rfc2217_trace" 2>/dev/null || true; } | wc -c
@@ -703,12 +703,16 @@ if [ -n "$program_journal" ]; then
             printf '%s\n' "$cut_box" >"$work/cut-box.txt"
             start_ser2net
             screenshot cut-box-before-repeat
-            xdotool key Return
+            # Space on the focused "Повторить запись": Enter, sent by xdotool to a box that took
+            # Ctrl+C, does not reach it under Wine.
+            xdotool key space
             if wait_program_result 2 "Записано и проверено"; then
                 repeated=yes
                 sleep 2
                 screenshot cut-repeated
                 status_line cut-repeated cut-repeated-status-line
+            else
+                screenshot cut-not-repeated
             fi
         fi
     fi
