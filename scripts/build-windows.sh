@@ -89,7 +89,7 @@ packages=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 # server and puts the emulated panel behind ser2net, with a test authority made by openssl.
 [ "$test" = yes ] && packages+=(wine64 wine xvfb xauth openbox x11-apps x11-utils xdotool imagemagick netpbm locales
     bsdutils poppler-utils g++ qt6-serialport-dev qt6-5compat-dev libqt6sql6-sqlite
-    libqt6sql6-psql pkg-config libtelnet-dev postgresql ser2net openssl)
+    libqt6sql6-psql pkg-config libtelnet-dev postgresql ser2net openssl xclip)
 "$root/scripts/install-packages.sh" "${packages[@]}"
 
 

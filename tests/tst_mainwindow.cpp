@@ -1,6 +1,7 @@
 // The main window, its states, its file commands and its secondary windows, clicked offscreen.
 #include "application.h"
 #include "cellEditors.h"
+#include "commandBar.h"
 #include "fileCommands.h"
 #include "journalSession.h"
 #include "layoutChecks.h"
@@ -408,8 +409,9 @@ void TestMainWindow::toolsGiveWayToAnEighthTab()
     auto *toolRow = m.findChild<QWidget *>("toolRow");
     auto *btnTools = m.findChild<QToolButton *>("btnTools");
     auto *mnuCompare = m.findChild<QMenu *>("mnuCompare");
-    const QStringList tools = {u"btnUndo"_qs,   u"btnRedo"_qs,    u"btnCompare"_qs,
-                               u"btnReport"_qs, u"btnJournal"_qs, u"btnChangePort"_qs};
+    const QStringList tools = {u"btnUndo"_qs,      u"btnRedo"_qs,    u"btnCompare"_qs,
+                               u"btnReport"_qs,    u"btnJournal"_qs, u"btnSites"_qs,
+                               u"btnChangePort"_qs};
     const auto toolsShown = [&] {
         QStringList shown;
         for (const QString &tool : tools)
@@ -417,13 +419,22 @@ void TestMainWindow::toolsGiveWayToAnEighthTab()
                 shown << tool;
         return shown;
     };
-    // Folded exactly where tabs and tools side by side would overflow the row.
-    QWidget *toolButtons = m.findChild<QWidget *>("toolButtons");
-    const auto overflows = [&] {
-        return tabs->tabBar()->sizeHint().width() + toolButtons->sizeHint().width() > tabs->width();
+    // As many tools as fit beside the tabs, in their order; the others folded into "Ещё".
+    auto *foldingRow = static_cast<ToolRow *>(toolRow);
+    const auto fits = [&](int shown) {
+        return tabs->tabBar()->sizeHint().width() + foldingRow->widthShowing(shown) <=
+               tabs->width();
     };
-    QCOMPARE(btnTools->isVisible(), overflows());
-    QCOMPARE(toolsShown().isEmpty(), overflows());
+    const auto overflows = [&] { return !fits(int(tools.size())); };
+    const auto checkFolding = [&] {
+        const QStringList shown = toolsShown();
+        QCOMPARE(shown, tools.mid(0, shown.size()));
+        QCOMPARE(btnTools->isVisible(), shown.size() < tools.size());
+        QVERIFY(fits(int(shown.size())) || shown.isEmpty());
+        if (shown.size() < tools.size())
+            QVERIFY(!fits(int(shown.size()) + 1));
+    };
+    checkFolding();
     // The row of the catalogue's pages, drawn with the focus outside it, on "Считать".
     QWidget *outside = m.findChild<QPushButton *>("btnRead");
     outside->setFocus(Qt::OtherFocusReason);
@@ -438,14 +449,17 @@ void TestMainWindow::toolsGiveWayToAnEighthTab()
         tabs->addTab(new QWidget, QStringLiteral(u"Страница %1").arg(++added));
     QVERIFY(overflows());
     QVERIFY(btnTools->isVisible());
-    QCOMPARE(toolsShown(), QStringList());
+    checkFolding();
+    const QStringList folded = tools.mid(toolsShown().size());
     const QStringList faults = test::tabRowFaults(tabs);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; ")));
 
     // Its menu by the keyboard: the tools in their order with their states; "Сравнить…" there
     // drops the comparison's menu from the menu button.
-    // After the last of the bottom row, where the tools would come.
-    m.findChild<QAbstractButton *>("btnWriteAll")->setFocus(Qt::TabFocusReason);
+    // After the last tool shown (the bottom row's last where none is).
+    const QStringList shownNow = toolsShown();
+    m.findChild<QAbstractButton *>(shownNow.isEmpty() ? u"btnWriteAll"_qs : shownNow.last())
+        ->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), btnTools);
     QTest::keyClick(btnTools, Qt::Key_Space);
@@ -455,15 +469,20 @@ void TestMainWindow::toolsGiveWayToAnEighthTab()
     QStringList entries;
     for (QAction *action : menu->actions())
         entries << QStringLiteral("%1 %2").arg(action->text()).arg(action->isEnabled());
-    QCOMPARE(entries,
-             (QStringList{u"Отменить 0"_qs, u"Повторить 0"_qs, u"Сравнить… 1"_qs, u"Отчёт… 1"_qs,
-                          u"Журнал… 1"_qs, u"Объекты… 1"_qs, u"Порт… 1"_qs}));
-    // On the first that can be chosen.
-    QCOMPARE(menu->activeAction(), menu->findChild<QAction *>("mniCompare"));
-    QTest::keyClick(menu, Qt::Key_Return);
-    QTRY_VERIFY(mnuCompare->isVisible());
-    QCOMPARE(mnuCompare->y(), btnTools->mapToGlobal(QPoint(0, btnTools->height())).y());
-    mnuCompare->hide();
+    const QStringList allEntries{u"Отменить 0"_qs, u"Повторить 0"_qs, u"Сравнить… 1"_qs,
+                                 u"Отчёт… 1"_qs,   u"Журнал… 1"_qs,   u"Объекты… 1"_qs,
+                                 u"Порт… 1"_qs};
+    QCOMPARE(entries, allEntries.mid(tools.size() - folded.size()));
+    // On the first that can be chosen; "Сравнить…" there drops its menu from "Ещё".
+    if (folded.contains(u"btnCompare"_qs)) {
+        QCOMPARE(menu->activeAction(), menu->findChild<QAction *>("mniCompare"));
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_VERIFY(mnuCompare->isVisible());
+        QCOMPARE(mnuCompare->y(), btnTools->mapToGlobal(QPoint(0, btnTools->height())).y());
+        mnuCompare->hide();
+    } else {
+        menu->hide();
+    }
     // Its keys as before.
     m.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&m));
@@ -490,7 +509,8 @@ void TestMainWindow::toolsGiveWayToAnEighthTab()
         larger.setPointSizeF(font.pointSizeF() * 2);
     tabs->setFont(larger);
     QVERIFY(btnTools->isVisible());
-    QCOMPARE(toolsShown(), QStringList());
+    checkFolding();
+    QVERIFY(toolsShown().size() < shownWithPages.size());
     tabs->setFont(font);
     QCOMPARE(toolsShown(), shownWithPages);
     QCOMPARE(toolRow->geometry(), toolsPlace);

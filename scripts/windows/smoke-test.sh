@@ -148,6 +148,19 @@ wait_title() {
     done
     return 1
 }
+# Waits up to a minute until the window of the Windows program $1 named $2 is on the screen: a
+# window shown before and hidden keeps its X window, and keys sent to it before it is mapped
+# again go to the window beneath.
+wait_viewable() {
+    local id
+    for _ in $(seq 120); do
+        id=$(xwininfo -root -tree 2>/dev/null | grep -i "(\"$1\"" | grep -F " \"$2\": " |
+            awk 'NR == 1 { print $1 }')
+        [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && return 0
+        sleep 0.5
+    done
+    return 1
+}
 # Whether a window of the Windows program $1 has a title holding $2 now.
 titled() {
     local tree
@@ -436,13 +449,14 @@ free_port() {
     perl -MIO::Socket::INET -e 'print IO::Socket::INET->new(Listen => 1, LocalAddr => "127.0.0.1:0")->sockport'
 }
 net_panel="$work/net-panel"
+# start_panel [OPTIONS]: the emulated panel started anew, with kliro-panel-sim's OPTIONS.
 start_panel() {
     if [ -n "$sim" ]; then
         kill "$sim" 2>/dev/null || true
         wait "$sim" 2>/dev/null || true
     fi
     rm -f "$net_panel"
-    "$panel_sim" --link "$net_panel" >>"$work/net-panel-sim.log" 2>&1 &
+    "$panel_sim" --link "$net_panel" "$@" >>"$work/net-panel-sim.log" 2>&1 &
     sim=$!
     for _ in $(seq 100); do
         [ -e "$net_panel" ] && break
@@ -454,6 +468,9 @@ raw_port=$(free_port)
 rfc2217_port=$(free_port)
 tls_port=$(free_port)
 make_server_certificate line IP:127.0.0.1
+# What the panel sent over the RFC 2217 line, as ser2net passed it on (appended at each
+# connection): the cut write below counts the panel's write echoes in it.
+rfc2217_trace="$work/rfc2217-from-panel"
 # ser2net opens the panel's line at each connection: a panel started anew is found at its path.
 cat >"$work/ser2net.yaml" <<YAML
 connection: &raw
@@ -466,21 +483,26 @@ connection: &rfc2217
   connector: serialdev,$net_panel,57600n81,local
   options:
     kickolduser: true
+    trace-read: $rfc2217_trace
 connection: &tls
   accepter: ssl(key=$tls/line.key,cert=$tls/line.crt),tcp,127.0.0.1,$tls_port
   connector: serialdev,$net_panel,57600n81,local
   options:
     kickolduser: true
 YAML
-ser2net -n -d -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >"$work/ser2net.log" 2>&1 &
-ser2net=$!
 listening() {
     ! perl -MIO::Socket::INET -e 'exit(IO::Socket::INET->new(Listen => 1, LocalAddr => "127.0.0.1:$ARGV[0]") ? 0 : 1)' "$1"
 }
-for _ in $(seq 100); do
-    listening "$raw_port" && listening "$rfc2217_port" && listening "$tls_port" && break
-    sleep 0.1
-done
+# ser2net started (again, after it was stopped, on the same ports), and listening.
+start_ser2net() {
+    ser2net -n -d -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >>"$work/ser2net.log" 2>&1 &
+    ser2net=$!
+    for _ in $(seq 100); do
+        listening "$raw_port" && listening "$rfc2217_port" && listening "$tls_port" && break
+        sleep 0.1
+    done
+}
+start_ser2net
 raw="tcp://127.0.0.1:$raw_port"
 rfc2217="rfc2217://127.0.0.1:$rfc2217_port"
 tls_line="tls://127.0.0.1:$tls_port"
@@ -523,8 +545,7 @@ fi
 
 # The program, by keyboard as a technician works it: in the port dialog "Сетевой прибор…"
 # (Tab, Tab, Space), the RFC 2217 address typed and added (Enter), "ОК" (Enter); "Считать" (F5);
-# the pages one by one (Ctrl+Tab) photographed; on "Выходы", Shift+Tab back from the tabs to
-# "Записать" and Space, the
+# the pages one by one (Ctrl+Tab) photographed; on "Выходы", back to "Записать" and Space, the
 # technician's name taken as offered (Enter). Each step waits for its window or its entry in
 # the program's journal in AppData, which holds both transfers at the end (after the reads of
 # kliro-tool.exe's "diff --port" and "fingerprint --port" above, which share it).
@@ -543,6 +564,16 @@ wait_program_entries() {
         sleep 0.5
     done
     return 1
+}
+# The status line, the bottom of the main window (its title names the address), cut out of the
+# screenshot $1 into $2.
+status_line() {
+    local main geometry
+    main=$(wait_title kliro-configurator.exe "$rfc2217") || return 0
+    geometry=$(xwininfo -id "$main" | awk '/Absolute upper-left X/ { x = $NF }
+        /Absolute upper-left Y/ { y = $NF } /Width:/ { w = $NF }
+        /Height:/ { h = $NF } END { printf "%dx40+%d+%d", w, x, y + h - 40 }')
+    convert "$screens/$1.png" -crop "$geometry" +repage "$screens/$2.png" || true
 }
 start_panel
 program_read=no
@@ -571,10 +602,11 @@ else
                     xdotool key ctrl+Tab
                     sleep 1
                 done
-                # Back on the first page: the next is "Выходы", which writes. After a transfer
-                # the focus is on the tabs; before them in the focus chain come "Порт…",
-                # "Журнал…", "Отчёт…", "Сравнить…" (undo and redo are disabled, with no edits),
-                # "Записать все", then "Записать".
+                # Back on the first page: the next is "Выходы", which writes. After a read the
+                # keyboard is on the page tabs; "Записать" is six back from there (past "Ещё",
+                # which holds the tools with no room beside the tabs, "Журнал…", "Отчёт…",
+                # "Сравнить…" and "Записать все"; with no edits, "Отменить" and "Повторить"
+                # take no focus).
                 xdotool key ctrl+Tab
                 sleep 1
                 xdotool key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
@@ -582,14 +614,7 @@ else
                     program_written=yes
                     sleep 2
                     screenshot net-written
-                    # The status line: the bottom of the main window.
-                    if main=$(wait_title kliro-configurator.exe "$rfc2217"); then
-                        geometry=$(xwininfo -id "$main" | awk '/Absolute upper-left X/ { x = $NF }
-                            /Absolute upper-left Y/ { y = $NF } /Width:/ { w = $NF }
-                            /Height:/ { h = $NF } END { printf "%dx40+%d+%d", w, x, y + h - 40 }')
-                        convert "$screens/net-written.png" -crop "$geometry" +repage \
-                            "$screens/net-status-line.png" || true
-                    fi
+                    status_line net-written net-status-line
                 fi
             fi
         fi
@@ -604,6 +629,119 @@ else
         pass "kliro-configurator.exe by keyboard over RFC 2217: read, \"Выходы\" written and verified, both in its journal (screens/net-read-page*.png, net-status-line.png)"
     else
         flunk "kliro-configurator.exe over RFC 2217: read $program_read, written $program_written, its journal: $kinds"
+    fi
+fi
+
+# A cut line and its repeat, by keyboard: the program started with a settings file (as a file
+# manager opens it) and the RFC 2217 address named first in its port list, "Записать все" (Tab,
+# Tab, Space from "Загрузить"), "ОК" (Enter), the file's warnings written anyway (Shift+Tab,
+# Space), the technician's name taken as offered. The emulated panel answers each request late, so the
+# write lasts; once the panel has echoed a few of its blocks, ser2net is stopped. The program's
+# box then names the lost line, the address as the port and what the panel holds (read from the
+# box itself: Ctrl+C copies a box's text); ser2net is started again on the same port and the
+# box's "Повторить запись" (its default, Space) writes everything again, to a verified end. The
+# journal holds the cut write and its repeat.
+panel_echoes() {
+    { tr -dc '\020' <"$rfc2217_trace" 2>/dev/null || true; } | wc -c
+}
+# The transfers the program entered since $entries_before, oldest first, one to a line:
+# operation|page|result|port.
+new_transfers() {
+    "$linux_tool" journal --journal "$program_journal" 2>/dev/null |
+        head -n $(($(program_entries) - entries_before)) | cut -f4-6,8 | tac | tr '\t' '|'
+}
+# Waits up to 3 minutes until the program's newest entry, one of $1 more than before, has the
+# result $2.
+wait_program_result() {
+    for _ in $(seq 360); do
+        [ "$(program_entries)" -ge $((entries_before + $1)) ] &&
+            [ "$(new_transfers | tail -n 1 | cut -d'|' -f3)" = "$2" ] && return 0
+        sleep 0.5
+    done
+    return 1
+}
+box_title='"КЛИРО Конфигуратор"'
+cut_file="$work/files/другой.kls"
+start_panel --pace --delay 200
+entries_before=$(program_entries)
+cut_box=""
+repeated=no
+echoes_at_cut=""
+if [ -n "$program_journal" ]; then
+    wine "$deploy/kliro-configurator.exe" --port "$rfc2217" "$(winpath "$cut_file")" \
+        >"$work/configurator-cut.log" 2>&1 &
+    disown
+    if wait_painted kliro-configurator.exe "другой.kls — КЛИРО Конфигуратор (без прибора)" \
+        >/dev/null && xdotool key Tab Tab space &&
+        wait_viewable kliro-configurator.exe kliro-configurator; then
+        sleep 1
+        xdotool key Return
+        # The file's warnings: "Записать всё равно", left of the focused "Отмена".
+        if wait_title kliro-configurator.exe "$box_title" >/dev/null; then
+            screenshot cut-warnings
+            xdotool key shift+Tab space
+            wait_title kliro-configurator.exe "$box_title" gone || true
+        fi
+        echoes_before=$(panel_echoes)
+        for _ in $(seq 1200); do
+            [ "$(panel_echoes)" -ge $((echoes_before + 5)) ] && break
+            titled kliro-configurator.exe '"Техник"' && xdotool key Return && sleep 1
+            sleep 0.1
+        done
+        echoes_at_cut=$(($(panel_echoes) - echoes_before))
+        kill "$ser2net" 2>/dev/null || true
+        wait "$ser2net" 2>/dev/null || true
+        ser2net=""
+        if wait_title kliro-configurator.exe "$box_title" >/dev/null; then
+            sleep 1
+            screenshot cut-box
+            xdotool key ctrl+c
+            for _ in $(seq 60); do
+                cut_box=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true)
+                [[ "$cut_box" == *"Порт:"* ]] && break
+                sleep 0.5
+            done
+            printf '%s\n' "$cut_box" >"$work/cut-box.txt"
+            start_ser2net
+            screenshot cut-box-before-repeat
+            # Space on the focused "Повторить запись": Enter, sent by xdotool to a box that took
+            # Ctrl+C, does not reach it under Wine.
+            xdotool key space
+            if wait_program_result 2 "Записано и проверено"; then
+                repeated=yes
+                sleep 2
+                screenshot cut-repeated
+                status_line cut-repeated cut-repeated-status-line
+            else
+                screenshot cut-not-repeated
+            fi
+        fi
+    fi
+    [ -n "$cut_box" ] || screenshot cut-no-box
+    close_program kliro-configurator.exe
+    [ -n "$ser2net" ] || start_ser2net
+    transfers=$(new_transfers | tr '\n' ';')
+    cut_entry=$(new_transfers | head -n 1)
+    # The box as the Linux program shows it (tests/tst_netwindow.cpp): the lost line first, the
+    # address with the cause on the next line, the address as the port, and what the panel holds.
+    box_lines=$(sed -n '/^-\{5,\}$/!p' <<<"$cut_box")
+    if [ "$(sed -n 2p <<<"$box_lines")" = "Связь с прибором потеряна: порт недоступен! Проверьте подключение и повторите команду." ] &&
+        [ "$(sed -n 3p <<<"$box_lines")" = "$rfc2217: соединение разорвано сервером" ] &&
+        grep -qxF "Порт: $rfc2217." <<<"$box_lines" &&
+        grep -qE '^Записано [0-9]+ из [0-9]+ блок(а|ов): прибор записан частично' <<<"$box_lines" &&
+        grep -qF "Повторить запись" <<<"$(tail -n 1 <<<"$box_lines")"; then
+        pass "kliro-configurator.exe: ser2net stopped after $echoes_at_cut blocks of \"Записать все\": its box names the line lost at $rfc2217 and $(grep -oE '^Записано [0-9]+ из [0-9]+ блок(а|ов)' <<<"$box_lines") (screens/cut-box.png)"
+    else
+        flunk "kliro-configurator.exe: the box after ser2net stopped (after $echoes_at_cut blocks):"
+        printf '%s\n' "$cut_box" | head -n 12
+    fi
+    if [ "$repeated" = yes ] && [[ "$cut_entry" == "Запись всех настроек|---|"* ]] &&
+        [[ "$cut_entry" != *"|Записано и проверено|"* ]] && [[ "$cut_entry" == *"|$rfc2217" ]] &&
+        [[ "$transfers" == *";Запись всех настроек|---|Записано и проверено|$rfc2217;" ]] &&
+        [ "$(new_transfers | wc -l)" = 2 ]; then
+        pass "kliro-configurator.exe: \"Повторить запись\" by keyboard after ser2net came back, verified; its journal: $transfers (screens/cut-repeated-status-line.png)"
+    else
+        flunk "kliro-configurator.exe: the repeat after the cut: verified $repeated, its journal: $transfers"
     fi
 fi
 

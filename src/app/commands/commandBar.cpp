@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 
 namespace kliro {
 
@@ -179,9 +180,7 @@ ToolRow::ToolRow(QWidget *parent) : QWidget(parent)
     btnTools = new QToolButton(this);
     btnTools->setObjectName(QStringLiteral("btnTools"));
     btnTools->setText(QStringLiteral(u"Ещё"));
-    btnTools->setToolTip(
-        QStringLiteral(u"Отменить, повторить, сравнить, отчёт, журнал, порт: рядом с вкладками "
-                       u"им нет места"));
+    btnTools->setToolTip(QStringLiteral(u"Инструменты, которым нет места рядом с вкладками"));
     btnTools->setFocusPolicy(Qt::StrongFocus);
     btnTools->setToolButtonStyle(Qt::ToolButtonTextOnly);
     mnuTools = new QMenu(btnTools);
@@ -206,36 +205,57 @@ void ToolRow::addTool(QToolButton *tool)
 {
     tool->setParent(tools);
     tools->layout()->addWidget(tool);
+    shown_ = toolCount();
 }
 
-int ToolRow::wholeWidth() const
+QList<QToolButton *> ToolRow::toolList() const
+{
+    return tools->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+}
+
+int ToolRow::toolCount() const
+{
+    return int(toolList().size());
+}
+
+int ToolRow::widthShowing(int shown) const
 {
     const QMargins margins = layout()->contentsMargins();
-    return tools->sizeHint().width() + margins.left() + margins.right();
+    const int spacing = tools->layout()->spacing();
+    const QList<QToolButton *> all = toolList();
+    int width = margins.left() + margins.right();
+    for (int i = 0; i < shown && i < all.size(); ++i)
+        width += all[i]->sizeHint().width() + (i > 0 ? spacing : 0);
+    if (shown < all.size())
+        width += btnTools->sizeHint().width() + (shown > 0 ? spacing : 0);
+    return width;
 }
 
-void ToolRow::setFolded(bool folded)
+void ToolRow::setShownCount(int shown)
 {
-    if (folded == folded_)
-        return;
-    folded_ = folded;
-    tools->setVisible(!folded);
-    btnTools->setVisible(folded);
+    const QList<QToolButton *> all = toolList();
+    shown = std::clamp(shown, 0, int(all.size()));
+    shown_ = shown;
+    for (int i = 0; i < all.size(); ++i)
+        all[i]->setVisible(i < shown);
+    tools->setVisible(shown > 0);
+    btnTools->setVisible(shown < all.size());
     updateGeometry();
 }
 
 const QWidget *ToolRow::placeOf(const QWidget *tool) const
 {
-    if (folded_)
-        return btnTools;
-    return tool;
+    const QList<QToolButton *> all = toolList();
+    const qsizetype at = all.indexOf(const_cast<QWidget *>(tool));
+    return at >= shown_ ? btnTools : tool;
 }
 
 void ToolRow::fillMenu()
 {
     // Made anew each time, from the tools as they stand: their state follows the window's.
     mnuTools->clear();
-    for (QToolButton *tool : tools->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+    const QList<QToolButton *> all = toolList();
+    for (QToolButton *tool : all.mid(shown_)) {
         const QString caption =
             tool->accessibleName().isEmpty() ? tool->text() : tool->accessibleName();
         QAction *action = mnuTools->addAction(tool->icon(), caption, tool, &QToolButton::click);
@@ -312,7 +332,8 @@ void CommandBar::apply(const CommandState &state)
     for (const CommandEntry &entry : Commands()) {
         QAbstractButton *button = buttons[size_t(entry.command)];
         button->setEnabled(entry.enabled(state));
-        button->setVisible(entry.shown(state));
+        // A tool folded into "Ещё" stays out of the row.
+        button->setVisible(entry.shown(state) && tools->placeOf(button) == button);
     }
     bvl2->setVisible(!button(Command::ShowHide)->isHidden());
 }

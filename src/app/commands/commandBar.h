@@ -50,27 +50,30 @@ struct CommandState
 };
 
 // The tools in the free end of the tab row: a button each while the row has room for them
-// beside the tabs; folded, one button "Ещё" whose menu holds them all, with their captions,
-// hints and enabled states.
+// beside the tabs; where it has not, the last of them fold into one button "Ещё" whose menu
+// holds them, with their captions, hints and enabled states.
 class ToolRow : public QWidget
 {
 public:
     explicit ToolRow(QWidget *parent);
 
     void addTool(QToolButton *tool);
-    // The row's width with every tool shown, whether folded or not.
-    int wholeWidth() const;
-    bool folded() const { return folded_; }
-    void setFolded(bool folded);
+    int toolCount() const;
+    // The row's width with its first `shown` tools shown, and "Ещё" for the others.
+    int widthShowing(int shown) const;
+    int shownCount() const { return shown_; }
+    bool folded() const { return shown_ < toolCount(); }
+    void setShownCount(int shown);
     QToolButton *menuButton() const { return btnTools; }
-    // Where `tool` shows: itself, or the menu button while the tools are folded.
+    // Where `tool` shows: itself, or the menu button while it is folded into it.
     const QWidget *placeOf(const QWidget *tool) const;
 
 private:
     QWidget *tools;        // the tools side by side
-    QToolButton *btnTools; // shown instead, when folded
+    QToolButton *btnTools; // shown for the tools folded
     QMenu *mnuTools;
-    bool folded_ = false;
+    int shown_ = 0; // the first tools shown; those after them folded
+    QList<QToolButton *> toolList() const;
 
     void fillMenu();
 };

@@ -131,12 +131,15 @@ void PageTabs::fitTools()
 {
     if (!tools)
         return;
-    // Every tab at its full width, and the tools beside them where there is room; the tab
-    // bar is measured as its tabs want it, never as the room left squeezes it.
-    const bool fold = tabBar()->sizeHint().width() + tools->wholeWidth() > width();
-    if (fold == tools->folded())
+    // Every tab at its full width, and as many of the tools beside them as there is room for,
+    // the others folded into "Ещё"; the tab bar is measured as its tabs want it, never as the
+    // room left squeezes it.
+    int shown = tools->toolCount();
+    while (shown > 0 && tabBar()->sizeHint().width() + tools->widthShowing(shown) > width())
+        --shown;
+    if (shown == tools->shownCount())
         return;
-    tools->setFolded(fold);
+    tools->setShownCount(shown);
     // The tabs and the tools placed again at once, as the tab widget places them.
     QEvent relayout(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(this, &relayout);
