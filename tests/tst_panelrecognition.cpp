@@ -146,6 +146,9 @@ void TestPanelRecognition::twoPanelsWithTheSameSettings()
     // A first read, left out of the register, gives the settings as the panel sends them.
     environment.prompts.setChoiceHandler([](const Choice &choice) { return choice.escapeAnswer; });
     t.readShown();
+    QTRY_VERIFY2(
+        statusSays(t, u"Считано; прибора нет в реестре объектов: Ctrl+Shift+N — внести его"_s),
+        qPrintable(statusOf(t)));
     const ImageBytes image = t.frmMain.link->mirror().bytes();
     SiteRegister sites = registerOf(t);
     const QString school =

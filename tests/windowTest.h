@@ -111,6 +111,9 @@ struct WindowTest
         QTest::mouseClick(button("btnRead"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(pageControl()->isVisible(), WindowTransferTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(frmMain.isEnabled(), WindowTransferTimeoutMs);
+        // What the read's end has queued (the panel's recognition) is done before the test
+        // goes on, so that nothing the test adds next is taken for a part of this read.
+        QCoreApplication::sendPostedEvents();
     }
     // "Записать" on `page`.
     void write(PageId page)
