@@ -814,8 +814,14 @@ void TestJournal::chainOfTwoWritersIsWhole()
     QCOMPARE(records->first().previous, QString(64, u'0'));
     const ChainVerdict verdict = journal.verifyChain();
     QVERIFY2(verdict.intact(), qPrintable(verdict.message));
-    // The entry's hash is that of its end's record: what its act prints.
-    const std::optional<JournalEntry> ended = journal.entry(entries[1].id, &error);
+    // The entry's hash is that of its end's record: what its act prints. Which entries are the
+    // newest depends on how the two writers took turns; each left its last one unfinished.
+    const auto finished = std::find_if(entries.cbegin(), entries.cend(), [](const JournalEntry &e) {
+        return e.result == TransferResult::Verified;
+    });
+    QVERIFY(finished != entries.cend());
+    const std::optional<JournalEntry> ended = journal.entry(finished->id, &error);
+    QVERIFY2(ended, qPrintable(error));
     const auto end = std::find_if(records->cbegin(), records->cend(), [&](const ChainRecord &r) {
         return r.transferId == ended->id && r.part == SharingPart::End;
     });
