@@ -32,6 +32,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QWindow>
+
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -296,11 +298,22 @@ void TestScreen::windowFitsTheScreen()
                             .arg(free.width())
                             .arg(free.height())));
     const QMargins frame = p.frmMain.windowHandle()->frameMargins();
-    // The window manager's last word on the size may come after the frame: on a busy machine,
-    // at a fractional scale, a first configure one device pixel short has been seen.
+    // The window manager's last word on the size may come after the frame. At a fractional
+    // scale the size is asked in device pixels, and on a busy machine the window manager has
+    // been seen to settle one device pixel short (561⅓ for 562): a pixel of rounding, no more.
+    const qreal ratio = p.frmMain.devicePixelRatioF();
+    const int rounding = qFuzzyCompare(ratio, std::round(ratio)) ? 0 : 1;
+    const auto fullSize = [&] {
+        const QSize size = p.frmMain.size();
+        return std::abs(size.width() - 791) <= rounding &&
+               std::abs(size.height() - 562) <= rounding;
+    };
     if (free.width() >= 791 + frame.left() + frame.right() &&
         free.height() >= 562 + frame.top() + frame.bottom())
-        QTRY_COMPARE(p.frmMain.size(), QSize(791, 562));
+        QTRY_VERIFY2(fullSize(), qPrintable(QStringLiteral("%1x%2 at a scale of %3")
+                                                .arg(p.frmMain.width())
+                                                .arg(p.frmMain.height())
+                                                .arg(ratio)));
 
     QList<QWidget *> row;
     for (QWidget *child : p.frmMain.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
