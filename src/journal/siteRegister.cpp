@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -249,6 +250,53 @@ QString RecognitionText(const PanelVisit &visit, int differences)
         .arg(panel, what, day, DifferencesText(differences));
 }
 
+QList<JournalDifference> ReadDifferences(const ImageBytes &last, const ImageBytes &read)
+{
+    QList<JournalDifference> rows;
+    for (const ShownDifference &difference :
+         ShownDifferences(*DecodedSettings(last), *DecodedSettings(read)))
+        rows.append({CatalogEntry(difference.page).caption, difference.itemTitle,
+                     difference.caption, difference.first, difference.second});
+    return rows;
+}
+
+QString ReadComparisonHeading(const ReadComparison &comparison)
+{
+    const QString since = comparison.comparedOperation == TransferOperation::Read
+                              ? QStringLiteral(u"прошлого считывания")
+                              : QStringLiteral(u"прошлой записи");
+    return QStringLiteral(u"Изменено с %1 %2 (%3):")
+        .arg(since, comparison.comparedUtc.toLocalTime().toString(QStringLiteral("dd.MM.yyyy")),
+             comparison.comparedTechnician);
+}
+
+namespace {
+
+// The differences as the register keeps them, beside the entry and in its chain's record: one
+// array [page, item, caption, before, after] each, in order.
+QJsonArray differencesJson(const QList<JournalDifference> &differences)
+{
+    QJsonArray rows;
+    for (const JournalDifference &difference : differences)
+        rows.append(QJsonArray{difference.page, difference.itemTitle, difference.caption,
+                               difference.before, difference.after});
+    return rows;
+}
+
+QList<JournalDifference> differencesOfJson(const QJsonArray &rows)
+{
+    QList<JournalDifference> differences;
+    for (const QJsonValue &row : rows) {
+        const QJsonArray fields = row.toArray();
+        differences.append({fields.at(0).toString(), fields.at(1).toString(),
+                            fields.at(2).toString(), fields.at(3).toString(),
+                            fields.at(4).toString()});
+    }
+    return differences;
+}
+
+} // namespace
+
 SiteRegister::SiteRegister(const Journal &journal, const QString &technician)
     : connectionName(journal.connection()), place(QDir::toNativeSeparators(journal.path())),
       technician(technician)
@@ -292,6 +340,18 @@ QString SiteRegister::failedText(const QSqlError &error) const
 {
     return QStringLiteral(u"Реестр объектов в журнале «%1» не изменён: %2.")
         .arg(place, sqlText(error));
+}
+
+bool SiteRegister::rowOf(QSqlQuery &query, const QString &statement, const QString &key,
+                         QString *error) const
+{
+    query.prepare(statement);
+    query.addBindValue(key);
+    if (!query.exec()) {
+        setError(error, unreadText(query.lastError()));
+        return false;
+    }
+    return query.next();
 }
 
 QString SiteRegister::unreadText(const QSqlError &error) const
@@ -435,6 +495,55 @@ bool SiteRegister::attachTransfer(const QString &transferId, const QString &pane
     return true;
 }
 
+std::optional<int> SiteRegister::attachRead(const QString &transferId, const PanelVisit &visit,
+                                            const ImageBytes &read, QString *error)
+{
+    const QList<JournalDifference> differences =
+        visit.image ? ReadDifferences(*visit.image, read) : QList<JournalDifference>();
+    QSqlDatabase db = database();
+    WriteTransaction transaction(db, dialectOf(db));
+    attach(transaction, db, technician, transferId, visit.panel.id);
+    if (!onServer && !differences.isEmpty() && !visit.transferId.isEmpty()) {
+        const QJsonArray rows = differencesJson(differences);
+        transaction.run(QStringLiteral("INSERT INTO read_comparisons (transfer_id, compared_id, "
+                                       "differences) VALUES (?, ?, ?)"),
+                        {transferId, visit.transferId,
+                         QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
+        appendRecord(transaction, db, technician, QStringLiteral("read-compared"), transferId,
+                     {{QStringLiteral("compared_id"), visit.transferId},
+                      {QStringLiteral("differences"), rows}});
+    }
+    if (!transaction.commit()) {
+        setError(error, failedText(transaction.error()));
+        return std::nullopt;
+    }
+    return int(differences.size());
+}
+
+std::optional<ReadComparison> SiteRegister::readComparison(const QString &transferId,
+                                                           QString *error) const
+{
+    if (onServer)
+        return std::nullopt;
+    QSqlQuery query(database());
+    if (!rowOf(query,
+               QStringLiteral("SELECT c.compared_id, t.operation, e.ended_utc, t.technician, "
+                              "c.differences FROM read_comparisons c JOIN transfers t ON t.id = "
+                              "c.compared_id LEFT JOIN transfer_ends e ON e.transfer_id = "
+                              "c.compared_id WHERE c.transfer_id = ?"),
+               transferId, error))
+        return std::nullopt;
+    ReadComparison comparison;
+    comparison.comparedId = query.value(0).toString();
+    comparison.comparedOperation =
+        OperationFromCode(query.value(1).toString()).value_or(TransferOperation::Read);
+    comparison.comparedUtc = QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs);
+    comparison.comparedTechnician = query.value(3).toString();
+    comparison.differences =
+        differencesOfJson(QJsonDocument::fromJson(query.value(4).toString().toUtf8()).array());
+    return comparison;
+}
+
 std::optional<QList<RegisterSite>> SiteRegister::sites(QString *error) const
 {
     QSqlQuery query(database());
@@ -542,13 +651,8 @@ std::optional<PanelVisit> SiteRegister::lastVisit(const QString &panelId, QStrin
 std::optional<QString> SiteRegister::panelOf(const QString &transferId, QString *error) const
 {
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT panel_id FROM panel_transfers WHERE transfer_id = ?"));
-    query.addBindValue(transferId);
-    if (!query.exec()) {
-        setError(error, unreadText(query.lastError()));
-        return std::nullopt;
-    }
-    if (!query.next())
+    if (!rowOf(query, QStringLiteral("SELECT panel_id FROM panel_transfers WHERE transfer_id = ?"),
+               transferId, error))
         return std::nullopt;
     return query.value(0).toString();
 }
@@ -792,6 +896,7 @@ ChainVerdict SiteRegister::verify() const
     QMap<QString, QJsonObject> panels;
     QMap<QString, QString> attached;
     QMap<QString, QString> labelled;
+    QMap<QString, QJsonObject> compared;
     QString previous = journal::ChainStartHash();
     qint64 expected = 1;
     while (query.next()) {
@@ -822,6 +927,8 @@ ChainVerdict SiteRegister::verify() const
         else if (kind == u"label-set")
             labelled[subject + u'\n' + fields.value(QStringLiteral("item")).toString()] =
                 fields.value(QStringLiteral("label")).toString();
+        else if (kind == u"read-compared")
+            compared[subject] = fields;
         previous = query.value(5).toString();
         ++expected;
     }
@@ -881,6 +988,22 @@ ChainVerdict SiteRegister::verify() const
     }
     if (count != labelled.size())
         return differs(QStringLiteral(u"подписи удалены"));
+    // The server keeps no comparisons of reads.
+    if (onServer)
+        return verdict;
+    count = 0;
+    rows.exec(QStringLiteral("SELECT transfer_id, compared_id, differences FROM read_comparisons"));
+    while (rows.next()) {
+        ++count;
+        const QJsonObject fields = compared.value(rows.value(0).toString());
+        if (fields.value(QStringLiteral("compared_id")).toString() != rows.value(1).toString() ||
+            fields.value(QStringLiteral("differences")).toArray() !=
+                QJsonDocument::fromJson(rows.value(2).toString().toUtf8()).array())
+            return differs(QStringLiteral(u"различия, найденные считыванием %1")
+                               .arg(rows.value(0).toString()));
+    }
+    if (count != compared.size())
+        return differs(QStringLiteral(u"различия, найденные считываниями, удалены"));
     return verdict;
 }
 

@@ -94,11 +94,6 @@ QStringList visitFields(const PanelVisit &visit)
             visit.fingerprint};
 }
 
-int countDifferences(const ImageBytes &last, const ImageBytes &read)
-{
-    return int(ShownDifferences(*DecodedSettings(last), *DecodedSettings(read)).size());
-}
-
 // The panel whose last record `image` is set beside: the one named, or the one recognised; none
 // with the lines that say why (the closest candidates among them) printed.
 std::optional<PanelVisit> panelFor(SiteRegister &sites, const ImageBytes &image,
@@ -334,13 +329,20 @@ void RegisterTransfer(Journal &journal, const QString &transferId, const ImageBy
     const std::optional<PanelVisit> visit = panelFor(sites, image, site, panel, true);
     if (!visit)
         return;
-    if (read && visit->image)
-        printOut(RecognitionText(*visit, countDifferences(*visit->image, image)));
-    else if (read)
+    if (!read) {
+        if (!sites.attachTransfer(transferId, visit->panel.id, &error))
+            printErr(TerminalLines(error));
+        return;
+    }
+    // What changed since the panel's last record is kept with the read, as the window keeps it.
+    const std::optional<int> differences = sites.attachRead(transferId, *visit, image, &error);
+    if (!differences)
+        printErr(TerminalLines(error));
+    else if (visit->image)
+        printOut(RecognitionText(*visit, *differences));
+    else
         printOut(QStringLiteral(u"Прибор: «%1», %2 — внесён в реестр объектов")
                      .arg(visit->panel.siteName, visit->panel.name));
-    if (!sites.attachTransfer(transferId, visit->panel.id, &error))
-        printErr(TerminalLines(error));
 }
 
 int runDiffLast(const QStringList &given, PanelReader readPanel)
