@@ -657,10 +657,36 @@ std::optional<QString> SiteRegister::panelOf(const QString &transferId, QString 
     return query.value(0).toString();
 }
 
+namespace {
+
+// On the team's server a label is never changed: each is a row added beside the ones before, and
+// the newest row of an item stands (an empty label takes the item's away). Each row with the time
+// it was set on its computer.
+constexpr auto NewestServerLabels =
+    "SELECT DISTINCT ON (item) item, label, set_utc FROM panel_labels WHERE panel_id = ? ORDER BY "
+    "item, label_no DESC";
+
+// A label given on the server: its record of the register's chain first, which takes the chain's
+// lock, so that the rows land in the order of their records; then its row.
+void addServerLabel(WriteTransaction &transaction, QSqlDatabase &db, const QString &technician,
+                    const QString &panelId, const QString &item, const QString &label,
+                    const QString &setUtc)
+{
+    appendRecord(transaction, db, technician, QStringLiteral("label-set"), panelId,
+                 {{QStringLiteral("item"), item}, {QStringLiteral("label"), label}});
+    transaction.run(QStringLiteral("INSERT INTO panel_labels (panel_id, item, label, set_utc, "
+                                   "technician) VALUES (?, ?, ?, ?, ?)"),
+                    {panelId, item, notNull(label), setUtc, notNull(technician)});
+}
+
+} // namespace
+
 std::optional<PanelLabels> SiteRegister::labels(const QString &panelId, QString *error) const
 {
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT item, label FROM panel_labels WHERE panel_id = ?"));
+    query.prepare(onServer ? QString::fromLatin1(NewestServerLabels)
+                           : QStringLiteral("SELECT item, label FROM panel_labels WHERE "
+                                            "panel_id = ?"));
     query.addBindValue(panelId);
     if (!query.exec()) {
         setError(error, unreadText(query.lastError()));
@@ -668,7 +694,8 @@ std::optional<PanelLabels> SiteRegister::labels(const QString &panelId, QString 
     }
     PanelLabels labels;
     while (query.next())
-        labels.insert(query.value(0).toString(), query.value(1).toString());
+        if (const QString label = query.value(1).toString(); !label.isEmpty())
+            labels.insert(query.value(0).toString(), label);
     return labels;
 }
 
@@ -683,6 +710,11 @@ bool SiteRegister::setLabels(const QString &panelId, const PanelLabels &given, Q
         const QString label = it.value().trimmed();
         if (held->value(it.key()) == label)
             continue;
+        if (onServer) {
+            addServerLabel(transaction, db, technician, panelId, it.key(), label,
+                           journal::UtcText(QDateTime::currentDateTimeUtc()));
+            continue;
+        }
         transaction.run(QStringLiteral("DELETE FROM panel_labels WHERE panel_id = ? AND item = ?"),
                         {panelId, it.key()});
         if (!label.isEmpty())
@@ -979,8 +1011,13 @@ ChainVerdict SiteRegister::verify() const
         return differs(QStringLiteral(u"записи откреплены от приборов"));
     labelled.removeIf([](const auto &label) { return label.value().isEmpty(); });
     count = 0;
-    rows.exec(QStringLiteral("SELECT panel_id, item, label FROM panel_labels"));
+    rows.exec(onServer ? QStringLiteral("SELECT DISTINCT ON (panel_id, item) panel_id, item, label "
+                                        "FROM panel_labels ORDER BY panel_id, item, label_no DESC")
+                       : QStringLiteral("SELECT panel_id, item, label FROM panel_labels"));
     while (rows.next()) {
+        // The server's newest row of an item may take its label away.
+        if (rows.value(2).toString().isEmpty())
+            continue;
         ++count;
         if (labelled.value(rows.value(0).toString() + u'\n' + rows.value(1).toString()) !=
             rows.value(2).toString())
@@ -1007,6 +1044,21 @@ ChainVerdict SiteRegister::verify() const
     return verdict;
 }
 
+namespace {
+
+// Runs `statement` on the laptop's journal, forward only; false with the Russian reason.
+bool readLaptop(QSqlQuery &query, const Journal &local, const QString &statement, QString *error)
+{
+    query.setForwardOnly(true);
+    if (query.exec(statement))
+        return true;
+    setError(error, QStringLiteral(u"Не удалось прочитать реестр объектов в журнале «%1»: %2.")
+                        .arg(QDir::toNativeSeparators(local.path()), sqlText(query.lastError())));
+    return false;
+}
+
+} // namespace
+
 std::optional<int> MirrorAttachments(const Journal &local, const SharedJournal &shared,
                                      QString *error)
 {
@@ -1029,16 +1081,13 @@ std::optional<int> MirrorAttachments(const Journal &local, const SharedJournal &
         unattached.insert(open.value(0).toString());
     open.finish();
     QSqlQuery mine(QSqlDatabase::database(local.connection(), false));
-    mine.setForwardOnly(true);
-    if (!mine.exec(QStringLiteral("SELECT pt.transfer_id, s.name, p.name, t.technician FROM "
-                                  "panel_transfers pt JOIN panels p ON p.panel_id = pt.panel_id "
-                                  "JOIN sites s ON s.site_id = p.site_id JOIN transfers t ON t.id "
-                                  "= pt.transfer_id ORDER BY t.seq"))) {
-        setError(error,
-                 QStringLiteral(u"Не удалось прочитать реестр объектов в журнале «%1»: %2.")
-                     .arg(QDir::toNativeSeparators(local.path()), sqlText(mine.lastError())));
+    if (!readLaptop(mine, local,
+                    QStringLiteral("SELECT pt.transfer_id, s.name, p.name, t.technician FROM "
+                                   "panel_transfers pt JOIN panels p ON p.panel_id = pt.panel_id "
+                                   "JOIN sites s ON s.site_id = p.site_id JOIN transfers t ON t.id "
+                                   "= pt.transfer_id ORDER BY t.seq"),
+                    error))
         return std::nullopt;
-    }
     struct Attachment
     {
         QString transfer, site, panel, technician;
@@ -1066,6 +1115,145 @@ std::optional<int> MirrorAttachments(const Journal &local, const SharedJournal &
         ++attached;
     }
     return attached;
+}
+
+namespace {
+
+// A label as the laptop's chain last gave it.
+struct GivenLabel
+{
+    QString item;
+    QString label;
+    QString setUtc;
+    QString technician;
+};
+
+// A laptop's panel with the labels it gave.
+struct LabelledPanel
+{
+    QString site;
+    QString panel;
+    QList<GivenLabel> labels;
+};
+
+// The newest label of each item the laptop's register gave, by panel, in the order of the
+// register's chain.
+std::optional<QList<LabelledPanel>> givenLabels(const Journal &local, QString *error)
+{
+    QSqlQuery query(QSqlDatabase::database(local.connection(), false));
+    if (!readLaptop(query, local,
+                    QStringLiteral("SELECT c.subject, c.content, c.changed_utc, c.technician, "
+                                   "s.name, p.name FROM register_chain c JOIN panels p ON "
+                                   "p.panel_id = c.subject JOIN sites s ON s.site_id = p.site_id "
+                                   "WHERE c.kind = 'label-set' ORDER BY c.record_no"),
+                    error))
+        return std::nullopt;
+    QList<LabelledPanel> panels;
+    QMap<QString, qsizetype> placeOf; // panel id -> its place in `panels`
+    while (query.next()) {
+        const QString panelId = query.value(0).toString();
+        if (!placeOf.contains(panelId)) {
+            placeOf.insert(panelId, panels.size());
+            panels.append({query.value(4).toString(), query.value(5).toString(), {}});
+        }
+        const QJsonObject fields =
+            QJsonDocument::fromJson(query.value(1).toString().toUtf8()).object();
+        const GivenLabel given{fields.value(QStringLiteral("item")).toString(),
+                               fields.value(QStringLiteral("label")).toString(),
+                               query.value(2).toString(), query.value(3).toString()};
+        QList<GivenLabel> &labels = panels[placeOf.value(panelId)].labels;
+        labels.removeIf([&](const GivenLabel &held) { return held.item == given.item; });
+        labels.append(given);
+    }
+    return panels;
+}
+
+} // namespace
+
+PushResult MirrorLabels(const Journal &local, const SharedJournal &shared)
+{
+    PushResult result;
+    QSqlDatabase server = QSqlDatabase::database(shared.databaseConnection(), false);
+    const QString place = shared.connection();
+    const auto unread = [&](const QSqlError &error) {
+        result.error = QStringLiteral(u"Подписи пунктов не отправлены в общий журнал «%1»: %2.")
+                           .arg(place, sqlText(error));
+        return result;
+    };
+    const std::optional<QList<LabelledPanel>> panels = givenLabels(local, &result.error);
+    if (!panels || panels->isEmpty())
+        return result;
+    // A server set up by the script before labels were kept there as rows of their own.
+    QSqlQuery form(server);
+    if (!form.exec(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE "
+                                  "table_name = 'panel_labels' AND column_name = 'set_utc'")) ||
+        !form.next())
+        return unread(form.lastError());
+    if (form.value(0).toInt() == 0) {
+        result.error =
+            QStringLiteral(u"Подписи пунктов не отправлены в общий журнал «%1»: его "
+                           u"таблицы сделаны прежней версией скрипта shared-journal.sql, "
+                           u"без подписей. Сообщите администратору общего журнала.")
+                .arg(place);
+        return result;
+    }
+    form.finish();
+    for (const LabelledPanel &given : *panels) {
+        SiteRegister sites(shared, given.labels.last().technician);
+        const std::optional<QString> panelId =
+            sites.panelNamed(given.site, given.panel, true, &result.error);
+        if (!panelId)
+            return result;
+        QSqlQuery held(server);
+        held.prepare(QString::fromLatin1(NewestServerLabels));
+        held.addBindValue(*panelId);
+        if (!held.exec())
+            return unread(held.lastError());
+        QMap<QString, std::pair<QString, QString>> newest; // item -> (label, set on its computer)
+        while (held.next())
+            newest.insert(held.value(0).toString(),
+                          {held.value(1).toString(), held.value(2).toString()});
+        held.finish();
+        QList<GivenLabel> sent;
+        for (const GivenLabel &label : given.labels)
+            if (label.label != newest.value(label.item).first &&
+                label.setUtc > newest.value(label.item).second)
+                sent.append(label);
+        if (sent.isEmpty())
+            continue;
+        QSqlError refusal;
+        {
+            WriteTransaction transaction(server, dialectOf(server));
+            for (const GivenLabel &label : sent)
+                addServerLabel(transaction, server, label.technician, *panelId, label.item,
+                               label.label, label.setUtc);
+            if (transaction.commit()) {
+                result.sent += int(sent.size());
+                continue;
+            }
+            refusal = transaction.error();
+        }
+        // Rolled back: who holds the panel, to say so.
+        QSqlQuery owner(server);
+        owner.prepare(QStringLiteral("SELECT login FROM panels WHERE panel_id = ?"));
+        owner.addBindValue(*panelId);
+        if (!owner.exec() || !owner.next())
+            return unread(refusal);
+        if (owner.value(0).toString() == shared.login())
+            return unread(refusal);
+        QStringList items;
+        for (const GivenLabel &label : sent)
+            items << label.item;
+        result.left += int(sent.size());
+        result.conflicts << QStringLiteral(u"Подписи прибора «%1», %2 (%3) не отправлены: в "
+                                           u"общем журнале этот прибор внёс вход «%4», подписывать "
+                                           u"его пункты может только он. В общем журнале подписи "
+                                           u"не заменены и не отмечены отправленными; на этом "
+                                           u"компьютере они целы.")
+                                .arg(given.site, given.panel, items.join(QStringLiteral(", ")),
+                                     owner.value(0).toString());
+    }
+    return result;
 }
 
 } // namespace kliro

@@ -213,4 +213,13 @@ private:
 std::optional<int> MirrorAttachments(const Journal &local, const SharedJournal &shared,
                                      QString *error);
 
+// The laptop's labels on the team's server, as a push sends them: the newest label the laptop
+// gave each item (an empty one, taken away) goes to the server's panel of the same site and panel
+// names (added to the server's register when it has none) as a row of this login's, unless the
+// server's newest label of the item is the same or was set later. Only the login that added a
+// panel labels its items: a panel another login added refuses the labels, and is a conflict, in
+// Russian, naming the panel, its items and that login; nothing is marked sent, so the next push
+// tries again. `sent` counts the labels sent; `error` says why it stopped.
+PushResult MirrorLabels(const Journal &local, const SharedJournal &shared);
+
 } // namespace kliro

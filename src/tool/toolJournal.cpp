@@ -264,13 +264,14 @@ int runShared(const Arguments &parsed)
             return ExitFailed;
         }
         printOut(QStringLiteral(u"Отправлено в общий журнал записей: %1").arg(result.sent));
-        MirrorRegister(path, *connection);
-        if (result.conflicts.isEmpty())
-            return ExitOk;
-        for (const QString &conflict : result.conflicts)
+        const std::optional<QStringList> registered = MirrorRegister(path, *connection);
+        const QStringList conflicts = result.conflicts + registered.value_or(QStringList());
+        if (conflicts.isEmpty())
+            return registered ? ExitOk : ExitFailed;
+        for (const QString &conflict : conflicts)
             printFailure(TerminalLines(conflict));
         printFailure(QStringLiteral(u"Не отправлено из-за расхождений с общим журналом: %1.")
-                         .arg(result.conflicts.size()));
+                         .arg(conflicts.size()));
         return ExitFailed;
     }
     if (parsed.setup) {

@@ -215,6 +215,12 @@ bool TakeLabels(QStringList &args, std::optional<PanelLabels> &labels)
     for (const QString &name : {QStringLiteral("--panel"), QStringLiteral("--journal")})
         if (const QString value = takeOption(args, name); !value.isEmpty())
             options << name << value;
+    // The team's register: a connection after it is libpq's "key=value", never the file.
+    if (const qsizetype shared = args.indexOf(QStringLiteral("--shared")); shared >= 0) {
+        options << args.takeAt(shared);
+        if (shared < args.size() && args[shared].contains(u'='))
+            options << args.takeAt(shared);
+    }
     labels = LabelsOfSite(options, site);
     return labels.has_value();
 }
@@ -298,7 +304,7 @@ int runLabels(const QStringList &given)
     return ExitOk;
 }
 
-void MirrorRegister(const QString &journalPath, const QString &connection)
+std::optional<QStringList> MirrorRegister(const QString &journalPath, const QString &connection)
 {
     Journal local;
     SharedJournal shared;
@@ -306,11 +312,22 @@ void MirrorRegister(const QString &journalPath, const QString &connection)
     std::optional<int> attached;
     if (local.open(journalPath, &error) && shared.open(connection, &error))
         attached = MirrorAttachments(local, shared, &error);
-    if (!attached)
-        printErr(TerminalLines(error));
-    else if (*attached > 0)
+    if (!attached) {
+        printFailure(TerminalLines(error));
+        return std::nullopt;
+    }
+    if (*attached > 0)
         printOut(
             QStringLiteral(u"Отнесено к приборам реестра объектов бригады: %1").arg(*attached));
+    const PushResult labels = MirrorLabels(local, shared);
+    if (labels.sent > 0)
+        printOut(
+            QStringLiteral(u"Отправлено в общий журнал подписей пунктов: %1").arg(labels.sent));
+    if (!labels.ok()) {
+        printFailure(TerminalLines(labels.error));
+        return std::nullopt;
+    }
+    return labels.conflicts;
 }
 
 void RegisterTransfer(Journal &journal, const QString &transferId, const ImageBytes &image,
