@@ -1040,7 +1040,7 @@ ChainVerdict SiteRegister::verify() const
                                .arg(rows.value(0).toString()));
     }
     if (count != compared.size())
-        return differs(QStringLiteral(u"различия, найденные считываниями, удалены"));
+        return differs(QStringLiteral(u"удалены различия, найденные при считывании"));
     return verdict;
 }
 
