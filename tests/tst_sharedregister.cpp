@@ -363,6 +363,12 @@ void TestSharedRegister::labelsForTheTeam()
     QVERIFY(refused(u"petrov"_s, u"INSERT INTO panel_labels (panel_id, item, label, set_utc, "
                                  "technician, login) SELECT %1, 'ШС05', 'Чужая', '2099', 'п', "
                                  "'ivanov'"_s.arg(ivanovsPanel)));
+    // Not even the panel's own login gives a label that would steer a terminal.
+    QVERIFY(refused(
+        u"ivanov"_s,
+        u"INSERT INTO panel_labels (panel_id, item, label, set_utc, "
+        "technician) SELECT %1, 'ШС05', E'\\x1b[2JКасса', '2099', 'и'"_s.arg(ivanovsPanel)));
+    QVERIFY2(error.contains(u"panel_labels_label_check"_s), qPrintable(error));
     QVERIFY(refused(u"ivanov"_s, u"UPDATE panel_labels SET label = 'Касса'"_s));
     QVERIFY(refused(u"ivanov"_s, u"DELETE FROM panel_labels"_s));
     QCOMPARE(serverLabels(site, u"petrov"_s), (PanelLabels{{u"ШС03"_s, u"Склад, 3 этаж"_s}}));

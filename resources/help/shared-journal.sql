@@ -318,8 +318,9 @@ CREATE TRIGGER panel_phones_stamped BEFORE INSERT ON panel_phones
 -- Подписи пунктов прибора ("ШС03 — Склад, 2 этаж"). Подпись не меняется и не удаляется: каждая
 -- новая — строка, добавленная к прежним (пустая снимает подпись пункта); действует самая новая
 -- строка пункта, по порядку получения сервером. Подписывает пункты прибора только вход, который
--- добавил прибор, как и меняет его. set_utc — когда подпись сделана на компьютере; каждая
--- подпись — ещё и запись цепочки реестра.
+-- добавил прибор, как и меняет его. Подпись — одна строка, не длиннее 200 знаков, без
+-- управляющих символов; set_utc — когда она сделана на компьютере; каждая подпись — ещё и
+-- запись цепочки реестра.
 CREATE FUNCTION register_panel_owned() RETURNS trigger
     LANGUAGE plpgsql AS $$
 DECLARE
@@ -337,7 +338,7 @@ CREATE TABLE panel_labels (
     label_no BIGSERIAL PRIMARY KEY,
     panel_id UUID NOT NULL REFERENCES panels (panel_id),
     item TEXT NOT NULL CHECK (item <> ''),
-    label TEXT NOT NULL,
+    label TEXT NOT NULL CHECK (length(label) <= 200 AND label !~ '[[:cntrl:]]'),
     set_utc TEXT NOT NULL,
     technician TEXT NOT NULL,
     login TEXT NOT NULL DEFAULT session_user,
