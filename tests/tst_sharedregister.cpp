@@ -31,6 +31,7 @@ private slots:
     void ownersOnly();
     void twoLaptopsOneRegister();
     void labelsForTheTeam();
+    void labelsToAnOlderServer();
 
 private:
     // A laptop's entry `image` of `site` sent to the server as `login`; its id.
@@ -377,6 +378,45 @@ void TestSharedRegister::labelsForTheTeam()
     QVERIFY2(team.open(conninfo, &error), qPrintable(error));
     const ChainVerdict verdict = SiteRegister(team).verify();
     QVERIFY2(verdict.intact(), qPrintable(verdict.message));
+}
+
+// A server made by the script before labels were rows of their own keeps none: a push with
+// labels says so and fails, nothing marked; a push of a laptop that labels nothing goes on as
+// before.
+void TestSharedRegister::labelsToAnOlderServer()
+{
+    QString error;
+    QVERIFY2(
+        runRaw(u"QPSQL"_s, server.conninfo(u"postgres"_s), {u"CREATE DATABASE older"_s}, &error),
+        qPrintable(error));
+    QVERIFY2(SharedJournal::setup(server.conninfo(u"older"_s)).isEmpty(), "setup");
+    QVERIFY2(runRaw(u"QPSQL"_s, server.conninfo(u"older"_s),
+                    {u"ALTER TABLE panel_labels DROP COLUMN set_utc"_s}, &error),
+             qPrintable(error));
+    const auto pushTo = [&](const QString &path) {
+        return runTool({u"journal"_s, u"push"_s, u"--journal"_s, path, u"--shared"_s,
+                        server.conninfo(u"older"_s, u"ivanov"_s)});
+    };
+    const QString unlabelled = dir.filePath(u"unlabelled.sqlite"_s);
+    {
+        Journal local;
+        QVERIFY2(local.open(unlabelled, &error), qPrintable(error));
+        record(local, u"Почта"_s, TransferOperation::Read, panelImage(u"84950000003"_s),
+               utc("2026-05-01T09:00:00Z"));
+    }
+    ToolRun run = pushTo(unlabelled);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains(u"Отправлено в общий журнал записей: 1"_s), qPrintable(run.out));
+
+    const QString labelled =
+        labelledLaptop(u"ivanov-older"_s, u"Почта"_s, u"прибор 1"_s, {{u"ШС01"_s, u"Вход"_s}});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        run = pushTo(labelled);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"Подписи пунктов не отправлены в общий журнал"_s) &&
+                     run.err.contains(u"прежней версией скрипта shared-journal.sql"_s),
+                 qPrintable(run.err));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSharedRegister)
