@@ -286,9 +286,15 @@ void JournalEntryView::showEntry(const std::optional<JournalEntry> &entry, bool 
     btnReason->setEnabled(!edtReason->text().trimmed().isEmpty());
 
     tvDifferences->setEnabled(true);
-    const auto heading = [this](const QString &text) {
+    const auto heading = [this](const QString &text, bool stands = true) {
         auto *row = new QTreeWidgetItem(tvDifferences, {text});
         row->setFirstColumnSpanned(true);
+        // A heading over rows stands apart from them.
+        if (stands) {
+            QFont font = row->font(0);
+            font.setBold(true);
+            row->setFont(0, font);
+        }
     };
     const auto rows = [this](const QList<JournalDifference> &differences) {
         for (const JournalDifference &difference : differences)
@@ -306,7 +312,7 @@ void JournalEntryView::showEntry(const std::optional<JournalEntry> &entry, bool 
     }
     rows(entry->differences);
     if (!comparison && entry->differences.isEmpty())
-        heading(noDifferencesText(*entry));
+        heading(noDifferencesText(*entry), false);
     for (int column = 0; column < tvDifferences->columnCount(); ++column)
         tvDifferences->resizeColumnToContents(column);
 }
