@@ -50,11 +50,7 @@ namespace {
 // as its columns joined by tabs.
 QStringList newestEntryRows(PanelWindowTest &t)
 {
-    t.frmMain.activateWindow();
-    if (!QTest::qWaitFor([&t] { return QApplication::activeWindow() == &t.frmMain; }))
-        return {u"the main window is not active"_s};
-    QTest::keyClick(t.frmMain.focusWidget() ? t.frmMain.focusWidget() : &t.frmMain, Qt::Key_J,
-                    Qt::ControlModifier);
+    t.press(Qt::Key_J, Qt::ControlModifier);
     TfrmJournal *window = t.frmMain.frmJournal.get();
     if (!window || !QTest::qWaitFor([window] { return window->isVisible(); }))
         return {u"no journal window"_s};
