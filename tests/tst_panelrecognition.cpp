@@ -9,6 +9,8 @@
 #include "panelRecognition.h"
 #include "recognitionFixtures.h"
 #include "untCompare.h"
+#include "untJournal.h"
+#include "untJournalEntry.h"
 #include "untNewPanel.h"
 
 #include <QComboBox>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace kliro;
 using namespace kliro::test;
@@ -40,6 +43,33 @@ private slots:
 private:
     WindowTestEnvironment environment;
 };
+
+namespace {
+
+// The rows of the newest entry's differences in the journal window ("Журнал…" by its keys), each
+// as its columns joined by tabs.
+QStringList newestEntryRows(PanelWindowTest &t)
+{
+    t.press(Qt::Key_J, Qt::ControlModifier);
+    TfrmJournal *window = t.frmMain.frmJournal.get();
+    if (!window || !QTest::qWaitFor([window] { return window->isVisible(); }))
+        return {u"no journal window"_s};
+    window->tvEntries->setCurrentItem(window->tvEntries->topLevelItem(0));
+    QStringList rows;
+    const QTreeWidget *tree = window->entryView->tvDifferences;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QStringList texts;
+        for (int column = 0; column < tree->columnCount(); ++column)
+            texts << tree->topLevelItem(i)->text(column);
+        while (!texts.isEmpty() && texts.last().isEmpty())
+            texts.removeLast();
+        rows << texts.join(u'\t');
+    }
+    window->hide();
+    return rows;
+}
+
+} // namespace
 
 void TestPanelRecognition::newPanelWrittenThenReadAsLeft()
 {
@@ -125,6 +155,22 @@ void TestPanelRecognition::panelChangedAtItsKeypad()
     QCOMPARE(record->image, written);
     QCOMPARE(int(ShownDifferences(*t.frmMain.frmCompare->otherSettings(), t.data).size()),
              differences);
+    t.frmMain.frmCompare->hide();
+
+    // The read's entry keeps what it found changed, under the record it was set beside.
+    QStringList expected{u"Изменено с прошлой записи %1 (%2):"_s.arg(today(), TechnicianSetting())};
+    for (const JournalDifference &difference : ReadDifferences(written, changed))
+        expected << QStringList{difference.page, difference.itemTitle, difference.caption,
+                                difference.before, difference.after}
+                        .join(u'\t');
+    QCOMPARE(expected.size(), differences + 1);
+    QVERIFY2(expected.at(1).startsWith(u"Шлейфы\tШС01:"_s), qPrintable(expected.at(1)));
+    // Then what the window knew of the panel before the read (it wrote it): the same here.
+    const QStringList shown = newestEntryRows(t);
+    QCOMPARE(shown.mid(0, expected.size()), expected);
+    QCOMPARE(shown.value(expected.size()),
+             u"Изменено с того, что программа знала до считывания:"_s);
+    QCOMPARE(shown.mid(expected.size() + 1), expected.mid(1));
 
     // The read now stands as the panel's last record: read again, it is as read.
     environment.prompts.setChoiceHandler([](const Choice &choice) {
@@ -132,12 +178,14 @@ void TestPanelRecognition::panelChangedAtItsKeypad()
             qFatal("a panel known by its settings is not asked about");
         return answerWriteAnyway(choice);
     });
-    t.frmMain.frmCompare->hide();
     t.readShown();
     QTRY_VERIFY2(
         statusSays(t, u"Прибор: «Склад», Прибор 1, щитовая — как после считывания %1 (%2)"_s.arg(
                           today(), TechnicianSetting())),
         qPrintable(statusOf(t)));
+    // Read as recorded, the entry finds nothing changed.
+    QCOMPARE(newestEntryRows(t), QStringList{u"Считывание не меняет настроек прибора."_s});
+    QVERIFY(environment.prompts.errors.isEmpty());
 }
 
 void TestPanelRecognition::twoPanelsWithTheSameSettings()

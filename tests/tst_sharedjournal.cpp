@@ -859,7 +859,7 @@ void TestSharedJournal::migratesFromVersionOne()
     local.close();
     RawConnection now(driver, target);
     QCOMPARE(now.rows(QStringLiteral("SELECT version FROM journal_schema ORDER BY version")),
-             (QStringList{"1", "2", "3", "4", "5"}));
+             (QStringList{"1", "2", "3", "4", "5", "6"}));
     QCOMPARE(now.rows(QStringLiteral("SELECT count(*) FROM shared_sent")), QStringList{"0"});
     QCOMPARE(now.rows(QStringLiteral("SELECT record_no, transfer_id, part, prev_hash = '%1' FROM "
                                      "journal_chain ORDER BY record_no")

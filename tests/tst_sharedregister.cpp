@@ -7,6 +7,7 @@
 #include "sharedJournal.h"
 #include "siteFixtures.h"
 #include "toolProcess.h"
+#include "untSettingsFile.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -29,10 +30,20 @@ private slots:
     void phoneWrittenInDifferentWays();
     void ownersOnly();
     void twoLaptopsOneRegister();
+    void labelsForTheTeam();
+    void labelsToAnOlderServer();
 
 private:
     // A laptop's entry `image` of `site` sent to the server as `login`; its id.
     QString sent(const QString &login, const QString &site, const ImageBytes &image);
+    // A laptop's journal `name` with the panel `panel` of `site` in its register, labelled with
+    // `labels` (added to what it had); the journal's path.
+    QString labelledLaptop(const QString &name, const QString &site, const QString &panel,
+                           const PanelLabels &labels);
+    // `journal push` of the journal at `path` as `login`.
+    ToolRun push(const QString &path, const QString &login);
+    // The labels of panel "прибор 1" of `site`, as `login` reads them from the server.
+    PanelLabels serverLabels(const QString &site, const QString &login);
 
     QTemporaryDir dir;
     PostgresServer server;
@@ -217,6 +228,195 @@ void TestSharedRegister::twoLaptopsOneRegister()
     QCOMPARE(run.status, 0);
     QVERIFY2((u'\n' + run.out).contains(u"\nДетский сад № 2\tщитовая\t01.04.2026\t"_s),
              qPrintable(run.out));
+}
+
+QString TestSharedRegister::labelledLaptop(const QString &name, const QString &site,
+                                           const QString &panel, const PanelLabels &labels)
+{
+    const QString path = dir.filePath(name + u".sqlite"_s);
+    Journal local;
+    QString error;
+    if (!local.open(path, &error))
+        qWarning("%s", qPrintable(error));
+    SiteRegister sites(local, name);
+    const std::optional<QString> id = sites.panelNamed(site, panel, true, &error);
+    if (!id || !sites.setLabels(*id, labels, &error))
+        qWarning("%s", qPrintable(error));
+    return path;
+}
+
+ToolRun TestSharedRegister::push(const QString &path, const QString &login)
+{
+    return runTool({u"journal"_s, u"push"_s, u"--journal"_s, path, u"--shared"_s,
+                    server.conninfo(database, login)});
+}
+
+PanelLabels TestSharedRegister::serverLabels(const QString &site, const QString &login)
+{
+    SharedJournal shared;
+    QString error;
+    if (!shared.open(server.conninfo(database, login), &error))
+        qWarning("%s", qPrintable(error));
+    SiteRegister sites(shared);
+    const auto panel = sites.panelNamed(site, u"прибор 1"_s, false, &error);
+    if (!panel)
+        return {{u"?"_s, error}};
+    return sites.labels(*panel, &error).value_or(PanelLabels{{u"?"_s, error}});
+}
+
+// Labels go to the team's server with a push, as rows of the login that sent them, and every
+// login reads them there: a later label stands over an earlier one (an earlier one sent later
+// does not), one taken away is gone. Only the login that added a panel labels its items: another
+// login's push of labels for it is a conflict, reported and sent again next time; what the server
+// holds is never changed or deleted.
+void TestSharedRegister::labelsForTheTeam()
+{
+    const QString site = u"Библиотека"_s;
+    // A second laptop of the same technician, labelled before the first.
+    const QString older =
+        labelledLaptop(u"ivanov-old"_s, site, u"прибор 1"_s, {{u"ШС03"_s, u"Старая подпись"_s}});
+    const QString laptop =
+        labelledLaptop(u"ivanov-labels"_s, site, u"прибор 1"_s,
+                       {{u"ШС03"_s, u"Склад, 2 этаж"_s}, {u"ШС04"_s, u"Касса"_s}});
+    ToolRun run = push(laptop, u"ivanov"_s);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains(u"Отправлено в общий журнал подписей пунктов: 2"_s),
+             qPrintable(run.out + run.err));
+    const PanelLabels first{{u"ШС03"_s, u"Склад, 2 этаж"_s}, {u"ШС04"_s, u"Касса"_s}};
+    QCOMPARE(serverLabels(site, u"petrov"_s), first);
+    // Sent once: a push again sends none, and the earlier label of the other laptop none either.
+    run = push(laptop, u"ivanov"_s);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(!run.out.contains(u"подписей"_s), qPrintable(run.out));
+    run = push(older, u"ivanov"_s);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(!run.out.contains(u"подписей"_s), qPrintable(run.out));
+    QCOMPARE(serverLabels(site, u"petrov"_s), first);
+
+    // The other login reads them wherever it reads the team's register.
+    const QString conninfo = server.conninfo(database, u"petrov"_s);
+    const QString csv = dir.filePath(u"labels.csv"_s);
+    run = runTool({u"labels"_s, site, u"--shared"_s, conninfo, u"--export"_s, csv});
+    QCOMPARE(run.status, 0);
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(LabelsFromCsv(file.readAll(), &problem), std::optional<PanelLabels>(first));
+    std::unique_ptr<SharedData> settings = DecodedSettings(panelImage(u"84950000002"_s));
+    const QString kls = dir.filePath(u"library.kls"_s);
+    QVERIFY(SaveSettingsFile(*settings, kls));
+    run = runTool({u"show"_s, u"--labels"_s, site, u"--shared"_s, conninfo, kls});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains(u"ШС03 (Склад, 2 этаж):"_s), qPrintable(run.out + run.err));
+
+    // A later label over the earlier; one taken away. The rows before stay as they were.
+    labelledLaptop(u"ivanov-labels"_s, site, u"прибор 1"_s,
+                   {{u"ШС03"_s, u"Склад, 3 этаж"_s}, {u"ШС04"_s, QString()}});
+    run = push(laptop, u"ivanov"_s);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains(u"Отправлено в общий журнал подписей пунктов: 2"_s),
+             qPrintable(run.out));
+    QCOMPARE(serverLabels(site, u"petrov"_s), (PanelLabels{{u"ШС03"_s, u"Склад, 3 этаж"_s}}));
+
+    // Another login's laptop, with a panel of the same names and one of its own on the site.
+    const QString theirs =
+        labelledLaptop(u"petrov-labels"_s, site, u"прибор 1"_s, {{u"ШС01"_s, u"Вход"_s}});
+    labelledLaptop(u"petrov-labels"_s, site, u"прибор 2"_s, {{u"ШС01"_s, u"Подвал"_s}});
+    // Its own panel's labels go; the other's are refused each time, never marked sent.
+    QStringList sentNow;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        run = push(theirs, u"petrov"_s);
+        sentNow << run.out;
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"Подписи прибора «Библиотека», прибор 1 (ШС01) не отправлены: "
+                                  u"в общем журнале этот прибор внёс вход «ivanov», подписывать "
+                                  u"его пункты может только он."_s),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.contains(u"Не отправлено из-за расхождений с общим журналом: 1."_s),
+                 qPrintable(run.err));
+    }
+    QVERIFY2(sentNow[0].contains(u"Отправлено в общий журнал подписей пунктов: 1"_s),
+             qPrintable(sentNow[0]));
+    QVERIFY2(!sentNow[1].contains(u"подписей"_s), qPrintable(sentNow[1]));
+    QCOMPARE(serverLabels(site, u"ivanov"_s), (PanelLabels{{u"ШС03"_s, u"Склад, 3 этаж"_s}}));
+    {
+        SharedJournal shared;
+        QVERIFY2(shared.open(server.conninfo(database, u"ivanov"_s), &problem),
+                 qPrintable(problem));
+        SiteRegister sites(shared);
+        const auto panel = sites.panelNamed(site, u"прибор 2"_s, false, &problem);
+        QVERIFY2(panel, qPrintable(problem));
+        QCOMPARE(sites.labels(*panel, &problem),
+                 std::optional<PanelLabels>({{u"ШС01"_s, u"Подвал"_s}}));
+    }
+
+    // Past the program, the server's own rules refuse the same and any change of a row.
+    QString error;
+    const auto refused = [&](const QString &login, const QString &statement) {
+        return !runRaw(u"QPSQL"_s, server.conninfo(database, login), {statement}, &error);
+    };
+    const QString ivanovsPanel =
+        u"(SELECT panel_id FROM panels WHERE name = 'прибор 1' AND login = 'ivanov' AND site_id = "
+        "(SELECT site_id FROM sites WHERE name = 'Библиотека'))"_s;
+    QVERIFY(refused(u"petrov"_s,
+                    u"INSERT INTO panel_labels (panel_id, item, label, set_utc, "
+                    "technician) SELECT %1, 'ШС05', 'Чужая', '2099', 'п'"_s.arg(ivanovsPanel)));
+    QVERIFY2(error.contains(u"подписывать его пункты может только он"_s), qPrintable(error));
+    QVERIFY(refused(u"petrov"_s, u"INSERT INTO panel_labels (panel_id, item, label, set_utc, "
+                                 "technician, login) SELECT %1, 'ШС05', 'Чужая', '2099', 'п', "
+                                 "'ivanov'"_s.arg(ivanovsPanel)));
+    // Not even the panel's own login gives a label that would steer a terminal.
+    QVERIFY(refused(
+        u"ivanov"_s,
+        u"INSERT INTO panel_labels (panel_id, item, label, set_utc, "
+        "technician) SELECT %1, 'ШС05', E'\\x1b[2JКасса', '2099', 'и'"_s.arg(ivanovsPanel)));
+    QVERIFY2(error.contains(u"panel_labels_label_check"_s), qPrintable(error));
+    QVERIFY(refused(u"ivanov"_s, u"UPDATE panel_labels SET label = 'Касса'"_s));
+    QVERIFY(refused(u"ivanov"_s, u"DELETE FROM panel_labels"_s));
+    QCOMPARE(serverLabels(site, u"petrov"_s), (PanelLabels{{u"ШС03"_s, u"Склад, 3 этаж"_s}}));
+
+    SharedJournal team;
+    QVERIFY2(team.open(conninfo, &error), qPrintable(error));
+    const ChainVerdict verdict = SiteRegister(team).verify();
+    QVERIFY2(verdict.intact(), qPrintable(verdict.message));
+}
+
+// A server made by the script before labels were rows of their own keeps none: a push with
+// labels says so and fails, nothing marked; a push of a laptop that labels nothing goes on as
+// before.
+void TestSharedRegister::labelsToAnOlderServer()
+{
+    QString error;
+    QVERIFY2(
+        runRaw(u"QPSQL"_s, server.conninfo(u"postgres"_s), {u"CREATE DATABASE older"_s}, &error),
+        qPrintable(error));
+    QVERIFY2(SharedJournal::setup(server.conninfo(u"older"_s)).isEmpty(), "setup");
+    QVERIFY2(runRaw(u"QPSQL"_s, server.conninfo(u"older"_s),
+                    {u"ALTER TABLE panel_labels DROP COLUMN set_utc"_s}, &error),
+             qPrintable(error));
+    const auto pushTo = [&](const QString &path) {
+        return runTool({u"journal"_s, u"push"_s, u"--journal"_s, path, u"--shared"_s,
+                        server.conninfo(u"older"_s, u"ivanov"_s)});
+    };
+    const QString unlabelled = dir.filePath(u"unlabelled.sqlite"_s);
+    {
+        Journal local;
+        QVERIFY2(local.open(unlabelled, &error), qPrintable(error));
+        record(local, u"Почта"_s, TransferOperation::Read, panelImage(u"84950000003"_s),
+               utc("2026-05-01T09:00:00Z"));
+    }
+    ToolRun run = pushTo(unlabelled);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains(u"Отправлено в общий журнал записей: 1"_s), qPrintable(run.out));
+
+    const QString labelled =
+        labelledLaptop(u"ivanov-older"_s, u"Почта"_s, u"прибор 1"_s, {{u"ШС01"_s, u"Вход"_s}});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        run = pushTo(labelled);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"Подписи пунктов не отправлены в общий журнал"_s) &&
+                     run.err.contains(u"прежней версией скрипта shared-journal.sql"_s),
+                 qPrintable(run.err));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSharedRegister)

@@ -6,9 +6,11 @@
 #include "fingerprint.h"
 #include "journal.h"
 #include "journalChain.h"
+#include "journalSchema.h"
 #include "shownChanges.h"
 #include "siteFixtures.h"
 #include "siteRegister.h"
+#include "users.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -35,6 +37,8 @@ private slots:
     void recognition_data();
     void recognition();
     void recognitionTexts();
+    void readComparedWithLastRecord();
+    void upgradeFromTheRegisterStep();
     void phoneWrittenInDifferentWays_data();
     void phoneWrittenInDifferentWays();
     void itemValueAndVisits();
@@ -77,11 +81,11 @@ void TestSiteRegister::olderJournalAttachedBySiteNames()
     // Made an older journal again: without the register's tables and step.
     QString error;
     QVERIFY2(runRaw(u"QSQLITE"_s, path,
-                    {u"DROP TABLE panel_labels"_s, u"DROP TABLE panel_phones"_s,
-                     u"DROP TABLE panel_items"_s, u"DROP TABLE panel_settings"_s,
-                     u"DROP TABLE panel_transfers"_s, u"DROP TABLE register_chain"_s,
-                     u"DROP TABLE panels"_s, u"DROP TABLE sites"_s,
-                     u"DELETE FROM journal_schema WHERE version = 5"_s},
+                    {u"DROP TABLE read_comparisons"_s, u"DROP TABLE panel_labels"_s,
+                     u"DROP TABLE panel_phones"_s, u"DROP TABLE panel_items"_s,
+                     u"DROP TABLE panel_settings"_s, u"DROP TABLE panel_transfers"_s,
+                     u"DROP TABLE register_chain"_s, u"DROP TABLE panels"_s, u"DROP TABLE sites"_s,
+                     u"DELETE FROM journal_schema WHERE version >= 5"_s},
                     &error),
              qPrintable(error));
 
@@ -192,6 +196,108 @@ void TestSiteRegister::recognition()
         QVERIFY(!found->panel);
         break;
     }
+}
+
+// A read of a panel changed since its last record keeps what differs beside its entry, in the
+// pages' words with the users' passwords masked, and names the record it was set beside; a read
+// of the panel as recorded keeps nothing. The register's chain holds with it.
+void TestSiteRegister::readComparedWithLastRecord()
+{
+    Journal journal;
+    QString error;
+    QVERIFY2(journal.open(path, &error), qPrintable(error));
+    SiteRegister sites(journal, u"Петров П. П."_s);
+    const QString panel =
+        visitedPanel(journal, sites, u"Школа № 5"_s, u"прибор 1"_s, panelImage(Phone),
+                     utc("2026-03-12T09:00:00Z"), TransferOperation::WriteAll);
+    QVERIFY(!panel.isEmpty());
+    const std::optional<PanelVisit> written = sites.lastVisit(panel, &error);
+    QVERIFY2(written, qPrintable(error));
+
+    // At the keypad: three loops to "Пожарный 2" and the first user's password.
+    ImageBytes changed = panelImage(Phone, 3);
+    const QByteArray password = "12345678";
+    std::copy(password.begin(), password.end(), changed.begin() + PasswordsAddress);
+    changed[ChecksumAddress] = ImageChecksum(changed, 0, LastSettingsAddress);
+    const QString readId = record(journal, u"Школа № 5"_s, TransferOperation::Read, changed,
+                                  utc("2026-04-01T09:00:00Z"));
+    QCOMPARE(sites.attachRead(readId, *written, changed, &error), std::optional<int>(4));
+
+    const std::optional<ReadComparison> found = sites.readComparison(readId, &error);
+    QVERIFY2(found, qPrintable(error));
+    QCOMPARE(found->comparedId, written->transferId);
+    QCOMPARE(ReadComparisonHeading(*found),
+             u"Изменено с прошлой записи %1 (Иванов И. И.):"_s.arg(
+                 utc("2026-03-12T09:00:20Z").toLocalTime().toString(u"dd.MM.yyyy"_s)));
+    QCOMPARE(found->differences, ReadDifferences(panelImage(Phone), changed));
+    QCOMPARE(found->differences.size(), 4);
+    QCOMPARE(found->differences.first().page, u"Шлейфы"_s);
+    QCOMPARE(found->differences.first().itemTitle, u"ШС01:"_s);
+    for (const JournalDifference &difference : found->differences) {
+        QVERIFY2(!difference.before.contains(u"1234"_s) && !difference.after.contains(u"1234"_s),
+                 qPrintable(difference.after));
+        QVERIFY(difference.before != difference.after || difference.page == u"Пользователи"_s);
+    }
+    // The read's entry and the journal's chain are as they were: the differences lie beside.
+    QVERIFY(journal.entry(readId, &error)->differences.isEmpty());
+    QVERIFY(journal.verifyChain().intact());
+    const ChainVerdict verdict = sites.verify();
+    QVERIFY2(verdict.intact(), qPrintable(verdict.message));
+
+    // Read again as it is now: the same as the last record, nothing kept.
+    const std::optional<PanelVisit> read = sites.lastVisit(panel, &error);
+    QCOMPARE(read->transferId, readId);
+    const QString again = record(journal, u"Школа № 5"_s, TransferOperation::Read, changed,
+                                 utc("2026-04-02T09:00:00Z"));
+    QCOMPARE(sites.attachRead(again, *read, changed, &error), std::optional<int>(0));
+    error.clear();
+    QVERIFY(!sites.readComparison(again, &error));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(sites.panelOf(again, &error), std::optional<QString>(panel));
+}
+
+// A journal at the register's step gets the next without losing anything: its entries, chain,
+// register and labels as they were, and reads compared from then on.
+void TestSiteRegister::upgradeFromTheRegisterStep()
+{
+    QString panel;
+    QString readId;
+    {
+        Journal journal;
+        QString error;
+        QVERIFY2(journal.open(path, &error), qPrintable(error));
+        SiteRegister sites(journal, u"Иванов И. И."_s);
+        panel = visitedPanel(journal, sites, u"Школа № 5"_s, u"прибор 1"_s, panelImage(Phone),
+                             utc("2026-03-12T09:00:00Z"));
+        QVERIFY(sites.setLabels(panel, {{u"ШС03"_s, u"Склад, 2 этаж"_s}}, &error));
+        readId = sites.lastVisit(panel, &error)->transferId;
+    }
+    QString error;
+    QVERIFY2(runRaw(u"QSQLITE"_s, path,
+                    {u"DROP TABLE read_comparisons"_s,
+                     u"DELETE FROM journal_schema WHERE version = %1"_s.arg(
+                         journal::ReadComparisonStep)},
+                    &error),
+             qPrintable(error));
+
+    Journal journal;
+    QVERIFY2(journal.open(path, &error), qPrintable(error));
+    QVERIFY(journal.verifyChain().intact());
+    QCOMPARE(journal.entries().size(), 1);
+    SiteRegister sites(journal, u"Иванов И. И."_s);
+    QVERIFY(sites.verify().intact());
+    QCOMPARE(sites.labels(panel, &error),
+             std::optional<PanelLabels>({{u"ШС03"_s, u"Склад, 2 этаж"_s}}));
+    const std::optional<PanelVisit> visit = sites.lastVisit(panel, &error);
+    QVERIFY2(visit, qPrintable(error));
+    QCOMPARE(visit->transferId, readId);
+    const ImageBytes changed = panelImage(Phone, 2);
+    const QString next = record(journal, u"Школа № 5"_s, TransferOperation::Read, changed,
+                                utc("2026-04-01T09:00:00Z"));
+    QCOMPARE(sites.attachRead(next, *visit, changed, &error), std::optional<int>(2));
+    QCOMPARE(sites.readComparison(next, &error)->differences.size(), 2);
+    const ChainVerdict verdict = sites.verify();
+    QVERIFY2(verdict.intact(), qPrintable(verdict.message));
 }
 
 // The status line of a recognised panel, as the technician reads it.
@@ -400,6 +506,13 @@ void TestSiteRegister::registerChangedPastTheProgram_data()
         << u"UPDATE register_chain SET content = '{}'"_s << true;
     QTest::newRow("a record of the chain deleted") << u"DELETE FROM register_chain"_s << true;
     QTest::newRow("a site deleted") << u"DELETE FROM sites"_s << true;
+    QTest::newRow("a read's differences changed")
+        << u"UPDATE read_comparisons SET differences = '[]'"_s << true;
+    QTest::newRow("a read's differences deleted") << u"DELETE FROM read_comparisons"_s << true;
+    QTest::newRow("differences put beside another read")
+        << u"INSERT INTO read_comparisons SELECT id, id, '[]' FROM transfers WHERE id NOT IN "
+           "(SELECT transfer_id FROM read_comparisons) LIMIT 1"_s
+        << false;
 }
 
 // What the register's rows say that its records do not is found; what no program may do at all
@@ -414,9 +527,14 @@ void TestSiteRegister::registerChangedPastTheProgram()
         QVERIFY2(journal.open(path, &error), qPrintable(error));
         SiteRegister sites(journal);
         QVERIFY(sites.addSite({{}, u"Депо"_s, {}, {}, {}}, &error));
-        QVERIFY(!visitedPanel(journal, sites, u"Школа № 5"_s, u"прибор 1"_s, panelImage(Phone),
-                              utc("2026-03-01T09:00:00Z"))
-                     .isEmpty());
+        const QString panel = visitedPanel(journal, sites, u"Школа № 5"_s, u"прибор 1"_s,
+                                           panelImage(Phone), utc("2026-03-01T09:00:00Z"));
+        QVERIFY(!panel.isEmpty());
+        const QString read = record(journal, u"Школа № 5"_s, TransferOperation::Read,
+                                    panelImage(Phone, 2), utc("2026-03-02T09:00:00Z"));
+        QCOMPARE(
+            sites.attachRead(read, *sites.lastVisit(panel, &error), panelImage(Phone, 2), &error),
+            std::optional<int>(2));
         QVERIFY(sites.verify().intact());
     }
     QString error;

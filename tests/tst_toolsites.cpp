@@ -29,6 +29,11 @@ private slots:
 private:
     ToolRun read(const QStringList &extra = {});
     ToolRun diffLast();
+    // The ids of the journal's entries, newest first.
+    QStringList newestEntries();
+    ToolRun showEntry(const QString &id);
+    // The technician of entry `id`, as `journal show` names it.
+    QString technician(const QString &id);
     // The panel's memory as `image` holds it, its sum true.
     void setPanel(const ImageBytes &image);
 
@@ -64,6 +69,28 @@ ToolRun TestToolSites::diffLast()
 {
     return runTool(
         {u"diff"_s, u"--port"_s, emulated->panel.portPath(), u"--last"_s, u"--journal"_s, journal});
+}
+
+QStringList TestToolSites::newestEntries()
+{
+    QStringList ids;
+    for (const QString &line :
+         runTool({u"journal"_s, u"--journal"_s, journal}).out.split(u'\n', Qt::SkipEmptyParts))
+        ids << line.section(u'\t', 0, 0);
+    return ids;
+}
+
+ToolRun TestToolSites::showEntry(const QString &id)
+{
+    return runTool({u"journal"_s, u"--journal"_s, journal, u"show"_s, id});
+}
+
+QString TestToolSites::technician(const QString &id)
+{
+    for (const QString &line : showEntry(id).out.split(u'\n'))
+        if (line.startsWith(u"Техник:\t"_s))
+            return line.section(u'\t', 1);
+    return {};
 }
 
 // The technician's round: a panel the register does not know; entered by its site and name; the
@@ -104,9 +131,26 @@ void TestToolSites::panelRecognisedOnEveryRead()
     run = read({u"--site"_s, u"Школа № 5"_s, u"--panel"_s, u"Прибор 1"_s});
     QVERIFY2(run.out.trimmed().endsWith(u"изменён после считывания %1: 3 различия"_s.arg(today)),
              qPrintable(run.out));
-    // From now on the panel is as read.
+    // The read's entry keeps what it found changed, after the entry's own lines: the record it
+    // was set beside (the read before it), then the three loops as that record and as now.
+    const QStringList entries = newestEntries();
+    QCOMPARE(entries.size(), 5);
+    run = showEntry(entries.first());
+    QCOMPARE(run.status, 0);
+    const QString heading = u"Изменено с прошлого считывания %1 (%2):\t%3\n"_s.arg(
+        today, technician(entries.at(2)), entries.at(2));
+    QVERIFY2(run.out.contains(heading), qPrintable(run.out));
+    const QStringList found = run.out.section(heading, 1).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(found.size(), 3);
+    for (int loop = 0; loop < 3; ++loop)
+        QCOMPARE(found[loop].section(u'\t', 0, 2),
+                 u"Шлейфы\tШС0%1:\tРежим работы:"_s.arg(loop + 1));
+    QVERIFY2(found.first().endsWith(u"\tПожарный 2"_s), qPrintable(found.first()));
+    // The panel read unchanged before, and from now on: nothing found changed.
+    QVERIFY2(!showEntry(entries.at(2)).out.contains(u"Изменено с"_s), "an unchanged read");
     run = read();
     QVERIFY2(run.out.contains(u"— как после считывания"_s), qPrintable(run.out));
+    QVERIFY2(!showEntry(newestEntries().first()).out.contains(u"Изменено с"_s), "read as recorded");
     QCOMPARE(diffLast().status, 0);
 }
 

@@ -18,6 +18,8 @@
 -- * номер записи — uuid; байты 192..255 образов (пароли пользователей) — нули;
 -- * объект или прибор реестра меняет только вход, который его добавил, а запись журнала
 --   относит к прибору только вход, который её прислал;
+-- * пункты прибора подписывает только вход, который добавил прибор; подпись только
+--   добавляется, действует самая новая;
 -- * цепочка записей каждого журнала продолжает то, что сервер уже хранит: пропуск или
 --   развилка не принимаются.
 
@@ -313,16 +315,39 @@ CREATE INDEX panel_phones_tail ON panel_phones (tail);
 CREATE TRIGGER panel_phones_stamped BEFORE INSERT ON panel_phones
     FOR EACH ROW EXECUTE FUNCTION journal_stamped();
 
--- Подписи пунктов прибора ("ШС03 — Склад, 2 этаж"): каждое изменение — запись цепочки реестра.
+-- Подписи пунктов прибора ("ШС03 — Склад, 2 этаж"). Подпись не меняется и не удаляется: каждая
+-- новая — строка, добавленная к прежним (пустая снимает подпись пункта); действует самая новая
+-- строка пункта, по порядку получения сервером. Подписывает пункты прибора только вход, который
+-- добавил прибор, как и меняет его. Подпись — одна строка, не длиннее 200 знаков, без
+-- управляющих символов; set_utc — когда она сделана на компьютере; каждая подпись — ещё и
+-- запись цепочки реестра.
+CREATE FUNCTION register_panel_owned() RETURNS trigger
+    LANGUAGE plpgsql AS $$
+DECLARE
+    owner TEXT;
+BEGIN
+    SELECT login INTO owner FROM panels WHERE panel_id = NEW.panel_id;
+    IF owner IS DISTINCT FROM session_user THEN
+        RAISE EXCEPTION 'прибор добавил вход %: подписывать его пункты может только он', owner
+            USING ERRCODE = '42501';
+    END IF;
+    RETURN NEW;
+END $$;
+
 CREATE TABLE panel_labels (
+    label_no BIGSERIAL PRIMARY KEY,
     panel_id UUID NOT NULL REFERENCES panels (panel_id),
-    item TEXT NOT NULL,
-    label TEXT NOT NULL,
+    item TEXT NOT NULL CHECK (item <> ''),
+    label TEXT NOT NULL CHECK (length(label) <= 200 AND label !~ '[[:cntrl:]]'),
+    set_utc TEXT NOT NULL,
+    technician TEXT NOT NULL,
     login TEXT NOT NULL DEFAULT session_user,
-    received_utc TIMESTAMPTZ NOT NULL DEFAULT now(),
-    PRIMARY KEY (panel_id, item));
+    received_utc TIMESTAMPTZ NOT NULL DEFAULT now());
+CREATE INDEX panel_labels_newest ON panel_labels (panel_id, item, label_no);
 CREATE TRIGGER panel_labels_stamped BEFORE INSERT ON panel_labels
     FOR EACH ROW EXECUTE FUNCTION journal_stamped();
+CREATE TRIGGER panel_labels_owned BEFORE INSERT ON panel_labels
+    FOR EACH ROW EXECUTE FUNCTION register_panel_owned();
 
 INSERT INTO journal_schema (version, applied_utc)
     VALUES (4, to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'));
@@ -345,11 +370,12 @@ GRANT SELECT ON journal_schema TO kliro_technicians;
 GRANT SELECT, INSERT ON transfers, transfer_ends, transfer_differences, transfer_reasons,
     chain_records TO kliro_technicians;
 GRANT USAGE ON SEQUENCE transfers_seq_seq TO kliro_technicians;
-GRANT SELECT, INSERT ON sites, panels, register_chain, panel_transfers TO kliro_technicians;
+GRANT SELECT, INSERT ON sites, panels, register_chain, panel_transfers, panel_labels
+    TO kliro_technicians;
+GRANT USAGE ON SEQUENCE panel_labels_label_no_seq TO kliro_technicians;
 GRANT UPDATE (name, address, contact, note) ON sites TO kliro_technicians;
 GRANT UPDATE (name) ON panels TO kliro_technicians;
-GRANT SELECT, INSERT, DELETE ON panel_settings, panel_items, panel_phones, panel_labels
-    TO kliro_technicians;
+GRANT SELECT, INSERT, DELETE ON panel_settings, panel_items, panel_phones TO kliro_technicians;
 -- Номер сервера (system identifier): программа отмечает, на какой сервер отправила запись.
 GRANT EXECUTE ON FUNCTION pg_control_system() TO kliro_technicians;
 

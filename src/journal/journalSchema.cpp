@@ -21,9 +21,9 @@ struct Step
     QStringList postgres;
 };
 
-const std::array<Step, 5> &steps()
+const std::array<Step, 6> &steps()
 {
-    static const std::array<Step, 5> list = {
+    static const std::array<Step, 6> list = {
         Step{
             {
                 QStringLiteral("CREATE TABLE journal_schema ("
@@ -271,6 +271,26 @@ const std::array<Step, 5> &steps()
                                "END"),
                 QStringLiteral("CREATE TRIGGER panel_transfers_not_deleted BEFORE DELETE ON "
                                "panel_transfers "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END"),
+            },
+            {},
+        },
+        // What a read found changed on a panel since the team's last record of it: the record
+        // it was set beside and the differences in the pages' words (passwords masked), kept
+        // beside the read's entry and recorded in the register's chain, never in the entry.
+        Step{
+            {},
+            {
+                QStringLiteral("CREATE TABLE read_comparisons ("
+                               " transfer_id TEXT NOT NULL PRIMARY KEY REFERENCES transfers (id),"
+                               " compared_id TEXT NOT NULL REFERENCES transfers (id),"
+                               " differences TEXT NOT NULL)"),
+                QStringLiteral("CREATE TRIGGER read_comparisons_kept BEFORE UPDATE ON "
+                               "read_comparisons "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept as written'); "
+                               "END"),
+                QStringLiteral("CREATE TRIGGER read_comparisons_not_deleted BEFORE DELETE ON "
+                               "read_comparisons "
                                "BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END"),
             },
             {},

@@ -40,6 +40,8 @@ int LatestSchemaVersion();
 inline constexpr int ChainStep = 4;
 // The step that gave it the register of sites.
 inline constexpr int RegisterStep = 5;
+// The step that keeps what a read found changed since the panel's last record.
+inline constexpr int ReadComparisonStep = 6;
 
 // The version of the server's tables shared-journal.sql makes, the one this program works with.
 int ServerSchemaVersion();

@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -249,6 +250,53 @@ QString RecognitionText(const PanelVisit &visit, int differences)
         .arg(panel, what, day, DifferencesText(differences));
 }
 
+QList<JournalDifference> ReadDifferences(const ImageBytes &last, const ImageBytes &read)
+{
+    QList<JournalDifference> rows;
+    for (const ShownDifference &difference :
+         ShownDifferences(*DecodedSettings(last), *DecodedSettings(read)))
+        rows.append({CatalogEntry(difference.page).caption, difference.itemTitle,
+                     difference.caption, difference.first, difference.second});
+    return rows;
+}
+
+QString ReadComparisonHeading(const ReadComparison &comparison)
+{
+    const QString since = comparison.comparedOperation == TransferOperation::Read
+                              ? QStringLiteral(u"прошлого считывания")
+                              : QStringLiteral(u"прошлой записи");
+    return QStringLiteral(u"Изменено с %1 %2 (%3):")
+        .arg(since, comparison.comparedUtc.toLocalTime().toString(QStringLiteral("dd.MM.yyyy")),
+             comparison.comparedTechnician);
+}
+
+namespace {
+
+// The differences as the register keeps them, beside the entry and in its chain's record: one
+// array [page, item, caption, before, after] each, in order.
+QJsonArray differencesJson(const QList<JournalDifference> &differences)
+{
+    QJsonArray rows;
+    for (const JournalDifference &difference : differences)
+        rows.append(QJsonArray{difference.page, difference.itemTitle, difference.caption,
+                               difference.before, difference.after});
+    return rows;
+}
+
+QList<JournalDifference> differencesOfJson(const QJsonArray &rows)
+{
+    QList<JournalDifference> differences;
+    for (const QJsonValue &row : rows) {
+        const QJsonArray fields = row.toArray();
+        differences.append({fields.at(0).toString(), fields.at(1).toString(),
+                            fields.at(2).toString(), fields.at(3).toString(),
+                            fields.at(4).toString()});
+    }
+    return differences;
+}
+
+} // namespace
+
 SiteRegister::SiteRegister(const Journal &journal, const QString &technician)
     : connectionName(journal.connection()), place(QDir::toNativeSeparators(journal.path())),
       technician(technician)
@@ -292,6 +340,18 @@ QString SiteRegister::failedText(const QSqlError &error) const
 {
     return QStringLiteral(u"Реестр объектов в журнале «%1» не изменён: %2.")
         .arg(place, sqlText(error));
+}
+
+bool SiteRegister::rowOf(QSqlQuery &query, const QString &statement, const QString &key,
+                         QString *error) const
+{
+    query.prepare(statement);
+    query.addBindValue(key);
+    if (!query.exec()) {
+        setError(error, unreadText(query.lastError()));
+        return false;
+    }
+    return query.next();
 }
 
 QString SiteRegister::unreadText(const QSqlError &error) const
@@ -435,6 +495,55 @@ bool SiteRegister::attachTransfer(const QString &transferId, const QString &pane
     return true;
 }
 
+std::optional<int> SiteRegister::attachRead(const QString &transferId, const PanelVisit &visit,
+                                            const ImageBytes &read, QString *error)
+{
+    const QList<JournalDifference> differences =
+        visit.image ? ReadDifferences(*visit.image, read) : QList<JournalDifference>();
+    QSqlDatabase db = database();
+    WriteTransaction transaction(db, dialectOf(db));
+    attach(transaction, db, technician, transferId, visit.panel.id);
+    if (!onServer && !differences.isEmpty() && !visit.transferId.isEmpty()) {
+        const QJsonArray rows = differencesJson(differences);
+        transaction.run(QStringLiteral("INSERT INTO read_comparisons (transfer_id, compared_id, "
+                                       "differences) VALUES (?, ?, ?)"),
+                        {transferId, visit.transferId,
+                         QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
+        appendRecord(transaction, db, technician, QStringLiteral("read-compared"), transferId,
+                     {{QStringLiteral("compared_id"), visit.transferId},
+                      {QStringLiteral("differences"), rows}});
+    }
+    if (!transaction.commit()) {
+        setError(error, failedText(transaction.error()));
+        return std::nullopt;
+    }
+    return int(differences.size());
+}
+
+std::optional<ReadComparison> SiteRegister::readComparison(const QString &transferId,
+                                                           QString *error) const
+{
+    if (onServer)
+        return std::nullopt;
+    QSqlQuery query(database());
+    if (!rowOf(query,
+               QStringLiteral("SELECT c.compared_id, t.operation, e.ended_utc, t.technician, "
+                              "c.differences FROM read_comparisons c JOIN transfers t ON t.id = "
+                              "c.compared_id LEFT JOIN transfer_ends e ON e.transfer_id = "
+                              "c.compared_id WHERE c.transfer_id = ?"),
+               transferId, error))
+        return std::nullopt;
+    ReadComparison comparison;
+    comparison.comparedId = query.value(0).toString();
+    comparison.comparedOperation =
+        OperationFromCode(query.value(1).toString()).value_or(TransferOperation::Read);
+    comparison.comparedUtc = QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs);
+    comparison.comparedTechnician = query.value(3).toString();
+    comparison.differences =
+        differencesOfJson(QJsonDocument::fromJson(query.value(4).toString().toUtf8()).array());
+    return comparison;
+}
+
 std::optional<QList<RegisterSite>> SiteRegister::sites(QString *error) const
 {
     QSqlQuery query(database());
@@ -542,21 +651,42 @@ std::optional<PanelVisit> SiteRegister::lastVisit(const QString &panelId, QStrin
 std::optional<QString> SiteRegister::panelOf(const QString &transferId, QString *error) const
 {
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT panel_id FROM panel_transfers WHERE transfer_id = ?"));
-    query.addBindValue(transferId);
-    if (!query.exec()) {
-        setError(error, unreadText(query.lastError()));
-        return std::nullopt;
-    }
-    if (!query.next())
+    if (!rowOf(query, QStringLiteral("SELECT panel_id FROM panel_transfers WHERE transfer_id = ?"),
+               transferId, error))
         return std::nullopt;
     return query.value(0).toString();
 }
 
+namespace {
+
+// On the team's server a label is never changed: each is a row added beside the ones before, and
+// the newest row of an item stands (an empty label takes the item's away). Each row with the time
+// it was set on its computer.
+constexpr auto NewestServerLabels =
+    "SELECT DISTINCT ON (item) item, label, set_utc FROM panel_labels WHERE panel_id = ? ORDER BY "
+    "item, label_no DESC";
+
+// A label given on the server: its record of the register's chain first, which takes the chain's
+// lock, so that the rows land in the order of their records; then its row.
+void addServerLabel(WriteTransaction &transaction, QSqlDatabase &db, const QString &technician,
+                    const QString &panelId, const QString &item, const QString &label,
+                    const QString &setUtc)
+{
+    appendRecord(transaction, db, technician, QStringLiteral("label-set"), panelId,
+                 {{QStringLiteral("item"), item}, {QStringLiteral("label"), label}});
+    transaction.run(QStringLiteral("INSERT INTO panel_labels (panel_id, item, label, set_utc, "
+                                   "technician) VALUES (?, ?, ?, ?, ?)"),
+                    {panelId, item, notNull(label), setUtc, notNull(technician)});
+}
+
+} // namespace
+
 std::optional<PanelLabels> SiteRegister::labels(const QString &panelId, QString *error) const
 {
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT item, label FROM panel_labels WHERE panel_id = ?"));
+    query.prepare(onServer ? QString::fromLatin1(NewestServerLabels)
+                           : QStringLiteral("SELECT item, label FROM panel_labels WHERE "
+                                            "panel_id = ?"));
     query.addBindValue(panelId);
     if (!query.exec()) {
         setError(error, unreadText(query.lastError()));
@@ -564,7 +694,8 @@ std::optional<PanelLabels> SiteRegister::labels(const QString &panelId, QString 
     }
     PanelLabels labels;
     while (query.next())
-        labels.insert(query.value(0).toString(), query.value(1).toString());
+        if (const QString label = query.value(1).toString(); !label.isEmpty())
+            labels.insert(query.value(0).toString(), label);
     return labels;
 }
 
@@ -579,6 +710,11 @@ bool SiteRegister::setLabels(const QString &panelId, const PanelLabels &given, Q
         const QString label = it.value().trimmed();
         if (held->value(it.key()) == label)
             continue;
+        if (onServer) {
+            addServerLabel(transaction, db, technician, panelId, it.key(), label,
+                           journal::UtcText(QDateTime::currentDateTimeUtc()));
+            continue;
+        }
         transaction.run(QStringLiteral("DELETE FROM panel_labels WHERE panel_id = ? AND item = ?"),
                         {panelId, it.key()});
         if (!label.isEmpty())
@@ -792,6 +928,7 @@ ChainVerdict SiteRegister::verify() const
     QMap<QString, QJsonObject> panels;
     QMap<QString, QString> attached;
     QMap<QString, QString> labelled;
+    QMap<QString, QJsonObject> compared;
     QString previous = journal::ChainStartHash();
     qint64 expected = 1;
     while (query.next()) {
@@ -822,6 +959,8 @@ ChainVerdict SiteRegister::verify() const
         else if (kind == u"label-set")
             labelled[subject + u'\n' + fields.value(QStringLiteral("item")).toString()] =
                 fields.value(QStringLiteral("label")).toString();
+        else if (kind == u"read-compared")
+            compared[subject] = fields;
         previous = query.value(5).toString();
         ++expected;
     }
@@ -872,8 +1011,13 @@ ChainVerdict SiteRegister::verify() const
         return differs(QStringLiteral(u"записи откреплены от приборов"));
     labelled.removeIf([](const auto &label) { return label.value().isEmpty(); });
     count = 0;
-    rows.exec(QStringLiteral("SELECT panel_id, item, label FROM panel_labels"));
+    rows.exec(onServer ? QStringLiteral("SELECT DISTINCT ON (panel_id, item) panel_id, item, label "
+                                        "FROM panel_labels ORDER BY panel_id, item, label_no DESC")
+                       : QStringLiteral("SELECT panel_id, item, label FROM panel_labels"));
     while (rows.next()) {
+        // The server's newest row of an item may take its label away.
+        if (rows.value(2).toString().isEmpty())
+            continue;
         ++count;
         if (labelled.value(rows.value(0).toString() + u'\n' + rows.value(1).toString()) !=
             rows.value(2).toString())
@@ -881,8 +1025,39 @@ ChainVerdict SiteRegister::verify() const
     }
     if (count != labelled.size())
         return differs(QStringLiteral(u"подписи удалены"));
+    // The server keeps no comparisons of reads.
+    if (onServer)
+        return verdict;
+    count = 0;
+    rows.exec(QStringLiteral("SELECT transfer_id, compared_id, differences FROM read_comparisons"));
+    while (rows.next()) {
+        ++count;
+        const QJsonObject fields = compared.value(rows.value(0).toString());
+        if (fields.value(QStringLiteral("compared_id")).toString() != rows.value(1).toString() ||
+            fields.value(QStringLiteral("differences")).toArray() !=
+                QJsonDocument::fromJson(rows.value(2).toString().toUtf8()).array())
+            return differs(QStringLiteral(u"различия, найденные считыванием %1")
+                               .arg(rows.value(0).toString()));
+    }
+    if (count != compared.size())
+        return differs(QStringLiteral(u"удалены различия, найденные при считывании"));
     return verdict;
 }
+
+namespace {
+
+// Runs `statement` on the laptop's journal, forward only; false with the Russian reason.
+bool readLaptop(QSqlQuery &query, const Journal &local, const QString &statement, QString *error)
+{
+    query.setForwardOnly(true);
+    if (query.exec(statement))
+        return true;
+    setError(error, QStringLiteral(u"Не удалось прочитать реестр объектов в журнале «%1»: %2.")
+                        .arg(QDir::toNativeSeparators(local.path()), sqlText(query.lastError())));
+    return false;
+}
+
+} // namespace
 
 std::optional<int> MirrorAttachments(const Journal &local, const SharedJournal &shared,
                                      QString *error)
@@ -906,16 +1081,13 @@ std::optional<int> MirrorAttachments(const Journal &local, const SharedJournal &
         unattached.insert(open.value(0).toString());
     open.finish();
     QSqlQuery mine(QSqlDatabase::database(local.connection(), false));
-    mine.setForwardOnly(true);
-    if (!mine.exec(QStringLiteral("SELECT pt.transfer_id, s.name, p.name, t.technician FROM "
-                                  "panel_transfers pt JOIN panels p ON p.panel_id = pt.panel_id "
-                                  "JOIN sites s ON s.site_id = p.site_id JOIN transfers t ON t.id "
-                                  "= pt.transfer_id ORDER BY t.seq"))) {
-        setError(error,
-                 QStringLiteral(u"Не удалось прочитать реестр объектов в журнале «%1»: %2.")
-                     .arg(QDir::toNativeSeparators(local.path()), sqlText(mine.lastError())));
+    if (!readLaptop(mine, local,
+                    QStringLiteral("SELECT pt.transfer_id, s.name, p.name, t.technician FROM "
+                                   "panel_transfers pt JOIN panels p ON p.panel_id = pt.panel_id "
+                                   "JOIN sites s ON s.site_id = p.site_id JOIN transfers t ON t.id "
+                                   "= pt.transfer_id ORDER BY t.seq"),
+                    error))
         return std::nullopt;
-    }
     struct Attachment
     {
         QString transfer, site, panel, technician;
@@ -943,6 +1115,145 @@ std::optional<int> MirrorAttachments(const Journal &local, const SharedJournal &
         ++attached;
     }
     return attached;
+}
+
+namespace {
+
+// A label as the laptop's chain last gave it.
+struct GivenLabel
+{
+    QString item;
+    QString label;
+    QString setUtc;
+    QString technician;
+};
+
+// A laptop's panel with the labels it gave.
+struct LabelledPanel
+{
+    QString site;
+    QString panel;
+    QList<GivenLabel> labels;
+};
+
+// The newest label of each item the laptop's register gave, by panel, in the order of the
+// register's chain.
+std::optional<QList<LabelledPanel>> givenLabels(const Journal &local, QString *error)
+{
+    QSqlQuery query(QSqlDatabase::database(local.connection(), false));
+    if (!readLaptop(query, local,
+                    QStringLiteral("SELECT c.subject, c.content, c.changed_utc, c.technician, "
+                                   "s.name, p.name FROM register_chain c JOIN panels p ON "
+                                   "p.panel_id = c.subject JOIN sites s ON s.site_id = p.site_id "
+                                   "WHERE c.kind = 'label-set' ORDER BY c.record_no"),
+                    error))
+        return std::nullopt;
+    QList<LabelledPanel> panels;
+    QMap<QString, qsizetype> placeOf; // panel id -> its place in `panels`
+    while (query.next()) {
+        const QString panelId = query.value(0).toString();
+        if (!placeOf.contains(panelId)) {
+            placeOf.insert(panelId, panels.size());
+            panels.append({query.value(4).toString(), query.value(5).toString(), {}});
+        }
+        const QJsonObject fields =
+            QJsonDocument::fromJson(query.value(1).toString().toUtf8()).object();
+        const GivenLabel given{fields.value(QStringLiteral("item")).toString(),
+                               fields.value(QStringLiteral("label")).toString(),
+                               query.value(2).toString(), query.value(3).toString()};
+        QList<GivenLabel> &labels = panels[placeOf.value(panelId)].labels;
+        labels.removeIf([&](const GivenLabel &held) { return held.item == given.item; });
+        labels.append(given);
+    }
+    return panels;
+}
+
+} // namespace
+
+PushResult MirrorLabels(const Journal &local, const SharedJournal &shared)
+{
+    PushResult result;
+    QSqlDatabase server = QSqlDatabase::database(shared.databaseConnection(), false);
+    const QString place = shared.connection();
+    const auto unread = [&](const QSqlError &error) {
+        result.error = QStringLiteral(u"Подписи пунктов не отправлены в общий журнал «%1»: %2.")
+                           .arg(place, sqlText(error));
+        return result;
+    };
+    const std::optional<QList<LabelledPanel>> panels = givenLabels(local, &result.error);
+    if (!panels || panels->isEmpty())
+        return result;
+    // A server set up by the script before labels were kept there as rows of their own.
+    QSqlQuery form(server);
+    if (!form.exec(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE "
+                                  "table_name = 'panel_labels' AND column_name = 'set_utc'")) ||
+        !form.next())
+        return unread(form.lastError());
+    if (form.value(0).toInt() == 0) {
+        result.error =
+            QStringLiteral(u"Подписи пунктов не отправлены в общий журнал «%1»: его "
+                           u"таблицы сделаны прежней версией скрипта shared-journal.sql, "
+                           u"без подписей. Сообщите администратору общего журнала.")
+                .arg(place);
+        return result;
+    }
+    form.finish();
+    for (const LabelledPanel &given : *panels) {
+        SiteRegister sites(shared, given.labels.last().technician);
+        const std::optional<QString> panelId =
+            sites.panelNamed(given.site, given.panel, true, &result.error);
+        if (!panelId)
+            return result;
+        QSqlQuery held(server);
+        held.prepare(QString::fromLatin1(NewestServerLabels));
+        held.addBindValue(*panelId);
+        if (!held.exec())
+            return unread(held.lastError());
+        QMap<QString, std::pair<QString, QString>> newest; // item -> (label, set on its computer)
+        while (held.next())
+            newest.insert(held.value(0).toString(),
+                          {held.value(1).toString(), held.value(2).toString()});
+        held.finish();
+        QList<GivenLabel> sent;
+        for (const GivenLabel &label : given.labels)
+            if (label.label != newest.value(label.item).first &&
+                label.setUtc > newest.value(label.item).second)
+                sent.append(label);
+        if (sent.isEmpty())
+            continue;
+        QSqlError refusal;
+        {
+            WriteTransaction transaction(server, dialectOf(server));
+            for (const GivenLabel &label : sent)
+                addServerLabel(transaction, server, label.technician, *panelId, label.item,
+                               label.label, label.setUtc);
+            if (transaction.commit()) {
+                result.sent += int(sent.size());
+                continue;
+            }
+            refusal = transaction.error();
+        }
+        // Rolled back: who holds the panel, to say so.
+        QSqlQuery owner(server);
+        owner.prepare(QStringLiteral("SELECT login FROM panels WHERE panel_id = ?"));
+        owner.addBindValue(*panelId);
+        if (!owner.exec() || !owner.next())
+            return unread(refusal);
+        if (owner.value(0).toString() == shared.login())
+            return unread(refusal);
+        QStringList items;
+        for (const GivenLabel &label : sent)
+            items << label.item;
+        result.left += int(sent.size());
+        result.conflicts << QStringLiteral(u"Подписи прибора «%1», %2 (%3) не отправлены: в "
+                                           u"общем журнале этот прибор внёс вход «%4», подписывать "
+                                           u"его пункты может только он. В общем журнале подписи "
+                                           u"не заменены и не отмечены отправленными; на этом "
+                                           u"компьютере они целы.")
+                                .arg(given.site, given.panel, items.join(QStringLiteral(", ")),
+                                     owner.value(0).toString());
+    }
+    return result;
 }
 
 } // namespace kliro

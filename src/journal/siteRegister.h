@@ -20,6 +20,7 @@
 
 class QSqlDatabase;
 class QSqlError;
+class QSqlQuery;
 
 namespace kliro {
 
@@ -75,6 +76,27 @@ QString RecognitionText(const PanelVisit &visit, int differences);
 // "1 различие", "3 различия", "11 различий".
 QString DifferencesText(int count);
 
+// What a read found changed on a panel since the team's last record of it (the record the
+// register held as the panel's last known settings when the read was attached), kept beside the
+// read's entry.
+struct ReadComparison
+{
+    QString comparedId; // the record's entry
+    TransferOperation comparedOperation = TransferOperation::Read;
+    QDateTime comparedUtc;
+    QString comparedTechnician;
+    // Before: as the record left the panel; after: as the read found it. Passwords masked.
+    QList<JournalDifference> differences;
+};
+
+// What differs between a panel's last known settings and a read of it, in the pages' words as
+// the comparison lists them, passwords masked.
+QList<JournalDifference> ReadDifferences(const ImageBytes &last, const ImageBytes &read);
+
+// The heading of a read's comparison: "Изменено с прошлой записи 12.03.2026 (Иванов И. И.):",
+// "Изменено с прошлого считывания …:".
+QString ReadComparisonHeading(const ReadComparison &comparison);
+
 // One line of a fleet search: the panel, the matching item and its value.
 struct FoundPanel
 {
@@ -122,6 +144,17 @@ public:
     // Attaches entry `transferId` to a panel; a read or a verified write becomes the panel's last
     // known settings when it is newer than what the register holds.
     bool attachTransfer(const QString &transferId, const QString &panelId, QString *error);
+    // Attaches the read `transferId` to `visit`'s panel, `visit` as the register held it before
+    // the read: what differs between its last known settings and `read` (ReadDifferences) is
+    // kept beside the read's entry, in the same transaction and with a record of the register's
+    // chain, so that the entry shows it later. The number of differences; none with a Russian
+    // message. On the team's server the read is only attached.
+    std::optional<int> attachRead(const QString &transferId, const PanelVisit &visit,
+                                  const ImageBytes &read, QString *error);
+    // What the read `transferId` found changed since its panel's last record; none when it
+    // found nothing changed (or is not a read of a known panel), and with `error` set when the
+    // register cannot be read.
+    std::optional<ReadComparison> readComparison(const QString &transferId, QString *error) const;
 
     std::optional<QList<RegisterSite>> sites(QString *error) const;
     std::optional<RegisterSite> siteByName(const QString &name, QString *error) const;
@@ -162,6 +195,10 @@ private:
     QSqlDatabase database() const;
     QString failedText(const QSqlError &error) const;
     QString unreadText(const QSqlError &error) const;
+    // Runs `statement` with its one value `key`: true at its first row, false when it has none
+    // or could not be read (`error` then says why).
+    bool rowOf(QSqlQuery &query, const QString &statement, const QString &key,
+               QString *error) const;
 
     QString connectionName;
     QString place; // the journal's file or the server's connection, as messages name it
@@ -175,5 +212,14 @@ private:
 // none with a Russian message.
 std::optional<int> MirrorAttachments(const Journal &local, const SharedJournal &shared,
                                      QString *error);
+
+// The laptop's labels on the team's server, as a push sends them: the newest label the laptop
+// gave each item (an empty one, taken away) goes to the server's panel of the same site and panel
+// names (added to the server's register when it has none) as a row of this login's, unless the
+// server's newest label of the item is the same or was set later. Only the login that added a
+// panel labels its items: a panel another login added refuses the labels, and is a conflict, in
+// Russian, naming the panel, its items and that login; nothing is marked sent, so the next push
+// tries again. `sent` counts the labels sent; `error` says why it stopped.
+PushResult MirrorLabels(const Journal &local, const SharedJournal &shared);
 
 } // namespace kliro

@@ -59,14 +59,17 @@ void LabelChanges(QList<ShownDifference> &changes, bool shared, const QString &w
 using PanelReader = std::unique_ptr<SharedData> (*)(const QString &portName, bool *partlyWritten);
 int runDiffLast(const QStringList &args, PanelReader readPanel);
 
+// After a push: the laptop's entries attached to the same site and panel names in the team's
+// register (MirrorAttachments) and its labels sent there (MirrorLabels), the numbers said. The
+// labels' conflicts, in Russian, for the push to report with its own; none when it failed (the
+// reason printed).
+std::optional<QStringList> MirrorRegister(const QString &journalPath, const QString &connection);
+
 // After a transfer entered as `transferId` that left `image` in the panel: the entry attached to
 // its panel in the register, the one named by `site` and `panel` (added when the register lacks
 // them) or, for a read, the one recognised by its settings; a read prints where the panel stands
-// against the team's last record of it, or the closest candidates.
-// After a push: the laptop's entries attached to the same site and panel names in the team's
-// register (MirrorAttachments), the number said, a failure printed.
-void MirrorRegister(const QString &journalPath, const QString &connection);
-
+// against the team's last record of it, or the closest candidates, and keeps what it found
+// changed since that record with its entry.
 void RegisterTransfer(Journal &journal, const QString &transferId, const ImageBytes &image,
                       const QString &site, const QString &panel, bool read);
 

@@ -5,6 +5,7 @@
 #include "journal.h"
 #include "journalSettings.h"
 #include "sharedJournal.h"
+#include "siteRegister.h"
 #include "terminalText.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
@@ -157,6 +158,15 @@ std::optional<Arguments> parseArguments(const QStringList &args, QString *proble
     return parsed;
 }
 
+void printDifferences(const QList<JournalDifference> &differences)
+{
+    for (const JournalDifference &difference : differences)
+        printOut(QStringList{TerminalText(difference.page), TerminalText(difference.itemTitle),
+                             TerminalText(difference.caption), TerminalText(difference.before),
+                             TerminalText(difference.after)}
+                     .join(u'\t'));
+}
+
 void printEntry(const JournalEntry &entry)
 {
     const auto line = [](const QString &name, const QString &value) {
@@ -193,11 +203,23 @@ void printEntry(const JournalEntry &entry)
     for (const QString &warning : entry.warningsWrittenOver)
         line(QStringLiteral(u"Записано несмотря на:"), warning);
     line(QStringLiteral(u"Различия:"), QString::number(entry.differences.size()));
-    for (const JournalDifference &difference : entry.differences)
-        printOut(QStringList{TerminalText(difference.page), TerminalText(difference.itemTitle),
-                             TerminalText(difference.caption), TerminalText(difference.before),
-                             TerminalText(difference.after)}
-                     .join(u'\t'));
+    printDifferences(entry.differences);
+}
+
+// What a read found changed since its panel's last record, after the entry: the heading with
+// the record's entry, then a line per difference (before: the record's, after: the read's).
+void printReadComparison(const Journal &journal, const JournalEntry &entry)
+{
+    QString error;
+    const std::optional<ReadComparison> comparison =
+        SiteRegister(journal).readComparison(entry.id, &error);
+    if (!error.isEmpty())
+        printFailure(TerminalLines(error));
+    if (!comparison)
+        return;
+    printOut(TerminalText(ReadComparisonHeading(*comparison)) + u'\t' +
+             TerminalText(comparison->comparedId));
+    printDifferences(comparison->differences);
 }
 
 void printList(const QList<JournalEntry> &entries)
@@ -242,13 +264,14 @@ int runShared(const Arguments &parsed)
             return ExitFailed;
         }
         printOut(QStringLiteral(u"Отправлено в общий журнал записей: %1").arg(result.sent));
-        MirrorRegister(path, *connection);
-        if (result.conflicts.isEmpty())
-            return ExitOk;
-        for (const QString &conflict : result.conflicts)
+        const std::optional<QStringList> registered = MirrorRegister(path, *connection);
+        const QStringList conflicts = result.conflicts + registered.value_or(QStringList());
+        if (conflicts.isEmpty())
+            return registered ? ExitOk : ExitFailed;
+        for (const QString &conflict : conflicts)
             printFailure(TerminalLines(conflict));
         printFailure(QStringLiteral(u"Не отправлено из-за расхождений с общим журналом: %1.")
-                         .arg(result.conflicts.size()));
+                         .arg(conflicts.size()));
         return ExitFailed;
     }
     if (parsed.setup) {
@@ -367,6 +390,7 @@ int runJournal(const QStringList &args)
             return ExitFailed;
         }
         printEntry(*entry);
+        printReadComparison(journal, *entry);
         return ExitOk;
     }
     error.clear();

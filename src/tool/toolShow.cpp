@@ -2,6 +2,7 @@
 // line per item, tab-separated, so a configuration can be printed, read or compared.
 #include "pageCatalog.h"
 #include "siteRegister.h"
+#include "terminalText.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
 #include "untSettingsFile.h"
@@ -30,10 +31,12 @@ int runShow(const QStringList &given)
     for (const PageId id : ShownPages()) {
         const PageEntry &page = CatalogEntry(id);
         for (const ShownItem &item : page.shownItems(data, options))
-            printOut(QStringList{page.caption,
-                                 labels ? LabelledTitle(item.title, *labels) : item.title,
-                                 item.cells.join(u'\t')}
-                         .join(u'\t'));
+            // A label may come from the team's server: never steering the terminal.
+            printOut(
+                QStringList{page.caption,
+                            labels ? TerminalText(LabelledTitle(item.title, *labels)) : item.title,
+                            item.cells.join(u'\t')}
+                    .join(u'\t'));
     }
     return ExitOk;
 }

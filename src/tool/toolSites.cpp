@@ -94,11 +94,6 @@ QStringList visitFields(const PanelVisit &visit)
             visit.fingerprint};
 }
 
-int countDifferences(const ImageBytes &last, const ImageBytes &read)
-{
-    return int(ShownDifferences(*DecodedSettings(last), *DecodedSettings(read)).size());
-}
-
 // The panel whose last record `image` is set beside: the one named, or the one recognised; none
 // with the lines that say why (the closest candidates among them) printed.
 std::optional<PanelVisit> panelFor(SiteRegister &sites, const ImageBytes &image,
@@ -220,6 +215,12 @@ bool TakeLabels(QStringList &args, std::optional<PanelLabels> &labels)
     for (const QString &name : {QStringLiteral("--panel"), QStringLiteral("--journal")})
         if (const QString value = takeOption(args, name); !value.isEmpty())
             options << name << value;
+    // The team's register: a connection after it is libpq's "key=value", never the file.
+    if (const qsizetype shared = args.indexOf(QStringLiteral("--shared")); shared >= 0) {
+        options << args.takeAt(shared);
+        if (shared < args.size() && args[shared].contains(u'='))
+            options << args.takeAt(shared);
+    }
     labels = LabelsOfSite(options, site);
     return labels.has_value();
 }
@@ -303,7 +304,7 @@ int runLabels(const QStringList &given)
     return ExitOk;
 }
 
-void MirrorRegister(const QString &journalPath, const QString &connection)
+std::optional<QStringList> MirrorRegister(const QString &journalPath, const QString &connection)
 {
     Journal local;
     SharedJournal shared;
@@ -311,11 +312,22 @@ void MirrorRegister(const QString &journalPath, const QString &connection)
     std::optional<int> attached;
     if (local.open(journalPath, &error) && shared.open(connection, &error))
         attached = MirrorAttachments(local, shared, &error);
-    if (!attached)
-        printErr(TerminalLines(error));
-    else if (*attached > 0)
+    if (!attached) {
+        printFailure(TerminalLines(error));
+        return std::nullopt;
+    }
+    if (*attached > 0)
         printOut(
             QStringLiteral(u"Отнесено к приборам реестра объектов бригады: %1").arg(*attached));
+    const PushResult labels = MirrorLabels(local, shared);
+    if (labels.sent > 0)
+        printOut(
+            QStringLiteral(u"Отправлено в общий журнал подписей пунктов: %1").arg(labels.sent));
+    if (!labels.ok()) {
+        printFailure(TerminalLines(labels.error));
+        return std::nullopt;
+    }
+    return labels.conflicts;
 }
 
 void RegisterTransfer(Journal &journal, const QString &transferId, const ImageBytes &image,
@@ -334,13 +346,20 @@ void RegisterTransfer(Journal &journal, const QString &transferId, const ImageBy
     const std::optional<PanelVisit> visit = panelFor(sites, image, site, panel, true);
     if (!visit)
         return;
-    if (read && visit->image)
-        printOut(RecognitionText(*visit, countDifferences(*visit->image, image)));
-    else if (read)
+    if (!read) {
+        if (!sites.attachTransfer(transferId, visit->panel.id, &error))
+            printErr(TerminalLines(error));
+        return;
+    }
+    // What changed since the panel's last record is kept with the read, as the window keeps it.
+    const std::optional<int> differences = sites.attachRead(transferId, *visit, image, &error);
+    if (!differences)
+        printErr(TerminalLines(error));
+    else if (visit->image)
+        printOut(RecognitionText(*visit, *differences));
+    else
         printOut(QStringLiteral(u"Прибор: «%1», %2 — внесён в реестр объектов")
                      .arg(visit->panel.siteName, visit->panel.name));
-    if (!sites.attachTransfer(transferId, visit->panel.id, &error))
-        printErr(TerminalLines(error));
 }
 
 int runDiffLast(const QStringList &given, PanelReader readPanel)

@@ -105,11 +105,10 @@ void PanelRecognition::readCompleted()
         return;
     }
     std::optional<PanelVisit> visit;
-    int differences = 0;
     if (found->kind == Recognition::Kind::Same)
         visit = found->panel;
     else
-        visit = chooseCandidate(*found, &differences);
+        visit = chooseCandidate(*found);
     if (!visit) {
         unattachedRead = lastEntry;
         // A register that knows no panel yet asks nothing: the read says how to add it.
@@ -120,11 +119,7 @@ void PanelRecognition::readCompleted()
         }
         return;
     }
-    // A panel named by the technician may have a record of its own already.
-    if (visit->image && found->kind != Recognition::Kind::Same)
-        differences =
-            int(ShownDifferences(*DecodedSettings(*visit->image), *DecodedSettings(image)).size());
-    this->found(*sites, *visit, differences, lastEntry);
+    this->found(*sites, *visit, lastEntry);
 }
 
 void PanelRecognition::addReadPanel()
@@ -138,20 +133,24 @@ void PanelRecognition::addReadPanel()
     const std::optional<PanelVisit> visit = addPanel(*sites);
     if (!visit)
         return;
-    int differences = 0;
-    if (visit->image)
-        differences = int(ShownDifferences(*DecodedSettings(*visit->image),
-                                           *DecodedSettings(link.mirror().bytes()))
-                              .size());
-    found(*sites, *visit, differences, entry);
+    found(*sites, *visit, entry);
     emit panelChanged();
 }
 
-void PanelRecognition::found(SiteRegister &sites, const PanelVisit &visit, int differences,
-                             const QString &entry)
+void PanelRecognition::found(SiteRegister &sites, const PanelVisit &visit, const QString &entry)
 {
     unattachedRead.clear();
     current = visit.panel;
+    const ImageBytes read = link.mirror().bytes();
+    // The read attached with what it found changed, as kliro-tool read keeps it.
+    QString error;
+    int differences = visit.image ? int(ReadDifferences(*visit.image, read).size()) : 0;
+    if (!entry.isEmpty()) {
+        if (const std::optional<int> recorded = sites.attachRead(entry, visit, read, &error))
+            differences = *recorded;
+        else
+            prompts.showError(error);
+    }
     QString line;
     QString detail;
     if (visit.image) {
@@ -165,14 +164,10 @@ void PanelRecognition::found(SiteRegister &sites, const PanelVisit &visit, int d
                    .arg(visit.panel.siteName, visit.panel.name);
         detail = line;
     }
-    QString error;
-    if (!entry.isEmpty() && !sites.attachTransfer(entry, visit.panel.id, &error))
-        prompts.showError(error);
     emit recognised(line, detail);
 }
 
-std::optional<PanelVisit> PanelRecognition::chooseCandidate(const Recognition &found,
-                                                            int *differences)
+std::optional<PanelVisit> PanelRecognition::chooseCandidate(const Recognition &found)
 {
     if (found.candidates.isEmpty())
         return std::nullopt;
@@ -202,10 +197,8 @@ std::optional<PanelVisit> PanelRecognition::chooseCandidate(const Recognition &f
     const int none = int(answers.size() - 1);
     const int chosen =
         prompts.askChoice({QMessageBox::Question, lines.join(u'\n'), answers, 0, none});
-    if (chosen >= 0 && chosen < found.candidates.size()) {
-        *differences = found.candidates[chosen].differences;
+    if (chosen >= 0 && chosen < found.candidates.size())
         return found.candidates[chosen].visit;
-    }
     if (chosen != none - 1)
         return std::nullopt;
     std::optional<SiteRegister> sites = siteRegister();

@@ -63,12 +63,12 @@ signals:
 
 private:
     void readCompleted();
-    // The read `entry` attached to `visit`'s panel (`differences` from its last record), told.
-    void found(SiteRegister &sites, const PanelVisit &visit, int differences, const QString &entry);
+    // The read `entry` attached to `visit`'s panel with what differs from its last record, told.
+    void found(SiteRegister &sites, const PanelVisit &visit, const QString &entry);
     void writeCompleted();
     // The register of the program's journal, signed by the technician of the setting.
     std::optional<SiteRegister> siteRegister();
-    std::optional<PanelVisit> chooseCandidate(const Recognition &found, int *differences);
+    std::optional<PanelVisit> chooseCandidate(const Recognition &found);
     std::optional<PanelVisit> addPanel(SiteRegister &sites);
 
     QWidget &window;

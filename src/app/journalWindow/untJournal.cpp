@@ -428,7 +428,14 @@ void TfrmJournal::currentChanged()
     }
     QString error;
     const std::optional<JournalEntry> entry = session.journal().entry(id, &error);
-    entryView->showEntry(entry, true, error);
+    std::optional<ReadComparison> comparison;
+    if (entry) {
+        QString unread;
+        comparison = SiteRegister(session.journal()).readComparison(id, &unread);
+        if (!unread.isEmpty())
+            prompts.showError(unread);
+    }
+    entryView->showEntry(entry, true, error, comparison);
 }
 
 void TfrmJournal::addReason(const QString &id, const QString &reason)

@@ -260,7 +260,8 @@ QLabel *JournalEntryView::fact(const char *name) const
 }
 
 void JournalEntryView::showEntry(const std::optional<JournalEntry> &entry, bool local,
-                                 const QString &why)
+                                 const QString &why,
+                                 const std::optional<ReadComparison> &comparison)
 {
     const bool sameEntry = shown && entry && shown->id == entry->id;
     if (!sameEntry)
@@ -285,14 +286,33 @@ void JournalEntryView::showEntry(const std::optional<JournalEntry> &entry, bool 
     btnReason->setEnabled(!edtReason->text().trimmed().isEmpty());
 
     tvDifferences->setEnabled(true);
-    for (const JournalDifference &difference : entry->differences)
-        new QTreeWidgetItem(tvDifferences,
-                            {difference.page, difference.itemTitle, difference.caption,
-                             difference.before, difference.after});
-    if (entry->differences.isEmpty()) {
-        auto *none = new QTreeWidgetItem(tvDifferences, {noDifferencesText(*entry)});
-        none->setFirstColumnSpanned(true);
+    const auto heading = [this](const QString &text, bool stands = true) {
+        auto *row = new QTreeWidgetItem(tvDifferences, {text});
+        row->setFirstColumnSpanned(true);
+        // A heading over rows stands apart from them.
+        if (stands) {
+            QFont font = row->font(0);
+            font.setBold(true);
+            row->setFont(0, font);
+        }
+    };
+    const auto rows = [this](const QList<JournalDifference> &differences) {
+        for (const JournalDifference &difference : differences)
+            new QTreeWidgetItem(tvDifferences,
+                                {difference.page, difference.itemTitle, difference.caption,
+                                 difference.before, difference.after});
+    };
+    // What a read found changed since its panel's last record comes first, under the heading
+    // that names the record; what the program knew of the panel before the read, after it.
+    if (comparison) {
+        heading(ReadComparisonHeading(*comparison));
+        rows(comparison->differences);
+        if (!entry->differences.isEmpty())
+            heading(QStringLiteral(u"Изменено с того, что программа знала до считывания:"));
     }
+    rows(entry->differences);
+    if (!comparison && entry->differences.isEmpty())
+        heading(noDifferencesText(*entry), false);
     for (int column = 0; column < tvDifferences->columnCount(); ++column)
         tvDifferences->resizeColumnToContents(column);
 }

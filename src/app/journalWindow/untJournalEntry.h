@@ -7,6 +7,7 @@
 
 #include "journalEntry.h"
 #include "journalImage.h"
+#include "siteRegister.h"
 
 #include <QWidget>
 #include <optional>
@@ -41,10 +42,12 @@ class JournalEntryView : public QWidget
 public:
     explicit JournalEntryView(Prompts &prompts, QWidget *parent = nullptr);
 
-    // Shows `entry` (with its differences); none empties the view, saying `why` instead. A
-    // reason can be added to an entry of this computer's journal only.
+    // Shows `entry` (with its differences, and for a read what it found changed since its
+    // panel's last record, `comparison`); none empties the view, saying `why` instead. A reason
+    // can be added to an entry of this computer's journal only.
     void showEntry(const std::optional<JournalEntry> &entry, bool ofThisComputer,
-                   const QString &why = {});
+                   const QString &why = {},
+                   const std::optional<ReadComparison> &comparison = std::nullopt);
     const std::optional<JournalEntry> &entry() const { return shown; }
     // A reason typed for the shown entry but not given is about to go (another entry chosen,
     // the window closed): the technician is asked whether to give it. The reason goes to the
