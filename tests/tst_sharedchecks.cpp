@@ -173,6 +173,11 @@ void TestSharedChecks::pushedAndReadUnderTheEnteringLogin()
     QVERIFY2(listed.out.contains(u"1\t"_s + laptop.plan.checks.first().line + u"\tИсправно\t"_s +
                                  u"Иванов И. И."_s),
              qPrintable(listed.out + listed.err));
+    const ToolRun given = runTool(
+        {u"checks"_s, u"--shared"_s, conninfo(u"ivanov"_s), id, u"--set"_s, u"2"_s, u"исправно"_s});
+    QCOMPARE(given.status, 1);
+    QVERIFY2(given.err.contains(u"journal push"_s), qPrintable(given.err));
+    QCOMPARE(team.job(id, &error)->history.size(), 3);
     const ToolRun open = runTool({u"journal"_s, u"--open"_s, u"--shared"_s, conninfo(u"petrov"_s)});
     QCOMPARE(open.status, 0);
     QVERIFY2(open.out.startsWith(id + u'\t'), qPrintable(open.out + open.err));
