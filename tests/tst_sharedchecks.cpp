@@ -76,6 +76,7 @@ private slots:
     void pushedAndReadUnderTheEnteringLogin();
     void resultChangedOnTheServerFound();
     void laptopChainBrokenSendsNoChecks();
+    void serverWithoutTheChecksTablesSaysSo();
     // Last: the forged copy's chain it leaves on the server is one the walk finds broken.
     void anotherLoginsJobRefused();
 
@@ -316,6 +317,35 @@ void TestSharedChecks::laptopChainBrokenSendsNoChecks()
     QCOMPARE(column(conninfo(u"postgres"_s),
                     u"SELECT count(*) FROM job_plans WHERE job_id = '%1'"_s.arg(id)),
              QStringList{u"0"_s});
+}
+
+// A server set up by an older script, without the checks' tables: the entries go, the checks
+// stay on the laptop, unmarked, and the push says why.
+void TestSharedChecks::serverWithoutTheChecksTablesSaysSo()
+{
+    QString error;
+    QVERIFY2(
+        runRaw(u"QPSQL"_s, server.conninfo(u"postgres"_s), {u"CREATE DATABASE older"_s}, &error),
+        qPrintable(error));
+    const QString older = server.conninfo(u"older"_s, u"postgres"_s);
+    const QString setup = SharedJournal::setup(older);
+    QVERIFY2(setup.isEmpty(), qPrintable(setup));
+    QVERIFY2(runRaw(u"QPSQL"_s, older,
+                    {u"DROP TABLE checks_chain, check_results, job_plan_checks, job_plans"_s},
+                    &error),
+             qPrintable(error));
+    Journal local;
+    QVERIFY2(local.open(dir.filePath(u"ivanov-5.sqlite"_s), &error), qPrintable(error));
+    written(local);
+    SharedJournal shared;
+    QVERIFY2(shared.open(server.conninfo(u"older"_s, u"ivanov"_s), &error), qPrintable(error));
+    PushResult pushed = shared.push(local);
+    QCOMPARE(pushed.sent, 1);
+    QCOMPARE(pushed.checksSent, 0);
+    QCOMPARE(pushed.checksLeft, 1);
+    QVERIFY2(pushed.error.contains(u"нет таблиц проверок"_s), qPrintable(pushed.error));
+    pushed = shared.push(local);
+    QCOMPARE(pushed.checksLeft, 1);
 }
 
 QTEST_GUILESS_MAIN(TestSharedChecks)
