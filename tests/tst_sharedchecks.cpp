@@ -129,6 +129,7 @@ void TestSharedChecks::pushedAndReadUnderTheEnteringLogin()
     QVERIFY(mine.giveResult(id, outcome(0, CheckResult::Faulty, u"не сработал"_s), &error));
     QVERIFY(mine.giveResult(id, outcome(0, CheckResult::Sound), &error));
     const JobChecksState laptop = *mine.job(id, &error);
+    QCOMPARE(mine.unsentCount(), 3);
 
     SharedJournal shared;
     QVERIFY2(shared.open(conninfo(u"ivanov"_s), &error), qPrintable(error));
@@ -137,6 +138,7 @@ void TestSharedChecks::pushedAndReadUnderTheEnteringLogin()
     QCOMPARE(pushed.sent, 1);
     QCOMPARE(pushed.checksSent, 3);
     QCOMPARE(pushed.checksLeft, 0);
+    QCOMPARE(mine.unsentCount(), 0);
 
     JobChecks team(shared);
     std::optional<JobChecksState> held = team.job(id.left(8), &error);
@@ -161,6 +163,7 @@ void TestSharedChecks::pushedAndReadUnderTheEnteringLogin()
     QVERIFY(pushed.clean());
     QCOMPARE(pushed.checksSent, 0);
     QVERIFY(mine.giveResult(id, outcome(1, CheckResult::NotChecked), &error));
+    QCOMPARE(mine.unsentCount(), 1);
     pushed = shared.push(local);
     QVERIFY2(pushed.clean(), qPrintable(pushed.error + pushed.conflicts.join(u'\n')));
     QCOMPARE(pushed.checksSent, 1);

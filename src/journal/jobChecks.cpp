@@ -807,6 +807,20 @@ ChainVerdict walkChecks(const QSqlDatabase &db, const QList<ChecksRecord> &recor
 
 } // namespace
 
+int JobChecks::unsentCount(QString *error) const
+{
+    if (source->onServer)
+        return 0;
+    QSqlQuery query(source->database());
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM checks_chain c WHERE NOT EXISTS (SELECT "
+                                   "1 FROM checks_sent_to s WHERE s.record_no = c.record_no)")) ||
+        !query.next()) {
+        setError(error, unreadText(source->place, false, query.lastError()));
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
 ChainVerdict JobChecks::verify() const
 {
     const QSqlDatabase db = source->database();
