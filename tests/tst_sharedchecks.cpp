@@ -228,6 +228,21 @@ void TestSharedChecks::anotherLoginsJobRefused()
                  qPrintable(forgery.statement));
         QVERIFY2(error.contains(forgery.says), qPrintable(error));
     }
+    // A try of petrov's own that names ivanov's job, with a failed check: not one of its tries.
+    const QString forged = newId();
+    QVERIFY2(runRaw(u"QPSQL"_s, conninfo(u"petrov"_s),
+                    {u"INSERT INTO transfers (id, started_utc, started_local, technician, "
+                     u"computer, port, site, operation, before_fingerprint, description, "
+                     u"backup_path, job_id) VALUES ('%1', '2030-01-01T00:00:00.000Z', "
+                     u"'2030-01-01T00:00:00.000Z', 'Петров', 'x', 'x', 'Школа № 5', 'write-all', "
+                     u"'', '', '', '%2')"_s.arg(forged, id),
+                     u"INSERT INTO transfer_ends (transfer_id, ended_utc, ended_local, result, "
+                     u"result_text, blocks_written, blocks_planned, after_image, "
+                     u"after_fingerprint) VALUES ('%1', '2030-01-01T00:00:01.000Z', "
+                     u"'2030-01-01T00:00:01.000Z', 'verify-failed', '', 29, 29, "
+                     u"decode(repeat('00', 337), 'hex'), '')"_s.arg(forged)},
+                    &error),
+             qPrintable(error));
     // Even ivanov cannot enter a fault without its note on the server.
     QVERIFY(!runRaw(u"QPSQL"_s, conninfo(u"ivanov"_s),
                     {u"INSERT INTO check_results (result_id, plan_id, job_id, check_no, result, "
@@ -263,8 +278,13 @@ void TestSharedChecks::anotherLoginsJobRefused()
              QStringList{u"0"_s});
     // ivanov's own job is as ivanov left it.
     JobChecks team(shared);
-    QCOMPARE(team.job(id, &error)->plan, JobChecks(ivanov).job(id, &error)->plan);
-    QVERIFY(team.job(id, &error)->history.isEmpty());
+    const std::optional<JobChecksState> held = team.job(id, &error);
+    QVERIFY2(held, qPrintable(error));
+    QCOMPARE(held->plan, JobChecks(ivanov).job(id, &error)->plan);
+    QVERIFY(held->history.isEmpty());
+    QCOMPARE(held->lastEntry, id);
+    QVERIFY(held->writeVerified);
+    QCOMPARE(held->state, JobState::Open);
 }
 
 // A result changed on the server by its administrator, past the program: the walk names the
