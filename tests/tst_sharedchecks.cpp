@@ -164,9 +164,13 @@ void TestSharedChecks::pushedAndReadUnderTheEnteringLogin()
     QCOMPARE(pushed.checksSent, 0);
     QVERIFY(mine.giveResult(id, outcome(1, CheckResult::NotChecked), &error));
     QCOMPARE(mine.unsentCount(), 1);
-    pushed = shared.push(local);
-    QVERIFY2(pushed.clean(), qPrintable(pushed.error + pushed.conflicts.join(u'\n')));
-    QCOMPARE(pushed.checksSent, 1);
+    const ToolRun push = runTool({u"journal"_s, u"push"_s, u"--journal"_s, local.path(),
+                                  u"--shared"_s, conninfo(u"ivanov"_s)});
+    QCOMPARE(push.status, 0);
+    QVERIFY2(push.out.contains(u"Отправлено в общий журнал записей: 0\nОтправлено в общий журнал "
+                               u"планов и результатов проверок: 1"_s),
+             qPrintable(push.out + push.err));
+    QCOMPARE(mine.unsentCount(), 0);
     held = team.job(id, &error);
     QCOMPARE(held->history.size(), 3);
     QCOMPARE(held->history.last().check, 1);
