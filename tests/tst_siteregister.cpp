@@ -85,7 +85,9 @@ void TestSiteRegister::olderJournalAttachedBySiteNames()
                      u"DROP TABLE panel_phones"_s, u"DROP TABLE panel_items"_s,
                      u"DROP TABLE panel_settings"_s, u"DROP TABLE panel_transfers"_s,
                      u"DROP TABLE register_chain"_s, u"DROP TABLE panels"_s, u"DROP TABLE sites"_s,
-                     u"DELETE FROM journal_schema WHERE version >= 5"_s},
+                     u"DROP TABLE checks_sent_to"_s, u"DROP TABLE checks_chain"_s,
+                     u"DROP TABLE check_results"_s, u"DROP TABLE job_plan_checks"_s,
+                     u"DROP TABLE job_plans"_s, u"DELETE FROM journal_schema WHERE version >= 5"_s},
                     &error),
              qPrintable(error));
 
@@ -274,8 +276,10 @@ void TestSiteRegister::upgradeFromTheRegisterStep()
     }
     QString error;
     QVERIFY2(runRaw(u"QSQLITE"_s, path,
-                    {u"DROP TABLE read_comparisons"_s,
-                     u"DELETE FROM journal_schema WHERE version = %1"_s.arg(
+                    {u"DROP TABLE read_comparisons"_s, u"DROP TABLE checks_sent_to"_s,
+                     u"DROP TABLE checks_chain"_s, u"DROP TABLE check_results"_s,
+                     u"DROP TABLE job_plan_checks"_s, u"DROP TABLE job_plans"_s,
+                     u"DELETE FROM journal_schema WHERE version >= %1"_s.arg(
                          journal::ReadComparisonStep)},
                     &error),
              qPrintable(error));

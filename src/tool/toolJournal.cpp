@@ -2,6 +2,7 @@
 // and one entry whole with what it changed; the same of the team's shared journal, and the
 // sending of what the laptop's journal has not sent yet.
 #include "fingerprint.h"
+#include "jobChecks.h"
 #include "journal.h"
 #include "journalSettings.h"
 #include "sharedJournal.h"
@@ -23,7 +24,8 @@ constexpr auto Usage =
     u"ОБЪЕКТ] [--since ДАТА] [--until ДАТА] | kliro-tool journal [--journal ФАЙЛ | --shared "
     u"[ПОДКЛЮЧЕНИЕ]] show НОМЕР | kliro-tool journal push [--journal ФАЙЛ] [--shared "
     u"ПОДКЛЮЧЕНИЕ] | kliro-tool journal verify [--journal ФАЙЛ | --shared [ПОДКЛЮЧЕНИЕ]] | "
-    u"kliro-tool journal setup --shared ПОДКЛЮЧЕНИЕ";
+    u"kliro-tool journal setup --shared ПОДКЛЮЧЕНИЕ | kliro-tool journal --open [--journal ФАЙЛ "
+    u"| --shared [ПОДКЛЮЧЕНИЕ]]";
 
 // A field of a tab-separated line, text from a journal: its own tabs and line breaks would
 // split it, and what it holds is shown, never obeyed, by the terminal.
@@ -79,6 +81,7 @@ struct Arguments
     bool push = false;
     bool verify = false; // "verify": the chains walked
     bool setup = false;  // "setup": the server's tables made
+    bool open = false;   // "--open": the write jobs whose checks are not done
     bool shared = false; // --shared, with a connection or the program's setting
     QString connection;
 };
@@ -101,6 +104,10 @@ std::optional<Arguments> parseArguments(const QStringList &args, QString *proble
                 parsed.connection = args[i + 1];
                 ++i;
             }
+            continue;
+        }
+        if (args[i] == u"--open" && !parsed.open) {
+            parsed.open = true;
             continue;
         }
         if (!args[i].startsWith(QStringLiteral("--"))) {
@@ -128,6 +135,11 @@ std::optional<Arguments> parseArguments(const QStringList &args, QString *proble
         }
         (until ? parsed.filter.until : parsed.filter.since) = *time;
     }
+    if (parsed.open)
+        return rest.isEmpty() && options.size() == options.count(QStringLiteral("--journal")) &&
+                       (parsed.journal.isEmpty() || !parsed.shared)
+                   ? std::optional(parsed)
+                   : std::nullopt;
     if (rest.isEmpty())
         return parsed.journal.isEmpty() || !parsed.shared ? std::optional(parsed) : std::nullopt;
     const bool filtered = options.contains(QStringLiteral("--site")) ||
@@ -244,6 +256,12 @@ int printVerdict(const ChainVerdict &verdict, const QString &intact)
     return ExitFailed;
 }
 
+// The entries' chains, then, while they hold, the chain of the jobs' checks.
+ChainVerdict withChecks(const ChainVerdict &entries, const JobChecks &checks)
+{
+    return entries.intact() ? checks.verify() : entries;
+}
+
 int runShared(const Arguments &parsed)
 {
     const std::optional<QString> connection = sharedJournalConnection(parsed.connection);
@@ -264,6 +282,9 @@ int runShared(const Arguments &parsed)
             return ExitFailed;
         }
         printOut(QStringLiteral(u"Отправлено в общий журнал записей: %1").arg(result.sent));
+        if (result.checksSent > 0)
+            printOut(QStringLiteral(u"Отправлено в общий журнал планов и результатов проверок: %1")
+                         .arg(result.checksSent));
         const std::optional<QStringList> registered = MirrorRegister(path, *connection);
         const QStringList conflicts = result.conflicts + registered.value_or(QStringList());
         if (conflicts.isEmpty())
@@ -292,7 +313,7 @@ int runShared(const Arguments &parsed)
     }
     if (parsed.verify)
         return printVerdict(
-            shared.verifyChains(),
+            withChecks(shared.verifyChains(), JobChecks(shared)),
             QStringLiteral(u"Цепочки записей общего журнала «%1» целы.").arg(shared.connection()));
     if (parsed.show) {
         const std::optional<JournalEntry> entry = shared.entry(parsed.shownId, &error);
@@ -321,6 +342,16 @@ int runShared(const Arguments &parsed)
 
 } // namespace
 
+QString JournalFieldText(const QString &text)
+{
+    return field(text);
+}
+
+QString JournalTimeText(const QDateTime &local)
+{
+    return timeText(local);
+}
+
 std::optional<QString> sharedJournalConnection(const QString &given)
 {
     const QString connection = given.isEmpty() ? SharedJournalSetting() : given;
@@ -343,6 +374,8 @@ int runJournal(const QStringList &args)
     // A connection refused as written (a password in it) is a wrong argument.
     if (!parsed->connection.isEmpty() && !SharedConnectionOptions(parsed->connection, &problem))
         return usageError(problem);
+    if (parsed->open)
+        return printOpenJobs(parsed->journal, parsed->shared, parsed->connection);
     if (parsed->shared || parsed->push)
         return runShared(*parsed);
     if (parsed->setup)
@@ -377,7 +410,7 @@ int runJournal(const QStringList &args)
     if (parsed->verify) {
         QString unread;
         const auto records = journal.chain(&unread);
-        return printVerdict(journal.verifyChain(),
+        return printVerdict(withChecks(journal.verifyChain(), JobChecks(journal)),
                             QStringLiteral(u"Цепочка журнала передач «%1» цела: записей в "
                                            u"цепочке %2.")
                                 .arg(QDir::toNativeSeparators(path))
