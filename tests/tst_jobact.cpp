@@ -1,7 +1,8 @@
 // The act of a write's job as the technician makes it: kliro-tool writes the emulated panel over
-// a real pseudo-terminal into a journal file on disk, the job's checks get their results in that
-// journal, and `kliro-tool act` prints the act as a PDF, read back with pdftotext: before the
-// checks and after them, and for a panel that keeps a byte otherwise than written.
+// a real pseudo-terminal into a journal file on disk, `kliro-tool checks --set` gives the job's
+// checks their results there, and `kliro-tool act` prints the act as a PDF, read back with
+// pdftotext: before the checks and after them, and for a panel that keeps a byte otherwise than
+// written.
 #include "emulatedPanel.h"
 #include "jobChecks.h"
 #include "journal.h"
@@ -19,7 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString Checker = u"Петров П. П."_s;
 const QString FaultNote = u"не срабатывает от извещателя № 2"_s;
 
 // The text of a PDF with its whitespace simplified: a cell's text may wrap.
@@ -47,6 +47,8 @@ private:
     // Reads the panel into a file for the register's panel, changes the panel behind it (two
     // loops at the keypad) and writes the file back: the write's entry.
     QString writeBack();
+    // `kliro-tool checks ENTRY --set N RESULT [--note NOTE]`, N counted from 0 here.
+    void give(const QString &entry, int check, const QString &result, const QString &note = {});
     // `kliro-tool act` of `entry` as a PDF, its text.
     QString act(const QString &entry, ToolRun *run = nullptr);
     void setPanel(const ImageBytes &image);
@@ -89,6 +91,17 @@ QString TestJobAct::writeBack()
     return runTool({u"journal"_s, u"--journal"_s, journalPath}).out.section(u'\t', 0, 0);
 }
 
+void TestJobAct::give(const QString &entry, int check, const QString &result, const QString &note)
+{
+    QStringList args{u"checks"_s, u"--journal"_s, journalPath,
+                     entry,       u"--set"_s,     QString::number(check + 1),
+                     result};
+    if (!note.isEmpty())
+        args << u"--note"_s << note;
+    const ToolRun run = runTool(args);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+}
+
 QString TestJobAct::act(const QString &entry, ToolRun *run)
 {
     const QString out = emulated->dir.filePath(u"акт.pdf"_s);
@@ -113,7 +126,7 @@ void TestJobAct::actBeforeAndAfterTheChecks()
     const std::optional<JournalEntry> entry = journal.entry(id, &error);
     QVERIFY2(entry, qPrintable(error));
     QCOMPARE(entry->result, TransferResult::Verified);
-    JobChecks checks(journal, Checker);
+    const JobChecks checks(journal);
     const std::optional<JobChecksState> job = checks.job(id, &error);
     QVERIFY2(job, qPrintable(error));
     const RetestPlan &plan = job->plan;
@@ -136,26 +149,20 @@ void TestJobAct::actBeforeAndAfterTheChecks()
     QVERIFY(!text.contains(u"Исправно"_s));
     QVERIFY(!text.contains(u"изменённые функции проверены"_s));
 
-    QVERIFY2(checks.giveResult(id, {0, CheckResult::Faulty, u"нет сигнала"_s, {}, {}}, &error),
-             qPrintable(error));
-    for (int check = 0; check < plan.checks.size(); ++check) {
-        const bool faulty = check == 1;
-        const CheckOutcome outcome{check,
-                                   faulty ? CheckResult::Faulty : CheckResult::Sound,
-                                   faulty ? FaultNote : QString(),
-                                   {},
-                                   {}};
-        QVERIFY2(checks.giveResult(id, outcome, &error), qPrintable(error));
-    }
+    give(id, 0, u"неисправно"_s, u"нет сигнала"_s);
+    for (int check = 0; check < plan.checks.size(); ++check)
+        check == 1 ? give(id, check, u"неисправно"_s, FaultNote) : give(id, check, u"исправно"_s);
     const std::optional<JobChecksState> closed = checks.job(id, &error);
     QVERIFY2(closed, qPrintable(error));
     QCOMPARE(closed->state, JobState::ClosedWithFaults);
+    const QString checker = closed->history.last().technician;
+    QVERIFY(!checker.isEmpty());
 
     text = act(id);
     QVERIFY2(!text.contains(ChecksUnfinishedNotice()), qPrintable(text));
-    QCOMPARE(text.count(u"Исправно "_s + Checker), int(plan.checks.size()) - 1);
+    QVERIFY2(text.count(u"Исправно "_s + checker) == int(plan.checks.size()) - 1, qPrintable(text));
     QVERIFY(text.contains(u"Неисправно: "_s + FaultNote));
-    QVERIFY(text.contains(u"№ 1: Неисправно: нет сигнала — "_s + Checker));
+    QVERIFY(text.contains(u"№ 1: Неисправно: нет сигнала — "_s + checker));
     QVERIFY(text.contains(u"Состояние работы: закрыто, есть неисправности"_s));
     QVERIFY(text.contains(u"Хеш записи в журнале (SHA-256): "_s + entry->chainHash));
     QVERIFY(text.contains(u"изменённые функции проверены"_s));
@@ -181,13 +188,12 @@ void TestJobAct::writeThatFailedItsCheckIsNeverWithoutFaults()
     QString error;
     Journal journal;
     QVERIFY2(journal.open(journalPath, &error), qPrintable(error));
-    JobChecks checks(journal, Checker);
+    const JobChecks checks(journal);
     const std::optional<JobChecksState> job = checks.job(id, &error);
     QVERIFY2(job, qPrintable(error));
     QVERIFY(!job->writeVerified);
     for (int check = 0; check < job->plan.checks.size(); ++check)
-        QVERIFY2(checks.giveResult(id, {check, CheckResult::Sound, {}, {}, {}}, &error),
-                 qPrintable(error));
+        give(id, check, u"исправно"_s);
 
     const QString text = act(id);
     QVERIFY2(text.contains(CheckFailedNotice()), qPrintable(text));

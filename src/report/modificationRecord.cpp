@@ -188,9 +188,12 @@ QString planTable(const ActJob &job, bool sampled)
 {
     const QList<std::optional<CheckOutcome>> standing = StandingOutcomes(job.plan, job.history);
     QString html = PrintedTableStart();
-    html += headerRow({QStringLiteral(u"№"), QStringLiteral(u"Что проверить"),
-                       QStringLiteral(u"Результат"), QStringLiteral(u"Техник"),
-                       QStringLiteral(u"Время")});
+    // Widths fixed so that both tables of the plan stand alike and a name or a time is not cut.
+    html += QStringLiteral(u"<thead><tr bgcolor=\"#e8e8e8\"><th align=\"left\" width=\"5%\">№</th>"
+                           u"<th align=\"left\" width=\"41%\">Что проверить</th>"
+                           u"<th align=\"left\" width=\"22%\">Результат</th>"
+                           u"<th align=\"left\" width=\"16%\">Техник</th>"
+                           u"<th align=\"left\" width=\"16%\">Время</th></tr></thead>\n");
     for (qsizetype i = 0; i < job.plan.checks.size(); ++i) {
         if (job.plan.checks[i].sampled != sampled)
             continue;
