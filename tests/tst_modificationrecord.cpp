@@ -693,7 +693,7 @@ void TestModificationRecord::operationJournalText_data()
     QTest::newRow("checks unfinished")
         << QStringList{loop9} << u"S.N."_s << true << true
         << u"12.03.2026. Изменены настройки прибора «Школа № 5», прибор 1: ШС09 задержки 30/60 → "
-           u"60/60. Проверено: 1 из 4, неисправностей нет. Техник Иванов И. И."_s;
+           u"60/60. Проверено: 1 из 4, неисправностей нет; проверки не завершены. Техник Иванов И. И."_s;
     QTest::newRow("write not verified")
         << QStringList{loop9} << u"SSSS"_s << false << true
         << u"12.03.2026. Изменены настройки прибора «Школа № 5», прибор 1: ШС09 задержки 30/60 → "

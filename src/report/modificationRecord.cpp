@@ -368,8 +368,12 @@ QString OperationJournalText(const ModificationRecord &record)
                       ? QStringLiteral(u"Настройки прибора%1 записаны без изменений.").arg(panel)
                       : QStringLiteral(u"Изменены настройки прибора%1: %2.")
                             .arg(panel, changes.join(QStringLiteral("; "))));
+    // Copied out of the act, the text says itself that the checks are not done.
     if (record.job)
-        sentences << ActChecksDoneText(*record.job) + u'.';
+        sentences << ActChecksDoneText(*record.job) +
+                         (ActJobState(*record.job) == JobState::Open
+                              ? QStringLiteral(u"; проверки не завершены.")
+                              : QStringLiteral("."));
     QString technician = record.technician.trimmed();
     if (technician.isEmpty())
         technician = QStringLiteral("____________________");

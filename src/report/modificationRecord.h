@@ -89,7 +89,8 @@ QString ShortChangeText(const ShownDifference &change);
 // The ready text for the site's journal of operation: "12.03.2026. Изменены настройки прибора
 // «Школа № 5», прибор 1: ШС09 задержки 30/60 → 60/60. Проверено: 4 из 4, неисправностей нет.
 // Техник Иванов И. И." The panel is the register's where the job belongs to one, else the
-// act's site; the checks are the job's (none without a job).
+// act's site; the checks are the job's (none without a job), an open job's saying "проверки не
+// завершены".
 QString OperationJournalText(const ModificationRecord &record);
 
 // What the act says of a write whose check failed.
