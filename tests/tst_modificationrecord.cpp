@@ -117,6 +117,8 @@ void applyEdit(SharedData &data, const QString &edit)
         QVERIFY(data.copies.loops.chooseEntryDelay(8, 2)); // 30/60 → 60/60
     } else if (edit == u"relay 1 binding mode") {
         QVERIFY(data.copies.relays.chooseBindingMode(6, 1)); // "И" → "ИЛИ"
+    } else if (edit == u"fire relay activity") {
+        QVERIFY(data.copies.relays.chooseActivity(0, 0)); // 03м. → 01м.
     } else if (edit == u"fire output") {
         QVERIFY(data.copies.outputs.chooseConnection(2, OutputConnected));
     } else if (edit == u"phone 2") {
@@ -686,6 +688,10 @@ void TestModificationRecord::operationJournalText_data()
         << u"12.03.2026. Изменены настройки прибора «Школа № 5», прибор 1: БСПК номер телефона "
            u"телефон 2 2345678 → 2345000. Проверено: 4 из 4, неисправностей нет. Техник Иванов "
            u"И. И."_s;
+    QTest::newRow("a value with its own full stop")
+        << QStringList{u"fire relay activity"_s} << u"SSSS"_s << true << true
+        << u"12.03.2026. Изменены настройки прибора «Школа № 5», прибор 1: Пожар активность 03м. → "
+           u"01м. Проверено: 4 из 4, неисправностей нет. Техник Иванов И. И."_s;
     QTest::newRow("a fault")
         << QStringList{loop9} << u"SFSS"_s << true << true
         << u"12.03.2026. Изменены настройки прибора «Школа № 5», прибор 1: ШС09 задержки 30/60 → "

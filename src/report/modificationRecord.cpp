@@ -366,8 +366,11 @@ QString OperationJournalText(const ModificationRecord &record)
     QStringList sentences{day + u'.'};
     sentences << (changes.isEmpty()
                       ? QStringLiteral(u"Настройки прибора%1 записаны без изменений.").arg(panel)
-                      : QStringLiteral(u"Изменены настройки прибора%1: %2.")
+                      : QStringLiteral(u"Изменены настройки прибора%1: %2")
                             .arg(panel, changes.join(QStringLiteral("; "))));
+    // A value that ends with its own full stop ("03м.") ends the sentence too.
+    if (!sentences.last().endsWith(u'.'))
+        sentences.last() += u'.';
     // Copied out of the act, the text says itself that the checks are not done.
     if (record.job)
         sentences << ActChecksDoneText(*record.job) +
