@@ -4,6 +4,7 @@
 // that shows what was changed past the program.
 #include "changeChecks.h"
 #include "jobChecks.h"
+#include "jobFixtures.h"
 #include "journal.h"
 #include "journalRecorder.h"
 #include "shownChanges.h"
@@ -17,21 +18,13 @@
 #include <QUuid>
 
 using namespace kliro;
+using namespace kliro::test;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(kliro::TransferResult)
 Q_DECLARE_METATYPE(kliro::JobState)
 
 namespace {
-
-// Loop `loop` (0..31) switched from "Пожарный 1" to another mode: a change the act asks to
-// check on that loop.
-ImageBytes withLoopChanged(ImageBytes image, int loop)
-{
-    image[LoopModesAddress + loop] = 0x01;
-    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
-    return image;
-}
 
 const ImageBytes Before = test::imageWithoutWarnings();
 const ImageBytes HalfDone = withLoopChanged(Before, 3);
@@ -99,15 +92,6 @@ QStringList linesOf(const RetestPlan &plan)
         if (!check.sampled)
             lines << check.line;
     return lines;
-}
-
-CheckOutcome outcome(int check, CheckResult result, const QString &note = {})
-{
-    CheckOutcome given;
-    given.check = check;
-    given.result = result;
-    given.note = note;
-    return given;
 }
 
 } // namespace
