@@ -42,11 +42,14 @@ private slots:
     void init();
     void actBeforeAndAfterTheChecks();
     void writeThatFailedItsCheckIsNeverWithoutFaults();
+    void cutTryAndItsRepeat();
 
 private:
     // Reads the panel into a file for the register's panel, changes the panel behind it (two
-    // loops at the keypad) and writes the file back: the write's entry.
-    QString writeBack();
+    // loops at the keypad) and writes the file back: the write's entry. With `cutAtRequest` the
+    // panel does not answer that request once (counted from the read's first), and the write is
+    // run again after it is cut.
+    QString writeBack(int cutAtRequest = -1);
     // `kliro-tool checks ENTRY --set N RESULT [--note NOTE]`, N counted from 0 here.
     void give(const QString &entry, int check, const QString &result, const QString &note = {});
     // `kliro-tool act` of `entry` as a PDF, its text.
@@ -75,7 +78,7 @@ void TestJobAct::setPanel(const ImageBytes &image)
     emulated->panel.setMemory(memory);
 }
 
-QString TestJobAct::writeBack()
+QString TestJobAct::writeBack(int cutAtRequest)
 {
     const QString file = emulated->dir.filePath(u"read.kls"_s);
     const QString port = emulated->panel.portPath();
@@ -84,10 +87,19 @@ QString TestJobAct::writeBack()
     if (run.status != 0)
         return run.err;
     setPanel(panelImage(u"84951234567"_s, 2));
-    run = runTool(
+    const QStringList write =
         QStringList{u"write"_s, u"--port"_s, port, u"--journal"_s, journalPath, u"--force"_s} +
-        site + QStringList{file});
-    Q_UNUSED(run);
+        site + QStringList{file};
+    if (cutAtRequest >= 0) {
+        PanelFaults silentOnce;
+        silentOnce.faultFrom = cutAtRequest;
+        silentOnce.faultCount = 1;
+        silentOnce.noReply = true;
+        emulated->panel.setFaults(silentOnce);
+        if (runTool(write).status != 1)
+            return {};
+    }
+    runTool(write);
     return runTool({u"journal"_s, u"--journal"_s, journalPath}).out.section(u'\t', 0, 0);
 }
 
@@ -204,6 +216,40 @@ void TestJobAct::writeThatFailedItsCheckIsNeverWithoutFaults()
         u"Проверено: %1 из %1; запись в прибор не проверена"_s.arg(job->plan.checks.size())));
     QVERIFY2(!text.contains(u"неисправностей нет"_s), qPrintable(text));
     QVERIFY(!text.contains(u"изменённые функции проверены"_s));
+}
+
+// A write cut at block 10 and repeated: the job's act is the repeat's, verified and open, its
+// changes from the panel before the first try; the cut try's own act says what that try left,
+// without the plan its job's last try is checked by.
+void TestJobAct::cutTryAndItsRepeat()
+{
+    // The read's 42 requests, the write's fresh read of 42, then the 11th block.
+    const QString repeat = writeBack(42 + 42 + 10);
+    QVERIFY(!repeat.isEmpty());
+    QString error;
+    Journal journal;
+    QVERIFY2(journal.open(journalPath, &error), qPrintable(error));
+    const QList<JournalEntry> entries = journal.entries();
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries[0].id, repeat);
+    const QString cut = entries[1].id;
+    QCOMPARE(JobOf(entries[0]), cut);
+    const std::optional<JobChecksState> job = JobChecks(journal).job(repeat, &error);
+    QVERIFY2(job, qPrintable(error));
+    QCOMPARE(job->lastEntry, repeat);
+    QVERIFY(job->writeVerified);
+
+    const QString repeated = act(repeat);
+    QVERIFY2(repeated.contains(ChecksUnfinishedNotice()), qPrintable(repeated));
+    QVERIFY(repeated.contains(u"Состояние работы: открыто"_s));
+    QVERIFY(repeated.contains(SampleDrawText(job->plan)));
+    QVERIFY(repeated.contains(u"ШС01 режим работы Пожарный 2 → Пожарный 1"_s));
+
+    const QString ofTheCut = act(cut);
+    QVERIFY2(ofTheCut.contains(u"Запись прервана: записано 10 из"_s), qPrintable(ofTheCut));
+    QVERIFY(!ofTheCut.contains(u"Состояние работы"_s));
+    QVERIFY(!ofTheCut.contains(SampleDrawText(job->plan)));
+    QVERIFY(!ofTheCut.contains(u"Для журнала эксплуатации"_s));
 }
 
 QTEST_MAIN(TestJobAct)
