@@ -76,6 +76,7 @@ private slots:
     void pushedAndReadUnderTheEnteringLogin();
     void resultChangedOnTheServerFound();
     void laptopChainBrokenSendsNoChecks();
+    void serverWithoutTheChecksTablesSaysSo();
     // Last: the forged copy's chain it leaves on the server is one the walk finds broken.
     void anotherLoginsJobRefused();
 
@@ -128,6 +129,7 @@ void TestSharedChecks::pushedAndReadUnderTheEnteringLogin()
     QVERIFY(mine.giveResult(id, outcome(0, CheckResult::Faulty, u"не сработал"_s), &error));
     QVERIFY(mine.giveResult(id, outcome(0, CheckResult::Sound), &error));
     const JobChecksState laptop = *mine.job(id, &error);
+    QCOMPARE(mine.unsentCount(), 3);
 
     SharedJournal shared;
     QVERIFY2(shared.open(conninfo(u"ivanov"_s), &error), qPrintable(error));
@@ -136,6 +138,7 @@ void TestSharedChecks::pushedAndReadUnderTheEnteringLogin()
     QCOMPARE(pushed.sent, 1);
     QCOMPARE(pushed.checksSent, 3);
     QCOMPARE(pushed.checksLeft, 0);
+    QCOMPARE(mine.unsentCount(), 0);
 
     JobChecks team(shared);
     std::optional<JobChecksState> held = team.job(id.left(8), &error);
@@ -160,9 +163,14 @@ void TestSharedChecks::pushedAndReadUnderTheEnteringLogin()
     QVERIFY(pushed.clean());
     QCOMPARE(pushed.checksSent, 0);
     QVERIFY(mine.giveResult(id, outcome(1, CheckResult::NotChecked), &error));
-    pushed = shared.push(local);
-    QVERIFY2(pushed.clean(), qPrintable(pushed.error + pushed.conflicts.join(u'\n')));
-    QCOMPARE(pushed.checksSent, 1);
+    QCOMPARE(mine.unsentCount(), 1);
+    const ToolRun push = runTool({u"journal"_s, u"push"_s, u"--journal"_s, local.path(),
+                                  u"--shared"_s, conninfo(u"ivanov"_s)});
+    QCOMPARE(push.status, 0);
+    QVERIFY2(push.out.contains(u"Отправлено в общий журнал записей: 0\nОтправлено в общий журнал "
+                               u"планов и результатов проверок: 1"_s),
+             qPrintable(push.out + push.err));
+    QCOMPARE(mine.unsentCount(), 0);
     held = team.job(id, &error);
     QCOMPARE(held->history.size(), 3);
     QCOMPARE(held->history.last().check, 1);
@@ -173,6 +181,11 @@ void TestSharedChecks::pushedAndReadUnderTheEnteringLogin()
     QVERIFY2(listed.out.contains(u"1\t"_s + laptop.plan.checks.first().line + u"\tИсправно\t"_s +
                                  u"Иванов И. И."_s),
              qPrintable(listed.out + listed.err));
+    const ToolRun given = runTool(
+        {u"checks"_s, u"--shared"_s, conninfo(u"ivanov"_s), id, u"--set"_s, u"2"_s, u"исправно"_s});
+    QCOMPARE(given.status, 1);
+    QVERIFY2(given.err.contains(u"journal push"_s), qPrintable(given.err));
+    QCOMPARE(team.job(id, &error)->history.size(), 3);
     const ToolRun open = runTool({u"journal"_s, u"--open"_s, u"--shared"_s, conninfo(u"petrov"_s)});
     QCOMPARE(open.status, 0);
     QVERIFY2(open.out.startsWith(id + u'\t'), qPrintable(open.out + open.err));
@@ -219,6 +232,21 @@ void TestSharedChecks::anotherLoginsJobRefused()
                  qPrintable(forgery.statement));
         QVERIFY2(error.contains(forgery.says), qPrintable(error));
     }
+    // A try of petrov's own that names ivanov's job, with a failed check: not one of its tries.
+    const QString forged = newId();
+    QVERIFY2(runRaw(u"QPSQL"_s, conninfo(u"petrov"_s),
+                    {u"INSERT INTO transfers (id, started_utc, started_local, technician, "
+                     u"computer, port, site, operation, before_fingerprint, description, "
+                     u"backup_path, job_id) VALUES ('%1', '2030-01-01T00:00:00.000Z', "
+                     u"'2030-01-01T00:00:00.000Z', 'Петров', 'x', 'x', 'Школа № 5', 'write-all', "
+                     u"'', '', '', '%2')"_s.arg(forged, id),
+                     u"INSERT INTO transfer_ends (transfer_id, ended_utc, ended_local, result, "
+                     u"result_text, blocks_written, blocks_planned, after_image, "
+                     u"after_fingerprint) VALUES ('%1', '2030-01-01T00:00:01.000Z', "
+                     u"'2030-01-01T00:00:01.000Z', 'verify-failed', '', 29, 29, "
+                     u"decode(repeat('00', 337), 'hex'), '')"_s.arg(forged)},
+                    &error),
+             qPrintable(error));
     // Even ivanov cannot enter a fault without its note on the server.
     QVERIFY(!runRaw(u"QPSQL"_s, conninfo(u"ivanov"_s),
                     {u"INSERT INTO check_results (result_id, plan_id, job_id, check_no, result, "
@@ -254,8 +282,13 @@ void TestSharedChecks::anotherLoginsJobRefused()
              QStringList{u"0"_s});
     // ivanov's own job is as ivanov left it.
     JobChecks team(shared);
-    QCOMPARE(team.job(id, &error)->plan, JobChecks(ivanov).job(id, &error)->plan);
-    QVERIFY(team.job(id, &error)->history.isEmpty());
+    const std::optional<JobChecksState> held = team.job(id, &error);
+    QVERIFY2(held, qPrintable(error));
+    QCOMPARE(held->plan, JobChecks(ivanov).job(id, &error)->plan);
+    QVERIFY(held->history.isEmpty());
+    QCOMPARE(held->lastEntry, id);
+    QVERIFY(held->writeVerified);
+    QCOMPARE(held->state, JobState::Open);
 }
 
 // A result changed on the server by its administrator, past the program: the walk names the
@@ -311,6 +344,35 @@ void TestSharedChecks::laptopChainBrokenSendsNoChecks()
     QCOMPARE(column(conninfo(u"postgres"_s),
                     u"SELECT count(*) FROM job_plans WHERE job_id = '%1'"_s.arg(id)),
              QStringList{u"0"_s});
+}
+
+// A server set up by an older script, without the checks' tables: the entries go, the checks
+// stay on the laptop, unmarked, and the push says why.
+void TestSharedChecks::serverWithoutTheChecksTablesSaysSo()
+{
+    QString error;
+    QVERIFY2(
+        runRaw(u"QPSQL"_s, server.conninfo(u"postgres"_s), {u"CREATE DATABASE older"_s}, &error),
+        qPrintable(error));
+    const QString older = server.conninfo(u"older"_s, u"postgres"_s);
+    const QString setup = SharedJournal::setup(older);
+    QVERIFY2(setup.isEmpty(), qPrintable(setup));
+    QVERIFY2(runRaw(u"QPSQL"_s, older,
+                    {u"DROP TABLE checks_chain, check_results, job_plan_checks, job_plans"_s},
+                    &error),
+             qPrintable(error));
+    Journal local;
+    QVERIFY2(local.open(dir.filePath(u"ivanov-5.sqlite"_s), &error), qPrintable(error));
+    written(local);
+    SharedJournal shared;
+    QVERIFY2(shared.open(server.conninfo(u"older"_s, u"ivanov"_s), &error), qPrintable(error));
+    PushResult pushed = shared.push(local);
+    QCOMPARE(pushed.sent, 1);
+    QCOMPARE(pushed.checksSent, 0);
+    QCOMPARE(pushed.checksLeft, 1);
+    QVERIFY2(pushed.error.contains(u"нет таблиц проверок"_s), qPrintable(pushed.error));
+    pushed = shared.push(local);
+    QCOMPARE(pushed.checksLeft, 1);
 }
 
 QTEST_GUILESS_MAIN(TestSharedChecks)

@@ -346,16 +346,23 @@ void insertResultRow(WriteTransaction &transaction, const ResultRow &row)
                      notNull(row.technician), row.given});
 }
 
-// The tries of job `job` in the order they were made.
+// The tries of job `job` in the order they were made. On the server only those of the login
+// that sent its first try: another login's entry that names the job is not one of its tries.
 std::optional<QList<JournalEntry>> triesOf(const QSqlDatabase &db, const QString &job,
                                            QSqlError *error)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT CAST(id AS TEXT) FROM transfers WHERE id = ? OR job_id "
-                                 "= ? ORDER BY seq"));
+    query.prepare(QStringLiteral("SELECT CAST(id AS TEXT) FROM transfers WHERE (id = ? OR job_id "
+                                 "= ?)") +
+                  (isServer(db) ? QStringLiteral(" AND login = (SELECT login FROM transfers "
+                                                 "WHERE id = ?)")
+                                : QString()) +
+                  QStringLiteral(" ORDER BY seq"));
     query.addBindValue(job);
     query.addBindValue(job);
+    if (isServer(db))
+        query.addBindValue(job);
     if (!query.exec()) {
         *error = query.lastError();
         return std::nullopt;
@@ -806,6 +813,20 @@ ChainVerdict walkChecks(const QSqlDatabase &db, const QList<ChecksRecord> &recor
 }
 
 } // namespace
+
+int JobChecks::unsentCount(QString *error) const
+{
+    if (source->onServer)
+        return 0;
+    QSqlQuery query(source->database());
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM checks_chain c WHERE NOT EXISTS (SELECT "
+                                   "1 FROM checks_sent_to s WHERE s.record_no = c.record_no)")) ||
+        !query.next()) {
+        setError(error, unreadText(source->place, false, query.lastError()));
+        return -1;
+    }
+    return query.value(0).toInt();
+}
 
 ChainVerdict JobChecks::verify() const
 {
