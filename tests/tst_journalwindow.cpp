@@ -632,7 +632,9 @@ void TestJournalWindow::actAsPdfAndHtml()
     }
     for (const QString &expected :
          {u"Акт изменения настроек"_s, u"Пост охраны"_s, ImageFingerprint(panelImage()),
-          ImageFingerprint(editedImage()), u"ШС04"_s, TechnicianSetting()})
+          ImageFingerprint(editedImage()), u"ШС04"_s, TechnicianSetting(),
+          // The write's job with its plan, no check given a result yet.
+          ChecksUnfinishedNotice(), u"Состояние работы: открыто"_s, u"(выборка)"_s})
         QVERIFY2(text.contains(expected), qPrintable(expected));
 
     // Asked to replace it, "Нет" keeps the dialog open and the file as it was.

@@ -8,6 +8,8 @@
 #include "loopPicker.h"
 #include "modificationRecord.h"
 #include "pdfArchive.h"
+#include "printedDocument.h"
+#include "retestPlan.h"
 #include "testImages.h"
 #include "untSettingsFile.h"
 #include "users.h"
@@ -108,6 +110,74 @@ QList<QList<QStringList>> htmlTables(const QString &html)
     return tables;
 }
 
+// The edits the acts of jobs below are made of, each through its page's own rule.
+void applyEdit(SharedData &data, const QString &edit)
+{
+    if (edit == u"loop 9 delays") {
+        QVERIFY(data.copies.loops.chooseEntryDelay(8, 2)); // 30/60 → 60/60
+    } else if (edit == u"relay 1 binding mode") {
+        QVERIFY(data.copies.relays.chooseBindingMode(6, 1)); // "И" → "ИЛИ"
+    } else if (edit == u"fire relay activity") {
+        QVERIFY(data.copies.relays.chooseActivity(0, 0)); // 03м. → 01м.
+    } else if (edit == u"fire output") {
+        QVERIFY(data.copies.outputs.chooseConnection(2, OutputConnected));
+    } else if (edit == u"phone 2") {
+        QVERIFY(data.copies.communicator.choosePhoneField(1, 0, u"2345000"_s));
+    } else if (edit == u"user 3 password") {
+        for (int i = 0; i < PasswordSize; ++i)
+            data.SettingsImage[PasswordsAddress + PasswordSize * 2 + i] = quint8(NewPassword[i]);
+        DecodeUsers(data.SettingsImage, data.copies.users);
+    } else {
+        QFAIL(qPrintable(u"no such edit: "_s + edit));
+    }
+}
+
+const QString FaultNote = u"не срабатывает от извещателя № 3"_s;
+
+// When the first result of a test's job was given; each next check's a minute later.
+QDateTime resultTime(int check)
+{
+    return QDateTime(QDate(2026, 3, 12), QTime(9, 0), Qt::UTC).addSecs(60 * check);
+}
+
+// The job of a write that left the panel as `after`, with the results `results` gives its
+// plan's checks in order, a letter a check: "S" Исправно, "F" Неисправно with FaultNote, "N"
+// Не проверено, "." none given.
+ActJob jobWith(const QStringList &changeChecks, const SharedData &after, const QString &results,
+               bool writeVerified)
+{
+    ActJob job;
+    job.plan = MakeRetestPlan(changeChecks, after, 20260312);
+    job.writeVerified = writeVerified;
+    for (int check = 0; check < results.size(); ++check) {
+        const QChar letter = results[check];
+        if (letter == u'.')
+            continue;
+        const CheckResult result = letter == u'S'   ? CheckResult::Sound
+                                   : letter == u'F' ? CheckResult::Faulty
+                                                    : CheckResult::NotChecked;
+        job.history << CheckOutcome{check, result,
+                                    result == CheckResult::Faulty ? FaultNote : QString(),
+                                    Technician, resultTime(check)};
+    }
+    return job;
+}
+
+// A result as the act's row shows it: the box left empty for none.
+QStringList planRow(const ActJob &job, int check)
+{
+    const QString line = job.plan.checks[check].line;
+    const QList<std::optional<CheckOutcome>> standing = StandingOutcomes(job.plan, job.history);
+    const std::optional<CheckOutcome> &outcome = standing[check];
+    if (!outcome)
+        return {QString::number(check + 1), line, {}, {}, {}};
+    QString result = CheckResultText(outcome->result);
+    if (!outcome->note.isEmpty())
+        result += u": "_s + outcome->note;
+    return {QString::number(check + 1), line, result, outcome->technician,
+            PrintedDateText(outcome->whenUtc.toLocalTime())};
+}
+
 } // namespace
 
 class TestModificationRecord : public QObject
@@ -132,6 +202,11 @@ private slots:
     void failedWriteKeepsTarget();
     void actSaysHowTheWriteEnded_data();
     void actSaysHowTheWriteEnded();
+    void operationJournalText_data();
+    void operationJournalText();
+    void actOfAJob_data();
+    void actOfAJob();
+    void pdfOfAJobCarriesItsResults();
 };
 
 void TestModificationRecord::initTestCase()
@@ -583,6 +658,205 @@ void TestModificationRecord::actSaysHowTheWriteEnded()
     QVERIFY2(act->notices.first().startsWith(u"Запись прервана: записано 10 из 29 блоков"_s),
              qPrintable(act->notices.first()));
     QVERIFY(act->notAsWritten.isEmpty());
+}
+
+void TestModificationRecord::operationJournalText_data()
+{
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QString>("results");
+    QTest::addColumn<bool>("verified");
+    QTest::addColumn<bool>("inRegister"); // the job belongs to a panel of the register
+    QTest::addColumn<QString>("text");
+    const QString loop9 = u"loop 9 delays"_s;
+    QTest::newRow("one change")
+        << QStringList{loop9} << u"SSSS"_s << true << true
+        << u"12.03.2026. Изменены настройки прибора «Школа № 5», прибор 1: ШС09 задержки 30/60 → "
+           u"60/60. Проверено: 4 из 4, неисправностей нет. Техник Иванов И. И."_s;
+    QTest::newRow("several, by the entry's site")
+        << QStringList{u"fire output"_s, loop9, u"relay 1 binding mode"_s} << u"SSSSS"_s << true
+        << false
+        << u"12.03.2026. Изменены настройки прибора «Склад № 2»: Пожар (П) подключение Отключен → "
+           u"Подключен; ШС09 задержки 30/60 → 60/60; Реле 1 режим привязки \"И\" → \"ИЛИ\". "
+           u"Проверено: 5 "
+           u"из 5, неисправностей нет. Техник Иванов И. И."_s;
+    QTest::newRow("a password")
+        << QStringList{u"user 3 password"_s} << u"SSSS"_s << true << true
+        << u"12.03.2026. Изменены настройки прибора «Школа № 5», прибор 1: Пользователь 3 пароль "
+           u"изменён. Проверено: 4 из 4, неисправностей нет. Техник Иванов И. И."_s;
+    QTest::newRow("a phone number")
+        << QStringList{u"phone 2"_s} << u"SSSS"_s << true << true
+        << u"12.03.2026. Изменены настройки прибора «Школа № 5», прибор 1: БСПК номер телефона "
+           u"телефон 2 2345678 → 2345000. Проверено: 4 из 4, неисправностей нет. Техник Иванов "
+           u"И. И."_s;
+    QTest::newRow("a value with its own full stop")
+        << QStringList{u"fire relay activity"_s} << u"SSSS"_s << true << true
+        << u"12.03.2026. Изменены настройки прибора «Школа № 5», прибор 1: Пожар активность 03м. → "
+           u"01м. Проверено: 4 из 4, неисправностей нет. Техник Иванов И. И."_s;
+    QTest::newRow("a fault")
+        << QStringList{loop9} << u"SFSS"_s << true << true
+        << u"12.03.2026. Изменены настройки прибора «Школа № 5», прибор 1: ШС09 задержки 30/60 → "
+           u"60/60. Проверено: 4 из 4, неисправностей: 1. Техник Иванов И. И."_s;
+    QTest::newRow("checks unfinished")
+        << QStringList{loop9} << u"S.N."_s << true << true
+        << u"12.03.2026. Изменены настройки прибора «Школа № 5», прибор 1: ШС09 задержки 30/60 → "
+           u"60/60. Проверено: 1 из 4, неисправностей нет; проверки не завершены. Техник Иванов И. И."_s;
+    QTest::newRow("write not verified")
+        << QStringList{loop9} << u"SSSS"_s << false << true
+        << u"12.03.2026. Изменены настройки прибора «Школа № 5», прибор 1: ШС09 задержки 30/60 → "
+           u"60/60. Проверено: 4 из 4; запись в прибор не проверена. Техник Иванов И. И."_s;
+    QTest::newRow("nothing changed")
+        << QStringList{} << u"SSS"_s << true << false
+        << u"12.03.2026. Настройки прибора «Склад № 2» записаны без изменений. Проверено: 3 из 3, "
+           u"неисправностей нет. Техник Иванов И. И."_s;
+}
+
+// The ready text for the site's journal of operation: the day, the panel, each change in short
+// (before → after, a password never shown), how far the checks came, the technician. A write
+// not verified is never "неисправностей нет".
+void TestModificationRecord::operationJournalText()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QString, results);
+    QFETCH(bool, verified);
+    QFETCH(bool, inRegister);
+    QFETCH(QString, text);
+    // 22 loops in use: a change that names one loop leaves 21, of which the sample takes 3.
+    SharedData base = before;
+    QVERIFY(base.copies.loops.chooseMode(20, LoopModeGuarded));
+    QVERIFY(base.copies.loops.chooseMode(21, LoopModeGuarded));
+    SharedData changed = base;
+    for (const QString &edit : edits)
+        applyEdit(changed, edit);
+
+    ModificationRecord act = MakeModificationRecord(base, changed);
+    act.site = u"Склад № 2"_s;
+    act.made = QDateTime(QDate(2026, 3, 12), QTime(8, 40));
+    act.technician = Technician;
+    act.job = jobWith(act.checks, changed, results, verified);
+    QCOMPARE(act.job->plan.checks.size(), results.size());
+    if (inRegister) {
+        act.job->registerSite = u"Школа № 5"_s;
+        act.job->registerPanel = u"прибор 1"_s;
+    }
+    QCOMPARE(OperationJournalText(act).toUtf8().constData(), text.toUtf8().constData());
+}
+
+void TestModificationRecord::actOfAJob_data()
+{
+    QTest::addColumn<QString>("results");
+    QTest::addColumn<bool>("verified");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("unfinished"); // "Проверки не завершены" at the top
+    QTest::addColumn<bool>("signedDone"); // "изменённые функции проверены"
+    // The plan of the sample's edits: their 6 checks and 2 loops of the 16 they leave untouched.
+    QTest::newRow("open") << u"SS.NSS.."_s << true << u"открыто"_s << true << false;
+    QTest::newRow("closed") << u"SSSSSSSS"_s << true << u"закрыто"_s << false << true;
+    QTest::newRow("closed with a fault")
+        << u"SSFSSSSF"_s << true << u"закрыто, есть неисправности"_s << false << true;
+    QTest::newRow("write failed its check, all sound")
+        << u"SSSSSSSS"_s << false << u"запись не проверена"_s << false << false;
+    QTest::newRow("write failed its check, checks open")
+        << u"S......."_s << false << u"запись не проверена"_s << true << false;
+}
+
+// The act of a job prints its plan in place of the boxes: the change's checks, then the sample
+// with how it was drawn, each with its standing result, technician and time, or the box empty;
+// the job's state and how far its checks came; an open job says so at its top and is not signed
+// as checked; a write that failed its check never says "неисправностей нет". The ready text for
+// the site's journal of operation comes last.
+void TestModificationRecord::actOfAJob()
+{
+    QFETCH(QString, results);
+    QFETCH(bool, verified);
+    QFETCH(QString, state);
+    QFETCH(bool, unfinished);
+    QFETCH(bool, signedDone);
+    ModificationRecord act = record;
+    act.journalHash = QString(64, u'a');
+    if (!verified) {
+        act.writeChecked = false;
+        act.notices = {CheckFailedNotice()};
+    }
+    act.job = jobWith(act.checks, after, results, verified);
+    const ActJob &job = *act.job;
+    QCOMPARE(job.plan.checks.size(), results.size());
+    const QString html = ModificationRecordHtml(act);
+
+    const QString unfinishedNotice = ChecksUnfinishedNotice().toHtmlEscaped();
+    QCOMPARE(html.contains(unfinishedNotice), unfinished);
+    if (unfinished)
+        QVERIFY(html.indexOf(unfinishedNotice) < html.indexOf(u"Объект:"_s));
+    if (!verified)
+        QVERIFY(html.indexOf(CheckFailedNotice()) < html.indexOf(u"Объект:"_s));
+    QCOMPARE(JobStateText(ActJobState(job)), state);
+    QVERIFY(html.contains(u"Состояние работы: "_s + state));
+    QVERIFY(html.contains(ActChecksDoneText(job)));
+    QCOMPARE(html.contains(u"неисправностей нет"_s), verified && !results.contains(u'F'));
+    QCOMPARE(html.contains(u"изменённые функции проверены"_s), signedDone);
+    QVERIFY(html.contains(act.journalHash));
+    QVERIFY(html.contains(SampleDrawText(job.plan).toHtmlEscaped()));
+
+    // The facts, the changes, the change's checks, the sample.
+    const QList<QList<QStringList>> tables = htmlTables(html);
+    QCOMPARE(tables.size(), 4);
+    const QStringList header{u"№"_s, u"Что проверить"_s, u"Результат"_s, u"Техник"_s, u"Время"_s};
+    QList<QStringList> changeRows;
+    QList<QStringList> sampleRows;
+    for (int check = 0; check < job.plan.checks.size(); ++check) {
+        (job.plan.checks[check].sampled ? sampleRows : changeRows) << planRow(job, check);
+        QCOMPARE(job.plan.checks[check].line.contains(u"(выборка)"_s),
+                 job.plan.checks[check].sampled);
+    }
+    QCOMPARE(changeRows.size(), ExpectedChecks.size());
+    QCOMPARE(sampleRows.size(), 2);
+    QCOMPARE(tables[2].first(), header);
+    QCOMPARE(tables[2].mid(1), changeRows);
+    QCOMPARE(tables[3].first(), header);
+    QCOMPARE(tables[3].mid(1), sampleRows);
+
+    const QString journalText = OperationJournalText(act).toHtmlEscaped();
+    QVERIFY(html.indexOf(journalText) > html.indexOf(u"Подписи"_s));
+    QCOMPARE(html.contains(u"неисправностей нет"_s), journalText.contains(u"неисправностей нет"_s));
+}
+
+// The act of a closed job as the technician files it, read back from its PDF: each check with
+// its result, a fault with its note, an earlier result that a later one stands over, the sample
+// and its draw, the job's state, the entry's hash and the text for the journal of operation.
+void TestModificationRecord::pdfOfAJobCarriesItsResults()
+{
+    if (!havePoppler())
+        QSKIP("pdftotext and pdfinfo (Debian package poppler-utils) are needed to read the PDF");
+    ModificationRecord act = record;
+    act.journalHash = u"3f9a0c1d2e4b5a6978877665544332211000ffeeddccbbaa9988776655443322"_s;
+    act.job = jobWith(act.checks, after, u"SSSFSSSS"_s, true);
+    act.job->registerSite = u"Школа № 5"_s;
+    act.job->registerPanel = u"прибор 1"_s;
+    // Check 1 found faulty at first, sound after the detector was replaced.
+    act.job->history.prepend(CheckOutcome{0, CheckResult::Faulty, u"нет сигнала на ПЦН"_s,
+                                          u"Петров П. П."_s, resultTime(0).addSecs(-3600)});
+    QCOMPARE(JobStateText(ActJobState(*act.job)), u"закрыто, есть неисправности"_s);
+
+    const QString out = dir.filePath(u"акт работы.pdf"_s);
+    QString error;
+    QVERIFY2(WriteModificationRecord(act, out, &error), qPrintable(error));
+    const QString all = pdfPages(out).join(u' ');
+    QVERIFY2(!all.contains(ChecksUnfinishedNotice()), qPrintable(all));
+    for (int check = 0; check < act.job->plan.checks.size(); ++check)
+        QVERIFY2(all.contains(act.job->plan.checks[check].line), qPrintable(all));
+    QCOMPARE(all.count(u"Исправно"_s), 7);
+    QVERIFY(all.contains(u"Неисправно: "_s + FaultNote));
+    QVERIFY(all.contains(u"№ 1: Неисправно: нет сигнала на ПЦН — Петров П. П., "_s +
+                         PrintedDateText(resultTime(0).addSecs(-3600).toLocalTime())));
+    QVERIFY(all.contains(SampleDrawText(act.job->plan)));
+    QVERIFY(all.contains(u"Состояние работы: закрыто, есть неисправности"_s));
+    QVERIFY(all.contains(u"Проверено: 8 из 8, неисправностей: 1"_s));
+    QVERIFY(all.contains(u"Хеш записи в журнале (SHA-256): "_s + act.journalHash));
+    QVERIFY(all.contains(u"Настройки изменены, изменённые функции проверены."_s));
+    const QString journalText = OperationJournalText(act);
+    QVERIFY(journalText.startsWith(u"04.03.2026. Изменены настройки прибора «Школа № 5», прибор "
+                                   u"1: Пожар (П) подключение Отключен → Подключен; "_s));
+    QVERIFY(journalText.endsWith(u". Проверено: 8 из 8, неисправностей: 1. Техник Иванов И. И."_s));
+    QVERIFY2(all.indexOf(journalText) > all.indexOf(u"Подписи"_s), qPrintable(all.right(600)));
 }
 
 QTEST_MAIN(TestModificationRecord)

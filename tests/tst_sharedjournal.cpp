@@ -1086,6 +1086,22 @@ void TestSharedJournal::toolListsAndPushes()
     QVERIFY2(actText.contains(hash), qPrintable(actText));
     QVERIFY(actText.contains(id));
     laptop.close();
+    // The write's job with its plan as the laptop pushed it, open; a result given on the laptop
+    // and pushed is in the next act made from the server.
+    QVERIFY2(actText.contains(u"Проверки не завершены"_qs), qPrintable(actText));
+    QVERIFY(actText.contains(u"Состояние работы: открыто"_qs));
+    QVERIFY(!actText.contains(u"Исправно"_qs));
+    run = tool(
+        QStringList{u"checks"_qs, u"--journal"_qs, path, id, u"--set"_qs, u"1"_qs, u"исправно"_qs});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    run = tool(
+        QStringList{u"journal"_qs, u"push"_qs, u"--shared"_qs, conninfo, u"--journal"_qs, path});
+    QCOMPARE(run.status, 0);
+    run = tool(QStringList{u"act"_qs, u"--shared"_qs, conninfo, id.left(8), act});
+    QCOMPARE(run.status, 0);
+    QFile again(act);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(again.readAll()).contains(u"Исправно"_qs));
     run = tool(QStringList{u"journal"_qs, u"--shared"_qs, conninfo, u"show"_qs, id});
     QVERIFY2(run.out.contains(u"\nХеш записи:\t"_qs + hash + u'\n'), qPrintable(run.out));
     QVERIFY2(run.out.contains(u"\nВход на сервере:\tkliro_tech\n"_qs), qPrintable(run.out));

@@ -2,9 +2,12 @@
 
 #include "changeChecks.h"
 #include "fingerprint.h"
+#include "jobChecks.h"
 #include "panelMirror.h"
+#include "plannedJob.h"
 #include "protocol.h"
 #include "shownChanges.h"
+#include "siteRegister.h"
 #include "transferText.h"
 #include "untData.h"
 #include "users.h"
@@ -55,7 +58,59 @@ QStringList notAsWritten(const ImageBytes &written, const ImageBytes &panel)
     return lines;
 }
 
+// The act of `entry` with its job's checks, from either kind of journal.
+template <typename Source>
+std::optional<ModificationRecord> actWithJob(const Source &source, const JournalEntry &entry,
+                                             QString *error)
+{
+    std::optional<ModificationRecord> record = EntryModificationRecord(entry, error);
+    if (!record || !WrotePanel(entry))
+        return record;
+    const auto planned = PlannedJobOf(source, entry, error);
+    if (!planned)
+        return std::nullopt;
+    // No plan: the act as it was made before plans.
+    if (!*planned)
+        return record;
+    const JobChecksState &job = **planned;
+    // The register's names where it still has the panel; else the entry's site names it.
+    std::optional<RegisterPanel> panel;
+    if (!job.panelId.isEmpty())
+        if (const auto visit = SiteRegister(source).lastVisit(job.panelId, nullptr))
+            panel = visit->panel;
+    record->job = EntryActJob(entry, job, panel);
+    return record;
+}
+
 } // namespace
+
+std::optional<ActJob> EntryActJob(const JournalEntry &entry, const JobChecksState &job,
+                                  const std::optional<RegisterPanel> &panel)
+{
+    if (entry.id != job.lastEntry)
+        return std::nullopt;
+    ActJob act;
+    act.plan = job.plan;
+    act.history = job.history;
+    act.writeVerified = job.writeVerified;
+    if (panel) {
+        act.registerSite = panel->siteName;
+        act.registerPanel = panel->name;
+    }
+    return act;
+}
+
+std::optional<ModificationRecord> JournalEntryAct(const Journal &journal, const JournalEntry &entry,
+                                                  QString *error)
+{
+    return actWithJob(journal, entry, error);
+}
+
+std::optional<ModificationRecord> JournalEntryAct(const SharedJournal &shared,
+                                                  const JournalEntry &entry, QString *error)
+{
+    return actWithJob(shared, entry, error);
+}
 
 QString EntryVerificationText(const JournalEntry &entry)
 {

@@ -1,9 +1,13 @@
 // The modification record ("Акт изменения настроек") printed after a write: where and when the
 // panel's settings were changed and by whom, their fingerprints before and after, what changed
 // in the pages' words, the checks to make on the panel for it with a box to tick each, and the
-// signatures. HTML or an A4 PDF through the same printing as the configuration report.
+// signatures. Of a write's job with its retest plan, the act prints the plan instead: each check
+// with the result standing for it, the sample and how it was drawn, the job's state, and a ready
+// text for the site's journal of operation. HTML or an A4 PDF through the same printing as the
+// configuration report.
 #pragma once
 
+#include "retestPlan.h"
 #include "shownChanges.h"
 
 #include <QDateTime>
@@ -11,7 +15,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace kliro {
+
+// The job a write belongs to, as the journal keeps it: the plan of its checks, every result
+// given to them, and whether its last write was verified.
+struct ActJob
+{
+    RetestPlan plan;
+    QList<CheckOutcome> history; // in the order they were recorded
+    bool writeVerified = false;
+    // The register's site and panel the job belongs to; empty when it belongs to none.
+    QString registerSite;
+    QString registerPanel;
+};
 
 // The facts of one act. Texts from outside (the site, the technician) are printed as they are,
 // never read as markup; one left empty leaves its line blank to be written in by hand.
@@ -52,10 +70,33 @@ struct ModificationRecord
     // ("Записать всё равно"), each as the box showed it.
     QString reason;
     QStringList warningsWrittenOver;
+    // The job's plan and results; none for an act of an old journal's entry or of a read, which
+    // lists the checks with a box to tick each.
+    std::optional<ActJob> job;
 };
+
+// The state of the act's job (StateOfJob).
+JobState ActJobState(const ActJob &job);
+
+// How far the job's checks have come (ChecksDoneText); of a job whose last write was not
+// verified it never says "неисправностей нет", whatever the checks found.
+QString ActChecksDoneText(const ActJob &job);
+
+// A change in short, as the site's journal of operation takes it: "ШС09 задержки 30/60 → 60/60";
+// a password as "Пользователь 3 пароль изменён".
+QString ShortChangeText(const ShownDifference &change);
+
+// The ready text for the site's journal of operation: "12.03.2026. Изменены настройки прибора
+// «Школа № 5», прибор 1: ШС09 задержки 30/60 → 60/60. Проверено: 4 из 4, неисправностей нет.
+// Техник Иванов И. И." The panel is the register's where the job belongs to one, else the
+// act's site; the checks are the job's (none without a job), an open job's saying "проверки не
+// завершены".
+QString OperationJournalText(const ModificationRecord &record);
 
 // What the act says of a write whose check failed.
 QString CheckFailedNotice(); // "Проверка записи не пройдена: прибор хранит не то, что записано"
+// What the act of a job says at its top while checks of its plan have no result.
+QString ChecksUnfinishedNotice(); // "Проверки не завершены"
 
 // An act's changes, checks and fingerprints from the settings before and after the write
 // (passwords masked in the changes); the other facts are left for the caller.

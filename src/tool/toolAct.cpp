@@ -1,6 +1,7 @@
 // kliro-tool act: the modification record of one journal entry, as "Акт…" in the journal
 // window makes it; of the laptop's journal, or of the team's shared journal (without the
-// users' passwords, which the act then says).
+// users' passwords, which the act then says). The act of a write job's last try holds the job's
+// plan with the results its checks were given.
 #include "journal.h"
 #include "journalAct.h"
 #include "sharedJournal.h"
@@ -51,8 +52,27 @@ std::optional<ActArguments> parseActArguments(const QStringList &args)
     return parsed;
 }
 
-// None with `error` empty when the message is printed already.
-std::optional<JournalEntry> sharedEntry(const ActArguments &parsed, QString *error)
+// The entry and its act, the act with its job's plan and results from the same journal. None
+// with `error` empty when the message is printed already.
+struct EntryAct
+{
+    JournalEntry entry;
+    ModificationRecord record;
+};
+
+template <typename Source>
+std::optional<EntryAct> actOf(const Source &source, const QString &id, QString *error)
+{
+    std::optional<JournalEntry> entry = source.entry(id, error);
+    if (!entry)
+        return std::nullopt;
+    std::optional<ModificationRecord> record = JournalEntryAct(source, *entry, error);
+    if (!record)
+        return std::nullopt;
+    return EntryAct{std::move(*entry), std::move(*record)};
+}
+
+std::optional<EntryAct> sharedAct(const ActArguments &parsed, QString *error)
 {
     const std::optional<QString> connection = sharedJournalConnection(parsed.connection);
     if (!connection)
@@ -60,10 +80,10 @@ std::optional<JournalEntry> sharedEntry(const ActArguments &parsed, QString *err
     SharedJournal shared;
     if (!shared.open(*connection, error))
         return std::nullopt;
-    return shared.entry(parsed.entry, error);
+    return actOf(shared, parsed.entry, error);
 }
 
-std::optional<JournalEntry> localEntry(const ActArguments &parsed, QString *error)
+std::optional<EntryAct> localAct(const ActArguments &parsed, QString *error)
 {
     const QString path = parsed.journal.isEmpty() ? DefaultJournalPath() : parsed.journal;
     if (!QFileInfo::exists(path)) {
@@ -74,7 +94,7 @@ std::optional<JournalEntry> localEntry(const ActArguments &parsed, QString *erro
     Journal journal;
     if (!journal.open(path, error))
         return std::nullopt;
-    return journal.entry(parsed.entry, error);
+    return actOf(journal, parsed.entry, error);
 }
 
 } // namespace
@@ -94,22 +114,24 @@ int runAct(const QStringList &args)
     if (!parsed->connection.isEmpty() && !SharedConnectionOptions(parsed->connection, &error))
         return usageError(error);
 
-    const std::optional<JournalEntry> entry =
-        parsed->shared ? sharedEntry(*parsed, &error) : localEntry(*parsed, &error);
-    if (!entry) {
+    std::optional<EntryAct> act =
+        parsed->shared ? sharedAct(*parsed, &error) : localAct(*parsed, &error);
+    if (!act) {
         if (!error.isEmpty())
             printFailure(TerminalLines(error));
         return ExitFailed;
     }
-    auto record = EntryModificationRecord(*entry, &error);
-    if (record)
-        LabelChanges(record->changes, parsed->shared,
-                     parsed->shared ? parsed->connection : parsed->journal, entry->id);
-    if (!record || !WriteModificationRecord(*record, parsed->output, &error)) {
+    const JournalEntry &entry = act->entry;
+    LabelChanges(act->record.changes, parsed->shared,
+                 parsed->shared ? parsed->connection : parsed->journal, entry.id);
+    if (!WriteModificationRecord(act->record, parsed->output, &error)) {
         printFailure(TerminalLines(error));
         return ExitFailed;
     }
-    if (!PasswordsIncluded(*entry))
+    if (act->record.job && ActJobState(*act->record.job) == JobState::Open)
+        printErr(
+            QStringLiteral(u"Проверки не завершены: %1.").arg(ActChecksDoneText(*act->record.job)));
+    if (!PasswordsIncluded(entry))
         printErr(QStringLiteral(u"Пароли пользователей в акт не включены: запись из общего "
                                 u"журнала бригады."));
     printErr(QStringLiteral(u"Акт сохранён: %1").arg(QDir::toNativeSeparators(parsed->output)));

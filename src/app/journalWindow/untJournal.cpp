@@ -1,10 +1,12 @@
 #include "untJournal.h"
 
+#include "journalAct.h"
 #include "journalFilterRow.h"
 #include "journalSession.h"
 #include "journalSettings.h"
 #include "journalSharing.h"
 #include "secondaryWindow.h"
+#include "sharedJournal.h"
 #include "sharedJournalReader.h"
 #include "untError.h"
 #include "untJournalEntry.h"
@@ -143,6 +145,16 @@ TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mai
     connect(entryView, &JournalEntryView::loadRequested, this, &TfrmJournal::loadRequested);
     connect(entryView, &JournalEntryView::compareRequested, this, &TfrmJournal::compareRequested);
     connect(entryView, &JournalEntryView::done, this, &TfrmJournal::tell);
+    // The act of a write job's last try holds the job's plan and results, read from the journal
+    // the entry came from: the shared one at the technician's "Акт…", as the tool reads it.
+    entryView->makeAct = [this](const JournalEntry &entry, QString *error) {
+        if (!sharedView())
+            return JournalEntryAct(this->session.journal(), entry, error);
+        SharedJournal shared;
+        if (!shared.open(SharedJournalSetting(), error))
+            return std::optional<ModificationRecord>();
+        return JournalEntryAct(shared, entry, error);
+    };
     connect(reader, &SharedJournalReader::listed, this, &TfrmJournal::sharedListed);
     connect(tvEntries->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (value == tvEntries->verticalScrollBar()->maximum())

@@ -399,7 +399,8 @@ bool JournalEntryView::dlgActCanClose(const QString &fileName)
     if (!MayReplaceFile(prompts, path))
         return false;
     QString error;
-    const std::optional<ModificationRecord> record = EntryModificationRecord(*shown, &error);
+    const std::optional<ModificationRecord> record =
+        makeAct ? makeAct(*shown, &error) : EntryModificationRecord(*shown, &error);
     if (!record || !WriteModificationRecord(*record, path, &error)) {
         prompts.showError(error);
         return true;

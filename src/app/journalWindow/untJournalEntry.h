@@ -7,9 +7,11 @@
 
 #include "journalEntry.h"
 #include "journalImage.h"
+#include "modificationRecord.h"
 #include "siteRegister.h"
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QFormLayout;
@@ -71,6 +73,10 @@ public:
     // "Акт…" past its dialog: the act of the shown entry written to `path` (".pdf" added where
     // it has no extension of an act); false keeps the dialog open.
     bool dlgActCanClose(const QString &path);
+    // The act of an entry from the journal it was read from, with its job's plan and results;
+    // the window that shows the journal sets it. Unset, the entry's own act.
+    std::function<std::optional<ModificationRecord>(const JournalEntry &entry, QString *error)>
+        makeAct;
 
 signals:
     // "Внести причину": the technician's reason for entry `id`.
