@@ -699,7 +699,7 @@ void TestModificationRecord::operationJournalText_data()
     QTest::newRow("checks unfinished")
         << QStringList{loop9} << u"S.N."_s << true << true
         << u"12.03.2026. Изменены настройки прибора «Школа № 5», прибор 1: ШС09 задержки 30/60 → "
-           u"60/60. Проверено: 1 из 4, неисправностей нет; проверки не завершены. Техник Иванов И. И."_s;
+           u"60/60. Проверено: 1 из 4; проверки не завершены. Техник Иванов И. И."_s;
     QTest::newRow("write not verified")
         << QStringList{loop9} << u"SSSS"_s << false << true
         << u"12.03.2026. Изменены настройки прибора «Школа № 5», прибор 1: ШС09 задержки 30/60 → "
@@ -762,8 +762,8 @@ void TestModificationRecord::actOfAJob_data()
 // The act of a job prints its plan in place of the boxes: the change's checks, then the sample
 // with how it was drawn, each with its standing result, technician and time, or the box empty;
 // the job's state and how far its checks came; an open job says so at its top and is not signed
-// as checked; a write that failed its check never says "неисправностей нет". The ready text for
-// the site's journal of operation comes last.
+// as checked; neither it nor a write that failed its check says "неисправностей нет". The ready
+// text for the site's journal of operation comes last.
 void TestModificationRecord::actOfAJob()
 {
     QFETCH(QString, results);
@@ -791,7 +791,9 @@ void TestModificationRecord::actOfAJob()
     QCOMPARE(JobStateText(ActJobState(job)), state);
     QVERIFY(html.contains(u"Состояние работы: "_s + state));
     QVERIFY(html.contains(ActChecksDoneText(job)));
-    QCOMPARE(html.contains(u"неисправностей нет"_s), verified && !results.contains(u'F'));
+    // Said of a whole plan only, checked on a panel that holds what was meant.
+    QCOMPARE(html.contains(u"неисправностей нет"_s),
+             verified && !results.contains(u'F') && !unfinished);
     QCOMPARE(html.contains(u"изменённые функции проверены"_s), signedDone);
     QVERIFY(html.contains(act.journalHash));
     QVERIFY(html.contains(SampleDrawText(job.plan).toHtmlEscaped()));

@@ -207,6 +207,7 @@ void TestRetestPlan::laterResultStandsOverEarlier()
     QCOMPARE(StateOfJob(plan, history, true), JobState::Closed);
     QCOMPARE(ChecksDoneText(plan, history), u"Проверено: 2 из 2, неисправностей нет"_s);
     QCOMPARE(ChecksDoneText(plan, history.mid(1, 1)), u"Проверено: 1 из 2, неисправностей: 1"_s);
+    QCOMPARE(ChecksDoneText(plan, history.mid(0, 1)), u"Проверено: 1 из 2"_s);
 }
 
 void TestRetestPlan::refusals()

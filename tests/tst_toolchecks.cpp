@@ -131,7 +131,7 @@ void TestToolChecks::checksOfAWrite()
                     .startsWith(QString::number(check + 1) + u'\t' + made.plan.checks[check].line +
                                 u'\t'));
     QCOMPARE(lines.value(first + count), u"Состояние:\tоткрыто"_s);
-    QCOMPARE(lines.last(), u"Проверено: 0 из %1, неисправностей нет"_s.arg(count));
+    QCOMPARE(lines.last(), u"Проверено: 0 из %1"_s.arg(count));
 
     run = runTool(QStringList{u"checks"_s, entry, u"--set"_s, u"1"_s, u"неисправно"_s, u"--note"_s,
                               u"не сработал"_s} +

@@ -204,9 +204,11 @@ QString ChecksDoneText(const RetestPlan &plan, const QList<CheckOutcome> &histor
         if (outcome->result == CheckResult::Faulty)
             ++faults;
     }
-    const QString text = QStringLiteral(u"Проверено: %1 из %2, ").arg(done).arg(plan.checks.size());
-    return faults == 0 ? text + QStringLiteral(u"неисправностей нет")
-                       : text + QStringLiteral(u"неисправностей: %1").arg(faults);
+    const QString text = QStringLiteral(u"Проверено: %1 из %2").arg(done).arg(plan.checks.size());
+    if (faults > 0)
+        return text + QStringLiteral(u", неисправностей: %1").arg(faults);
+    // "No faults" is said of the whole plan only: of a part of it, it would read as a verdict.
+    return done == plan.checks.size() ? text + QStringLiteral(u", неисправностей нет") : text;
 }
 
 } // namespace kliro

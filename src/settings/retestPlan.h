@@ -105,7 +105,7 @@ JobState StateOfJob(const RetestPlan &plan, const QList<CheckOutcome> &history, 
 QString JobStateText(JobState state);
 
 // How far the checks have come, for the act and the site's journal of operation: "Проверено:
-// 4 из 4, неисправностей нет", "Проверено: 3 из 4, неисправностей: 1".
+// 4 из 4, неисправностей нет", "Проверено: 3 из 4, неисправностей: 1", "Проверено: 2 из 4".
 QString ChecksDoneText(const RetestPlan &plan, const QList<CheckOutcome> &history);
 
 } // namespace kliro
