@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
+#include <QVBoxLayout>
 #include <QWindow>
 
 namespace kliro {
@@ -136,6 +138,20 @@ void FitOnScreen(QWidget *window, const QScreen *screen)
         frame = QMargins(4, window->fontMetrics().height() + 14, 4, 4);
     const QSize room = screen->availableGeometry().size().shrunkBy(frame);
     window->resize(window->size().boundedTo(room).expandedTo(window->minimumSize()));
+}
+
+ScrollingLayouts ScrollingContent(QWidget *window, const QString &areaName)
+{
+    auto *area = new QScrollArea(window);
+    area->setObjectName(areaName);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    auto *content = new QWidget(area);
+    area->setWidget(content);
+    auto *outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(area);
+    return {outer, new QVBoxLayout(content)};
 }
 
 } // namespace kliro

@@ -59,6 +59,17 @@ JournalFilterRow::JournalFilterRow(QWidget *parent) : QWidget(parent)
     operationCaption->setBuddy(cbxOperation);
     layout->addWidget(operationCaption);
     layout->addWidget(cbxOperation);
+    lblPanel = new QLabel(this);
+    lblPanel->setObjectName(QStringLiteral("lblPanel"));
+    lblPanel->setTextFormat(Qt::PlainText);
+    lblPanel->hide();
+    btnAllPanels = new QPushButton(QStringLiteral(u"&Все приборы"), this);
+    btnAllPanels->setObjectName(QStringLiteral("btnAllPanels"));
+    btnAllPanels->setToolTip(QStringLiteral(u"Показать передачи всех приборов"));
+    btnAllPanels->setAutoDefault(false);
+    btnAllPanels->hide();
+    layout->addWidget(lblPanel);
+    layout->addWidget(btnAllPanels);
     btnRefresh = new QPushButton(QStringLiteral(u"Обновить"), this);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
     btnRefresh->setToolTip(QStringLiteral(u"Прочитать журнал ещё раз (F5)"));
@@ -68,6 +79,24 @@ JournalFilterRow::JournalFilterRow(QWidget *parent) : QWidget(parent)
     connect(edtSite, &QLineEdit::textChanged, this, &JournalFilterRow::changed);
     connect(cbxOperation, &QComboBox::currentIndexChanged, this, &JournalFilterRow::changed);
     connect(btnRefresh, &QPushButton::clicked, this, &JournalFilterRow::changed);
+    connect(btnAllPanels, &QPushButton::clicked, this, [this] {
+        // The focus stays in the row rather than going with the button.
+        edtSite->setFocus(Qt::OtherFocusReason);
+        setPanel({}, {});
+    });
+}
+
+void JournalFilterRow::setPanel(const QString &site, const QString &name)
+{
+    if (site == panelSite && name == panelName)
+        return;
+    panelSite = site;
+    panelName = name;
+    const bool shown = !name.isEmpty();
+    lblPanel->setText(shown ? QStringLiteral(u"Прибор: «%1», %2").arg(site, name) : QString());
+    lblPanel->setVisible(shown);
+    btnAllPanels->setVisible(shown);
+    emit changed();
 }
 
 JournalFilter JournalFilterRow::filter() const
@@ -81,6 +110,8 @@ JournalFilter JournalFilterRow::filter() const
         filter.until = QDateTime(dteUntil->date().addDays(1), QTime(0, 0));
     if (const QVariant operation = cbxOperation->currentData(); operation.isValid())
         filter.operation = TransferOperation(operation.toInt());
+    filter.panelSite = panelSite;
+    filter.panelName = panelName;
     return filter;
 }
 

@@ -79,17 +79,7 @@ TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mai
     resize(980, 660);
 
     reader = new SharedJournalReader(this);
-    // Fitted to a small screen, the window scrolls its controls rather than squeeze them.
-    auto *area = new QScrollArea(this);
-    area->setObjectName(QStringLiteral("journalArea"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    auto *content = new QWidget(area);
-    area->setWidget(content);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(area);
-    auto *layout = new QVBoxLayout(content);
+    const auto [outer, layout] = ScrollingContent(this, QStringLiteral("journalArea"));
     lblChain = new QLabel(this);
     lblChain->setObjectName(QStringLiteral("lblChain"));
     lblChain->setTextFormat(Qt::PlainText);
@@ -279,6 +269,12 @@ void TfrmJournal::showJournal()
     raise();
     activateWindow();
     tvEntries->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmJournal::showPanelHistory(const QString &site, const QString &name)
+{
+    filters->setPanel(site, name);
+    showJournal();
 }
 
 QString TfrmJournal::currentId() const
