@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -166,9 +167,8 @@ TfrmSites::TfrmSites(Journal &journal, Prompts &prompts, QWidget *parent)
     connect(btnEdit, &QPushButton::clicked, this, &TfrmSites::editSelected);
     connect(btnAddSite, &QPushButton::clicked, this, &TfrmSites::addSite);
     connect(btnAddPanel, &QPushButton::clicked, this, &TfrmSites::addPanel);
-    auto *editKey = new QShortcut(QKeySequence(Qt::Key_F2), tvSites);
-    editKey->setContext(Qt::WidgetShortcut);
-    connect(editKey, &QShortcut::activated, this, &TfrmSites::editSelected);
+    // F2 in the list edits its row (in the labels' table, F2 edits a label).
+    tvSites->installEventFilter(this);
     connect(btnHistory, &QPushButton::clicked, this, [this] {
         if (const auto visit = selectedPanel())
             emit historyRequested(visit->panel.siteName, visit->panel.name);
@@ -529,6 +529,18 @@ void TfrmSites::labelsStored(const QString &panelId)
 {
     if (labelsPanel && labelsPanel->id == panelId && !labelsEdited())
         showLabels(labelsPanel);
+}
+
+bool TfrmSites::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == tvSites && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier) {
+            editSelected();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmSites::reject()

@@ -94,6 +94,7 @@ signals:
 protected:
     // Closed with labels typed and not saved: asked first.
     void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *makeLabelsPart();
