@@ -21,13 +21,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace kliro {
 
@@ -205,7 +203,6 @@ TfrmSites::TfrmSites(Journal &journal, Prompts &prompts, QWidget *parent)
     };
 
     resize(1000, 560);
-    FitOnScreen(this, parent ? parent->screen() : screen());
     refresh();
 }
 
@@ -268,6 +265,16 @@ QWidget *TfrmSites::makeLabelsPart()
 SiteRegister TfrmSites::siteRegister() const
 {
     return SiteRegister(journal, TechnicianSetting());
+}
+
+void TfrmSites::showSites()
+{
+    refresh();
+    PlaceOverOwner(this);
+    show();
+    raise();
+    activateWindow();
+    edtSearch->setFocus(Qt::OtherFocusReason);
 }
 
 std::optional<QList<FoundPanel>> TfrmSites::search(SiteRegister &sites, const QString &query,

@@ -34,6 +34,9 @@ class TfrmSites : public QDialog
 public:
     TfrmSites(Journal &journal, Prompts &prompts, QWidget *parent = nullptr);
 
+    // Shows the window in front, over the main window, its list read afresh, the keyboard in
+    // the search box.
+    void showSites();
     // The register listed afresh, as the search box has it; the selected row stays selected
     // where the list still has it.
     void refresh();

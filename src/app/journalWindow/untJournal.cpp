@@ -253,18 +253,7 @@ void TfrmJournal::showJournal()
     checkChain();
     sharing->refreshCount();
     refresh();
-    // On the main window's screen as it is now (another screen, another scale), whole, its
-    // frame counted: as FitOnScreen allows for it until the window manager has framed it.
-    if (!isVisible() && parentWidget()) {
-        FitOnScreen(this, parentWidget()->screen());
-        QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        if (margins.isNull())
-            margins = QMargins(4, fontMetrics().height() + 14, 4, 4);
-        const QSize framed = size().grownBy(margins);
-        const QPoint centre = parentWidget()->frameGeometry().center();
-        // A window's place is its frame's.
-        move(KeptOnScreen(centre - QPoint(framed.width() / 2, framed.height() / 2), framed));
-    }
+    PlaceOverOwner(this);
     show();
     raise();
     activateWindow();

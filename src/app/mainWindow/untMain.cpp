@@ -484,12 +484,8 @@ void TfrmMain::btnSitesClick()
                     btnJournalClick();
                     frmJournal->showPanelHistory(site, name);
                 });
-    } else {
-        frmSites->refresh();
     }
-    frmSites->show();
-    frmSites->raise();
-    frmSites->activateWindow();
+    frmSites->showSites();
 }
 
 void TfrmMain::btnJournalClick()
