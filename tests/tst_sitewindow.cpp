@@ -387,6 +387,7 @@ void TestSiteWindow::siteAndPanelAddedByHand()
     QCOMPARE(window->selectedSite()->name, u"Склад"_s);
     QVERIFY(!window->selectedPanel());
     QVERIFY(!window->tblLabels->isEnabled());
+    QVERIFY(!window->btnSaveLabels->isEnabled());
 
     QTest::mouseClick(window->btnAddPanel, Qt::LeftButton);
     QCOMPARE(editorLine(*window, "edtPanelName")->text(), u"Прибор 1"_s);

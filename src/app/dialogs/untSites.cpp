@@ -220,6 +220,8 @@ QWidget *TfrmSites::makeLabelsPart()
     tblLabels->setAccessibleName(QStringLiteral(u"Подписи прибора"));
     tblLabels->setHorizontalHeaderLabels({QStringLiteral(u"Пункт"), QStringLiteral(u"Подпись")});
     tblLabels->verticalHeader()->hide();
+    // A line of text a row: the whole list of a panel's items in few screens.
+    tblLabels->verticalHeader()->setDefaultSectionSize(tblLabels->fontMetrics().height() + 8);
     tblLabels->horizontalHeader()->setStretchLastSection(true);
     tblLabels->setSelectionMode(QAbstractItemView::SingleSelection);
     tblLabels->setTabKeyNavigation(false);

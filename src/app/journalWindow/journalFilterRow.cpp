@@ -8,13 +8,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QVBoxLayout>
 
 namespace kliro {
 
 JournalFilterRow::JournalFilterRow(QWidget *parent) : QWidget(parent)
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    auto *layout = new QHBoxLayout;
+    rows->addLayout(layout);
     edtSite = new QLineEdit(this);
     edtSite->setObjectName(QStringLiteral("edtSite"));
     edtSite->setPlaceholderText(QStringLiteral(u"часть названия"));
@@ -59,22 +62,27 @@ JournalFilterRow::JournalFilterRow(QWidget *parent) : QWidget(parent)
     operationCaption->setBuddy(cbxOperation);
     layout->addWidget(operationCaption);
     layout->addWidget(cbxOperation);
-    lblPanel = new QLabel(this);
-    lblPanel->setObjectName(QStringLiteral("lblPanel"));
-    lblPanel->setTextFormat(Qt::PlainText);
-    lblPanel->hide();
-    btnAllPanels = new QPushButton(QStringLiteral(u"&Все приборы"), this);
-    btnAllPanels->setObjectName(QStringLiteral("btnAllPanels"));
-    btnAllPanels->setToolTip(QStringLiteral(u"Показать передачи всех приборов"));
-    btnAllPanels->setAutoDefault(false);
-    btnAllPanels->hide();
-    layout->addWidget(lblPanel);
-    layout->addWidget(btnAllPanels);
     btnRefresh = new QPushButton(QStringLiteral(u"Обновить"), this);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
     btnRefresh->setToolTip(QStringLiteral(u"Прочитать журнал ещё раз (F5)"));
     btnRefresh->setAutoDefault(false);
     layout->addWidget(btnRefresh);
+    // A panel's history: a line of its own below, so that the row above keeps its width.
+    panelRow = new QWidget(this);
+    auto *panelLayout = new QHBoxLayout(panelRow);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    lblPanel = new QLabel(panelRow);
+    lblPanel->setObjectName(QStringLiteral("lblPanel"));
+    lblPanel->setTextFormat(Qt::PlainText);
+    btnAllPanels = new QPushButton(QStringLiteral(u"&Все приборы"), panelRow);
+    btnAllPanels->setObjectName(QStringLiteral("btnAllPanels"));
+    btnAllPanels->setToolTip(QStringLiteral(u"Показать передачи всех приборов"));
+    btnAllPanels->setAutoDefault(false);
+    panelLayout->addWidget(lblPanel);
+    panelLayout->addWidget(btnAllPanels);
+    panelLayout->addStretch();
+    panelRow->hide();
+    rows->addWidget(panelRow);
 
     connect(edtSite, &QLineEdit::textChanged, this, &JournalFilterRow::changed);
     connect(cbxOperation, &QComboBox::currentIndexChanged, this, &JournalFilterRow::changed);
@@ -94,8 +102,7 @@ void JournalFilterRow::setPanel(const QString &site, const QString &name)
     panelName = name;
     const bool shown = !name.isEmpty();
     lblPanel->setText(shown ? QStringLiteral(u"Прибор: «%1», %2").arg(site, name) : QString());
-    lblPanel->setVisible(shown);
-    btnAllPanels->setVisible(shown);
+    panelRow->setVisible(shown);
     emit changed();
 }
 

@@ -40,6 +40,7 @@ public:
     QPushButton *btnRefresh;
 
 private:
+    QWidget *panelRow;
     QString panelSite;
     QString panelName;
 
