@@ -144,6 +144,7 @@ private slots:
     void refusedChangesChangeNothing_data();
     void refusedChangesChangeNothing();
     void labelsEditedInTheTable();
+    void aPanelAddedAfterAReadShowsInTheOpenWindow();
     void labelsTypedAndNotSavedAreAskedFor();
 
 private:
@@ -529,6 +530,23 @@ void TestSiteWindow::labelsEditedInTheTable()
     QCOMPARE(*registerOf(p).labels(panel.id, &error),
              (PanelLabels{{u"ШС03"_s, u"Склад, 2 этаж"_s}}));
     QVERIFY(environment.prompts.errors.isEmpty());
+}
+
+// Open beside the main window, the list takes in the panel a read added to the register.
+void TestSiteWindow::aPanelAddedAfterAReadShowsInTheOpenWindow()
+{
+    t.reset();
+    removeJournal();
+    PanelWindowTest p;
+    p.frmMain.btnSitesClick();
+    TfrmSites *window = p.frmMain.frmSites.get();
+    QVERIFY(window->isVisible());
+    QVERIFY(rowsOf(*window).isEmpty());
+    QApplication::setActiveWindow(&p.frmMain);
+    QVERIFY(QTest::qWaitForWindowActive(&p.frmMain));
+    readAsNewPanel(p, u"Склад"_s, u"Прибор 1"_s);
+    QCOMPARE(rowsOf(*window), (QStringList{u"Склад"_s, u"Склад/Прибор 1"_s}));
+    QCOMPARE(rowOf(*window, u"Склад"_s, u"Прибор 1"_s)->text(3), u"считан"_s);
 }
 
 // Labels typed and not saved are not lost without a question: another panel chosen, or the

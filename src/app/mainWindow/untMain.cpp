@@ -479,6 +479,13 @@ void TfrmMain::btnSitesClick()
             return labels->setPanelLabels(panel, before, after);
         };
         connect(labels, &PageLabels::stored, frmSites.get(), &TfrmSites::labelsStored);
+        // A read attached to a panel, or a panel added, shows in the list while it is open.
+        const auto listAgain = [this] {
+            if (frmSites->isVisible())
+                frmSites->refresh();
+        };
+        connect(recognition, &PanelRecognition::recognised, frmSites.get(), listAgain);
+        connect(recognition, &PanelRecognition::panelChanged, frmSites.get(), listAgain);
         connect(frmSites.get(), &TfrmSites::historyRequested, this,
                 [this](const QString &site, const QString &name) {
                     btnJournalClick();
