@@ -12,6 +12,7 @@
 #include "pageWidget.h"
 #include "recognitionFixtures.h"
 #include "untCompare.h"
+#include "untHelp.h"
 #include "untJournal.h"
 #include "untRegisterEdit.h"
 #include "untSites.h"
@@ -146,6 +147,7 @@ private slots:
     void labelsEditedInTheTable();
     void aPanelAddedAfterAReadShowsInTheOpenWindow();
     void labelsTypedAndNotSavedAreAskedFor();
+    void helpNamesEveryCommand();
 
 private:
     TfrmSites *openSites()
@@ -585,6 +587,21 @@ void TestSiteWindow::labelsTypedAndNotSavedAreAskedFor()
     QTest::keyClick(window->tvSites, Qt::Key_Escape);
     QVERIFY(!window->isVisible());
     QCOMPARE(registerOf(*t).labels(hospital, &error)->value(u"ШС05"_s), u"Кухня"_s);
+}
+
+// The help names the window, its key and each of its commands as the window names them.
+void TestSiteWindow::helpNamesEveryCommand()
+{
+    QFile help(HelpFilePath());
+    QVERIFY2(help.open(QIODevice::ReadOnly), qPrintable(HelpFilePath()));
+    const QString text = QString::fromUtf8(help.readAll());
+    TfrmSites *window = openSites();
+    QStringList captions{window->windowTitle(), u"Ctrl+Shift+J"_s, u"F2"_s};
+    for (const QAbstractButton *button : window->findChildren<QAbstractButton *>())
+        if (!button->text().isEmpty())
+            captions << button->text().remove(u'&');
+    for (const QString &caption : std::as_const(captions))
+        QVERIFY2(text.contains(caption), qPrintable(caption));
 }
 
 QTEST_MAIN(TestSiteWindow)
