@@ -358,6 +358,7 @@ void TestSiteWindow::siteAndPanelEditedByKeyboard()
     QVERIFY(!window->editor());
     QVERIFY(rowOf(*window, u"Школа № 5"_s, u"Прибор 1, щитовая"_s));
     QCOMPARE(window->selectedPanel()->panel.id, school);
+    QCOMPARE(window->lblLabels->text(), u"&Подписи прибора «Школа № 5», Прибор 1, щитовая:"_s);
     QCOMPARE(registerOf(*t).lastVisit(school, &error)->panel.name, u"Прибор 1, щитовая"_s);
     QCOMPARE(registerRecords(journal), records + 2);
 

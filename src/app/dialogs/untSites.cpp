@@ -447,6 +447,7 @@ void TfrmSites::selectionChanged()
     } else {
         // The same panel, its names perhaps changed.
         labelsPanel = panel;
+        showLabelsCaption();
     }
 }
 
@@ -467,13 +468,18 @@ void TfrmSites::showLabels(const std::optional<RegisterPanel> &panel)
         for (int row = 0; row < items.size(); ++row)
             tblLabels->item(row, LabelColumn)->setText(labelsSaved.value(items[row]));
     }
-    lblLabels->setText(
-        panel ? QStringLiteral(u"&Подписи прибора «%1», %2:").arg(panel->siteName, panel->name)
-              : QStringLiteral(u"&Подписи: выберите прибор в списке"));
+    showLabelsCaption();
     tblLabels->setEnabled(panel.has_value());
     btnExportLabels->setEnabled(panel.has_value());
     btnImportLabels->setEnabled(panel.has_value());
     labelsEditedChanged();
+}
+
+void TfrmSites::showLabelsCaption()
+{
+    lblLabels->setText(labelsPanel ? QStringLiteral(u"&Подписи прибора «%1», %2:")
+                                         .arg(labelsPanel->siteName, labelsPanel->name)
+                                   : QStringLiteral(u"&Подписи: выберите прибор в списке"));
 }
 
 PanelLabels TfrmSites::tableLabels() const

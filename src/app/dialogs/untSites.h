@@ -104,6 +104,7 @@ private:
     void rowChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
     void selectionChanged();
     void showLabels(const std::optional<RegisterPanel> &panel);
+    void showLabelsCaption();
     PanelLabels tableLabels() const;
     bool labelsEdited() const;
     void labelsEditedChanged();

@@ -74,7 +74,7 @@ JournalFilterRow::JournalFilterRow(QWidget *parent) : QWidget(parent)
     lblPanel = new QLabel(panelRow);
     lblPanel->setObjectName(QStringLiteral("lblPanel"));
     lblPanel->setTextFormat(Qt::PlainText);
-    btnAllPanels = new QPushButton(QStringLiteral(u"&Все приборы"), panelRow);
+    btnAllPanels = new QPushButton(QStringLiteral(u"Все прибор&ы"), panelRow);
     btnAllPanels->setObjectName(QStringLiteral("btnAllPanels"));
     btnAllPanels->setToolTip(QStringLiteral(u"Показать передачи всех приборов"));
     btnAllPanels->setAutoDefault(false);
