@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -341,6 +342,9 @@ void TfrmSites::refresh()
     }
     const QSignalBlocker quiet(tvSites);
     listedSites = *registered;
+    QHash<QString, RegisterSite> siteById;
+    for (const RegisterSite &site : std::as_const(listedSites))
+        siteById.insert(site.id, site);
     QMap<QString, QTreeWidgetItem *> siteRows;
     const auto siteRow = [this, &siteRows](const RegisterSite &site) {
         QTreeWidgetItem *&row = siteRows[site.id];
@@ -359,10 +363,8 @@ void TfrmSites::refresh()
     for (const PanelVisit &visit : *visits) {
         if (!query.isEmpty() && !found.contains(panelKey(visit)))
             continue;
-        RegisterSite site{visit.panel.siteId, visit.panel.siteName, {}, {}, {}};
-        for (const RegisterSite &known : std::as_const(listedSites))
-            if (known.id == site.id)
-                site = known;
+        const RegisterSite site = siteById.value(
+            visit.panel.siteId, {visit.panel.siteId, visit.panel.siteName, {}, {}, {}});
         auto *row = new QTreeWidgetItem(
             siteRow(site), {visit.panel.name, visitDay(visit), visit.technician, visitResult(visit),
                             visit.fingerprint, found.value(panelKey(visit))});
