@@ -168,6 +168,19 @@ void TestPageLabels::noPanelNoLabels()
              qPrintable(environment.prompts.errors.first()));
     environment.prompts.errors.clear();
     QVERIFY(!t.frmMain.history->stack->canUndo());
+
+    // The users' page, where the item is chosen: told before anything is asked.
+    t.show(PageId::Users);
+    t.frmMain.labels->askItem = [&asked](const QStringList &) {
+        asked = true;
+        return std::optional<QString>(u"Пользователь 1"_s);
+    };
+    QTest::keyClick(&t.frmMain, Qt::Key_L, Qt::ControlModifier);
+    QVERIFY(!asked);
+    QCOMPARE(environment.prompts.errors.size(), 1);
+    QVERIFY2(environment.prompts.errors.first().contains(u"прибор на линии не опознан"_s),
+             qPrintable(environment.prompts.errors.first()));
+    environment.prompts.errors.clear();
 }
 
 void TestPageLabels::labelsInTheComparisonAndAfterTheNextRead()

@@ -213,11 +213,17 @@ void PageLabels::editFocusedLabel(PageWidget *page)
     // The focus on no labelled cell (the tabs, or a page whose cells are only read, as the
     // users'): the item is chosen from the shown page's.
     QStringList items;
+    QWidget *first = nullptr;
     for (QWidget *cell : page->findChildren<QWidget *>())
-        if (const QString item = LabelItemOfCell(cell); !item.isEmpty() && !items.contains(item))
+        if (const QString item = LabelItemOfCell(cell); !item.isEmpty() && !items.contains(item)) {
             items << item;
+            first = first ? first : cell;
+        }
     if (items.isEmpty())
         return;
+    // No panel found: said before anything is asked.
+    if (!recognition.panel())
+        return editLabel(first);
     const QStringList order = LabelItems();
     std::sort(items.begin(), items.end(), [&order](const QString &a, const QString &b) {
         return order.indexOf(a) < order.indexOf(b);
