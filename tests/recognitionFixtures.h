@@ -85,7 +85,7 @@ inline void readAsNewPanel(WindowTest &t, const QString &site, const QString &pa
         statusSays(t, u"Считано; прибора нет в реестре объектов: Ctrl+Shift+N — внести его"_s) ||
         t.frmMain.recognition->panel());
     if (!t.frmMain.recognition->panel())
-        QTest::keyClick(&t.frmMain, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        t.press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(t.frmMain.recognition->panel().has_value());
 }
 

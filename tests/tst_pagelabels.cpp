@@ -95,10 +95,10 @@ void TestPageLabels::labelGivenAndUndone()
     QCOMPARE(shownStatus(t), u"ШС03 — Склад, 2 этаж"_s);
 
     // Undone and redone as an edit is, in the register too.
-    QTest::keyClick(&t.frmMain, Qt::Key_Z, Qt::ControlModifier);
+    t.press(Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(!registerOf(t).labels(panelId, &error)->contains(u"ШС03"_s));
     QCOMPARE(descriptionOf(loop3), hint);
-    QTest::keyClick(&t.frmMain, Qt::Key_Y, Qt::ControlModifier);
+    t.press(Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(registerOf(t).labels(panelId, &error)->value(u"ШС03"_s), u"Склад, 2 этаж"_s);
 
     // An empty label takes it away; the undo gives it back.
@@ -108,7 +108,7 @@ void TestPageLabels::labelGivenAndUndone()
     loop3->setFocus();
     QTest::keyClick(loop3, Qt::Key_L, Qt::ControlModifier);
     QVERIFY(!registerOf(t).labels(panelId, &error)->contains(u"ШС03"_s));
-    QTest::keyClick(&t.frmMain, Qt::Key_Z, Qt::ControlModifier);
+    t.press(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(registerOf(t).labels(panelId, &error)->value(u"ШС03"_s), u"Склад, 2 этаж"_s);
     QVERIFY(environment.prompts.errors.isEmpty());
 }
@@ -203,7 +203,7 @@ void TestPageLabels::labelsInTheComparisonAndAfterTheNextRead()
     t.show(PageId::Loops);
     QVERIFY(descriptionOf(cellOf(t, PageId::Loops, u"ШС02"_s)).startsWith(u"Подпись: Склад"_s));
 
-    QTest::keyClick(&t.frmMain, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    t.press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     QTRY_VERIFY(t.frmMain.frmCompare->isVisible());
     auto *list = t.frmMain.frmCompare->findChild<QTreeWidget *>();
     QVERIFY(list);

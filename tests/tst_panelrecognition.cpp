@@ -61,14 +61,14 @@ void TestPanelRecognition::newPanelWrittenThenReadAsLeft()
         statusSays(t, u"Считано; прибора нет в реестре объектов: Ctrl+Shift+N — внести его"_s),
         qPrintable(statusOf(t)));
     QVERIFY(asked.isEmpty());
-    QTest::keyClick(&t.frmMain, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    t.press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     QTRY_VERIFY2(statusSays(t, u"Прибор: «Школа № 5», прибор 1 — внесён в реестр объектов"_s),
                  qPrintable(statusOf(t)));
     QVERIFY(offeredSites.isEmpty()); // the register had no site yet
     QVERIFY(t.frmMain.recognition->panel());
     // Once added, the read is no more to add.
     offeredSites = {u"не спрошено"_s};
-    QTest::keyClick(&t.frmMain, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    t.press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(offeredSites, QStringList{u"не спрошено"_s});
 
     // The write goes to the panel the read found; the next read finds it as written.
@@ -118,7 +118,7 @@ void TestPanelRecognition::panelChangedAtItsKeypad()
              qPrintable(offered));
 
     // One key away: the shown settings (the panel as found) against the record of the write.
-    QTest::keyClick(&t.frmMain, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    t.press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     QTRY_VERIFY(t.frmMain.frmCompare->isVisible());
     const std::optional<JournalImage> record = t.frmMain.recognition->lastRecord();
     QVERIFY(record);
@@ -211,7 +211,7 @@ void TestPanelRecognition::questionLeftWithEscape()
     QCOMPARE(sites.lastVisit(known, &error)->fingerprint, ImageFingerprint(other));
 
     // Without a panel found, Ctrl+Shift+D compares nothing.
-    QTest::keyClick(&t.frmMain, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    t.press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(!t.frmMain.frmCompare->isVisible());
 }
 

@@ -99,6 +99,17 @@ struct WindowTest
                                  WindowTransferTimeoutMs);
         QCoreApplication::processEvents(); // the box after a stop comes through the event queue
     }
+    // Keys pressed on the main window as the active window, as the technician presses them. A
+    // window manager gives the activation back when the progress window of a transfer closes;
+    // the offscreen platform has none and may leave no window active, and a shortcut of an
+    // inactive window is lost.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        if (QApplication::activeWindow() != &frmMain)
+            frmMain.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &frmMain);
+        QTest::keyClick(&frmMain, key, modifiers);
+    }
     // "Считать" and the wait for its end, whatever the end.
     void read()
     {
