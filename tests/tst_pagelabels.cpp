@@ -175,7 +175,7 @@ void TestPageLabels::noPanelNoLabels()
         asked = true;
         return std::optional<QString>(u"Пользователь 1"_s);
     };
-    QTest::keyClick(&t.frmMain, Qt::Key_L, Qt::ControlModifier);
+    t.press(Qt::Key_L, Qt::ControlModifier);
     QVERIFY(!asked);
     QCOMPARE(environment.prompts.errors.size(), 1);
     QVERIFY2(environment.prompts.errors.first().contains(u"прибор на линии не опознан"_s),
@@ -231,7 +231,7 @@ void TestPageLabels::usersLabelledByKeyboard()
         asked << item + u'|' + current;
         return std::optional<QString>(u"Директор"_s);
     };
-    QTest::keyClick(&t.frmMain, Qt::Key_L, Qt::ControlModifier);
+    t.press(Qt::Key_L, Qt::ControlModifier);
     QStringList users;
     for (int user = 1; user <= 8; ++user)
         users << u"Пользователь %1"_s.arg(user);
@@ -250,9 +250,9 @@ void TestPageLabels::usersLabelledByKeyboard()
     // Closed without a choice: nothing asked, nothing changed.
     t.frmMain.labels->askItem = [](const QStringList &) { return std::optional<QString>(); };
     asked.clear();
-    QTest::keyClick(&t.frmMain, Qt::Key_L, Qt::ControlModifier);
+    t.press(Qt::Key_L, Qt::ControlModifier);
     QVERIFY(asked.isEmpty());
-    QTest::keyClick(&t.frmMain, Qt::Key_Z, Qt::ControlModifier);
+    t.press(Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(!registerOf(t).labels(panelId, &error)->contains(u"Пользователь 2"_s));
     QVERIFY(environment.prompts.errors.isEmpty());
 }

@@ -406,6 +406,15 @@ void TestSiteWindow::siteAndPanelAddedByHand()
     QVERIFY(window->btnHistory->isEnabled());
     QVERIFY(!window->btnToPages->isEnabled());
     QVERIFY(environment.prompts.errors.isEmpty());
+
+    // Listed afresh with nothing to keep selected, the first panel is, not a site before it
+    // with none.
+    QString error;
+    QVERIFY(registerOf(*t).addSite({{}, u"Аптека"_s, {}, {}, {}}, &error));
+    window->tvSites->setCurrentItem(nullptr);
+    window->refresh();
+    QCOMPARE(rowsOf(*window).first(), u"Аптека"_s);
+    QCOMPARE(window->selectedPanel()->panel.name, u"Прибор 1, щитовая"_s);
 }
 
 enum class Edit
@@ -481,9 +490,6 @@ void TestSiteWindow::labelsEditedInTheTable()
     t.reset();
     removeJournal();
     PanelWindowTest p;
-    // The keys go to the new main window, the one before it gone.
-    QApplication::setActiveWindow(&p.frmMain);
-    QVERIFY(QTest::qWaitForWindowActive(&p.frmMain));
     readAsNewPanel(p, u"Склад"_s, u"Прибор 1"_s);
     const RegisterPanel panel = *p.frmMain.recognition->panel();
     p.show(PageId::Loops);
@@ -516,14 +522,11 @@ void TestSiteWindow::labelsEditedInTheTable()
     QVERIFY(description().startsWith(u"Подпись: Склад, 2 этаж."_s));
 
     // Back in the main window, the site window still open beside it.
-    p.frmMain.activateWindow();
-    QApplication::setActiveWindow(&p.frmMain);
-    QVERIFY(QTest::qWaitForWindowActive(&p.frmMain));
-    QTest::keyClick(&p.frmMain, Qt::Key_Z, Qt::ControlModifier);
+    p.press(Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(registerOf(p).labels(panel.id, &error)->isEmpty());
     QVERIFY(!description().contains(u"Подпись"_s));
     QCOMPARE(tableLabel(*window, u"ШС03"_s), QString());
-    QTest::keyClick(&p.frmMain, Qt::Key_Y, Qt::ControlModifier);
+    p.press(Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(*registerOf(p).labels(panel.id, &error), given);
     QCOMPARE(tableLabel(*window, u"Телефон 1"_s), u"ПЦН"_s);
 
@@ -545,8 +548,6 @@ void TestSiteWindow::aPanelAddedAfterAReadShowsInTheOpenWindow()
     TfrmSites *window = p.frmMain.frmSites.get();
     QVERIFY(window->isVisible());
     QVERIFY(rowsOf(*window).isEmpty());
-    QApplication::setActiveWindow(&p.frmMain);
-    QVERIFY(QTest::qWaitForWindowActive(&p.frmMain));
     readAsNewPanel(p, u"Склад"_s, u"Прибор 1"_s);
     QCOMPARE(rowsOf(*window), (QStringList{u"Склад"_s, u"Склад/Прибор 1"_s}));
     QCOMPARE(rowOf(*window, u"Склад"_s, u"Прибор 1"_s)->text(3), u"считан"_s);

@@ -307,8 +307,13 @@ void TfrmSites::refresh()
     const auto done = [this, &keptSite, &keptPanel] {
         if (!select(keptSite ? keptSite->id : QString(),
                     keptPanel ? keptPanel->panel.id : QString())) {
-            const QTreeWidgetItem *first = tvSites->topLevelItem(0);
-            const QTreeWidgetItem *row = first && first->childCount() > 0 ? first->child(0) : first;
+            // The first panel, where a site with none comes before it; else the first site.
+            const QTreeWidgetItem *row = tvSites->topLevelItem(0);
+            for (int site = 0; site < tvSites->topLevelItemCount(); ++site)
+                if (tvSites->topLevelItem(site)->childCount() > 0) {
+                    row = tvSites->topLevelItem(site)->child(0);
+                    break;
+                }
             select(row ? row->data(0, SiteRole).toString() : QString(),
                    row && row->data(0, VisitRole).isValid()
                        ? listed.value(row->data(0, VisitRole).toInt()).panel.id
