@@ -11,6 +11,7 @@
 #include "untCompare.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QMenu>
 #include <QTreeWidget>
 #include <QUndoStack>
@@ -55,6 +56,7 @@ private slots:
     void labelFromTheCellMenu();
     void noPanelNoLabels();
     void labelsInTheComparisonAndAfterTheNextRead();
+    void usersLabelledByKeyboard();
 
 private:
     WindowTestEnvironment environment;
@@ -166,6 +168,19 @@ void TestPageLabels::noPanelNoLabels()
              qPrintable(environment.prompts.errors.first()));
     environment.prompts.errors.clear();
     QVERIFY(!t.frmMain.history->stack->canUndo());
+
+    // The users' page, where the item is chosen: told before anything is asked.
+    t.show(PageId::Users);
+    t.frmMain.labels->askItem = [&asked](const QStringList &) {
+        asked = true;
+        return std::optional<QString>(u"Пользователь 1"_s);
+    };
+    t.press(Qt::Key_L, Qt::ControlModifier);
+    QVERIFY(!asked);
+    QCOMPARE(environment.prompts.errors.size(), 1);
+    QVERIFY2(environment.prompts.errors.first().contains(u"прибор на линии не опознан"_s),
+             qPrintable(environment.prompts.errors.first()));
+    environment.prompts.errors.clear();
 }
 
 void TestPageLabels::labelsInTheComparisonAndAfterTheNextRead()
@@ -197,6 +212,49 @@ void TestPageLabels::labelsInTheComparisonAndAfterTheNextRead()
         for (int row = 0; row < list->topLevelItem(page)->childCount(); ++row)
             titles << list->topLevelItem(page)->child(row)->text(0);
     QCOMPARE(titles, (QStringList{u"ШС01:"_s, u"ШС02 (Склад, 2 этаж):"_s, u"ШС03:"_s}));
+}
+
+void TestPageLabels::usersLabelledByKeyboard()
+{
+    PanelWindowTest t;
+    readAsNewPanel(t, u"Школа № 5"_s, u"прибор 1"_s);
+    t.show(PageId::Users);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && LabelItemOfCell(focus).isEmpty());
+    QStringList offered;
+    t.frmMain.labels->askItem = [&offered](const QStringList &items) {
+        offered = items;
+        return std::optional<QString>(items.value(1));
+    };
+    QStringList asked;
+    t.frmMain.labels->askLabel = [&asked](const QString &item, const QString &current) {
+        asked << item + u'|' + current;
+        return std::optional<QString>(u"Директор"_s);
+    };
+    t.press(Qt::Key_L, Qt::ControlModifier);
+    QStringList users;
+    for (int user = 1; user <= 8; ++user)
+        users << u"Пользователь %1"_s.arg(user);
+    QCOMPARE(offered, users);
+    QCOMPARE(asked, QStringList{u"Пользователь 2|"_s});
+    QString error;
+    const QString panelId = t.frmMain.recognition->panel()->id;
+    QCOMPARE(registerOf(t).labels(panelId, &error)->value(u"Пользователь 2"_s), u"Директор"_s);
+    auto *password = t.frmMain.page(PageId::Users)->findChild<QWidget *>(u"lblUsersPassword_1"_s);
+    QVERIFY(password);
+    QVERIFY2(descriptionOf(password).startsWith(u"Подпись: Директор."_s),
+             qPrintable(descriptionOf(password)));
+    // The cells stay out of the Tab order, as cells that are only read are.
+    QVERIFY(!(password->focusPolicy() & Qt::TabFocus));
+
+    // Closed without a choice: nothing asked, nothing changed.
+    t.frmMain.labels->askItem = [](const QStringList &) { return std::optional<QString>(); };
+    asked.clear();
+    t.press(Qt::Key_L, Qt::ControlModifier);
+    QVERIFY(asked.isEmpty());
+    t.press(Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!registerOf(t).labels(panelId, &error)->contains(u"Пользователь 2"_s));
+    QVERIFY(environment.prompts.errors.isEmpty());
 }
 
 QTEST_MAIN(TestPageLabels)

@@ -12,7 +12,6 @@
 #include "untCompare.h"
 #include "untConnect.h"
 #include "untError.h"
-#include "untJournal.h"
 #include "untMain.h"
 #include "untNumberEditor.h"
 #include "untSelectOK.h"
@@ -189,7 +188,8 @@ private slots:
     void pagesScrollUnderTheCommandRow();
     void popupsStayOnTheScreen_data();
     void popupsStayOnTheScreen();
-    void journalWindowBesideTheMainWindow();
+    void windowBesideTheMainWindow_data();
+    void windowBesideTheMainWindow();
 };
 
 void TestScreen::initTestCase()
@@ -427,15 +427,29 @@ void TestScreen::popupsStayOnTheScreen()
     window->hide();
 }
 
-// "Журнал…" clicked: whole on the screen, beside the main window and above it, which stays in
-// use; Esc closes it.
-void TestScreen::journalWindowBesideTheMainWindow()
+void TestScreen::windowBesideTheMainWindow_data()
 {
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("area"); // the scroll area that holds the window's controls
+    QTest::newRow("journal") << u"btnJournal"_qs << u"journalArea"_qs;
+    QTest::newRow("sites") << u"btnSites"_qs << u"sitesArea"_qs;
+}
+
+// "Журнал…" or "Объекты…" clicked: whole on the screen, beside the main window and above it,
+// which stays in use; Esc closes it.
+void TestScreen::windowBesideTheMainWindow()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, area);
     Program p;
     // The tool in view, where the window is narrower than its pages (Ctrl+J works all the same).
-    p.clickTool("btnJournal");
-    QTRY_VERIFY(p.frmMain.frmJournal && p.frmMain.frmJournal->isVisible());
-    TfrmJournal *window = p.frmMain.frmJournal.get();
+    p.clickTool(qPrintable(tool));
+    const auto shown = [&p, &area]() -> QWidget * {
+        const auto *controls = p.frmMain.findChild<QScrollArea *>(area);
+        return controls && controls->window()->isVisible() ? controls->window() : nullptr;
+    };
+    QTRY_VERIFY(shown());
+    QWidget *window = shown();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QTRY_COMPARE(activeWindow(), xid(window));
     QCOMPARE(transientFor(window), xid(&p.frmMain));
@@ -447,18 +461,18 @@ void TestScreen::journalWindowBesideTheMainWindow()
                                                                .arg(framed(window).width())
                                                                .arg(framed(window).height())));
     // Nothing squeezed below what its layout needs: a small screen scrolls it.
-    const QWidget *content = window->findChild<QScrollArea *>(u"journalArea"_qs)->widget();
+    const QWidget *content = window->findChild<QScrollArea *>(area)->widget();
     QVERIFY(content->width() >= content->minimumSizeHint().width());
     QVERIFY(content->height() >= content->minimumSizeHint().height());
 
-    // The main window takes the keyboard and stays usable; the journal stays above it.
+    // The main window takes the keyboard and stays usable; the window stays above it.
     QVERIFY(p.frmMain.isEnabled());
-    tool({u"xdotool"_qs, u"windowactivate"_qs, QString::number(xid(&p.frmMain))});
+    ::tool({u"xdotool"_qs, u"windowactivate"_qs, QString::number(xid(&p.frmMain))});
     QTRY_COMPARE(activeWindow(), xid(&p.frmMain));
     QTest::qWait(200);
     const QList<WId> order = stacking();
     QVERIFY2(order.indexOf(xid(window)) > order.indexOf(xid(&p.frmMain)),
-             "the journal went behind the main window");
+             "the window went behind the main window");
 
     window->activateWindow();
     QTRY_COMPARE(activeWindow(), xid(window));

@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace kliro;
 using namespace kliro::test;
@@ -216,6 +217,25 @@ void TestSharedRegister::twoLaptopsOneRegister()
     QCOMPARE(found->size(), 1);
     QCOMPARE(found->first().visit.panel.name, u"щитовая"_s);
     QVERIFY(sites.verify().intact());
+
+    // The panel's history, as the journal window lists it from the server: both laptops'
+    // entries, and nothing of another panel's name.
+    JournalFilter history;
+    history.panelSite = u"Детский сад № 2"_s;
+    history.panelName = u"щитовая"_s;
+    QStringList listed;
+    for (const JournalEntry &entry : team.entries(history, &error))
+        listed << entry.id;
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    std::sort(listed.begin(), listed.end());
+    std::sort(entries.begin(), entries.end());
+    QCOMPARE(listed, entries);
+    const auto page = team.page(history, {}, SharedPageSize, &error);
+    QVERIFY2(page, qPrintable(error));
+    QCOMPARE(page->entries.size(), 2);
+    history.panelName = u"прибор 1"_s;
+    QVERIFY(team.entries(history, &error).isEmpty());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 
     // The same from the command line.
     const QString conninfo = server.conninfo(database, u"petrov"_s);

@@ -39,14 +39,6 @@ void setPassword(PanelMemory &memory, int user, QByteArrayView password)
     memory[ChecksumAddress] = panelSum(memory);
 }
 
-// Typed key by key, as a keyboard with those characters would type them.
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const char32_t c : text.toUcs4())
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString::fromUcs4(&c, 1),
-                            Qt::NoModifier);
-}
-
 } // namespace
 
 class TestWindowFaults : public QObject

@@ -157,6 +157,15 @@ struct PanelWindowTest : EmulatedPanel, WindowTest
     }
 };
 
+// Typed key by key, as a keyboard with those characters would type them (QTest::keyClicks
+// types Latin-1 only).
+inline void typeText(QWidget *widget, const QString &text)
+{
+    for (const char32_t c : text.toUcs4())
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString::fromUcs4(&c, 1),
+                            Qt::NoModifier);
+}
+
 // The panel's memory holding `image` (its checksum included).
 inline PanelMemory memoryOf(const ImageBytes &image)
 {

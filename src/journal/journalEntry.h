@@ -88,6 +88,11 @@ struct JournalFilter
     QDateTime since; // started at or after
     QDateTime until; // started before
     std::optional<TransferOperation> operation;
+    // The transfers the register attaches to one panel, named by its site's name and its own:
+    // the same panel in this computer's journal and on the team's server, where it has an id
+    // of its own. Empty: every transfer.
+    QString panelSite;
+    QString panelName;
 };
 
 // "Считывание", "Запись страницы", ...

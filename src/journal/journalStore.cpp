@@ -65,9 +65,8 @@ QString entryColumns(const QSqlDatabase &db)
 }
 constexpr auto NewestFirst = " ORDER BY t.started_utc DESC, t.seq DESC";
 
-// The conditions of `filter`'s period and operation, each with its value.
-void addPeriodAndOperation(const JournalFilter &filter, QStringList &conditions,
-                           QVariantList &values)
+// The conditions of `filter`'s period, operation and panel, each with its value.
+void addFilterConditions(const JournalFilter &filter, QStringList &conditions, QVariantList &values)
 {
     if (filter.since.isValid()) {
         conditions << QStringLiteral("t.started_utc >= ?");
@@ -80,6 +79,12 @@ void addPeriodAndOperation(const JournalFilter &filter, QStringList &conditions,
     if (filter.operation) {
         conditions << QStringLiteral("t.operation = ?");
         values << OperationCode(*filter.operation);
+    }
+    if (!filter.panelName.isEmpty()) {
+        conditions << QStringLiteral(
+            "t.id IN (SELECT pt.transfer_id FROM panel_transfers pt JOIN panels p ON p.panel_id = "
+            "pt.panel_id JOIN sites s ON s.site_id = p.site_id WHERE s.name = ? AND p.name = ?)");
+        values << filter.panelSite << filter.panelName;
     }
 }
 
@@ -319,7 +324,7 @@ std::optional<QList<JournalEntry>> FilteredEntries(const QSqlDatabase &db,
 {
     QStringList conditions;
     QVariantList values;
-    addPeriodAndOperation(filter, conditions, values);
+    addFilterConditions(filter, conditions, values);
     QString statement = entryColumns(db);
     if (!conditions.isEmpty())
         statement += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
@@ -398,7 +403,7 @@ std::optional<EntryPage> ServerEntriesPage(const QSqlDatabase &db, const Journal
 {
     QStringList conditions;
     QVariantList values;
-    addPeriodAndOperation(filter, conditions, values);
+    addFilterConditions(filter, conditions, values);
     if (const QString site = filter.site.trimmed(); !site.isEmpty()) {
         conditions << QStringLiteral("t.site ~ ?");
         values << anyCasePattern(site);

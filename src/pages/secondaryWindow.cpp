@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
+#include <QVBoxLayout>
 #include <QWindow>
 
 namespace kliro {
@@ -136,6 +138,35 @@ void FitOnScreen(QWidget *window, const QScreen *screen)
         frame = QMargins(4, window->fontMetrics().height() + 14, 4, 4);
     const QSize room = screen->availableGeometry().size().shrunkBy(frame);
     window->resize(window->size().boundedTo(room).expandedTo(window->minimumSize()));
+}
+
+void PlaceOverOwner(QWidget *window)
+{
+    const QWidget *parent = window->parentWidget();
+    if (window->isVisible() || !parent)
+        return;
+    FitOnScreen(window, parent->screen());
+    QMargins margins = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    if (margins.isNull())
+        margins = QMargins(4, window->fontMetrics().height() + 14, 4, 4);
+    const QSize framed = window->size().grownBy(margins);
+    const QPoint centre = parent->frameGeometry().center();
+    // A window's place is its frame's.
+    window->move(KeptOnScreen(centre - QPoint(framed.width() / 2, framed.height() / 2), framed));
+}
+
+ScrollingLayouts ScrollingContent(QWidget *window, const QString &areaName)
+{
+    auto *area = new QScrollArea(window);
+    area->setObjectName(areaName);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    auto *content = new QWidget(area);
+    area->setWidget(content);
+    auto *outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(area);
+    return {outer, new QVBoxLayout(content)};
 }
 
 } // namespace kliro

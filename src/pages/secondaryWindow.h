@@ -15,6 +15,8 @@
 #include <QDialog>
 #include <QPointer>
 
+class QVBoxLayout;
+
 namespace kliro {
 
 class SecondaryWindow : public QDialog
@@ -68,5 +70,20 @@ QPoint KeptOnScreen(const QPoint &place, const QSize &size);
 // A resizable window made no larger than the free area of `screen` (the primary screen where
 // none is given), its window manager's frame allowed for: a small screen shows all of it.
 void FitOnScreen(QWidget *window, const QScreen *screen = nullptr);
+
+// A window beside its parent that is about to be shown: on the parent's screen as it is now
+// (another screen, another scale), whole, its frame counted (as FitOnScreen allows for it until
+// the window manager has framed it), centred over the parent. Nothing for a window shown already.
+void PlaceOverOwner(QWidget *window);
+
+// A resizable window's controls in a scroll area (named `areaName`) that fills the window:
+// fitted to a small screen, the window scrolls them rather than squeeze them. `outer` is the
+// window's own layout, holding the area; what is added to it below the area stays in sight.
+struct ScrollingLayouts
+{
+    QVBoxLayout *outer;
+    QVBoxLayout *content;
+};
+ScrollingLayouts ScrollingContent(QWidget *window, const QString &areaName);
 
 } // namespace kliro

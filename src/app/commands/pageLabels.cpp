@@ -13,34 +13,35 @@
 #include <QMenu>
 #include <QUndoCommand>
 #include <QUndoStack>
+#include <algorithm>
 
 namespace kliro {
 
 namespace {
 
-// A label changed, undone and redone in the register. It is pushed once the change is stored:
-// the redo of the push itself stores nothing.
+// Labels changed, undone and redone in the register: the items changed with their labels before
+// and after (an empty one: none). It is pushed once the change is stored: the redo of the push
+// itself stores nothing.
 class LabelCommand : public QUndoCommand
 {
 public:
-    using Store = std::function<bool(const QString &item, const QString &label)>;
-    LabelCommand(Store store, const QString &item, const QString &before, const QString &after)
-        : QUndoCommand(QStringLiteral(u"подпись %1").arg(item)), store(std::move(store)),
-          item(item), before(before), after(after)
+    using Store = std::function<bool(const PanelLabels &labels)>;
+    LabelCommand(const QString &text, Store store, const PanelLabels &before,
+                 const PanelLabels &after)
+        : QUndoCommand(text), store(std::move(store)), before(before), after(after)
     {
     }
-    void undo() override { store(item, before); }
+    void undo() override { store(before); }
     void redo() override
     {
         if (std::exchange(pushed, true))
-            store(item, after);
+            store(after);
     }
 
 private:
     Store store;
-    QString item;
-    QString before;
-    QString after;
+    PanelLabels before;
+    PanelLabels after;
     bool pushed = false;
 };
 
@@ -78,6 +79,20 @@ PageLabels::PageLabels(QWidget &window, JournalSession &journal, PanelRecognitio
         if (!accepted)
             return std::nullopt;
         return label;
+    };
+    askItem = [this](const QStringList &items) -> std::optional<QString> {
+        QStringList shownItems;
+        for (const QString &item : items)
+            shownItems << (shown.value(item).isEmpty()
+                               ? item
+                               : QStringLiteral(u"%1 — %2").arg(item, shown.value(item)));
+        bool accepted = false;
+        const QString chosen = QInputDialog::getItem(
+            &this->window, QStringLiteral(u"Подпись"),
+            QStringLiteral(u"Подпись какого пункта изменить:"), shownItems, 0, false, &accepted);
+        if (!accepted || !shownItems.contains(chosen))
+            return std::nullopt;
+        return items.at(shownItems.indexOf(chosen));
     };
     connect(&recognition, &PanelRecognition::panelChanged, this, &PageLabels::reload);
 }
@@ -188,9 +203,37 @@ void PageLabels::fillMenu(QMenu *menu, QWidget *cell)
     });
 }
 
-void PageLabels::editFocusedLabel()
+void PageLabels::editFocusedLabel(PageWidget *page)
 {
-    editLabel(QApplication::focusWidget());
+    QWidget *focus = QApplication::focusWidget();
+    if (!LabelItemOfCell(focus).isEmpty() || !page) {
+        editLabel(focus);
+        return;
+    }
+    // The focus on no labelled cell (the tabs, or a page whose cells are only read, as the
+    // users'): the item is chosen from the shown page's.
+    QStringList items;
+    QWidget *first = nullptr;
+    for (QWidget *cell : page->findChildren<QWidget *>())
+        if (const QString item = LabelItemOfCell(cell); !item.isEmpty() && !items.contains(item)) {
+            items << item;
+            first = first ? first : cell;
+        }
+    if (items.isEmpty())
+        return;
+    // No panel found: said before anything is asked.
+    if (!recognition.panel())
+        return editLabel(first);
+    const QStringList order = LabelItems();
+    std::sort(items.begin(), items.end(), [&order](const QString &a, const QString &b) {
+        return order.indexOf(a) < order.indexOf(b);
+    });
+    const std::optional<QString> item = askItem(items);
+    if (!item)
+        return;
+    for (QWidget *cell : page->findChildren<QWidget *>())
+        if (LabelItemOfCell(cell) == *item)
+            return editLabel(cell);
 }
 
 void PageLabels::editLabel(QWidget *cell)
@@ -215,39 +258,63 @@ bool PageLabels::setLabel(const QString &item, const QString &label)
     const std::optional<RegisterPanel> panel = recognition.panel();
     if (!panel)
         return false;
-    const QString before = shown.value(item);
-    const QString after = label.trimmed();
-    if (before == after)
+    PanelLabels after = shown;
+    after.insert(item, label);
+    return setPanelLabels(*panel, shown, after);
+}
+
+bool PageLabels::setPanelLabels(const RegisterPanel &panel, const PanelLabels &before,
+                                const PanelLabels &after)
+{
+    // Only the items that change, each with its label before and after.
+    PanelLabels was;
+    PanelLabels becomes;
+    for (const QString &item : LabelItems()) {
+        const QString old = before.value(item).trimmed();
+        const QString made = after.value(item).trimmed();
+        if (old != made) {
+            was.insert(item, old);
+            becomes.insert(item, made);
+        }
+    }
+    if (becomes.isEmpty())
         return true;
-    if (!store(panel->id, item, after))
+    if (!store(panel.id, becomes))
         return false;
-    // Undone and redone for the panel the label was given to, whichever is on the line then.
+    const QString text =
+        becomes.size() == 1
+            ? QStringLiteral(u"подпись %1").arg(becomes.firstKey())
+            : QStringLiteral(u"подписи прибора «%1», %2").arg(panel.siteName, panel.name);
+    // Undone and redone for the panel the labels were given to, whichever is on the line then.
     history.push(new LabelCommand(
-        [this, id = panel->id](const QString &what, const QString &text) {
-            return store(id, what, text);
-        },
-        item, before, after));
+        text, [this, id = panel.id](const PanelLabels &labels) { return store(id, labels); }, was,
+        becomes));
     return true;
 }
 
-bool PageLabels::store(const QString &panelId, const QString &item, const QString &label)
+bool PageLabels::store(const QString &panelId, const PanelLabels &changes)
 {
     QString error;
-    if (!journal.journal().isOpen() || !SiteRegister(journal.journal(), TechnicianSetting())
-                                            .setLabels(panelId, {{item, label}}, &error)) {
-        prompts.showError(QStringLiteral(u"Подпись %1 не изменена.\n%2")
-                              .arg(item, error.isEmpty() ? journal.openError() : error));
+    if (!journal.journal().isOpen() ||
+        !SiteRegister(journal.journal(), TechnicianSetting()).setLabels(panelId, changes, &error)) {
+        const QString what =
+            changes.size() == 1 ? QStringLiteral(u"Подпись %1 не изменена.").arg(changes.firstKey())
+                                : QStringLiteral(u"Подписи прибора не изменены.");
+        prompts.showError(
+            QStringLiteral(u"%1\n%2").arg(what, error.isEmpty() ? journal.openError() : error));
         return false;
     }
     if (recognition.panel() && recognition.panel()->id == panelId) {
-        if (label.isEmpty())
-            shown.remove(item);
-        else
-            shown.insert(item, label);
+        for (auto change = changes.begin(); change != changes.end(); ++change)
+            if (change.value().isEmpty())
+                shown.remove(change.key());
+            else
+                shown.insert(change.key(), change.value());
         applyToPages();
         tell();
         emit labelsChanged();
     }
+    emit stored(panelId);
     return true;
 }
 

@@ -46,14 +46,22 @@ public:
 
     // "Подпись…" of the item of `cell`, for the panel found; nothing for another widget.
     void editLabel(QWidget *cell);
-    // Ctrl+L: "Подпись…" of the cell with the focus.
-    void editFocusedLabel();
+    // Ctrl+L: "Подпись…" of the cell with the focus; with the focus on no labelled cell, of an
+    // item of the shown page `page` chosen from its items.
+    void editFocusedLabel(PageWidget *page = nullptr);
     // Sets `item`'s label of the panel found (empty: takes it away), one step of the history.
     bool setLabel(const QString &item, const QString &label);
+    // Sets the labels of `panel` (any panel of the register) from `before` to `after`, the
+    // items that differ in one change and one step of the history; false, with the message
+    // shown, when the register refused.
+    bool setPanelLabels(const RegisterPanel &panel, const PanelLabels &before,
+                        const PanelLabels &after);
 
     // Asks for `item`'s label, `current` offered; none when closed. A dialog unless set
     // otherwise (tests).
     std::function<std::optional<QString>(const QString &item, const QString &current)> askLabel;
+    // Asks which of `items` (a page's, in order) to label; none when closed.
+    std::function<std::optional<QString>(const QStringList &items)> askItem;
 
 signals:
     // What the status line says of the cell under the focus or the mouse: "ШС03 — Склад, 2
@@ -61,6 +69,8 @@ signals:
     void noteChanged(const QString &note);
     // The labels changed: what names items with them (the comparison) follows.
     void labelsChanged();
+    // The register's labels of panel `panelId` changed here (an edit, its undo or its redo).
+    void stored(const QString &panelId);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -70,7 +80,7 @@ private:
     void applyTo(QWidget *cell) const;
     void applyToPages() const;
     void tell();
-    bool store(const QString &panelId, const QString &item, const QString &label);
+    bool store(const QString &panelId, const PanelLabels &changes);
 
     QWidget &window;
     JournalSession &journal;

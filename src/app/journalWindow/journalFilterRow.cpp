@@ -8,13 +8,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QVBoxLayout>
 
 namespace kliro {
 
 JournalFilterRow::JournalFilterRow(QWidget *parent) : QWidget(parent)
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    auto *layout = new QHBoxLayout;
+    rows->addLayout(layout);
     edtSite = new QLineEdit(this);
     edtSite->setObjectName(QStringLiteral("edtSite"));
     edtSite->setPlaceholderText(QStringLiteral(u"часть названия"));
@@ -64,10 +67,43 @@ JournalFilterRow::JournalFilterRow(QWidget *parent) : QWidget(parent)
     btnRefresh->setToolTip(QStringLiteral(u"Прочитать журнал ещё раз (F5)"));
     btnRefresh->setAutoDefault(false);
     layout->addWidget(btnRefresh);
+    // A panel's history: a line of its own below, so that the row above keeps its width.
+    panelRow = new QWidget(this);
+    auto *panelLayout = new QHBoxLayout(panelRow);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    lblPanel = new QLabel(panelRow);
+    lblPanel->setObjectName(QStringLiteral("lblPanel"));
+    lblPanel->setTextFormat(Qt::PlainText);
+    btnAllPanels = new QPushButton(QStringLiteral(u"Все прибор&ы"), panelRow);
+    btnAllPanels->setObjectName(QStringLiteral("btnAllPanels"));
+    btnAllPanels->setToolTip(QStringLiteral(u"Показать передачи всех приборов"));
+    btnAllPanels->setAutoDefault(false);
+    panelLayout->addWidget(lblPanel);
+    panelLayout->addWidget(btnAllPanels);
+    panelLayout->addStretch();
+    panelRow->hide();
+    rows->addWidget(panelRow);
 
     connect(edtSite, &QLineEdit::textChanged, this, &JournalFilterRow::changed);
     connect(cbxOperation, &QComboBox::currentIndexChanged, this, &JournalFilterRow::changed);
     connect(btnRefresh, &QPushButton::clicked, this, &JournalFilterRow::changed);
+    connect(btnAllPanels, &QPushButton::clicked, this, [this] {
+        // The focus stays in the row rather than going with the button.
+        edtSite->setFocus(Qt::OtherFocusReason);
+        setPanel({}, {});
+    });
+}
+
+void JournalFilterRow::setPanel(const QString &site, const QString &name)
+{
+    if (site == panelSite && name == panelName)
+        return;
+    panelSite = site;
+    panelName = name;
+    const bool shown = !name.isEmpty();
+    lblPanel->setText(shown ? QStringLiteral(u"Прибор: «%1», %2").arg(site, name) : QString());
+    panelRow->setVisible(shown);
+    emit changed();
 }
 
 JournalFilter JournalFilterRow::filter() const
@@ -81,6 +117,8 @@ JournalFilter JournalFilterRow::filter() const
         filter.until = QDateTime(dteUntil->date().addDays(1), QTime(0, 0));
     if (const QVariant operation = cbxOperation->currentData(); operation.isValid())
         filter.operation = TransferOperation(operation.toInt());
+    filter.panelSite = panelSite;
+    filter.panelName = panelName;
     return filter;
 }
 

@@ -1,5 +1,6 @@
 // The journal window's filter: a part of the site's name, the period (from and to a day, each
-// only where its box is ticked), the operation, and "Обновить" (F5 in the window).
+// only where its box is ticked), the operation, and "Обновить" (F5 in the window). A panel's
+// history from the site window adds the panel: named in the row, with a button that clears it.
 #pragma once
 
 #include "journalEntry.h"
@@ -9,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -23,6 +25,11 @@ public:
 
     // What the controls let through.
     JournalFilter filter() const;
+    // Only the transfers of the panel `name` of site `site`; empty names: of every panel.
+    void setPanel(const QString &site, const QString &name);
+
+    QLabel *lblPanel;
+    QPushButton *btnAllPanels;
 
     QLineEdit *edtSite;
     QCheckBox *chkSince;
@@ -31,6 +38,11 @@ public:
     QDateEdit *dteUntil;
     QComboBox *cbxOperation;
     QPushButton *btnRefresh;
+
+private:
+    QWidget *panelRow;
+    QString panelSite;
+    QString panelName;
 
 signals:
     // The filter changed, or "Обновить" was pressed: the list is to be read again.

@@ -81,17 +81,7 @@ TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mai
     resize(980, 660);
 
     reader = new SharedJournalReader(this);
-    // Fitted to a small screen, the window scrolls its controls rather than squeeze them.
-    auto *area = new QScrollArea(this);
-    area->setObjectName(QStringLiteral("journalArea"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    auto *content = new QWidget(area);
-    area->setWidget(content);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(area);
-    auto *layout = new QVBoxLayout(content);
+    const auto [outer, layout] = ScrollingContent(this, QStringLiteral("journalArea"));
     lblChain = new QLabel(this);
     lblChain->setObjectName(QStringLiteral("lblChain"));
     lblChain->setTextFormat(Qt::PlainText);
@@ -275,22 +265,17 @@ void TfrmJournal::showJournal()
     checkChain();
     sharing->refreshCount();
     refresh();
-    // On the main window's screen as it is now (another screen, another scale), whole, its
-    // frame counted: as FitOnScreen allows for it until the window manager has framed it.
-    if (!isVisible() && parentWidget()) {
-        FitOnScreen(this, parentWidget()->screen());
-        QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        if (margins.isNull())
-            margins = QMargins(4, fontMetrics().height() + 14, 4, 4);
-        const QSize framed = size().grownBy(margins);
-        const QPoint centre = parentWidget()->frameGeometry().center();
-        // A window's place is its frame's.
-        move(KeptOnScreen(centre - QPoint(framed.width() / 2, framed.height() / 2), framed));
-    }
+    PlaceOverOwner(this);
     show();
     raise();
     activateWindow();
     tvEntries->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmJournal::showPanelHistory(const QString &site, const QString &name)
+{
+    filters->setPanel(site, name);
+    showJournal();
 }
 
 QString TfrmJournal::currentId() const

@@ -36,6 +36,8 @@ public:
 
     // Shows the window in front, its list read afresh, the keyboard in the list.
     void showJournal();
+    // Shows the window with the transfers of the panel `name` of site `site` only (its history).
+    void showPanelHistory(const QString &site, const QString &name);
     // The entry of the list's current row; empty for none.
     QString currentId() const;
     // The shared journal is shown, not this computer's.

@@ -112,7 +112,8 @@ TfrmMain::TfrmMain(SharedData &data, Prompts &prompts, const SystemAccess &syste
     connect(labels, &PageLabels::noteChanged, this, &TfrmMain::showCellNote);
     auto *editLabel = new QAction(this);
     editLabel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    connect(editLabel, &QAction::triggered, labels, &PageLabels::editFocusedLabel);
+    connect(editLabel, &QAction::triggered, labels,
+            [this] { labels->editFocusedLabel(settingsShown ? page(currentPage()) : nullptr); });
     addAction(editLabel);
     frmCompare->itemTitle = [this](const QString &title) {
         return LabelledTitle(title, labels->labels());
@@ -471,12 +472,27 @@ void TfrmMain::btnSitesClick()
         connect(frmSites.get(), &TfrmSites::compareRequested, compare,
                 &CompareCommands::compareWithImage);
         connect(frmSites.get(), &TfrmSites::labelsChanged, labels, &PageLabels::reload);
-    } else {
-        frmSites->refresh();
+        // Labels changed there are a step of the pages' history too, and the table follows an
+        // undo here.
+        frmSites->storeLabels = [this](const RegisterPanel &panel, const PanelLabels &before,
+                                       const PanelLabels &after) {
+            return labels->setPanelLabels(panel, before, after);
+        };
+        connect(labels, &PageLabels::stored, frmSites.get(), &TfrmSites::labelsStored);
+        // A read attached to a panel, or a panel added, shows in the list while it is open.
+        const auto listAgain = [this] {
+            if (frmSites->isVisible())
+                frmSites->refresh();
+        };
+        connect(recognition, &PanelRecognition::recognised, frmSites.get(), listAgain);
+        connect(recognition, &PanelRecognition::panelChanged, frmSites.get(), listAgain);
+        connect(frmSites.get(), &TfrmSites::historyRequested, this,
+                [this](const QString &site, const QString &name) {
+                    btnJournalClick();
+                    frmJournal->showPanelHistory(site, name);
+                });
     }
-    frmSites->show();
-    frmSites->raise();
-    frmSites->activateWindow();
+    frmSites->showSites();
 }
 
 void TfrmMain::btnJournalClick()
