@@ -10,6 +10,7 @@
 #include "journal.h"
 #include "journalAct.h"
 #include "journalFilterRow.h"
+#include "journalPush.h"
 #include "journalSession.h"
 #include "journalSettings.h"
 #include "journalSharing.h"

@@ -4,6 +4,7 @@
 // refusing another login's job; a chain changed on the server, or on the laptop, found.
 #include "jobChecks.h"
 #include "jobFixtures.h"
+#include "journalPush.h"
 #include "journalRecorder.h"
 #include "postgresServer.h"
 #include "sharedJournal.h"
@@ -133,7 +134,7 @@ void TestSharedChecks::pushedAndReadUnderTheEnteringLogin()
 
     SharedJournal shared;
     QVERIFY2(shared.open(conninfo(u"ivanov"_s), &error), qPrintable(error));
-    PushResult pushed = shared.push(local);
+    PushResult pushed = PushJournal(local, shared);
     QVERIFY2(pushed.clean(), qPrintable(pushed.error + pushed.conflicts.join(u'\n')));
     QCOMPARE(pushed.sent, 1);
     QCOMPARE(pushed.checksSent, 3);
@@ -159,7 +160,7 @@ void TestSharedChecks::pushedAndReadUnderTheEnteringLogin()
     QVERIFY(!team.giveResult(id, outcome(1, CheckResult::Sound), &error));
     QVERIFY2(error.contains(u"journal push"_s), qPrintable(error));
 
-    pushed = shared.push(local);
+    pushed = PushJournal(local, shared);
     QVERIFY(pushed.clean());
     QCOMPARE(pushed.checksSent, 0);
     QVERIFY(mine.giveResult(id, outcome(1, CheckResult::NotChecked), &error));
@@ -203,7 +204,7 @@ void TestSharedChecks::anotherLoginsJobRefused()
     {
         SharedJournal shared;
         QVERIFY2(shared.open(conninfo(u"ivanov"_s), &error), qPrintable(error));
-        QVERIFY(shared.push(ivanov).clean());
+        QVERIFY(PushJournal(ivanov, shared).clean());
     }
     const QString plan = column(conninfo(u"ivanov"_s),
                                 u"SELECT plan_id FROM job_plans WHERE job_id = '%1'"_s.arg(id))
@@ -265,7 +266,7 @@ void TestSharedChecks::anotherLoginsJobRefused()
     QVERIFY(theirs.giveResult(id, outcome(0, CheckResult::Sound), &error));
     SharedJournal shared;
     QVERIFY2(shared.open(conninfo(u"petrov"_s), &error), qPrintable(error));
-    const PushResult pushed = shared.push(petrov);
+    const PushResult pushed = PushJournal(petrov, shared);
     QVERIFY2(pushed.ok(), qPrintable(pushed.error));
     QCOMPARE(pushed.checksSent, 0);
     QCOMPARE(pushed.checksLeft, 2);
@@ -303,7 +304,7 @@ void TestSharedChecks::resultChangedOnTheServerFound()
         JobChecks(local).giveResult(id, outcome(0, CheckResult::Faulty, u"не сработал"_s), &error));
     SharedJournal shared;
     QVERIFY2(shared.open(conninfo(u"ivanov"_s), &error), qPrintable(error));
-    QVERIFY(shared.push(local).clean());
+    QVERIFY(PushJournal(local, shared).clean());
     QVERIFY(JobChecks(shared).verify().intact());
     QVERIFY2(runRaw(u"QPSQL"_s, conninfo(u"postgres"_s),
                     {u"UPDATE check_results SET result = 'sound', note = '' WHERE job_id = "
@@ -337,7 +338,7 @@ void TestSharedChecks::laptopChainBrokenSendsNoChecks()
              qPrintable(error));
     SharedJournal shared;
     QVERIFY2(shared.open(conninfo(u"ivanov"_s), &error), qPrintable(error));
-    const PushResult pushed = shared.push(local);
+    const PushResult pushed = PushJournal(local, shared);
     QVERIFY(!pushed.ok());
     QVERIFY2(pushed.error.contains(u"Цепочка проверок"_s), qPrintable(pushed.error));
     QCOMPARE(pushed.checksSent, 0);
@@ -366,12 +367,12 @@ void TestSharedChecks::serverWithoutTheChecksTablesSaysSo()
     written(local);
     SharedJournal shared;
     QVERIFY2(shared.open(server.conninfo(u"older"_s, u"ivanov"_s), &error), qPrintable(error));
-    PushResult pushed = shared.push(local);
+    PushResult pushed = PushJournal(local, shared);
     QCOMPARE(pushed.sent, 1);
     QCOMPARE(pushed.checksSent, 0);
     QCOMPARE(pushed.checksLeft, 1);
     QVERIFY2(pushed.error.contains(u"нет таблиц проверок"_s), qPrintable(pushed.error));
-    pushed = shared.push(local);
+    pushed = PushJournal(local, shared);
     QCOMPARE(pushed.checksLeft, 1);
 }
 

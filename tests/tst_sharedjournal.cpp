@@ -5,6 +5,7 @@
 // engines, a newer schema refused, the causes of a failed connection in Russian, a push beside
 // a write, and kliro-tool's commands. Without PostgreSQL installed the server's cases skip.
 #include "journal.h"
+#include "journalPush.h"
 #include "journalRecorder.h"
 #include "journalSchema.h"
 #include "journalSettings.h"
@@ -1228,7 +1229,7 @@ void TestSharedJournal::forgeriesRefusedVictimLosesNothing()
     const QString finished = recordWrite(recorder, u"Касса"_qs);
     SharedJournal shared;
     QVERIFY2(shared.open(ivanov, &error), qPrintable(error));
-    PushResult result = shared.push(local);
+    PushResult result = PushJournal(local, shared);
     QVERIFY2(result.clean(), qPrintable(result.error + result.conflicts.join(u'\n')));
     QCOMPARE(result.sent, 3);
     // The failed check ends after the push; an entry not sent yet, whose id Petrov learns.
@@ -1325,7 +1326,7 @@ void TestSharedJournal::forgeriesRefusedVictimLosesNothing()
              QStringList{u"Иванов|petrov|true"_qs});
     QVERIFY(forger.exec(startColumns.arg(QString(), squatted.id, QString()), &error));
 
-    result = shared.push(local);
+    result = PushJournal(local, shared);
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(result.sent, 1);
     QCOMPARE(result.left, 1);
@@ -1340,7 +1341,7 @@ void TestSharedJournal::forgeriesRefusedVictimLosesNothing()
     QVERIFY(result.conflicts[2].startsWith(u"План проверок"_qs));
     QCOMPARE(local.unsentCount(shared.target()), 1);
     // Asked again, told again; never marked.
-    result = shared.push(local);
+    result = PushJournal(local, shared);
     QCOMPARE(result.conflicts.size(), 3);
     QCOMPARE(result.sent, 0);
     QCOMPARE(local.unsentCount(shared.target()), 1);

@@ -1,6 +1,7 @@
 // The "Общий журнал" setting's window offscreen: a connection with a password is refused before
 // any server is asked, a server that is not there is named as such by "Проверить" without the
 // window waiting on it, and "Сохранить" keeps only a connection the program may keep.
+#include "journalPush.h"
 #include "journalSession.h"
 #include "journalSettings.h"
 #include "sharedJournal.h"

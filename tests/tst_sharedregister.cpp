@@ -3,6 +3,7 @@
 // recognised from the server's settings without the users' passwords, and the server's own
 // rules: a site changed only by the login that added it, a transfer attached only by the login
 // that sent it.
+#include "journalPush.h"
 #include "postgresServer.h"
 #include "sharedJournal.h"
 #include "siteFixtures.h"

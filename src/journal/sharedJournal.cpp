@@ -1,6 +1,5 @@
 #include "sharedJournal.h"
 
-#include "jobChecks.h"
 #include "journalChain.h"
 #include "journalSchema.h"
 #include "journalStore.h"
@@ -662,10 +661,8 @@ PushResult SharedJournal::push(Journal &local)
         result.error = verdict.message;
         return result;
     }
-    if (unsent->isEmpty()) {
-        PushJobChecks(local, *this, result);
+    if (unsent->isEmpty())
         return result;
-    }
     const QString chainId = local.chainId(&result.error);
     const std::optional<QList<ChainRecord>> records = local.chain(&result.error);
     if (chainId.isEmpty() || !records)
@@ -835,8 +832,6 @@ PushResult SharedJournal::push(Journal &local)
         close();
         return stopped(reasonOf(*failure));
     }
-    // The checks of the jobs these entries began, after the entries.
-    PushJobChecks(local, *this, result);
     return result;
 }
 
@@ -1067,87 +1062,6 @@ QString SharedJournal::setup(const QString &conninfo)
     }
     QSqlDatabase::removeDatabase(name);
     return message;
-}
-
-PushResult PushToSharedJournal(const QString &journalPath, const QString &conninfo)
-{
-    PushResult result;
-    // The server is asked all the same: a push that cannot reach it says so.
-    SharedJournal shared;
-    const bool reached = shared.open(conninfo, &result.error);
-    if (journalPath.isEmpty() || !QFileInfo::exists(journalPath))
-        return result;
-    Journal local;
-    if (!reached) {
-        QString unread;
-        if (local.open(journalPath, &unread))
-            result.left = local.unsentCount();
-        return result;
-    }
-    if (!local.open(journalPath, &result.error))
-        return result;
-    return shared.push(local);
-}
-
-SharedJournalPusher::SharedJournalPusher(QObject *parent) : QObject(parent) {}
-
-SharedJournalPusher::~SharedJournalPusher()
-{
-    waiting.clear();
-    if (worker) {
-        worker->wait();
-        delete worker;
-    }
-}
-
-void SharedJournalPusher::push(const QString &journalPath, const QString &conninfo)
-{
-    const Job job{true, journalPath, conninfo};
-    if (!waiting.contains(job))
-        waiting.append(job);
-    startNext();
-}
-
-void SharedJournalPusher::check(const QString &conninfo)
-{
-    waiting.append(Job{false, QString(), conninfo});
-    startNext();
-}
-
-bool SharedJournalPusher::isBusy() const
-{
-    return worker != nullptr || !waiting.isEmpty();
-}
-
-void SharedJournalPusher::startNext()
-{
-    if (worker || waiting.isEmpty())
-        return;
-    const Job job = waiting.takeFirst();
-    // The worker's connections (the local journal's and the server's) are made, used and
-    // removed on its thread, as Qt's SQL connections must be.
-    struct Outcome
-    {
-        PushResult pushed;
-        QString problem;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    worker = QThread::create([job, outcome]() {
-        if (job.push)
-            outcome->pushed = PushToSharedJournal(job.journalPath, job.conninfo);
-        else
-            outcome->problem = SharedJournal::check(job.conninfo);
-    });
-    connect(worker, &QThread::finished, this, [this, job, outcome]() {
-        worker->deleteLater();
-        worker = nullptr;
-        if (job.push)
-            emit pushed(outcome->pushed);
-        else
-            emit checked(job.conninfo, outcome->problem);
-        startNext();
-    });
-    worker->start();
 }
 
 } // namespace kliro

@@ -4,7 +4,8 @@
 // written to the laptop's journal first, as always; sending copies what the server does not
 // hold yet, each part once however often it is sent, with the users' passwords left out.
 // Nothing here is on the way of a write to the panel: the program sends after a transfer, on
-// a thread of its own (SharedJournalPusher), and a server away only leaves entries unsent.
+// a thread of its own (SharedJournalPusher, journalPush.h), and a server away only leaves entries
+// unsent.
 #pragma once
 
 #include "journal.h"
@@ -13,8 +14,6 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
-
-class QThread;
 
 namespace kliro {
 
@@ -135,48 +134,5 @@ private:
 QStringList ScriptStatements(const QString &script);
 // The script the server's administrator runs, as shipped with the program.
 QString SharedJournalScript();
-
-// The local journal at `journalPath` sent to `conninfo` in one go: opened, pushed, closed. A
-// journal file not made yet has nothing to send; the server is reached all the same, so that
-// one away is told.
-PushResult PushToSharedJournal(const QString &journalPath, const QString &conninfo);
-
-// Pushes and connection tests on a thread of their own, one at a time, so that the window never
-// waits on the server. The results come back on the pusher's own thread.
-class SharedJournalPusher : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit SharedJournalPusher(QObject *parent = nullptr);
-    // Waits for the job under way (at most the connection's time-out and the sending); the
-    // jobs not begun are dropped.
-    ~SharedJournalPusher() override;
-
-    // Sends what the journal at `journalPath` has unsent. A push asked for while the same one
-    // waits is not queued twice.
-    void push(const QString &journalPath, const QString &conninfo);
-    // Tests the connection as SharedJournal::check() does.
-    void check(const QString &conninfo);
-    bool isBusy() const;
-
-signals:
-    void pushed(const kliro::PushResult &result);
-    void checked(const QString &conninfo, const QString &problem);
-
-private:
-    struct Job
-    {
-        bool push = false;
-        QString journalPath;
-        QString conninfo;
-
-        bool operator==(const Job &) const = default;
-    };
-    void startNext();
-
-    QList<Job> waiting;
-    QThread *worker = nullptr;
-};
 
 } // namespace kliro

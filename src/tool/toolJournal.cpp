@@ -4,6 +4,7 @@
 #include "fingerprint.h"
 #include "jobChecks.h"
 #include "journal.h"
+#include "journalPush.h"
 #include "journalSettings.h"
 #include "sharedJournal.h"
 #include "siteRegister.h"

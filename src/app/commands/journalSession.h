@@ -6,6 +6,7 @@
 #pragma once
 
 #include "journal.h"
+#include "journalPush.h"
 #include "journalRecorder.h"
 #include "sharedJournal.h"
 

@@ -8,6 +8,7 @@
 
 #include "journalImage.h"
 #include "siteRegister.h"
+#include "untNewPanel.h"
 
 #include <QObject>
 #include <QString>
@@ -21,13 +22,6 @@ namespace kliro {
 class DeviceLink;
 class JournalSession;
 class Prompts;
-
-// A panel named by the technician: its site and its name within it.
-struct NamedPanel
-{
-    QString site;
-    QString panel;
-};
 
 // The answers of the question after a read the register does not know by its settings, after
 // the candidates themselves: "Новый прибор…", "Не указывать" (Esc).

@@ -2,9 +2,8 @@
 // it, for a panel the register does not know yet.
 #pragma once
 
-#include "panelRecognition.h"
-
 #include <QDialog>
+#include <QString>
 #include <QStringList>
 #include <optional>
 
@@ -12,6 +11,13 @@ class QComboBox;
 class QLineEdit;
 
 namespace kliro {
+
+// A panel named by the technician: its site and its name within it.
+struct NamedPanel
+{
+    QString site;
+    QString panel;
+};
 
 class TfrmNewPanel : public QDialog
 {

@@ -1,5 +1,6 @@
 #include "untSharedJournal.h"
 
+#include "journalPush.h"
 #include "journalSettings.h"
 #include "sharedJournal.h"
 #include "untError.h"
