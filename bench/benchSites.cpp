@@ -559,8 +559,8 @@ QList<Measured> measure(const SiteRegister &sites, const Fleet &fleet, int runs,
     // The first panel of a site of three (the third never visited) from the middle of the
     // register, or of the middle site in a smaller fleet.
     int site = fleet.panels[fleet.visited / 2].site;
-    for (int s = 799; s < site + 800 && s <= fleet.panels.last().site; s += 800)
-        site = s;
+    if (site >= 799)
+        site -= (site - 799) % 800;
     const FleetPanel &middle =
         *std::find_if(fleet.panels.cbegin(), fleet.panels.cend(),
                       [site](const FleetPanel &p) { return p.site == site; });
