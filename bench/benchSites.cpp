@@ -57,9 +57,14 @@ QTextStream &out()
     return stream;
 }
 
+// The bench's folder, a gigabyte or two at full size, removed however the bench ends.
+QTemporaryDir *scratch = nullptr;
+
 [[noreturn]] void fail(const QString &what)
 {
     QTextStream(stderr) << "kliro-bench-sites: " << what << Qt::endl;
+    if (scratch)
+        scratch->remove();
     std::exit(1);
 }
 
@@ -674,6 +679,7 @@ int main(int argc, char **argv)
         qunsetenv(variable);
 
     QTemporaryDir dir;
+    scratch = &dir;
     QString error;
     Journal journal;
     if (!journal.open(dir.filePath(QStringLiteral("journal.sqlite")), &error))
