@@ -7,15 +7,16 @@
 //   все" about a third of the time, each write changing one loop's mode, now and then a
 //   panel found changed at its keypad. A panel's settings are one of six standard
 //   configurations with loops of its own, its device number, the monitoring station it
-//   dials (one of 24 numbers) and its owner's number; every fiftieth panel is visited only
-//   in the first half of the period.
+//   dials (one of 24 numbers) and then, three panels in four, the station's second number,
+//   the others their owner's; every fiftieth panel is visited only in the first half of the
+//   period.
 //   The same rows go into a fresh laptop journal (one transaction) and into a PostgreSQL
 //   server of the bench's own (tests/postgresServer.h), its tables made by the shipped
 //   script and filled by COPY in one transaction; the server is read as a technician of
 //   the script's group. On each: the register listed, one site's panels with their last
 //   visits and its history, the fleet search (phone number, an item's value, fingerprint,
-//   not visited since), a read's recognition by fingerprint and of a changed panel. Each
-//   figure the median of RUNS runs (7), and the first.
+//   not visited since), a read's recognition by fingerprint, of a changed panel and of one
+//   that dials a new station number. Each figure the median of RUNS runs (7), and the first.
 //     kliro-bench-sites [--sites N] [--entries N] [--runs N] [--sqlite-only]
 #include "communicator.h"
 #include "fingerprint.h"
@@ -246,6 +247,12 @@ QString stationNumber(int station)
     return QStringLiteral("8495%1").arg(7000000 + station * 1013, 7, 10, QLatin1Char('0'));
 }
 
+// The station's second line, which most panels dial after its first.
+QString backupNumber(int station)
+{
+    return QStringLiteral("8499%1").arg(3200000 + station * 211, 7, 10, QLatin1Char('0'));
+}
+
 QString ownerNumber(int site)
 {
     return QStringLiteral("8916%1").arg(site * 37 % 10000000, 7, 10, QLatin1Char('0'));
@@ -279,7 +286,8 @@ ImageBytes imageOf(const FleetPanel &panel)
     page.choosePhoneField(0, 0, stationNumber(panel.station));
     page.choosePhoneField(1, 1, QString());
     page.choosePhoneField(1, 2, QString());
-    page.choosePhoneField(1, 0, ownerNumber(panel.site));
+    page.choosePhoneField(
+        1, 0, panel.site % 4 == 0 ? ownerNumber(panel.site) : backupNumber(panel.station));
     for (int loop = 0; loop < LoopCount; ++loop) {
         data->copies.loops.chooseMode(loop, panel.modes[size_t(loop)]);
         if (panel.modes[size_t(loop)] == LoopModeGuarded)
@@ -613,14 +621,31 @@ QList<Measured> measure(const SiteRegister &sites, const Fleet &fleet, int runs,
     changed.modes[0] = (changed.modes[0] + 1) % 4;
     changed.modes[9] = (changed.modes[9] + 2) % 4;
     changed.device = (changed.device + 1) % 8;
-    const ImageBytes changedImage = imageOf(changed);
-    add(QStringLiteral("a changed panel's closest candidates"), recognition, [&] {
-        const Recognition found = checked(sites.recognise(changedImage, &error), error);
-        if (found.kind != Recognition::Kind::Candidates || found.candidates.isEmpty() ||
-            found.candidates.first().visit.panel.id != middle.id)
-            fail(QStringLiteral("the changed panel is not the closest candidate"));
-        return found.candidates.size();
-    });
+    // The panel itself among the candidates, none closer (others as close: the technician
+    // chooses).
+    const auto closest = [&](const QString &what, const ImageBytes &image) {
+        add(what, recognition, [&, image] {
+            const Recognition found = checked(sites.recognise(image, &error), error);
+            const auto itself = std::find_if(
+                found.candidates.cbegin(), found.candidates.cend(),
+                [&](const PanelCandidate &c) { return c.visit.panel.id == middle.id; });
+            if (found.kind != Recognition::Kind::Candidates || itself == found.candidates.cend() ||
+                itself->differences != found.candidates.first().differences)
+                fail(QStringLiteral("the panel is not among the closest candidates: ") + what);
+            return found.candidates.size();
+        });
+    };
+    closest(QStringLiteral("a changed panel's closest candidates"), imageOf(changed));
+    // The station's first number changed at the keypad: one item, most of its digits.
+    FleetPanel redialled = middle;
+    redialled.station = (redialled.station + 7) % StationCount;
+    ImageBytes dialling = imageOf(redialled);
+    redialled.station = middle.station;
+    const ImageBytes kept = imageOf(redialled);
+    for (int i = PhonesAddress + PhoneEntrySize; i < PhonesAddress + 2 * PhoneEntrySize; ++i)
+        dialling[size_t(i)] = kept[size_t(i)];
+    dialling[ChecksumAddress] = ImageChecksum(dialling, 0, LastSettingsAddress);
+    closest(QStringLiteral("a panel with a new station number, closest"), dialling);
     return list;
 }
 
