@@ -600,8 +600,8 @@ namespace {
 
 // How far a panel's kept bytes are from a read's, a first guess at how many items differ: each
 // byte of settings that differs once, a phone entry once however many of its digits differ (a
-// new number is one item of many bytes), the users' passwords, which no search reads, not at
-// all.
+// new number is one item of many bytes), the users' levels and passwords, which the items leave
+// out, not at all.
 int settingsDistance(const QByteArray &kept, const ImageBytes &read)
 {
     if (kept.size() != qsizetype(read.size()))
@@ -610,12 +610,11 @@ int settingsDistance(const QByteArray &kept, const ImageBytes &read)
         return quint8(kept[address]) != read[size_t(address)];
     };
     constexpr int phonesEnd = PhonesAddress + PhoneEntryCount * PhoneEntrySize;
-    constexpr int passwordsEnd = PasswordsAddress + UserCount * PasswordSize;
     int distance = 0;
     for (int address = 0; address <= LastSettingsAddress; ++address) {
-        const bool password = address >= PasswordsAddress && address < passwordsEnd;
+        const bool users = address >= UsersRange.first && address <= UsersRange.last;
         const bool phone = address >= PhonesAddress && address < phonesEnd;
-        distance += !password && !phone && differs(address);
+        distance += !users && !phone && differs(address);
     }
     for (int entry = PhonesAddress; entry < phonesEnd; entry += PhoneEntrySize) {
         bool changed = false;
