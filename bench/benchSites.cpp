@@ -17,11 +17,14 @@
 //   visits and its history, the fleet search (phone number, an item's value, fingerprint,
 //   not visited since), a read's recognition by fingerprint, of a changed panel and of one
 //   that dials a new station number. Each figure the median of RUNS runs (7), and the first.
+//   Then the laptop's journal is made one of an older program again (the register's tables
+//   and step taken away) and opened: how long the register takes to be made from its entries.
 //     kliro-bench-sites [--sites N] [--entries N] [--runs N] [--sqlite-only]
 #include "communicator.h"
 #include "fingerprint.h"
 #include "journal.h"
 #include "journalChain.h"
+#include "journalSchema.h"
 #include "journalStore.h"
 #include "loops.h"
 #include "pageCatalog.h"
@@ -709,7 +712,6 @@ int main(int argc, char **argv)
     Journal journal;
     if (!journal.open(dir.filePath(QStringLiteral("journal.sqlite")), &error))
         fail(error);
-    QSqlDatabase laptop = QSqlDatabase::database(journal.connection(), false);
 
     test::PostgresServer postgres;
     QString output;
@@ -730,22 +732,27 @@ int main(int argc, char **argv)
 
     QElapsedTimer filling;
     filling.start();
-    if (!laptop.transaction())
-        fail(laptop.lastError().text());
-    SqliteSink sqlite(laptop);
     std::unique_ptr<CopySink> copy;
     std::unique_ptr<Blanked> shared;
-    QList<Sink *> sinks = {&sqlite};
-    if (server) {
-        copy = std::make_unique<CopySink>(dir.path());
-        shared = std::make_unique<Blanked>(*copy);
-        sinks << shared.get();
-    }
-    Both both(sinks);
-    const Fleet fleet = buildFleet(siteCount, entryCount, both);
-    if (!laptop.commit())
-        fail(laptop.lastError().text());
-    QSqlQuery(laptop).exec(QStringLiteral("ANALYZE"));
+    const Fleet fleet = [&] {
+        // Its statements gone with it, so that the journal closes cleanly later on.
+        QSqlDatabase laptop = QSqlDatabase::database(journal.connection(), false);
+        if (!laptop.transaction())
+            fail(laptop.lastError().text());
+        SqliteSink sqlite(laptop);
+        QList<Sink *> sinks = {&sqlite};
+        if (server) {
+            copy = std::make_unique<CopySink>(dir.path());
+            shared = std::make_unique<Blanked>(*copy);
+            sinks << shared.get();
+        }
+        Both both(sinks);
+        Fleet made = buildFleet(siteCount, entryCount, both);
+        if (!laptop.commit())
+            fail(laptop.lastError().text());
+        QSqlQuery(laptop).exec(QStringLiteral("ANALYZE"));
+        return made;
+    }();
     out() << "kliro-bench-sites: " << fleet.panels.size() << " panels of " << siteCount
           << " sites, " << entryCount << " entries, made and written to the laptop's journal in "
           << filling.elapsed() / 1000 << " s" << Qt::endl;
@@ -761,6 +768,42 @@ int main(int argc, char **argv)
                    fail(why);
                return entries.size();
            }));
+
+    // The same journal as an older program left it, without the register: the register made
+    // from its entries' site names when it is opened.
+    const QString path = journal.path();
+    journal.close();
+    {
+        QSqlDatabase older =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+        older.setDatabaseName(path);
+        if (!older.open())
+            fail(older.lastError().text());
+        for (const char *statement :
+             {"DROP TABLE panel_labels", "DROP TABLE panel_phones", "DROP TABLE panel_items",
+              "DROP TABLE panel_settings", "DROP TABLE panel_transfers",
+              "DROP TABLE register_chain", "DROP TABLE panels", "DROP TABLE sites"}) {
+            QSqlQuery query(older);
+            if (!query.exec(QString::fromLatin1(statement)))
+                fail(query.lastError().text());
+        }
+        QSqlQuery step(older);
+        if (!step.exec(QStringLiteral("DELETE FROM journal_schema WHERE version = %1")
+                           .arg(journal::RegisterStep)))
+            fail(step.lastError().text());
+        older.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    QElapsedTimer migrating;
+    migrating.start();
+    if (!journal.open(path, &error))
+        fail(error);
+    const double migrated = double(migrating.elapsed()) / 1000.0;
+    const qsizetype madePanels = checked(SiteRegister(journal).visits(&error), error).size();
+    out() << "  the register made in a journal of " << entryCount << " entries of an older "
+          << "program, when it is opened: " << migrated << " s (" << madePanels << " panels)\n";
+    out().flush();
+    journal.close();
 
     if (!server)
         return 0;
