@@ -41,6 +41,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -769,8 +770,8 @@ int main(int argc, char **argv)
                return entries.size();
            }));
 
-    // The same journal as an older program left it, without the register: the register made
-    // from its entries' site names when it is opened.
+    // The same journal as an older program left it, without the register (nor what came after
+    // it): the register made from its entries' site names when it is opened.
     const QString path = journal.path();
     journal.close();
     {
@@ -779,18 +780,27 @@ int main(int argc, char **argv)
         older.setDatabaseName(path);
         if (!older.open())
             fail(older.lastError().text());
-        for (const char *statement :
-             {"DROP TABLE panel_labels", "DROP TABLE panel_phones", "DROP TABLE panel_items",
-              "DROP TABLE panel_settings", "DROP TABLE panel_transfers",
-              "DROP TABLE register_chain", "DROP TABLE panels", "DROP TABLE sites"}) {
+        // Everything the register's step and the steps after it made, the last made first; a
+        // step that changed an older table cannot be taken back so.
+        QStringList drops;
+        static const QRegularExpression made(
+            QStringLiteral(R"(^CREATE (TABLE|INDEX|TRIGGER) (\w+))"));
+        const journal::Dialect dialect = *journal::DialectOf(QStringLiteral("QSQLITE"));
+        for (int step = journal::RegisterStep; step <= journal::LatestSchemaVersion(); ++step)
+            for (const QString &statement : journal::SchemaStep(dialect, step)) {
+                if (const QRegularExpressionMatch what = made.match(statement); what.hasMatch())
+                    drops.prepend(QStringLiteral("DROP %1 IF EXISTS %2")
+                                      .arg(what.captured(1), what.captured(2)));
+                else
+                    fail(QStringLiteral("no older journal made: ") + statement);
+            }
+        drops << QStringLiteral("DELETE FROM journal_schema WHERE version >= %1")
+                     .arg(journal::RegisterStep);
+        for (const QString &statement : std::as_const(drops)) {
             QSqlQuery query(older);
-            if (!query.exec(QString::fromLatin1(statement)))
-                fail(query.lastError().text());
+            if (!query.exec(statement))
+                fail(statement + QStringLiteral(": ") + query.lastError().text());
         }
-        QSqlQuery step(older);
-        if (!step.exec(QStringLiteral("DELETE FROM journal_schema WHERE version = %1")
-                           .arg(journal::RegisterStep)))
-            fail(step.lastError().text());
         older.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("older"));
