@@ -200,6 +200,8 @@ private slots:
     void begunTransferIsUnfinished();
     void filtersNewestFirst_data();
     void filtersNewestFirst();
+    void siteFilterTakesCharactersAsTheyAre_data();
+    void siteFilterTakesCharactersAsTheyAre();
     void siteFollowsThePanel();
     void siteOfDescription_data();
     void siteOfDescription();
@@ -508,6 +510,54 @@ void TestJournal::filtersNewestFirst()
     QString found;
     for (const JournalEntry &entry : journal.entries(filter, &error))
         found += entry.id.right(1);
+    QCOMPARE(found, expected);
+}
+
+void TestJournal::siteFilterTakesCharactersAsTheyAre_data()
+{
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<QString>("expected"); // the entries' last digits, newest first
+
+    QTest::newRow("any case, Cyrillic") << u"пОсТ 1"_qs << "32";
+    QTest::newRow("brackets and dot") << u"(1).гл"_qs << "1";
+    QTest::newRow("a dot is no wildcard") << u"пост.1"_qs << "";
+    QTest::newRow("square brackets") << u"[СЕВЕР]"_qs << "4";
+    QTest::newRow("an opening bracket alone") << u"["_qs << "4";
+    QTest::newRow("a closing bracket alone") << u"]"_qs << "4";
+    QTest::newRow("a star is no wildcard") << u"*"_qs << "7";
+    QTest::newRow("a question mark is no wildcard") << u"щ?т"_qs << "";
+    QTest::newRow("star and question mark") << u"*3?"_qs << "7";
+    QTest::newRow("LIKE's wildcards") << u"_100%"_qs << "5";
+    QTest::newRow("Ё is not Е") << u"ёлка"_qs << "5";
+    QTest::newRow("a backslash finds nothing") << u"\\"_qs << "";
+}
+
+// The site's filter over the laptop's journal: any case in every alphabet, every character
+// itself, whatever it means to the database's patterns.
+void TestJournal::siteFilterTakesCharactersAsTheyAre()
+{
+    QFETCH(QString, site);
+    QFETCH(QString, expected);
+    Journal journal;
+    QString error;
+    QVERIFY2(journal.open(freshJournal(QStringLiteral("sitefilter.sqlite")), &error),
+             qPrintable(error));
+    const QStringList sites = {u"Пост (1).главный"_qs, u"ПОСТ 12"_qs,   u"пост 1а"_qs,
+                               u"Склад №2 [север]"_qs, u"Ёлка_100%"_qs, u"Елка 2"_qs,
+                               u"Щит *3?"_qs};
+    for (int i = 0; i < sites.size(); ++i)
+        QVERIFY2(
+            journal.recordStart(
+                entryAt(QStringLiteral("00000000-0000-4000-8000-00000000000%1").arg(i + 1),
+                        utc("2026-02-01T10:00:00Z").addDays(i), sites[i], TransferOperation::Read),
+                &error),
+            qPrintable(error));
+    JournalFilter filter;
+    filter.site = site;
+    QString found;
+    for (const JournalEntry &entry : journal.entries(filter, &error))
+        found += entry.id.right(1);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(found, expected);
 }
 

@@ -48,6 +48,8 @@ private slots:
     void badLabelFiles();
     void registerChangedPastTheProgram_data();
     void registerChangedPastTheProgram();
+    void closestAmongMany_data();
+    void closestAmongMany();
 
 private:
     QTemporaryDir folder;
@@ -549,6 +551,65 @@ void TestSiteRegister::registerChangedPastTheProgram()
     QCOMPARE(verdict.intact(), refused);
     if (!refused)
         QVERIFY2(verdict.message.contains(u"в обход программы"_s), qPrintable(verdict.message));
+}
+
+void TestSiteRegister::closestAmongMany_data()
+{
+    // The panel recorded, the many others and the panel as read: a phone number and how many
+    // loops are "Пожарный 2".
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<int>("recordedLoops");
+    QTest::addColumn<QString>("others");
+    QTest::addColumn<int>("othersLoops");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<int>("readLoops");
+    QTest::addColumn<int>("differences"); // of the panel itself; every other differs more
+
+    // The others dial the read's number already and differ from it in two loops: close in
+    // bytes, farther in items than the panel, whose number's many digits are one item.
+    QTest::newRow("a new phone number")
+        << Phone << 0 << u"88129876543"_s << 2 << u"88129876543"_s << 0 << 1;
+    QTest::newRow("loops changed") << Phone << 0 << u"88129876543"_s << 0 << Phone << 3 << 3;
+    QTest::newRow("a new number and a loop changed")
+        << Phone << 0 << u"88129876543"_s << 4 << u"88129876543"_s << 1 << 2;
+}
+
+// Among many panels of settings alike, the panel closest to a read by the number of items that
+// differ is offered first, however many bytes those items take.
+void TestSiteRegister::closestAmongMany()
+{
+    QFETCH(QString, recorded);
+    QFETCH(int, recordedLoops);
+    QFETCH(QString, others);
+    QFETCH(int, othersLoops);
+    QFETCH(QString, read);
+    QFETCH(int, readLoops);
+    QFETCH(int, differences);
+
+    Journal journal;
+    QString error;
+    QVERIFY2(journal.open(path, &error), qPrintable(error));
+    SiteRegister sites(journal, u"Иванов И. И."_s);
+    const QString panel =
+        visitedPanel(journal, sites, u"Школа № 5"_s, u"прибор 1"_s,
+                     panelImage(recorded, recordedLoops), utc("2026-03-12T09:00:00Z"));
+    QVERIFY(!panel.isEmpty());
+    // More of them than a read's candidates several times over.
+    for (int other = 0; other < 30; ++other)
+        QVERIFY(!visitedPanel(journal, sites, u"Магазин %1"_s.arg(other), u"прибор 1"_s,
+                              panelImage(others, othersLoops),
+                              utc("2026-03-10T09:00:00Z").addSecs(other))
+                     .isEmpty());
+
+    const std::optional<Recognition> found = sites.recognise(panelImage(read, readLoops), &error);
+    QVERIFY2(found, qPrintable(error));
+    QCOMPARE(int(found->kind), int(Recognition::Kind::Candidates));
+    QCOMPARE(found->candidates.size(), 5);
+    QCOMPARE(found->candidates.first().visit.panel.id, panel);
+    QCOMPARE(found->candidates.first().differences, differences);
+    for (qsizetype i = 1; i < found->candidates.size(); ++i)
+        QVERIFY2(found->candidates[i].differences > differences,
+                 qPrintable(found->candidates[i].visit.panel.siteName));
 }
 
 QTEST_GUILESS_MAIN(TestSiteRegister)

@@ -319,43 +319,14 @@ void InsertEnd(WriteTransaction &transaction, const JournalEntry &entry, Duplica
     }
 }
 
-std::optional<QList<JournalEntry>> FilteredEntries(const QSqlDatabase &db,
-                                                   const JournalFilter &filter, QSqlError *error)
-{
-    QStringList conditions;
-    QVariantList values;
-    addFilterConditions(filter, conditions, values);
-    QString statement = entryColumns(db);
-    if (!conditions.isEmpty())
-        statement += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    statement += QString::fromLatin1(NewestFirst);
-
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.prepare(statement);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        *error = query.lastError();
-        return std::nullopt;
-    }
-    // Sites compare in any case in every alphabet, which the engines' LIKE does not.
-    const QString site = filter.site.trimmed();
-    QList<JournalEntry> list;
-    while (query.next()) {
-        JournalEntry entry = entryOf(query);
-        if (site.isEmpty() || entry.site.contains(site, Qt::CaseInsensitive))
-            list.append(std::move(entry));
-    }
-    return list;
-}
-
 namespace {
 
-// `site` as a pattern of PostgreSQL's regular expressions that finds it in any case: each
-// letter as the class of its cases, every other character taken as it is. The server's own
-// lower() and ILIKE fold only what its locale knows (none of Cyrillic under "C").
-QString anyCasePattern(const QString &site)
+// `site` as a pattern that finds it in any case: each letter as the class of its cases, every
+// other character taken as it is. The engines' own lower(), LIKE and ILIKE fold only what they
+// know (SQLite nothing beyond ASCII, the server none of Cyrillic under "C"). PostgreSQL's
+// regular expressions take it as it is found anywhere; SQLite's GLOB (`glob`) as the whole
+// text, between stars.
+QString anyCasePattern(const QString &site, bool glob)
 {
     QString pattern;
     for (const char32_t character : site.toUcs4()) {
@@ -370,6 +341,10 @@ QString anyCasePattern(const QString &site)
             for (const char32_t c : cases)
                 pattern += text(c);
             pattern += u']';
+        } else if (glob) {
+            // GLOB's own characters, each alone in a class, are themselves.
+            pattern += QStringView(u"*?[").contains(text(character)) ? u'[' + text(character) + u']'
+                                                                     : text(character);
         } else if (QChar::isLetterOrNumber(character)) {
             pattern += text(character);
         } else {
@@ -377,8 +352,49 @@ QString anyCasePattern(const QString &site)
             pattern += u'\\' + text(character);
         }
     }
-    return pattern;
+    return glob ? u'*' + pattern + u'*' : pattern;
 }
+
+} // namespace
+
+std::optional<QList<JournalEntry>> FilteredEntries(const QSqlDatabase &db,
+                                                   const JournalFilter &filter, QSqlError *error)
+{
+    QStringList conditions;
+    QVariantList values;
+    addFilterConditions(filter, conditions, values);
+    // The site is matched in the database first, so that only its entries are read whole.
+    const QString site = filter.site.trimmed();
+    if (!site.isEmpty()) {
+        const bool server = db.driverName() == u"QPSQL";
+        conditions << (server ? QStringLiteral("t.site ~ ?") : QStringLiteral("t.site GLOB ?"));
+        values << anyCasePattern(site, !server);
+    }
+    QString statement = entryColumns(db);
+    if (!conditions.isEmpty())
+        statement += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    statement += QString::fromLatin1(NewestFirst);
+
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(statement);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        *error = query.lastError();
+        return std::nullopt;
+    }
+    // Sites compare in any case in every alphabet, as the program folds them.
+    QList<JournalEntry> list;
+    while (query.next()) {
+        JournalEntry entry = entryOf(query);
+        if (site.isEmpty() || entry.site.contains(site, Qt::CaseInsensitive))
+            list.append(std::move(entry));
+    }
+    return list;
+}
+
+namespace {
 
 // A list's place as text, "started_utc seq", and back.
 QString placeText(const QString &startedUtc, qint64 seq)
@@ -406,7 +422,7 @@ std::optional<EntryPage> ServerEntriesPage(const QSqlDatabase &db, const Journal
     addFilterConditions(filter, conditions, values);
     if (const QString site = filter.site.trimmed(); !site.isEmpty()) {
         conditions << QStringLiteral("t.site ~ ?");
-        values << anyCasePattern(site);
+        values << anyCasePattern(site, false);
     }
     if (const auto place = placeOf(after)) {
         // The first condition lets the server walk its index of starts.

@@ -8,6 +8,7 @@
 #include "journalSchema.h"
 #include "journalStore.h"
 #include "shownChanges.h"
+#include "users.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -731,6 +732,37 @@ bool SiteRegister::setLabels(const QString &panelId, const PanelLabels &given, Q
     return true;
 }
 
+namespace {
+
+// How far a panel's kept bytes are from a read's, a first guess at how many items differ: each
+// byte of settings that differs once, a phone entry once however many of its digits differ (a
+// new number is one item of many bytes), the users' levels and passwords, which the items leave
+// out, not at all.
+int settingsDistance(const QByteArray &kept, const ImageBytes &read)
+{
+    if (kept.size() != qsizetype(read.size()))
+        return int(read.size());
+    const auto differs = [&](int address) {
+        return quint8(kept[address]) != read[size_t(address)];
+    };
+    constexpr int phonesEnd = PhonesAddress + PhoneEntryCount * PhoneEntrySize;
+    int distance = 0;
+    for (int address = 0; address <= LastSettingsAddress; ++address) {
+        const bool users = address >= UsersRange.first && address <= UsersRange.last;
+        const bool phone = address >= PhonesAddress && address < phonesEnd;
+        distance += !users && !phone && differs(address);
+    }
+    for (int entry = PhonesAddress; entry < phonesEnd; entry += PhoneEntrySize) {
+        bool changed = false;
+        for (int address = entry; address < entry + PhoneEntrySize; ++address)
+            changed = changed || differs(address);
+        distance += changed;
+    }
+    return distance;
+}
+
+} // namespace
+
 std::optional<Recognition> SiteRegister::recognise(const ImageBytes &read, QString *error,
                                                    int limit) const
 {
@@ -760,8 +792,9 @@ std::optional<Recognition> SiteRegister::recognise(const ImageBytes &read, QStri
             recognition.candidates.append({visit, 0});
         return recognition;
     }
-    // The closest: first the panels whose kept bytes differ least from the read's (a setting is
-    // a byte or a few), then, of those, the ones with the fewest items shown differently.
+    // The closest: first the panels whose kept settings differ least from the read's, as their
+    // bytes tell it (reading each panel's items would take too long), then, of those, the ones
+    // with the fewest items shown differently.
     QSqlQuery query(database());
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT panel_id, image FROM panel_settings"))) {
@@ -769,13 +802,9 @@ std::optional<Recognition> SiteRegister::recognise(const ImageBytes &read, QStri
         return std::nullopt;
     }
     QList<std::pair<int, QString>> nearest;
-    while (query.next()) {
-        const QByteArray kept = query.value(1).toByteArray();
-        int differing = 0;
-        for (qsizetype i = 0; i < kept.size() && i < qsizetype(image.size()); ++i)
-            differing += quint8(kept[i]) != image[size_t(i)];
-        nearest.append({differing, query.value(0).toString()});
-    }
+    while (query.next())
+        nearest.append(
+            {settingsDistance(query.value(1).toByteArray(), image), query.value(0).toString()});
     query.finish();
     std::sort(nearest.begin(), nearest.end());
     nearest = nearest.mid(0, qsizetype(limit) * 4);
