@@ -165,6 +165,7 @@ WriteTransaction::~WriteTransaction()
 {
     if (open)
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    failed.reset();
 }
 
 bool WriteTransaction::run(const QString &statement, const QVariantList &values)
@@ -182,6 +183,7 @@ bool WriteTransaction::run(const QString &statement, const QVariantList &values)
     }
     if (!done) {
         failure = query.lastError();
+        failed.emplace(std::move(query));
         return false;
     }
     affected = query.numRowsAffected();
@@ -198,6 +200,7 @@ bool WriteTransaction::rollBackTo(const QString &savepoint)
         return false;
     }
     failure = QSqlError();
+    failed.reset();
     return true;
 }
 
