@@ -4,6 +4,7 @@
 // with the edits; none to give while no panel is found; the labels in the comparison with the
 // panel's last record, and back on the pages after the next read.
 #include "cellSpeech.h"
+#include "communicator.h"
 #include "editHistory.h"
 #include "pageLabels.h"
 #include "pageWidget.h"
@@ -189,16 +190,19 @@ void TestPageLabels::labelsInTheComparisonAndAfterTheNextRead()
     readAsNewPanel(t, u"Школа № 5"_s, u"прибор 1"_s);
     const ImageBytes read = t.frmMain.link->mirror().bytes();
     QVERIFY(t.frmMain.labels->setLabel(u"ШС02"_s, u"Склад, 2 этаж"_s));
+    QVERIFY(t.frmMain.labels->setLabel(u"Телефон 1"_s, u"ПЦН"_s));
 
-    // The panel changed at its keypad: its first three loops.
-    t.panel.setMemory(memoryOf(withLoopsChanged(read, 3)));
+    // The panel changed at its keypad: its first three loops and the first number's first digit.
+    ImageBytes changed = withLoopsChanged(read, 3);
+    changed[PhonesAddress] = changed[PhonesAddress] == '1' ? '2' : '1';
+    t.panel.setMemory(memoryOf(changed));
     environment.prompts.setChoiceHandler([](const Choice &choice) {
         return isRecognitionQuestion(choice) ? 0 : answerWriteAnyway(choice);
     });
     t.readShown();
     QTRY_VERIFY(
         statusSays(t, u"Прибор: «Школа № 5», прибор 1 — изменён после считывания %1: %2"_s.arg(
-                          today(), DifferencesText(3))));
+                          today(), DifferencesText(4))));
     QCOMPARE(t.frmMain.labels->labels().value(u"ШС02"_s), u"Склад, 2 этаж"_s);
     t.show(PageId::Loops);
     QVERIFY(descriptionOf(cellOf(t, PageId::Loops, u"ШС02"_s)).startsWith(u"Подпись: Склад"_s));
@@ -209,9 +213,13 @@ void TestPageLabels::labelsInTheComparisonAndAfterTheNextRead()
     QVERIFY(list);
     QStringList titles;
     for (int page = 0; page < list->topLevelItemCount(); ++page)
-        for (int row = 0; row < list->topLevelItem(page)->childCount(); ++row)
-            titles << list->topLevelItem(page)->child(row)->text(0);
-    QCOMPARE(titles, (QStringList{u"ШС01:"_s, u"ШС02 (Склад, 2 этаж):"_s, u"ШС03:"_s}));
+        for (int row = 0; row < list->topLevelItem(page)->childCount(); ++row) {
+            const QTreeWidgetItem *item = list->topLevelItem(page)->child(row);
+            titles << (item->text(0) + u' ' + item->text(1)).trimmed();
+        }
+    QCOMPARE(titles,
+             (QStringList{u"ШС01: Режим работы:"_s, u"ШС02 (Склад, 2 этаж): Режим работы:"_s,
+                          u"ШС03: Режим работы:"_s, u"Номер телефона: Телефон 1 (ПЦН):"_s}));
 }
 
 void TestPageLabels::usersLabelledByKeyboard()

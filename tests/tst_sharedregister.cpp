@@ -10,6 +10,7 @@
 #include "toolProcess.h"
 #include "untSettingsFile.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -354,6 +355,11 @@ void TestSharedRegister::labelsForTheTeam()
                  qPrintable(run.err));
         QVERIFY2(run.err.contains(u"Не отправлено из-за расхождений с общим журналом: 1."_s),
                  qPrintable(run.err));
+        // The refusal is told in Russian only: nothing of the database driver's own, no empty
+        // line.
+        for (const QString &line : run.err.split(u'\n', Qt::SkipEmptyParts))
+            QVERIFY2(line.contains(QRegularExpression(u"^kliro-tool: .*[А-Яа-яЁё]"_s)),
+                     qPrintable(run.err));
     }
     QVERIFY2(sentNow[0].contains(u"Отправлено в общий журнал подписей пунктов: 1"_s),
              qPrintable(sentNow[0]));

@@ -259,10 +259,15 @@ void TestToolSites::labelsOnTheActAndInShow()
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains(u"Объекта «Депо» нет в реестре объектов."_s), qPrintable(run.err));
 
-    // Changed at the keypad, then written back from the file read before, for the site.
-    setPanel(panelImage(u"84951234567"_s, 3));
+    // Changed at the keypad, the number dialled too, then written back from the file read
+    // before, for the site. A phone number's label names its column: the communicator's rows are
+    // the number's fields.
+    setPanel(panelImage(u"84957654321"_s, 3));
     run = diffLast();
     QVERIFY2(run.out.contains(u"\tШС03 (Склад, 2 этаж):\t"_s), qPrintable(run.out));
+    QVERIFY2(
+        run.out.contains(u"БСПК\tНомер телефона:\tТелефон 1 (ПЦН):\t84951234567\t84957654321"_s),
+        qPrintable(run.out));
     run = runTool(QStringList{u"write"_s, u"--port"_s, emulated->panel.portPath(), u"--journal"_s,
                               journal, u"--force"_s} +
                   site + QStringList{first});
@@ -275,6 +280,7 @@ void TestToolSites::labelsOnTheActAndInShow()
     QVERIFY(printed.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(printed.readAll());
     QVERIFY2(html.contains(u"ШС03 (Склад, 2 этаж)"_s), qPrintable(html.left(2000)));
+    QVERIFY2(html.contains(u"Телефон 1 (ПЦН):"_s), qPrintable(html.left(4000)));
     QVERIFY(html.contains(u"ШС02:"_s));
 }
 

@@ -170,6 +170,7 @@ WriteTransaction::~WriteTransaction()
 {
     if (open)
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    failed.reset();
 }
 
 bool WriteTransaction::run(const QString &statement, const QVariantList &values)
@@ -187,6 +188,7 @@ bool WriteTransaction::run(const QString &statement, const QVariantList &values)
     }
     if (!done) {
         failure = query.lastError();
+        failed.emplace(std::move(query));
         return false;
     }
     affected = query.numRowsAffected();
@@ -203,6 +205,7 @@ bool WriteTransaction::rollBackTo(const QString &savepoint)
         return false;
     }
     failure = QSqlError();
+    failed.reset();
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QVariantList>
 #include <functional>
 #include <optional>
@@ -50,6 +51,10 @@ public:
 private:
     QSqlDatabase &db;
     QSqlError failure;
+    // The statement that failed, kept until the transaction is rolled back: PostgreSQL frees a
+    // prepared statement only outside an aborted transaction, and Qt's driver warns on the
+    // program's error output when it cannot.
+    std::optional<QSqlQuery> failed;
     bool open = false;
     int affected = 0;
 };

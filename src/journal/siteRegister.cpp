@@ -161,6 +161,13 @@ QString LabelledTitle(const QString &title, const PanelLabels &labels)
     return item + QStringLiteral(" (") + label + u')' + rest;
 }
 
+void LabelDifference(ShownDifference &difference, const PanelLabels &labels)
+{
+    difference.itemTitle = LabelledTitle(difference.itemTitle, labels);
+    if (difference.page == PageId::Communicator && !difference.caption.isEmpty())
+        difference.caption = LabelledTitle(difference.caption, labels);
+}
+
 QByteArray LabelsCsv(const PanelLabels &labels)
 {
     QString text = QStringLiteral(u"Пункт;Страница;Подпись\r\n");

@@ -116,6 +116,12 @@ using PanelLabels = QMap<QString, QString>;
 // when the item has none.
 QString LabelledTitle(const QString &title, const PanelLabels &labels);
 
+struct ShownDifference;
+// A difference with its item named as LabelledTitle names it. The communicator's rows are the
+// fields of a phone number and its column the number ("Телефон 1:"): there the column carries
+// the number's label.
+void LabelDifference(ShownDifference &difference, const PanelLabels &labels);
+
 // The labels as a spreadsheet opens them: UTF-8 with its byte order mark, a header row, one row
 // per item with a label (the item first, its page, the label last), fields separated by ";".
 QByteArray LabelsCsv(const PanelLabels &labels);

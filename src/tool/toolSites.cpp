@@ -243,7 +243,7 @@ void LabelChanges(QList<ShownDifference> &changes, bool shared, const QString &w
         return;
     const PanelLabels labels = source.sites->labels(*panel, &error).value_or(PanelLabels());
     for (ShownDifference &change : changes)
-        change.itemTitle = LabelledTitle(change.itemTitle, labels);
+        LabelDifference(change, labels);
 }
 
 int runLabels(const QStringList &given)
@@ -405,7 +405,7 @@ int runDiffLast(const QStringList &given, PanelReader readPanel)
     const PanelLabels labels =
         source.sites->labels(visit->panel.id, &error).value_or(PanelLabels());
     for (ShownDifference &difference : differences)
-        difference.itemTitle = LabelledTitle(difference.itemTitle, labels);
+        LabelDifference(difference, labels);
     printErr(RecognitionText(*visit, int(differences.size())));
     for (const ShownDifference &difference : differences)
         printOut(DifferenceLine(difference));

@@ -208,9 +208,13 @@ void TfrmCompare::fillList()
             pageRow->setExpanded(true);
         }
         ++onPage;
+        const bool numberColumn =
+            difference.page == PageId::Communicator && !difference.caption.isEmpty();
         auto *row = new QTreeWidgetItem(
-            pageRow, {itemTitle ? itemTitle(difference.itemTitle) : difference.itemTitle,
-                      difference.caption, difference.first, difference.second});
+            pageRow,
+            {itemTitle ? itemTitle(difference.itemTitle) : difference.itemTitle,
+             itemTitle && numberColumn ? itemTitle(difference.caption) : difference.caption,
+             difference.first, difference.second});
         row->setData(ItemColumn, DifferenceRole, int(i));
         row->setToolTip(ItemColumn, QStringLiteral(u"Enter или двойной щелчок — перейти к "
                                                    u"странице «%1»")

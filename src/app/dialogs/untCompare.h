@@ -46,7 +46,8 @@ public:
     // Compares again with the same other side: after edits on the pages.
     void compareAgain();
     // An item's title as the list shows it ("ШС03:" with its label, where the panel's items
-    // have labels); as it is unless set.
+    // have labels); as it is unless set. The communicator's columns are its phone numbers
+    // ("Телефон 1:"), labelled so too.
     std::function<QString(const QString &title)> itemTitle;
 
     bool comparesWithPanel() const { return withPanel; }
