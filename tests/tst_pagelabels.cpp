@@ -195,6 +195,7 @@ void TestPageLabels::labelsInTheComparisonAndAfterTheNextRead()
     // The panel changed at its keypad: its first three loops and the first number's first digit.
     ImageBytes changed = withLoopsChanged(read, 3);
     changed[PhonesAddress] = changed[PhonesAddress] == '1' ? '2' : '1';
+    changed[ChecksumAddress] = ImageChecksum(changed, 0, LastSettingsAddress);
     t.panel.setMemory(memoryOf(changed));
     environment.prompts.setChoiceHandler([](const Choice &choice) {
         return isRecognitionQuestion(choice) ? 0 : answerWriteAnyway(choice);
@@ -262,7 +263,8 @@ void TestPageLabels::usersLabelledByKeyboard()
     QVERIFY(asked.isEmpty());
     t.press(Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(!registerOf(t).labels(panelId, &error)->contains(u"Пользователь 2"_s));
-    QVERIFY(environment.prompts.errors.isEmpty());
+    QVERIFY2(environment.prompts.errors.isEmpty(),
+             qPrintable(environment.prompts.errors.join(u'\n')));
 }
 
 QTEST_MAIN(TestPageLabels)
