@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <utility>
 
 namespace kliro {
 
@@ -59,6 +60,19 @@ JournalFilterRow::JournalFilterRow(QWidget *parent) : QWidget(parent)
     operationCaption->setBuddy(cbxOperation);
     layout->addWidget(operationCaption);
     layout->addWidget(cbxOperation);
+    cbxState = new QComboBox(this);
+    cbxState->setObjectName(QStringLiteral("cbxState"));
+    cbxState->setToolTip(QStringLiteral(u"Записи по состоянию проверок после записи; открытые "
+                                        u"проверки в списке сверху"));
+    for (const auto &[text, state] :
+         {std::pair{u"Все", JobStateFilter::All}, std::pair{u"Открытые", JobStateFilter::Open},
+          std::pair{u"Закрытые", JobStateFilter::Closed},
+          std::pair{u"Запись не проверена", JobStateFilter::WriteUnverified}})
+        cbxState->addItem(QString::fromUtf16(text), int(state));
+    auto *stateCaption = new QLabel(QStringLiteral(u"Провер&ки:"), this);
+    stateCaption->setBuddy(cbxState);
+    layout->addWidget(stateCaption);
+    layout->addWidget(cbxState);
     btnRefresh = new QPushButton(QStringLiteral(u"Обновить"), this);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
     btnRefresh->setToolTip(QStringLiteral(u"Прочитать журнал ещё раз (F5)"));
@@ -67,6 +81,7 @@ JournalFilterRow::JournalFilterRow(QWidget *parent) : QWidget(parent)
 
     connect(edtSite, &QLineEdit::textChanged, this, &JournalFilterRow::changed);
     connect(cbxOperation, &QComboBox::currentIndexChanged, this, &JournalFilterRow::changed);
+    connect(cbxState, &QComboBox::currentIndexChanged, this, &JournalFilterRow::changed);
     connect(btnRefresh, &QPushButton::clicked, this, &JournalFilterRow::changed);
 }
 
@@ -82,6 +97,26 @@ JournalFilter JournalFilterRow::filter() const
     if (const QVariant operation = cbxOperation->currentData(); operation.isValid())
         filter.operation = TransferOperation(operation.toInt());
     return filter;
+}
+
+JobStateFilter JournalFilterRow::stateFilter() const
+{
+    return JobStateFilter(cbxState->currentData().toInt());
+}
+
+bool PassesStateFilter(JobStateFilter filter, std::optional<JobState> state)
+{
+    switch (filter) {
+    case JobStateFilter::All:
+        return true;
+    case JobStateFilter::Open:
+        return state == JobState::Open;
+    case JobStateFilter::Closed:
+        return state == JobState::Closed || state == JobState::ClosedWithFaults;
+    case JobStateFilter::WriteUnverified:
+        return state == JobState::WriteUnverified;
+    }
+    return true;
 }
 
 } // namespace kliro

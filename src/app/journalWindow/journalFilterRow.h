@@ -1,8 +1,10 @@
 // The journal window's filter: a part of the site's name, the period (from and to a day, each
-// only where its box is ticked), the operation, and "Обновить" (F5 in the window).
+// only where its box is ticked), the operation, the state of the write jobs' checks, and
+// "Обновить" (F5 in the window).
 #pragma once
 
 #include "journalEntry.h"
+#include "retestPlan.h"
 
 #include <QWidget>
 
@@ -14,6 +16,19 @@ class QPushButton;
 
 namespace kliro {
 
+// Which entries the list shows by the state of their job's checks: "Все", "Открытые",
+// "Закрытые" (with faults or without), "Запись не проверена".
+enum class JobStateFilter
+{
+    All,
+    Open,
+    Closed,
+    WriteUnverified,
+};
+
+// Whether an entry whose job stands at `state` (none: no job with checks) passes `filter`.
+bool PassesStateFilter(JobStateFilter filter, std::optional<JobState> state);
+
 class JournalFilterRow : public QWidget
 {
     Q_OBJECT
@@ -23,6 +38,7 @@ public:
 
     // What the controls let through.
     JournalFilter filter() const;
+    JobStateFilter stateFilter() const;
 
     QLineEdit *edtSite;
     QCheckBox *chkSince;
@@ -30,6 +46,7 @@ public:
     QCheckBox *chkUntil;
     QDateEdit *dteUntil;
     QComboBox *cbxOperation;
+    QComboBox *cbxState;
     QPushButton *btnRefresh;
 
 signals:
