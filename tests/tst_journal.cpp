@@ -815,7 +815,12 @@ void TestJournal::chainOfTwoWritersIsWhole()
     const ChainVerdict verdict = journal.verifyChain();
     QVERIFY2(verdict.intact(), qPrintable(verdict.message));
     // The entry's hash is that of its end's record: what its act prints.
-    const std::optional<JournalEntry> ended = journal.entry(entries[1].id, &error);
+    // Each writer left one entry unfinished, and either may be the newest.
+    const auto verified = std::find_if(entries.cbegin(), entries.cend(), [](const JournalEntry &e) {
+        return e.result == TransferResult::Verified;
+    });
+    QVERIFY(verified != entries.cend());
+    const std::optional<JournalEntry> ended = journal.entry(verified->id, &error);
     const auto end = std::find_if(records->cbegin(), records->cend(), [&](const ChainRecord &r) {
         return r.transferId == ended->id && r.part == SharingPart::End;
     });

@@ -1,6 +1,7 @@
 #include "journalRecorder.h"
 
 #include "fingerprint.h"
+#include "jobChecks.h"
 #include "journalSettings.h"
 #include "shownChanges.h"
 
@@ -143,12 +144,17 @@ void JournalRecorder::transferFinished(const TransferRecord &record)
         started.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         if (isWrite(record.operation) && !currentJob)
             currentJob = jobOf(started);
-        journal.recordWhole(endOf(started, startOf(started)), nullptr);
+        if (journal.recordWhole(endOf(started, startOf(started)), nullptr) &&
+            isWrite(record.operation))
+            JobChecks(journal).ensurePlan(started.id, nullptr);
     } else {
         JournalEntry entry;
         entry.id = record.id;
         entry.operation = record.operation; // named if the end has to wait
-        journal.recordEnd(endOf(record, entry), nullptr);
+        // The job's plan is made as its write ends; one that could not be made now is made
+        // when the job is next asked for.
+        if (journal.recordEnd(endOf(record, entry), nullptr) && isWrite(record.operation))
+            JobChecks(journal).ensurePlan(record.id, nullptr);
     }
     if (isWrite(record.operation) && currentJob) {
         currentJob->after = record.after;

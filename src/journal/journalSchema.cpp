@@ -21,9 +21,9 @@ struct Step
     QStringList postgres;
 };
 
-const std::array<Step, 5> &steps()
+const std::array<Step, 6> &steps()
 {
-    static const std::array<Step, 5> list = {
+    static const std::array<Step, 6> list = {
         Step{
             {
                 QStringLiteral("CREATE TABLE journal_schema ("
@@ -272,6 +272,87 @@ const std::array<Step, 5> &steps()
                 QStringLiteral("CREATE TRIGGER panel_transfers_not_deleted BEFORE DELETE ON "
                                "panel_transfers "
                                "BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END"),
+            },
+            {},
+        },
+        // The checks of write jobs: each job's plan (its revision 1 drawn when the job's write
+        // ended, a later one only when a repeat changed what the job changes, from the same
+        // seed), its checks as lines with the loop a sampled one names, and every result given;
+        // each plan and result a record of the checks' own chain, and which server and database
+        // got each record. Only added, never changed.
+        Step{
+            {},
+            {
+                QStringLiteral("CREATE TABLE job_plans ("
+                               " plan_id TEXT NOT NULL PRIMARY KEY,"
+                               " job_id TEXT NOT NULL REFERENCES transfers (id),"
+                               " revision INTEGER NOT NULL,"
+                               " entry_id TEXT NOT NULL REFERENCES transfers (id),"
+                               " seed INTEGER NOT NULL,"
+                               " unaffected_loops INTEGER NOT NULL,"
+                               " made_utc TEXT NOT NULL,"
+                               " technician TEXT NOT NULL,"
+                               " UNIQUE (job_id, revision))"),
+                QStringLiteral("CREATE TABLE job_plan_checks ("
+                               " plan_id TEXT NOT NULL REFERENCES job_plans (plan_id),"
+                               " check_no INTEGER NOT NULL,"
+                               " line TEXT NOT NULL,"
+                               " sampled_loop INTEGER,"
+                               " PRIMARY KEY (plan_id, check_no))"),
+                QStringLiteral("CREATE TABLE check_results ("
+                               " result_id TEXT NOT NULL PRIMARY KEY,"
+                               " plan_id TEXT NOT NULL,"
+                               " job_id TEXT NOT NULL REFERENCES transfers (id),"
+                               " check_no INTEGER NOT NULL,"
+                               " result TEXT NOT NULL,"
+                               " note TEXT NOT NULL,"
+                               " technician TEXT NOT NULL,"
+                               " given_utc TEXT NOT NULL,"
+                               " FOREIGN KEY (plan_id, check_no) REFERENCES job_plan_checks "
+                               "(plan_id, check_no))"),
+                QStringLiteral("CREATE INDEX check_results_job ON check_results (job_id)"),
+                QStringLiteral("CREATE TABLE checks_chain ("
+                               " record_no INTEGER NOT NULL PRIMARY KEY,"
+                               " kind TEXT NOT NULL,"
+                               " subject TEXT NOT NULL UNIQUE,"
+                               " prev_hash TEXT NOT NULL,"
+                               " hash TEXT NOT NULL)"),
+                QStringLiteral("CREATE TABLE checks_sent_to ("
+                               " server TEXT NOT NULL,"
+                               " dbname TEXT NOT NULL,"
+                               " record_no INTEGER NOT NULL REFERENCES checks_chain (record_no),"
+                               " sent_utc TEXT NOT NULL,"
+                               " PRIMARY KEY (server, dbname, record_no))"),
+                QStringLiteral("CREATE TRIGGER job_plans_kept BEFORE UPDATE ON job_plans "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept as written'); "
+                               "END"),
+                QStringLiteral("CREATE TRIGGER job_plans_not_deleted BEFORE DELETE ON job_plans "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END"),
+                QStringLiteral(
+                    "CREATE TRIGGER job_plan_checks_kept BEFORE UPDATE ON job_plan_checks "
+                    "BEGIN SELECT RAISE(ABORT, 'journal entries are kept as written'); "
+                    "END"),
+                QStringLiteral(
+                    "CREATE TRIGGER job_plan_checks_not_deleted BEFORE DELETE ON job_plan_checks "
+                    "BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END"),
+                QStringLiteral("CREATE TRIGGER check_results_kept BEFORE UPDATE ON check_results "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept as written'); "
+                               "END"),
+                QStringLiteral(
+                    "CREATE TRIGGER check_results_not_deleted BEFORE DELETE ON check_results "
+                    "BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END"),
+                QStringLiteral("CREATE TRIGGER checks_chain_kept BEFORE UPDATE ON checks_chain "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept as written'); "
+                               "END"),
+                QStringLiteral(
+                    "CREATE TRIGGER checks_chain_not_deleted BEFORE DELETE ON checks_chain "
+                    "BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END"),
+                QStringLiteral("CREATE TRIGGER checks_sent_to_kept BEFORE UPDATE ON checks_sent_to "
+                               "BEGIN SELECT RAISE(ABORT, 'journal entries are kept as written'); "
+                               "END"),
+                QStringLiteral(
+                    "CREATE TRIGGER checks_sent_to_not_deleted BEFORE DELETE ON checks_sent_to "
+                    "BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END"),
             },
             {},
         },
