@@ -13,6 +13,7 @@
 #include "journalSession.h"
 #include "journalSettings.h"
 #include "journalSharing.h"
+#include "journalWindowTest.h"
 #include "mainWindowLayout.h"
 #include "postgresServer.h"
 #include "sharedJournal.h"
@@ -54,65 +55,11 @@ namespace {
 
 QStringList errors;
 
-// The settings the panel starts with and those a write gives it: loop 4 becomes "Охранный".
-ImageBytes panelImage()
-{
-    return test::imageWithoutWarnings();
-}
-
-ImageBytes editedImage()
-{
-    ImageBytes image = panelImage();
-    image[LoopModesAddress + 3] = 0x01;
-    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
-    return image;
-}
-
-// The program with the emulated panel, its journal a file in the test's folder.
-struct JournalWindowTest : test::PanelWindowTest
-{
-    JournalWindowTest() : PanelWindowTest(test::memoryOf(panelImage()))
-    {
-        QString error;
-        QVERIFY2(journal().open(dir.filePath(u"journal.sqlite"_s), &error), qPrintable(error));
-    }
-
-    Journal &journal() { return frmMain.journal->journal(); }
-
-    // "Журнал…" by its keys, as the technician opens it.
-    TfrmJournal *openJournal()
-    {
-        frmMain.activateWindow();
-        if (!QTest::qWaitFor([this] { return QApplication::activeWindow() == &frmMain; }))
-            return nullptr;
-        QTest::keyClick(frmMain.focusWidget() ? frmMain.focusWidget() : &frmMain, Qt::Key_J,
-                        Qt::ControlModifier);
-        TfrmJournal *window = frmMain.frmJournal.get();
-        if (window && !QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }))
-            return nullptr;
-        return window;
-    }
-
-    // A read, then "Записать все" of the edited settings named for `site`, then "Сохранить"
-    // (the description is in no panel): nothing is left at risk.
-    void readThenWrite(const QString &site)
-    {
-        readShown();
-        showSettings(editedImage());
-        data.provenance.description = site + u"\nдобавлен охранный шлейф"_s;
-        writeAll();
-        frmMain.files->dlgSaveCanClose(dir.filePath(u"записано.kls"_s));
-    }
-};
-
-// The texts of the list's rows, one column.
-QStringList column(const QTreeWidget *list, int index)
-{
-    QStringList texts;
-    for (int row = 0; row < list->topLevelItemCount(); ++row)
-        texts << list->topLevelItem(row)->text(index);
-    return texts;
-}
+using test::column;
+using test::editedImage;
+using test::JournalWindowTest;
+using test::panelImage;
+using test::pastEntry;
 
 enum ListColumnIndex
 {
@@ -124,29 +71,6 @@ enum ListColumnIndex
     TechnicianColumn,
     ComputerColumn,
 };
-
-// An entry of a whole transfer started `daysAgo` days ago, as another program would record it.
-JournalEntry pastEntry(const QString &site, TransferOperation operation, int daysAgo)
-{
-    JournalEntry entry;
-    entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    entry.startedLocal = QDateTime::currentDateTime().addDays(-daysAgo);
-    entry.startedUtc = entry.startedLocal.toUTC();
-    entry.technician = u"Петров П. П."_s;
-    entry.computer = u"ноутбук-3"_s;
-    entry.port = u"/dev/ttyUSB1"_s;
-    entry.site = site;
-    entry.operation = operation;
-    const bool write = operation != TransferOperation::Read;
-    if (operation == TransferOperation::WritePage)
-        entry.page = PageId::Loops;
-    entry.before = panelImage();
-    entry.after = write ? editedImage() : panelImage();
-    entry.result = write ? TransferResult::Verified : TransferResult::Done;
-    entry.endedLocal = entry.startedLocal.addSecs(30);
-    entry.endedUtc = entry.endedLocal.toUTC();
-    return entry;
-}
 
 } // namespace
 

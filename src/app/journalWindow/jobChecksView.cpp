@@ -155,9 +155,11 @@ void CheckNoteDialog::ask(const RetestPlan &plan, int check, CheckResult result,
         QStringLiteral(u"Проверка %1: %2").arg(check + 1).arg(plan.checks.value(check).line));
     cbxResult->setCurrentIndex(cbxResult->findData(int(result)));
     edtNote->setText(note);
+    open();
+    raise();
+    activateWindow();
     // A fault is described first of all; any other result is chosen first.
     (result == CheckResult::Faulty ? static_cast<QWidget *>(edtNote) : cbxResult)->setFocus();
-    open();
 }
 
 bool CheckNoteDialog::give()
@@ -214,7 +216,10 @@ JobChecksView::JobChecksView(Prompts &prompts, QWidget *parent) : QWidget(parent
     dlgNote = new CheckNoteDialog(prompts, this);
     connect(dlgNote, &CheckNoteDialog::given, this, &JobChecksView::give);
     // The keyboard back in the list, on the same check, however the dialog ended.
-    connect(dlgNote, &QDialog::finished, tvChecks, [this] { tvChecks->setFocus(); });
+    connect(dlgNote, &QDialog::finished, tvChecks, [this] {
+        tvChecks->window()->activateWindow();
+        tvChecks->setFocus();
+    });
     showJob(std::nullopt, false);
 }
 
@@ -327,7 +332,9 @@ void JobChecksView::give(int check, CheckResult result, const QString &note)
     const QString line = shown->plan.checks.value(check).line;
     QString error;
     if (!record(jobId, outcome, &error)) {
-        prompts.showError(error);
+        // An empty reason: the technician closed a question, and knows.
+        if (!error.isEmpty())
+            prompts.showError(error);
         return;
     }
     emit done(QStringLiteral(u"Результат проверки внесён"),

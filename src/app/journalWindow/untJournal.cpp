@@ -1,5 +1,7 @@
 #include "untJournal.h"
 
+#include "jobChecks.h"
+#include "jobChecksView.h"
 #include "journalFilterRow.h"
 #include "journalSession.h"
 #include "journalSettings.h"
@@ -11,6 +13,7 @@
 #include "windowKeys.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -23,6 +26,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <array>
 
 namespace kliro {
@@ -52,6 +56,8 @@ const std::array<ListColumn, 7> &ListColumns()
 }
 
 constexpr int ComputerColumn = 6;
+// After the entry's own columns: the state of its job's checks.
+constexpr int StateColumn = 7;
 constexpr int IdRole = Qt::UserRole;
 
 QPushButton *makeButton(const QString &caption, const char *name, const QString &hint,
@@ -112,6 +118,7 @@ TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mai
     QStringList headings;
     for (const ListColumn &column : ListColumns())
         headings << QString::fromUtf16(column.heading);
+    headings << QStringLiteral(u"Проверки");
     tvEntries->setHeaderLabels(headings);
     tvEntries->setColumnHidden(ComputerColumn, true);
 
@@ -119,8 +126,15 @@ TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mai
     auto *split = new QSplitter(Qt::Vertical, this);
     split->addWidget(tvEntries);
     split->addWidget(entryView);
+    checksView = new JobChecksView(prompts, this);
+    checksView->record = [this](const QString &jobId, const CheckOutcome &outcome, QString *error) {
+        return giveResult(jobId, outcome, error);
+    };
+    checksView->hide();
+    split->addWidget(checksView);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
+    split->setStretchFactor(2, 1);
     split->setChildrenCollapsible(false);
     layout->addWidget(split, 1);
 
@@ -143,6 +157,7 @@ TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mai
     connect(entryView, &JournalEntryView::loadRequested, this, &TfrmJournal::loadRequested);
     connect(entryView, &JournalEntryView::compareRequested, this, &TfrmJournal::compareRequested);
     connect(entryView, &JournalEntryView::done, this, &TfrmJournal::tell);
+    connect(checksView, &JobChecksView::done, this, &TfrmJournal::tell);
     connect(reader, &SharedJournalReader::listed, this, &TfrmJournal::sharedListed);
     connect(tvEntries->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (value == tvEntries->verticalScrollBar()->maximum())
@@ -194,6 +209,9 @@ QWidget *TfrmJournal::makeViewRow()
     layout->addWidget(sharing);
     connect(rbtShared, &QRadioButton::toggled, this, [this](bool shared) {
         tvEntries->setColumnHidden(ComputerColumn, !shared);
+        // The checks are given and followed in this computer's journal.
+        tvEntries->setColumnHidden(StateColumn, shared);
+        filters->cbxState->setEnabled(!shared);
         tvEntries->clear();
         refresh();
     });
@@ -315,8 +333,35 @@ void TfrmJournal::refresh()
         return;
     }
     QString error;
-    const QList<JournalEntry> entries = session.journal().entries(filters->filter(), &error);
+    QList<JournalEntry> entries = session.journal().entries(filters->filter(), &error);
+    readJobStates();
+    const JobStateFilter states = filters->stateFilter();
+    entries.removeIf(
+        [&](const JournalEntry &entry) { return !PassesStateFilter(states, stateOf(entry)); });
+    // The jobs that still wait (checks without results, a write to repeat) first, each part
+    // newest first still.
+    std::stable_partition(entries.begin(), entries.end(), [this](const JournalEntry &entry) {
+        const std::optional<JobState> state = stateOf(entry);
+        return state && JobIsOpen(*state);
+    });
     showList(entries, error);
+}
+
+void TfrmJournal::readJobStates()
+{
+    jobStates.clear();
+    QString error;
+    const JobChecks checks(session.journal(), TechnicianSetting());
+    // A journal whose checks cannot be read lists its entries still, without their states.
+    if (const std::optional<QList<JobChecksState>> jobs = checks.jobs(&error))
+        for (const JobChecksState &job : *jobs)
+            jobStates.insert(job.jobId, job.state);
+}
+
+std::optional<JobState> TfrmJournal::stateOf(const JournalEntry &entry) const
+{
+    const auto found = jobStates.constFind(JobOf(entry));
+    return found == jobStates.cend() ? std::nullopt : std::optional<JobState>(*found);
 }
 
 void TfrmJournal::showList(const QList<JournalEntry> &entries, const QString &error)
@@ -344,6 +389,14 @@ void TfrmJournal::addRows(const QList<JournalEntry> &entries)
         for (int column = 0; column < int(ListColumns().size()); ++column)
             row->setText(column, ListColumns()[column].text(entry));
         row->setData(0, IdRole, entry.id);
+        if (const std::optional<JobState> state = stateOf(entry)) {
+            row->setText(StateColumn, JobStateText(*state));
+            if (JobIsOpen(*state)) {
+                QFont bold = row->font(StateColumn);
+                bold.setBold(true);
+                row->setFont(StateColumn, bold);
+            }
+        }
     }
     for (int column = 0; column < tvEntries->columnCount(); ++column)
         tvEntries->resizeColumnToContents(column);
@@ -361,6 +414,10 @@ void TfrmJournal::tellCount(const QString &error)
     else if (sharedView() && !nextPage.isEmpty())
         lblCount->setText(QStringLiteral(u"Показано: %1, новые сверху. Более ранние записи "
                                          u"читаются с сервера, когда список прокручен до конца.")
+                              .arg(JournalEntriesCount(shown)));
+    else if (!sharedView() && tvEntries->topLevelItem(0)->font(StateColumn).bold())
+        lblCount->setText(QStringLiteral(u"Показано: %1; сверху записи с открытыми проверками, "
+                                         u"затем новые.")
                               .arg(JournalEntriesCount(shown)));
     else
         lblCount->setText(
@@ -415,6 +472,7 @@ void TfrmJournal::currentChanged()
     const QString id = currentId();
     if (id.isEmpty()) {
         entryView->showEntry(std::nullopt, true, QStringLiteral(u"Записи не выбраны."));
+        showChecks(std::nullopt);
         return;
     }
     if (sharedView()) {
@@ -423,12 +481,48 @@ void TfrmJournal::currentChanged()
             fetchMore();
         entryView->showEntry(std::nullopt, false,
                              QStringLiteral(u"Чтение записи из общего журнала…"));
+        showChecks(std::nullopt);
         reader->read(SharedJournalSetting(), id);
         return;
     }
     QString error;
     const std::optional<JournalEntry> entry = session.journal().entry(id, &error);
     entryView->showEntry(entry, true, error);
+    showChecks(entry);
+}
+
+void TfrmJournal::showChecks(const std::optional<JournalEntry> &entry)
+{
+    // The checks are given in this computer's journal, and go to the team's with its entries.
+    if (!entry || sharedView() || !stateOf(*entry)) {
+        checksView->showJob(std::nullopt, false);
+        checksView->hide();
+        return;
+    }
+    QString error;
+    const std::optional<JobChecksState> job =
+        JobChecks(session.journal(), TechnicianSetting()).job(entry->id, &error);
+    checksView->show();
+    if (!job) {
+        checksView->showJob(std::nullopt, false, error);
+        return;
+    }
+    checksView->showJob(ShownJobChecks{job->jobId, job->plan, job->history, job->state}, true);
+}
+
+bool TfrmJournal::giveResult(const QString &jobId, const CheckOutcome &outcome, QString *error)
+{
+    // A result names who gave it: the technician's name is asked once, as before a write.
+    if (!session.technicianKnown(this)) {
+        error->clear();
+        return false;
+    }
+    JobChecks checks(session.journal(), TechnicianSetting());
+    if (!checks.giveResult(jobId, outcome, error))
+        return false;
+    refresh();
+    emit checksChanged();
+    return true;
 }
 
 void TfrmJournal::addReason(const QString &id, const QString &reason)
