@@ -143,7 +143,11 @@ void TestJobChecksWindow::resultsByKeyboard()
     QVERIFY2(view->lblState->text().contains(u"открыто"_s), qPrintable(view->lblState->text()));
     QVERIFY(
         view->lblState->text().contains(u"Проверено: 0 из %1"_s.arg(before.plan.checks.size())));
-    list->setFocus();
+    // Tab reaches the checks from the list of entries.
+    QCOMPARE(QApplication::focusWidget(), window->tvEntries);
+    for (int press = 0; press < 30 && QApplication::focusWidget() != list; ++press)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), list);
     QCOMPARE(list->currentItem(), list->topLevelItem(0));
 
     // Space: "Исправно" at once, with the technician and time.
