@@ -5,6 +5,7 @@
 #include "shownChanges.h"
 #include "untData.h"
 
+#include <QDateTime>
 #include <QMap>
 #include <QStringList>
 #include <memory>
@@ -39,6 +40,15 @@ inline constexpr int ExitTrouble = 2;
 int runReport(const QStringList &args);
 int runFingerprint(const QStringList &args);
 int runJournal(const QStringList &args);
+int runChecks(const QStringList &args);
+// journal --open: a line per write job whose checks are not done (entry, site, when its write
+// ended, its state, "3 из 4"), from the laptop's journal at `journalPath` (the program's when
+// empty) or with `shared` the server `connection` names; the exit status.
+int printOpenJobs(const QString &journalPath, bool shared, const QString &connection);
+// A field of a tab-separated line with text from a journal ("---" for none), and the computer's
+// clock with its offset ("2026-02-02 14:05:09 +03:00"), as journal prints them.
+QString JournalFieldText(const QString &text);
+QString JournalTimeText(const QDateTime &local);
 int runAct(const QStringList &args);
 int runSites(const QStringList &args);
 int runFind(const QStringList &args);

@@ -2,6 +2,7 @@
 // and one entry whole with what it changed; the same of the team's shared journal, and the
 // sending of what the laptop's journal has not sent yet.
 #include "fingerprint.h"
+#include "jobChecks.h"
 #include "journal.h"
 #include "journalSettings.h"
 #include "sharedJournal.h"
@@ -22,7 +23,8 @@ constexpr auto Usage =
     u"ОБЪЕКТ] [--since ДАТА] [--until ДАТА] | kliro-tool journal [--journal ФАЙЛ | --shared "
     u"[ПОДКЛЮЧЕНИЕ]] show НОМЕР | kliro-tool journal push [--journal ФАЙЛ] [--shared "
     u"ПОДКЛЮЧЕНИЕ] | kliro-tool journal verify [--journal ФАЙЛ | --shared [ПОДКЛЮЧЕНИЕ]] | "
-    u"kliro-tool journal setup --shared ПОДКЛЮЧЕНИЕ";
+    u"kliro-tool journal setup --shared ПОДКЛЮЧЕНИЕ | kliro-tool journal --open [--journal ФАЙЛ "
+    u"| --shared [ПОДКЛЮЧЕНИЕ]]";
 
 // A field of a tab-separated line, text from a journal: its own tabs and line breaks would
 // split it, and what it holds is shown, never obeyed, by the terminal.
@@ -78,6 +80,7 @@ struct Arguments
     bool push = false;
     bool verify = false; // "verify": the chains walked
     bool setup = false;  // "setup": the server's tables made
+    bool open = false;   // "--open": the write jobs whose checks are not done
     bool shared = false; // --shared, with a connection or the program's setting
     QString connection;
 };
@@ -100,6 +103,10 @@ std::optional<Arguments> parseArguments(const QStringList &args, QString *proble
                 parsed.connection = args[i + 1];
                 ++i;
             }
+            continue;
+        }
+        if (args[i] == u"--open" && !parsed.open) {
+            parsed.open = true;
             continue;
         }
         if (!args[i].startsWith(QStringLiteral("--"))) {
@@ -127,6 +134,11 @@ std::optional<Arguments> parseArguments(const QStringList &args, QString *proble
         }
         (until ? parsed.filter.until : parsed.filter.since) = *time;
     }
+    if (parsed.open)
+        return rest.isEmpty() && options.size() == options.count(QStringLiteral("--journal")) &&
+                       (parsed.journal.isEmpty() || !parsed.shared)
+                   ? std::optional(parsed)
+                   : std::nullopt;
     if (rest.isEmpty())
         return parsed.journal.isEmpty() || !parsed.shared ? std::optional(parsed) : std::nullopt;
     const bool filtered = options.contains(QStringLiteral("--site")) ||
@@ -222,6 +234,12 @@ int printVerdict(const ChainVerdict &verdict, const QString &intact)
     return ExitFailed;
 }
 
+// The entries' chains, then, while they hold, the chain of the jobs' checks.
+ChainVerdict withChecks(const ChainVerdict &entries, const JobChecks &checks)
+{
+    return entries.intact() ? checks.verify() : entries;
+}
+
 int runShared(const Arguments &parsed)
 {
     const std::optional<QString> connection = sharedJournalConnection(parsed.connection);
@@ -269,7 +287,7 @@ int runShared(const Arguments &parsed)
     }
     if (parsed.verify)
         return printVerdict(
-            shared.verifyChains(),
+            withChecks(shared.verifyChains(), JobChecks(shared)),
             QStringLiteral(u"Цепочки записей общего журнала «%1» целы.").arg(shared.connection()));
     if (parsed.show) {
         const std::optional<JournalEntry> entry = shared.entry(parsed.shownId, &error);
@@ -298,6 +316,16 @@ int runShared(const Arguments &parsed)
 
 } // namespace
 
+QString JournalFieldText(const QString &text)
+{
+    return field(text);
+}
+
+QString JournalTimeText(const QDateTime &local)
+{
+    return timeText(local);
+}
+
 std::optional<QString> sharedJournalConnection(const QString &given)
 {
     const QString connection = given.isEmpty() ? SharedJournalSetting() : given;
@@ -320,6 +348,8 @@ int runJournal(const QStringList &args)
     // A connection refused as written (a password in it) is a wrong argument.
     if (!parsed->connection.isEmpty() && !SharedConnectionOptions(parsed->connection, &problem))
         return usageError(problem);
+    if (parsed->open)
+        return printOpenJobs(parsed->journal, parsed->shared, parsed->connection);
     if (parsed->shared || parsed->push)
         return runShared(*parsed);
     if (parsed->setup)
@@ -354,7 +384,7 @@ int runJournal(const QStringList &args)
     if (parsed->verify) {
         QString unread;
         const auto records = journal.chain(&unread);
-        return printVerdict(journal.verifyChain(),
+        return printVerdict(withChecks(journal.verifyChain(), JobChecks(journal)),
                             QStringLiteral(u"Цепочка журнала передач «%1» цела: записей в "
                                            u"цепочке %2.")
                                 .arg(QDir::toNativeSeparators(path))
