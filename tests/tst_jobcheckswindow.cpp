@@ -272,9 +272,18 @@ void TestJobChecksWindow::stateFilterAndOpenJobsFirst()
     filter->setCurrentIndex(filter->findText(state));
     QCOMPARE(column(window->tvEntries, SiteColumn), sites);
     QCOMPARE(column(window->tvEntries, StateColumn), states);
-    // The first row's job, where it has checks, shown below with them.
-    QCOMPARE(window->checksView->isVisible(), !states.first().isEmpty());
-    QCOMPARE(window->checksView->job()->jobId, window->currentId());
+    // The first row's job shown below with its checks; a read has none, and says why.
+    JobChecksView *view = window->checksView;
+    QVERIFY(view->job());
+    QCOMPARE(view->job()->jobId, window->currentId());
+    QVERIFY(view->tvChecks->isVisible());
+    if (const qsizetype row = sites.indexOf(u"Пост"_s); row >= 0) {
+        window->tvEntries->setCurrentItem(window->tvEntries->topLevelItem(int(row)));
+        QVERIFY(!view->job());
+        QVERIFY(!view->tvChecks->isVisible());
+        QVERIFY2(view->lblState->text().contains(u"не изменила прибор"_s),
+                 qPrintable(view->lblState->text()));
+    }
 }
 
 // The status line's second row counts the recognised panel's open jobs: after a write, less

@@ -130,11 +130,10 @@ TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mai
     checksView->record = [this](const QString &jobId, const CheckOutcome &outcome, QString *error) {
         return giveResult(jobId, outcome, error);
     };
-    checksView->hide();
     split->addWidget(checksView);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 1);
-    split->setStretchFactor(2, 1);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    split->setStretchFactor(2, 2);
     split->setChildrenCollapsible(false);
     layout->addWidget(split, 1);
 
@@ -494,15 +493,27 @@ void TfrmJournal::currentChanged()
 void TfrmJournal::showChecks(const std::optional<JournalEntry> &entry)
 {
     // The checks are given in this computer's journal, and go to the team's with its entries.
-    if (!entry || sharedView() || !stateOf(*entry)) {
+    if (sharedView()) {
+        checksView->showJob(std::nullopt, false,
+                            QStringLiteral(u"Проверки после записи вносятся и показываются в "
+                                           u"журнале этого компьютера."));
+        return;
+    }
+    if (!entry) {
         checksView->showJob(std::nullopt, false);
-        checksView->hide();
+        return;
+    }
+    if (!stateOf(*entry)) {
+        checksView->showJob(
+            std::nullopt, false,
+            !WrotePanel(*entry)
+                ? QStringLiteral(u"Проверок после этой передачи нет: она не изменила прибор.")
+                : QStringLiteral(u"У этой записи нет плана проверок."));
         return;
     }
     QString error;
     const std::optional<JobChecksState> job =
         JobChecks(session.journal(), TechnicianSetting()).job(entry->id, &error);
-    checksView->show();
     if (!job) {
         checksView->showJob(std::nullopt, false, error);
         return;

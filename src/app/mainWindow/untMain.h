@@ -247,7 +247,7 @@ private:
     Document document;
     QString statusText;         // the status line whole; shortened only when the row is narrow
     QString shownStatus;        // what of it the line shows
-    QString panelLine;          // the status line's second row whole
+    QStringList panelLines;     // the status line's second row, whole first, then shorter
     QMargins usedFrame;         // the window manager's frame the window was last fitted with
     bool settingsShown = false; // since the first read or load: pages are made as shown
     // What runs once the port dialog has opened a port.

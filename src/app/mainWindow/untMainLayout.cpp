@@ -133,9 +133,7 @@ void TfrmMain::showStatusLine(const QString &line, const QString &detail)
 void TfrmMain::showPanelLine()
 {
     const PanelMirror &mirror = link->mirror();
-    QStringList parts;
-    if (mirror.isKnown())
-        parts << QStringLiteral(u"В приборе: ") + ImageFingerprint(mirror.bytes());
+    const QString fingerprint = mirror.isKnown() ? ImageFingerprint(mirror.bytes()) : QString();
     const std::optional<RegisterPanel> panel = recognition ? recognition->panel() : std::nullopt;
     qsizetype open = 0;
     QString error;
@@ -143,11 +141,22 @@ void TfrmMain::showPanelLine()
         if (const auto jobs = JobChecks(journal->journal()).jobs(&error, panel->id))
             open = std::count_if(jobs->cbegin(), jobs->cend(),
                                  [](const JobChecksState &job) { return JobIsOpen(job.state); });
-    if (open > 0)
-        parts << QStringLiteral(u"Открытых проверок по прибору: %1").arg(open);
-    panelLine = parts.join(QStringLiteral(u"   "));
+    // Whole where the row has room; else the count with the fingerprint alone, else the count
+    // alone (the hint and a screen reader have the whole).
+    panelLines.clear();
+    const QString known =
+        fingerprint.isEmpty() ? QString() : QStringLiteral(u"В приборе: ") + fingerprint;
+    if (open == 0) {
+        panelLines << known;
+    } else {
+        const QString count = QStringLiteral(u"Открытых проверок по прибору: %1").arg(open);
+        if (!fingerprint.isEmpty())
+            panelLines << known + QStringLiteral(u"   ") + count
+                       << fingerprint + QStringLiteral(u"   ") + count;
+        panelLines << count;
+    }
     showPanelLineText();
-    lblFingerprint->setAccessibleName(panelLine);
+    lblFingerprint->setAccessibleName(panelLines.first());
     QString hint = FingerprintHint();
     if (open > 0)
         hint += QStringLiteral(u"\nОткрытых проверок по прибору: %1 — записи, после которых "
@@ -158,8 +167,13 @@ void TfrmMain::showPanelLine()
 
 void TfrmMain::showPanelLineText()
 {
-    lblFingerprint->setText(lblFingerprint->fontMetrics().elidedText(panelLine, Qt::ElideRight,
-                                                                     lblFingerprint->width()));
+    const QFontMetrics metrics = lblFingerprint->fontMetrics();
+    const int room = lblFingerprint->width();
+    for (const QString &line : std::as_const(panelLines))
+        if (metrics.horizontalAdvance(line) <= room)
+            return lblFingerprint->setText(line);
+    lblFingerprint->setText(
+        metrics.elidedText(panelLines.value(panelLines.size() - 1), Qt::ElideRight, room));
 }
 
 void TfrmMain::showCellNote(const QString &note)
