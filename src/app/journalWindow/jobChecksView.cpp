@@ -281,6 +281,11 @@ void JobChecksView::addCheckRow(int index, const std::optional<CheckOutcome> &st
         row->setToolTip(column, hint);
 }
 
+QSize JobChecksView::sizeHint() const
+{
+    return QSize(QWidget::sizeHint().width(), minimumSizeHint().height());
+}
+
 int JobChecksView::currentCheck() const
 {
     const QTreeWidgetItem *row = tvChecks->currentItem();

@@ -94,6 +94,11 @@ public:
     // Enter: the current check's result and note in the dialog.
     void openNote();
 
+    // Small beside the differences: the journal window is not made taller for it, the list
+    // scrolls instead.
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
+
 signals:
     // What was just done, for the window and the main window's status line.
     void done(const QString &what, const QString &detail);

@@ -82,7 +82,8 @@ TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mai
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     // Beside the main window, not over it: the technician goes to the pages and back.
     setModal(false);
-    resize(980, 660);
+    // Tall enough for the list, the entry and its checks whole on a 1366 x 768 screen.
+    resize(980, 720);
 
     reader = new SharedJournalReader(this);
     // Fitted to a small screen, the window scrolls its controls rather than squeeze them.
@@ -130,10 +131,9 @@ TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mai
     checksView->record = [this](const QString &jobId, const CheckOutcome &outcome, QString *error) {
         return giveResult(jobId, outcome, error);
     };
-    split->addWidget(checksView);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 3);
-    split->setStretchFactor(2, 2);
+    entryView->addUnderDifferences(checksView);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
     split->setChildrenCollapsible(false);
     layout->addWidget(split, 1);
 
