@@ -8,6 +8,7 @@
 #include "journalFilterRow.h"
 #include "journalWindowTest.h"
 #include "recognitionFixtures.h"
+#include "untJournalEntry.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -143,11 +144,15 @@ void TestJobChecksWindow::resultsByKeyboard()
     QVERIFY2(view->lblState->text().contains(u"открыто"_s), qPrintable(view->lblState->text()));
     QVERIFY(
         view->lblState->text().contains(u"Проверено: 0 из %1"_s.arg(before.plan.checks.size())));
-    // Tab reaches the checks from the list of entries.
+    // Tab goes from the list of entries on to the checks, straight after the differences.
     QCOMPARE(QApplication::focusWidget(), window->tvEntries);
-    for (int press = 0; press < 30 && QApplication::focusWidget() != list; ++press)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget *left = nullptr;
+    for (int press = 0; press < 30 && QApplication::focusWidget() != list; ++press) {
+        left = QApplication::focusWidget();
+        QTest::keyClick(left, Qt::Key_Tab);
+    }
     QCOMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(left, window->entryView->tvDifferences);
     QCOMPARE(list->currentItem(), list->topLevelItem(0));
 
     // Space: "Исправно" at once, with the technician and time.

@@ -132,6 +132,8 @@ TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mai
         return giveResult(jobId, outcome, error);
     };
     entryView->addUnderDifferences(checksView);
+    // Tab goes from the differences to the checks under them.
+    setTabOrder(entryView->tvDifferences, checksView->tvChecks);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
     split->setChildrenCollapsible(false);
