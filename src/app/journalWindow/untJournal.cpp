@@ -55,6 +55,17 @@ const std::array<ListColumn, 7> &ListColumns()
     return columns;
 }
 
+// What the scroll area holds: as tall as the window lets it be, its lists sharing the height,
+// scrolled only below its smallest size (its wrapped labels would keep it at the height they
+// like best, and push the commands under the entry out of sight).
+class FittedContent : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    bool hasHeightForWidth() const override { return false; }
+    int heightForWidth(int) const override { return -1; }
+};
+
 constexpr int ComputerColumn = 6;
 // After the entry's own columns: the state of its job's checks.
 constexpr int StateColumn = 7;
@@ -82,8 +93,7 @@ TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mai
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     // Beside the main window, not over it: the technician goes to the pages and back.
     setModal(false);
-    // Tall enough for the list, the entry and its checks whole on a 1366 x 768 screen.
-    resize(980, 720);
+    resize(980, 660);
 
     reader = new SharedJournalReader(this);
     // Fitted to a small screen, the window scrolls its controls rather than squeeze them.
@@ -91,7 +101,7 @@ TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mai
     area->setObjectName(QStringLiteral("journalArea"));
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
-    auto *content = new QWidget(area);
+    auto *content = new FittedContent(area);
     area->setWidget(content);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -124,7 +134,7 @@ TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mai
     tvEntries->setColumnHidden(ComputerColumn, true);
 
     entryView = new JournalEntryView(prompts, this);
-    auto *split = new QSplitter(Qt::Vertical, this);
+    split = new QSplitter(Qt::Vertical, this);
     split->addWidget(tvEntries);
     split->addWidget(entryView);
     checksView = new JobChecksView(prompts, this);
@@ -295,6 +305,14 @@ void TfrmJournal::showJournal()
         move(KeptOnScreen(centre - QPoint(framed.width() / 2, framed.height() / 2), framed));
     }
     show();
+    // Shown the first time: a third of the height to the list, two thirds to the entry, and
+    // beside its facts two thirds to the checks under the differences (then as dragged).
+    if (!splitsSet) {
+        splitsSet = true;
+        split->setSizes({1, 2});
+        if (auto *right = qobject_cast<QSplitter *>(checksView->parentWidget()))
+            right->setSizes({1, 2});
+    }
     raise();
     activateWindow();
     tvEntries->setFocus(Qt::OtherFocusReason);

@@ -19,6 +19,7 @@
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 class QTreeWidget;
 
 namespace kliro {
@@ -117,6 +118,8 @@ private:
     JournalFilter sharedFilter;
     QString nextPage;
     QString pageAsked;
+    QSplitter *split; // the list above the entry
+    bool splitsSet = false;
     // This computer's jobs with checks, by their id, as the list was last read.
     QHash<QString, JobState> jobStates;
 };

@@ -261,6 +261,7 @@ QWidget *JournalEntryView::makeActionRow()
 void JournalEntryView::addUnderDifferences(QWidget *pane)
 {
     rightPane->addWidget(pane);
+    // Most of the room to what was added: the differences of one write are a few rows.
     rightPane->setStretchFactor(0, 1);
     rightPane->setStretchFactor(1, 2);
 }
