@@ -3,11 +3,17 @@
 // earlier, the refusals that record nothing, the job's state and the list of jobs, and a chain
 // that shows what was changed past the program.
 #include "changeChecks.h"
+#include "communicator.h"
 #include "jobChecks.h"
+#include "jobFixtures.h"
 #include "journal.h"
+#include "journalAct.h"
 #include "journalRecorder.h"
+#include "outputs.h"
 #include "shownChanges.h"
+#include "switches.h"
 #include "testImages.h"
+#include "users.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -17,21 +23,14 @@
 #include <QUuid>
 
 using namespace kliro;
+using namespace kliro::test;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(kliro::TransferResult)
 Q_DECLARE_METATYPE(kliro::JobState)
+Q_DECLARE_METATYPE(std::optional<kliro::ImageBytes>)
 
 namespace {
-
-// Loop `loop` (0..31) switched from "Пожарный 1" to another mode: a change the act asks to
-// check on that loop.
-ImageBytes withLoopChanged(ImageBytes image, int loop)
-{
-    image[LoopModesAddress + loop] = 0x01;
-    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
-    return image;
-}
 
 const ImageBytes Before = test::imageWithoutWarnings();
 const ImageBytes HalfDone = withLoopChanged(Before, 3);
@@ -101,15 +100,6 @@ QStringList linesOf(const RetestPlan &plan)
     return lines;
 }
 
-CheckOutcome outcome(int check, CheckResult result, const QString &note = {})
-{
-    CheckOutcome given;
-    given.check = check;
-    given.result = result;
-    given.note = note;
-    return given;
-}
-
 } // namespace
 
 class TestJobChecks : public QObject
@@ -120,6 +110,8 @@ private slots:
     void init();
     void planOfEachEnd_data();
     void planOfEachEnd();
+    void planHasTheActsLines_data();
+    void planHasTheActsLines();
     void planKeptAcrossReopening();
     void repeatKeepsTheDraw();
     void repeatThatChangesMoreKeepsTheSeed();
@@ -194,6 +186,68 @@ void TestJobChecks::planOfEachEnd()
     QCOMPARE(job->site, u"Школа № 5"_s);
     QCOMPARE(job->state, state);
     QVERIFY(job->history.isEmpty());
+}
+
+void TestJobChecks::planHasTheActsLines_data()
+{
+    QTest::addColumn<ImageBytes>("after");
+    QTest::addColumn<std::optional<ImageBytes>>("written"); // of a failed check: what was meant
+    const auto edited = [](const std::function<void(ImageBytes &)> &edit) {
+        ImageBytes image = Before;
+        edit(image);
+        image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
+        return image;
+    };
+    const std::optional<ImageBytes> asLanded;
+    QTest::newRow("Шлейфы") << edited([](ImageBytes &i) {
+        i[LoopModesAddress + 8] = 0x01;
+        i[LoopDelaysAddress + 8] = 0x0A;
+    }) << asLanded;
+    QTest::newRow("Выходы") << edited([](ImageBytes &i) { i[OutputsAddress] = 0x01; }) << asLanded;
+    QTest::newRow("Реле") << edited([](ImageBytes &i) { i[LoopModesAddress + 1] |= 0x08; })
+                          << asLanded;
+    QTest::newRow("Ключи") << edited([](ImageBytes &i) {
+        i[SwitchSettingsAddress + 8] = 0x67;
+        i[SwitchSettingsAddress + 9] = 0x02;
+    }) << asLanded;
+    QTest::newRow("БСПК") << edited([](ImageBytes &i) { i[CommunicatorNumberAddress] = 5; })
+                          << asLanded;
+    QTest::newRow("Пользователи") << edited([](ImageBytes &i) {
+        i[PasswordsAddress + 2 * PasswordSize] = 'z';
+        i[AccessLevelsAddress + 7] = 3;
+    }) << asLanded;
+    // Meant: two loops changed; the panel holds one as meant and the other in a mode nobody
+    // chose, which is no change to check.
+    QTest::newRow("a check that failed") << edited([](ImageBytes &i) {
+        i[LoopModesAddress + 3] = 0x41;
+        i[LoopModesAddress + 20] = 0x01;
+    }) << std::optional(edited([](ImageBytes &i) {
+        i[LoopModesAddress + 3] = 0x01;
+        i[LoopModesAddress + 20] = 0x01;
+    }));
+}
+
+// The plan's own checks are exactly the lines of the job's act, on every page, and of a failed
+// check only what was meant and landed; the sample follows them.
+void TestJobChecks::planHasTheActsLines()
+{
+    QFETCH(ImageBytes, after);
+    QFETCH(std::optional<ImageBytes>, written);
+    JournalRecorder recorder(journal);
+    const QString id =
+        writeThrough(recorder, {written ? TransferResult::VerifyFailed : TransferResult::Verified,
+                                Before, after, 29, written});
+    QString error;
+    const std::optional<JournalEntry> entry = journal.entry(id, &error);
+    const std::optional<ModificationRecord> act = EntryModificationRecord(*entry, &error);
+    QVERIFY2(act, qPrintable(error));
+    QVERIFY(!act->checks.isEmpty());
+    const RetestPlan plan = JobChecks(journal).job(id, &error)->plan;
+    QCOMPARE(linesOf(plan), act->checks);
+    const qsizetype sampled = plan.checks.size() - act->checks.size();
+    QCOMPARE(int(sampled), SampleSize(plan.unaffectedLoops));
+    for (const PlanCheck &check : plan.checks.mid(act->checks.size()))
+        QCOMPARE(check.line, SampleCheckText(check.loop));
 }
 
 // The draw happens once: the journal opened again, and by another program, holds the same plan.

@@ -858,8 +858,11 @@ void TestSharedJournal::migratesFromVersionOne()
     QVERIFY2(verdict.intact(), qPrintable(verdict.message));
     local.close();
     RawConnection now(driver, target);
+    QStringList versions;
+    for (int version = 1; version <= journal::LatestSchemaVersion(); ++version)
+        versions << QString::number(version);
     QCOMPARE(now.rows(QStringLiteral("SELECT version FROM journal_schema ORDER BY version")),
-             (QStringList{"1", "2", "3", "4", "5"}));
+             versions);
     QCOMPARE(now.rows(QStringLiteral("SELECT count(*) FROM shared_sent")), QStringList{"0"});
     QCOMPARE(now.rows(QStringLiteral("SELECT record_no, transfer_id, part, prev_hash = '%1' FROM "
                                      "journal_chain ORDER BY record_no")
@@ -1310,18 +1313,19 @@ void TestSharedJournal::forgeriesRefusedVictimLosesNothing()
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(result.sent, 1);
     QCOMPARE(result.left, 1);
-    // Its start and its end, each told.
-    QCOMPARE(result.conflicts.size(), 2);
+    // Its start and its end, each told, and the plan of its checks the squatter's entry refuses.
+    QCOMPARE(result.conflicts.size(), 3);
     for (const QString &conflict : result.conflicts)
         QVERIFY2(conflict.contains(squatted.id) && conflict.contains(u"«petrov»"_qs) &&
                      conflict.contains(u"«Аптека»"_qs),
                  qPrintable(conflict));
-    QVERIFY(result.conflicts.first().contains(u"начало"_qs));
-    QVERIFY(result.conflicts.last().contains(u"окончание"_qs));
+    QVERIFY(result.conflicts[0].contains(u"начало"_qs));
+    QVERIFY(result.conflicts[1].contains(u"окончание"_qs));
+    QVERIFY(result.conflicts[2].startsWith(u"План проверок"_qs));
     QCOMPARE(local.unsentCount(shared.target()), 1);
     // Asked again, told again; never marked.
     result = shared.push(local);
-    QCOMPARE(result.conflicts.size(), 2);
+    QCOMPARE(result.conflicts.size(), 3);
     QCOMPARE(result.sent, 0);
     QCOMPARE(local.unsentCount(shared.target()), 1);
 
@@ -1346,7 +1350,7 @@ void TestSharedJournal::forgeriesRefusedVictimLosesNothing()
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains(squatted.id) && run.err.contains(u"«petrov»"_qs),
              qPrintable(run.err));
-    QVERIFY2(run.err.contains(u"Не отправлено из-за расхождений с общим журналом: 2."_qs),
+    QVERIFY2(run.err.contains(u"Не отправлено из-за расхождений с общим журналом: 3."_qs),
              qPrintable(run.err));
     const ToolRun verify =
         runTool(home.path(), {u"journal"_qs, u"verify"_qs, u"--shared"_qs, ivanov});

@@ -80,8 +80,10 @@ void TestSiteRegister::olderJournalAttachedBySiteNames()
                     {u"DROP TABLE panel_labels"_s, u"DROP TABLE panel_phones"_s,
                      u"DROP TABLE panel_items"_s, u"DROP TABLE panel_settings"_s,
                      u"DROP TABLE panel_transfers"_s, u"DROP TABLE register_chain"_s,
-                     u"DROP TABLE panels"_s, u"DROP TABLE sites"_s,
-                     u"DELETE FROM journal_schema WHERE version = 5"_s},
+                     u"DROP TABLE panels"_s, u"DROP TABLE sites"_s, u"DROP TABLE checks_sent_to"_s,
+                     u"DROP TABLE checks_chain"_s, u"DROP TABLE check_results"_s,
+                     u"DROP TABLE job_plan_checks"_s, u"DROP TABLE job_plans"_s,
+                     u"DELETE FROM journal_schema WHERE version >= 5"_s},
                     &error),
              qPrintable(error));
 

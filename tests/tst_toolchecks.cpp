@@ -5,6 +5,7 @@
 #include "changeChecks.h"
 #include "emulatedPanel.h"
 #include "jobChecks.h"
+#include "jobFixtures.h"
 #include "journal.h"
 #include "testImages.h"
 #include "toolProcess.h"
@@ -20,13 +21,6 @@ using namespace kliro::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-ImageBytes withLoopChanged(ImageBytes image, int loop)
-{
-    image[LoopModesAddress + loop] = 0x01;
-    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
-    return image;
-}
 
 const ImageBytes Before = imageWithoutWarnings();
 const ImageBytes Changed = withLoopChanged(withLoopChanged(Before, 3), 20);

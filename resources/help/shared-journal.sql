@@ -19,7 +19,9 @@
 -- * объект или прибор реестра меняет только вход, который его добавил, а запись журнала
 --   относит к прибору только вход, который её прислал;
 -- * цепочка записей каждого журнала продолжает то, что сервер уже хранит: пропуск или
---   развилка не принимаются.
+--   развилка не принимаются;
+-- * план проверок задания записи и результаты его проверок присылает только вход, который
+--   прислал записи задания; «неисправно» — только с примечанием.
 
 BEGIN;
 
@@ -324,6 +326,128 @@ CREATE TABLE panel_labels (
 CREATE TRIGGER panel_labels_stamped BEFORE INSERT ON panel_labels
     FOR EACH ROW EXECUTE FUNCTION journal_stamped();
 
+-- Проверки после записи: план каждого задания записи (проверки изменения и выборка шлейфов с
+-- числом выбора, составленные на компьютере техника, когда запись закончилась; на сервере план
+-- никогда не составляется заново) и результаты его проверок. План и результаты присылает только
+-- вход, который прислал записи задания; менять и удалять их нельзя. Каждый план и результат —
+-- запись цепочки проверок журнала компьютера, которую сервер принимает только как продолжение
+-- того, что хранит, от того же входа.
+CREATE FUNCTION checks_plan_owned() RETURNS trigger
+    LANGUAGE plpgsql AS $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM transfers WHERE id = NEW.job_id AND login = session_user)
+       OR NOT EXISTS (SELECT 1 FROM transfers WHERE id = NEW.entry_id
+                      AND login = session_user) THEN
+        RAISE EXCEPTION 'запись % прислал другой вход: план её проверок присылает только он',
+            NEW.job_id
+            USING ERRCODE = '42501';
+    END IF;
+    RETURN NEW;
+END $$;
+
+CREATE TABLE job_plans (
+    plan_id UUID NOT NULL PRIMARY KEY,
+    job_id UUID NOT NULL REFERENCES transfers (id),
+    revision INTEGER NOT NULL CHECK (revision >= 1),
+    entry_id UUID NOT NULL REFERENCES transfers (id),
+    seed BIGINT NOT NULL CHECK (seed BETWEEN 0 AND 4294967295),
+    unaffected_loops INTEGER NOT NULL CHECK (unaffected_loops BETWEEN 0 AND 32),
+    made_utc TEXT NOT NULL,
+    technician TEXT NOT NULL,
+    login TEXT NOT NULL DEFAULT session_user,
+    received_utc TIMESTAMPTZ NOT NULL DEFAULT now(),
+    UNIQUE (job_id, revision));
+CREATE TRIGGER job_plans_stamped BEFORE INSERT ON job_plans
+    FOR EACH ROW EXECUTE FUNCTION journal_stamped();
+CREATE TRIGGER job_plans_owned BEFORE INSERT ON job_plans
+    FOR EACH ROW EXECUTE FUNCTION checks_plan_owned();
+
+-- Проверки плана приходят вместе с ним, в той же транзакции.
+CREATE FUNCTION checks_with_plan() RETURNS trigger
+    LANGUAGE plpgsql AS $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM job_plans WHERE plan_id = NEW.plan_id
+                   AND login = session_user AND received_utc = now()) THEN
+        RAISE EXCEPTION 'проверки плана присылаются только вместе с планом'
+            USING ERRCODE = '42501';
+    END IF;
+    RETURN NEW;
+END $$;
+
+CREATE TABLE job_plan_checks (
+    plan_id UUID NOT NULL REFERENCES job_plans (plan_id),
+    check_no INTEGER NOT NULL CHECK (check_no >= 0),
+    line TEXT NOT NULL CHECK (line <> ''),
+    sampled_loop INTEGER CHECK (sampled_loop BETWEEN 0 AND 31),
+    login TEXT NOT NULL DEFAULT session_user,
+    received_utc TIMESTAMPTZ NOT NULL DEFAULT now(),
+    PRIMARY KEY (plan_id, check_no));
+CREATE TRIGGER job_plan_checks_stamped BEFORE INSERT ON job_plan_checks
+    FOR EACH ROW EXECUTE FUNCTION journal_stamped();
+CREATE TRIGGER job_plan_checks_with_plan BEFORE INSERT ON job_plan_checks
+    FOR EACH ROW EXECUTE FUNCTION checks_with_plan();
+
+-- Результат проверки вносит только вход, который прислал план (и задание).
+CREATE FUNCTION checks_result_owned() RETURNS trigger
+    LANGUAGE plpgsql AS $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM job_plans WHERE plan_id = NEW.plan_id
+                   AND job_id = NEW.job_id AND login = session_user) THEN
+        RAISE EXCEPTION 'план % прислал другой вход: результаты его проверок вносит только он',
+            NEW.plan_id
+            USING ERRCODE = '42501';
+    END IF;
+    RETURN NEW;
+END $$;
+
+CREATE TABLE check_results (
+    result_id UUID NOT NULL PRIMARY KEY,
+    plan_id UUID NOT NULL,
+    job_id UUID NOT NULL REFERENCES transfers (id),
+    check_no INTEGER NOT NULL,
+    result TEXT NOT NULL CHECK (result IN ('sound', 'faulty', 'not-checked')),
+    note TEXT NOT NULL,
+    technician TEXT NOT NULL,
+    given_utc TEXT NOT NULL,
+    login TEXT NOT NULL DEFAULT session_user,
+    received_utc TIMESTAMPTZ NOT NULL DEFAULT now(),
+    CHECK (result <> 'faulty' OR btrim(note) <> ''),
+    FOREIGN KEY (plan_id, check_no) REFERENCES job_plan_checks (plan_id, check_no));
+CREATE INDEX check_results_job ON check_results (job_id);
+CREATE TRIGGER check_results_stamped BEFORE INSERT ON check_results
+    FOR EACH ROW EXECUTE FUNCTION journal_stamped();
+CREATE TRIGGER check_results_owned BEFORE INSERT ON check_results
+    FOR EACH ROW EXECUTE FUNCTION checks_result_owned();
+
+CREATE TABLE checks_chain (
+    chain_id UUID NOT NULL,
+    record_no BIGINT NOT NULL CHECK (record_no >= 1),
+    kind TEXT NOT NULL CHECK (kind IN ('plan', 'result')),
+    subject UUID NOT NULL UNIQUE,
+    prev_hash TEXT NOT NULL CHECK (prev_hash ~ '^[0-9a-f]{64}$'),
+    hash TEXT NOT NULL CHECK (hash ~ '^[0-9a-f]{64}$'),
+    login TEXT NOT NULL DEFAULT session_user,
+    received_utc TIMESTAMPTZ NOT NULL DEFAULT now(),
+    PRIMARY KEY (chain_id, record_no));
+CREATE TRIGGER checks_chain_stamped BEFORE INSERT ON checks_chain
+    FOR EACH ROW EXECUTE FUNCTION journal_stamped();
+
+CREATE FUNCTION checks_chain_continued() RETURNS trigger
+    LANGUAGE plpgsql AS $$
+BEGIN
+    IF (NEW.record_no = 1 AND NEW.prev_hash <> repeat('0', 64))
+       OR (NEW.record_no > 1 AND NOT EXISTS (SELECT 1 FROM checks_chain
+           WHERE chain_id = NEW.chain_id AND record_no = NEW.record_no - 1
+           AND hash = NEW.prev_hash AND login = session_user)) THEN
+        RAISE EXCEPTION
+            'цепочка проверок не продолжает то, что хранит сервер: пропуск, развилка или чужая цепочка'
+            USING ERRCODE = 'KL001';
+    END IF;
+    RETURN NEW;
+END $$;
+CREATE TRIGGER checks_chain_continued BEFORE INSERT ON checks_chain
+    FOR EACH ROW EXECUTE FUNCTION checks_chain_continued();
+
 INSERT INTO journal_schema (version, applied_utc)
     VALUES (4, to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'));
 
@@ -340,12 +464,15 @@ END $$;
 REVOKE CREATE ON SCHEMA public FROM PUBLIC;
 REVOKE ALL ON journal_schema, transfers, transfer_ends, transfer_differences, transfer_reasons,
     chain_records, sites, panels, register_chain, panel_transfers, panel_settings, panel_items,
-    panel_phones, panel_labels FROM PUBLIC;
+    panel_phones, panel_labels, job_plans, job_plan_checks, check_results, checks_chain
+    FROM PUBLIC;
 GRANT SELECT ON journal_schema TO kliro_technicians;
 GRANT SELECT, INSERT ON transfers, transfer_ends, transfer_differences, transfer_reasons,
     chain_records TO kliro_technicians;
 GRANT USAGE ON SEQUENCE transfers_seq_seq TO kliro_technicians;
 GRANT SELECT, INSERT ON sites, panels, register_chain, panel_transfers TO kliro_technicians;
+GRANT SELECT, INSERT ON job_plans, job_plan_checks, check_results, checks_chain
+    TO kliro_technicians;
 GRANT UPDATE (name, address, contact, note) ON sites TO kliro_technicians;
 GRANT UPDATE (name) ON panels TO kliro_technicians;
 GRANT SELECT, INSERT, DELETE ON panel_settings, panel_items, panel_phones, panel_labels

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -345,16 +346,23 @@ void insertResultRow(WriteTransaction &transaction, const ResultRow &row)
                      notNull(row.technician), row.given});
 }
 
-// The tries of job `job` in the order they were made.
+// The tries of job `job` in the order they were made. On the server only those of the login
+// that sent its first try: another login's entry that names the job is not one of its tries.
 std::optional<QList<JournalEntry>> triesOf(const QSqlDatabase &db, const QString &job,
                                            QSqlError *error)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT CAST(id AS TEXT) FROM transfers WHERE id = ? OR job_id "
-                                 "= ? ORDER BY seq"));
+    query.prepare(QStringLiteral("SELECT CAST(id AS TEXT) FROM transfers WHERE (id = ? OR job_id "
+                                 "= ?)") +
+                  (isServer(db) ? QStringLiteral(" AND login = (SELECT login FROM transfers "
+                                                 "WHERE id = ?)")
+                                : QString()) +
+                  QStringLiteral(" ORDER BY seq"));
     query.addBindValue(job);
     query.addBindValue(job);
+    if (isServer(db))
+        query.addBindValue(job);
     if (!query.exec()) {
         *error = query.lastError();
         return std::nullopt;
@@ -806,6 +814,20 @@ ChainVerdict walkChecks(const QSqlDatabase &db, const QList<ChecksRecord> &recor
 
 } // namespace
 
+int JobChecks::unsentCount(QString *error) const
+{
+    if (source->onServer)
+        return 0;
+    QSqlQuery query(source->database());
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM checks_chain c WHERE NOT EXISTS (SELECT "
+                                   "1 FROM checks_sent_to s WHERE s.record_no = c.record_no)")) ||
+        !query.next()) {
+        setError(error, unreadText(source->place, false, query.lastError()));
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
 ChainVerdict JobChecks::verify() const
 {
     const QSqlDatabase db = source->database();
@@ -874,6 +896,242 @@ ChainVerdict JobChecks::verify() const
         }
     }
     return verdict;
+}
+
+namespace {
+
+// A refusal of the server's rules (another login's job, a row sent twice at once, a plan the
+// server did not take, a row its checks refuse): the record is then compared with what the
+// server holds, as any other.
+bool refusedByRules(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == u"42501" || code == u"23505" || code == u"23503" || code == u"23514";
+}
+
+constexpr auto ChecksSavepoint = "checks_part";
+
+} // namespace
+
+void PushJobChecks(Journal &local, const SharedJournal &shared, PushResult &result)
+{
+    QSqlDatabase mine = QSqlDatabase::database(local.connection(), false);
+    QSqlDatabase server = QSqlDatabase::database(shared.databaseConnection(), false);
+    const SharedTarget target = shared.target();
+    const QString place = QDir::toNativeSeparators(local.path());
+    QSqlError readError;
+    const auto unread = [&]() { result.error = unreadText(place, false, readError); };
+    const auto records = laptopRecords(mine, &readError);
+    if (!records)
+        return unread();
+    QSqlQuery sent(mine);
+    sent.setForwardOnly(true);
+    sent.prepare(
+        QStringLiteral("SELECT record_no FROM checks_sent_to WHERE server = ? AND dbname = ?"));
+    sent.addBindValue(target.server);
+    sent.addBindValue(target.database);
+    if (!sent.exec()) {
+        readError = sent.lastError();
+        return unread();
+    }
+    QSet<qint64> done;
+    while (sent.next())
+        done.insert(sent.value(0).toLongLong());
+    sent.finish();
+    const qsizetype unsent =
+        std::count_if(records->cbegin(), records->cend(),
+                      [&](const auto &record) { return !done.contains(record.number); });
+    if (unsent == 0)
+        return;
+    result.checksLeft = int(unsent);
+    const auto refused = [&](const QString &reason) {
+        result.error = QStringLiteral(u"Общий журнал «%1» не принял проверки этого компьютера: "
+                                      u"%2. Проверки не отправлены; они остались в журнале на "
+                                      u"этом компьютере. Сообщите администратору общего "
+                                      u"журнала.")
+                           .arg(shared.connection(), reason);
+    };
+    // A server set up before the checks has nowhere to keep them.
+    if (!server.tables().contains(QStringLiteral("checks_chain")))
+        return refused(QStringLiteral(u"в нём нет таблиц проверок после записи — администратор "
+                                      u"сервера создаёт их скриптом shared-journal.sql этой "
+                                      u"версии программы"));
+    // A chain changed behind the program's back sends nothing.
+    const ChainVerdict verdict = JobChecks(local).verify();
+    if (!verdict.intact()) {
+        result.error = verdict.message;
+        return;
+    }
+    QString error;
+    const QString chainId = local.chainId(&error);
+    if (chainId.isEmpty()) {
+        result.error = error;
+        return;
+    }
+    qint64 held = 0;
+    {
+        QSqlQuery last(server);
+        last.prepare(QStringLiteral("SELECT record_no, hash, login FROM checks_chain WHERE "
+                                    "chain_id = ? ORDER BY record_no DESC LIMIT 1"));
+        last.addBindValue(chainId);
+        if (!last.exec()) {
+            result.error = QStringLiteral(u"Не удалось прочитать проверки в общем журнале «%1»: "
+                                          u"%2.")
+                               .arg(shared.connection(), sqlText(last.lastError()));
+            return;
+        }
+        if (last.next()) {
+            held = last.value(0).toLongLong();
+            if (last.value(2).toString() != shared.login())
+                return refused(QStringLiteral(u"цепочку проверок этого компьютера присылает "
+                                              u"вход «%1», а не «%2»")
+                                   .arg(last.value(2).toString(), shared.login()));
+            if (held > records->size() || records->at(held - 1).hash != last.value(1).toString())
+                return refused(QStringLiteral(u"цепочка проверок этого компьютера не продолжает "
+                                              u"то, что общий журнал хранит (запись %1): журнал "
+                                              u"на компьютере изменён, заменён или скопирован")
+                                   .arg(held));
+        }
+    }
+
+    const journal::Dialect &dialect = dialectOf(server);
+    QList<qint64> noted;
+    std::optional<QSqlError> failure;
+    for (const ChecksRecord &record : *records) {
+        const bool sendPart = !done.contains(record.number);
+        const bool sendRecord = record.number > held;
+        if (!sendPart && !sendRecord)
+            continue;
+        // The laptop's rows of the record, and the job they belong to.
+        std::optional<PlanRow> plan;
+        std::optional<ResultRow> given;
+        const bool isPlan = record.kind == QLatin1String(PlanKind);
+        if (isPlan) {
+            const auto rows =
+                plansWhere(mine, QStringLiteral("WHERE plan_id = ?"), {record.subject}, &readError);
+            if (rows && !rows->isEmpty())
+                plan = rows->first();
+        } else {
+            const auto rows = resultsWhere(mine, QStringLiteral("WHERE r.result_id = ?"),
+                                           {record.subject}, &readError);
+            if (rows && !rows->isEmpty())
+                given = rows->first().first;
+        }
+        if (!plan && !given) {
+            if (readError.isValid())
+                return unread();
+            continue; // the walk above found every record's rows
+        }
+        WriteTransaction transaction(server, dialect);
+        QString heldLogin;
+        QSqlError heldError;
+        std::optional<QByteArray> content = heldContent(server, record.kind, record.subject,
+                                                        record.previous, &heldLogin, &heldError);
+        if (heldError.isValid())
+            transaction.fail(heldError);
+        // What the server would refuse is not sent: a job another login sent, or none, and a
+        // result of a plan the server has not taken.
+        const QString job = plan ? plan->job : given->job;
+        QString owner;
+        if (transaction.ok() && !content) {
+            QSqlQuery sender(server);
+            sender.prepare(QStringLiteral("SELECT login FROM transfers WHERE id = ?"));
+            sender.addBindValue(job);
+            if (!sender.exec())
+                transaction.fail(sender.lastError());
+            else if (sender.next())
+                owner = sender.value(0).toString();
+        }
+        bool takes = owner == shared.login();
+        if (takes && given) {
+            QString planLogin;
+            QSqlError planError;
+            takes = heldContent(server, QString::fromLatin1(PlanKind), given->plan, {}, &planLogin,
+                                &planError) &&
+                    planLogin == shared.login();
+            if (planError.isValid())
+                transaction.fail(planError);
+        }
+        if (transaction.ok() && !content && takes) {
+            transaction.run(QStringLiteral("SAVEPOINT ") + QLatin1String(ChecksSavepoint));
+            if (plan)
+                insertPlanRows(transaction, *plan);
+            else
+                insertResultRow(transaction, *given);
+            if (!transaction.ok() && refusedByRules(transaction.error()))
+                transaction.rollBackTo(QLatin1String(ChecksSavepoint));
+            if (transaction.ok())
+                content = heldContent(server, record.kind, record.subject, record.previous,
+                                      &heldLogin, &heldError);
+            if (heldError.isValid())
+                transaction.fail(heldError);
+        }
+        const bool same = content && hashOf(*content) == record.hash && heldLogin == shared.login();
+        if (sendRecord)
+            transaction.run(QStringLiteral("INSERT INTO checks_chain (chain_id, record_no, kind, "
+                                           "subject, prev_hash, hash) VALUES (?, ?, ?, ?, ?, ?)"),
+                            {chainId, record.number, record.kind, record.subject, record.previous,
+                             record.hash});
+        if (!transaction.commit()) {
+            failure = transaction.error();
+            break;
+        }
+        if (!sendPart)
+            continue;
+        if (same) {
+            noted << record.number;
+            continue;
+        }
+        QString message;
+        QSqlError jobError;
+        const std::optional<JournalEntry> entry =
+            journal::EntryByPrefix(mine, job, QStringLiteral(u"журнале"), &message, &jobError);
+        const QString what = plan ? QStringLiteral(u"План проверок задания %1 («%2»)")
+                                        .arg(job, entry ? entry->site : QString())
+                                  : QStringLiteral(u"Результат проверки № %1 задания %2 («%3»)")
+                                        .arg(given->check + 1)
+                                        .arg(job, entry ? entry->site : QString());
+        const QString how =
+            content ? QStringLiteral(u"общий журнал хранит его не так, как журнал этого "
+                                     u"компьютера, — его держит вход «%1»")
+                          .arg(heldLogin)
+            : !owner.isEmpty() && owner != shared.login()
+                ? QStringLiteral(u"общий журнал его не принял: запись задания прислал вход «%1», "
+                                 u"и дополнять её может только он")
+                      .arg(owner)
+                : QStringLiteral(u"общий журнал его не принял");
+        result.conflicts << QStringLiteral(u"%1: %2. В общем журнале он не заменён и не отмечен "
+                                           u"отправленным; на этом компьютере он цел. Сообщите "
+                                           u"администратору общего журнала.")
+                                .arg(what, how);
+    }
+    // What the server holds as sent, noted on the laptop in one transaction.
+    if (!noted.isEmpty()) {
+        WriteTransaction transaction(mine, dialectOf(mine));
+        const QString now = journal::UtcText(QDateTime::currentDateTimeUtc());
+        for (const qint64 number : noted)
+            transaction.run(QStringLiteral("INSERT INTO checks_sent_to (server, dbname, "
+                                           "record_no, sent_utc) VALUES (?, ?, ?, ?)"),
+                            {target.server, target.database, number, now});
+        if (!transaction.commit()) {
+            result.error = QStringLiteral(u"Не удалось отметить в журнале передач «%1» "
+                                          u"отправленные проверки: %2. Они будут сверены с "
+                                          u"общим журналом при следующей отправке.")
+                               .arg(place, sqlText(transaction.error()));
+            return;
+        }
+        result.checksSent = int(noted.size());
+        result.checksLeft -= int(noted.size());
+    }
+    if (failure) {
+        if (failure->nativeErrorCode() == u"KL001")
+            return refused(QStringLiteral(u"цепочка проверок этого компьютера не продолжает то, "
+                                          u"что общий журнал хранит: в ней пропуск или развилка"));
+        result.error = QStringLiteral(u"Не удалось отправить проверки в общий журнал «%1»: %2. "
+                                      u"Проверки остались в журнале на этом компьютере и будут "
+                                      u"отправлены в следующий раз.")
+                           .arg(shared.connection(), sqlText(*failure));
+    }
 }
 
 } // namespace kliro

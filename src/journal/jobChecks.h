@@ -75,6 +75,10 @@ public:
     // Every job with a plan, open ones first, then newest first; `panelId` narrows to a panel.
     std::optional<QList<JobChecksState>> jobs(QString *error, const QString &panelId = {}) const;
 
+    // How many plans and results of the laptop's journal no server has got yet (push sends
+    // them with the entries); -1 with a Russian message when unread; 0 on the server.
+    int unsentCount(QString *error = nullptr) const;
+
     // Walks the chain of plans and results: each record numbered in turn, linked to the one
     // before, its hash that of its plan or result as the journal now holds it, and no plan or
     // result outside the chain. On the server, every laptop's chain.

@@ -1,5 +1,6 @@
 #include "sharedJournal.h"
 
+#include "jobChecks.h"
 #include "journalChain.h"
 #include "journalSchema.h"
 #include "journalStore.h"
@@ -661,8 +662,10 @@ PushResult SharedJournal::push(Journal &local)
         result.error = verdict.message;
         return result;
     }
-    if (unsent->isEmpty())
+    if (unsent->isEmpty()) {
+        PushJobChecks(local, *this, result);
         return result;
+    }
     const QString chainId = local.chainId(&result.error);
     const std::optional<QList<ChainRecord>> records = local.chain(&result.error);
     if (chainId.isEmpty() || !records)
@@ -832,6 +835,8 @@ PushResult SharedJournal::push(Journal &local)
         close();
         return stopped(reasonOf(*failure));
     }
+    // The checks of the jobs these entries began, after the entries.
+    PushJobChecks(local, *this, result);
     return result;
 }
 

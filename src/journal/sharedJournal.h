@@ -41,6 +41,9 @@ struct PushResult
 {
     int sent = 0;
     int left = 0;
+    // The plans and results of write jobs sent and left (PushJobChecks).
+    int checksSent = 0;
+    int checksLeft = 0;
     QString error;
     QStringList conflicts;
 

@@ -90,8 +90,14 @@ void printJob(const JobChecksState &job)
     printOut(QStringLiteral(u"Задание:\t") + JournalFieldText(job.jobId));
     printOut(QStringLiteral(u"Объект:\t") + JournalFieldText(job.site));
     printOut(QStringLiteral(u"Запись окончена:\t") + JournalTimeText(job.writtenUtc.toLocalTime()));
-    if (job.plan.unaffectedLoops > 0)
-        printOut(QStringLiteral(u"Выборка:\t") + JournalFieldText(SampleDrawText(job.plan)));
+    if (job.plan.unaffectedLoops > 0) {
+        // The text names itself; the line names it once, as the other fields are named.
+        QString draw = SampleDrawText(job.plan);
+        const QString name = QStringLiteral(u"Выборка:");
+        if (draw.startsWith(name))
+            draw = draw.mid(name.size()).trimmed();
+        printOut(name + u'\t' + JournalFieldText(draw));
+    }
     const QList<std::optional<CheckOutcome>> standing = StandingOutcomes(job.plan, job.history);
     for (int check = 0; check < job.plan.checks.size(); ++check)
         printOut(checkLine(job, check, standing[check]));

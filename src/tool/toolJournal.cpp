@@ -260,6 +260,9 @@ int runShared(const Arguments &parsed)
             return ExitFailed;
         }
         printOut(QStringLiteral(u"Отправлено в общий журнал записей: %1").arg(result.sent));
+        if (result.checksSent > 0)
+            printOut(QStringLiteral(u"Отправлено в общий журнал планов и результатов проверок: %1")
+                         .arg(result.checksSent));
         MirrorRegister(path, *connection);
         if (result.conflicts.isEmpty())
             return ExitOk;
