@@ -6,6 +6,7 @@
 #include "jobChecks.h"
 #include "jobChecksView.h"
 #include "journalFilterRow.h"
+#include "journalSharing.h"
 #include "journalWindowTest.h"
 #include "recognitionFixtures.h"
 #include "untJournalEntry.h"
@@ -13,6 +14,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUuid>
@@ -104,6 +107,7 @@ private slots:
     void stateFilterAndOpenJobsFirst_data();
     void stateFilterAndOpenJobsFirst();
     void statusLineCountsOpenJobsOfThePanel();
+    void resultsCountAsUnsent();
 };
 
 void TestJobChecksWindow::initTestCase()
@@ -115,6 +119,7 @@ void TestJobChecksWindow::initTestCase()
 void TestJobChecksWindow::init()
 {
     errors.clear();
+    QVERIFY(SetSharedJournalSetting(QString(), nullptr));
 }
 
 // Space gives the next result in turn, Enter the result with its note; a fault needs its note;
@@ -322,6 +327,37 @@ void TestJobChecksWindow::statusLineCountsOpenJobsOfThePanel()
     QVERIFY2(t.panelLine().contains(u"Открытых проверок по прибору: 1"_s),
              qPrintable(t.panelLine()));
     QVERIFY(t.panelLine().startsWith(u"В приборе: "_s));
+}
+
+// A result given waits for the team's journal as an entry does: the window's count says so, and
+// it is not "all sent".
+void TestJobChecksWindow::resultsCountAsUnsent()
+{
+    ChecksWindowTest t;
+    QTemporaryDir nowhere; // a socket folder where no server listens
+    QVERIFY(SetSharedJournalSetting(u"host=%1 dbname=kliro user=ivanov"_s.arg(nowhere.path()),
+                                    nullptr));
+    QString error;
+    const JournalEntry write = pastWrite(u"Склад"_s, 1, TransferResult::Verified);
+    QVERIFY2(t.journal().recordWhole(write, &error), qPrintable(error));
+    QVERIFY2(JobChecks(t.journal()).keepPlan(write.id, twoChecks(), &error), qPrintable(error));
+    QSignalSpy ended(t.frmMain.journal, &JournalSession::pushEnded);
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    QLabel *unsent = window->sharing->lblUnsent;
+    QVERIFY2(unsent->text().startsWith(
+                 u"Не отправлено в общий журнал: 1 запись и 1 запись о проверках."_s),
+             qPrintable(unsent->text()));
+
+    QTreeWidget *list = window->checksView->tvChecks;
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Space);
+    QCOMPARE(t.job(write.id).history.size(), 1);
+    // Given, the result is sent at once: the push fails here, and the result waits.
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 15000);
+    QTRY_VERIFY2(unsent->text().startsWith(
+                     u"Не отправлено в общий журнал: 1 запись и 2 записи о проверках."_s),
+                 qPrintable(unsent->text()));
 }
 
 QTEST_MAIN(TestJobChecksWindow)

@@ -599,7 +599,9 @@ void TestJournalWindow::unsentCountAndSendWithoutServer()
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
     QVERIFY2(window->lblDone->text().contains(u"сервер не отвечает"_s),
              qPrintable(window->lblDone->text()));
-    const QString failed = u"Не отправлено в общий журнал: 2 записи. Отправка не удалась: "_s;
+    // The write's plan of checks goes with its entries.
+    const QString failed =
+        u"Не отправлено в общий журнал: 2 записи и 1 запись о проверках. Отправка не удалась: "_s;
     QVERIFY2(sharing->lblUnsent->text().startsWith(failed), qPrintable(sharing->lblUnsent->text()));
     ended.clear();
     window->lblDone->clear();
@@ -622,7 +624,7 @@ void TestJournalWindow::unsentCountAndSendWithoutServer()
     // A new entry counts at once.
     t.read();
     QTRY_VERIFY(sharing->lblUnsent->text().startsWith(
-        u"Не отправлено в общий журнал: 3 записи. Отправка не удалась: "_s));
+        u"Не отправлено в общий журнал: 3 записи и 1 запись о проверках. Отправка не удалась: "_s));
 }
 
 // The window fits the main window's screen; made as small as the main window can be (a
@@ -698,7 +700,8 @@ void TestJournalWindow::sharedViewOnServer()
     TfrmJournal *window = t.openJournal();
     QVERIFY(window);
     JournalSharing *sharing = window->sharing;
-    QCOMPARE(sharing->lblUnsent->text(), u"Не отправлено в общий журнал: 2 записи."_s);
+    QCOMPARE(sharing->lblUnsent->text(),
+             u"Не отправлено в общий журнал: 2 записи и 1 запись о проверках."_s);
     QTest::mouseClick(sharing->btnSend, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(sharing->lblUnsent->text(),
                               u"Все записи отправлены в общий журнал."_s, 15000);
@@ -870,7 +873,8 @@ void TestJournalWindow::conflictsAndBrokenChainShown()
     QTest::mouseClick(sharing->btnSend, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(sharing->lblUnsent->text().contains(u"Расхождения с общим журналом"_s),
                              15000);
-    QVERIFY2(sharing->lblUnsent->text().startsWith(u"Не отправлено в общий журнал: 1 запись."_s),
+    QVERIFY2(sharing->lblUnsent->text().startsWith(
+                 u"Не отправлено в общий журнал: 1 запись и 1 запись о проверках."_s),
              qPrintable(sharing->lblUnsent->text()));
     QVERIFY(sharing->lblUnsent->toolTip().contains(taken));
     QVERIFY2(window->lblDone->text().contains(taken) &&

@@ -552,6 +552,9 @@ bool TfrmJournal::giveResult(const QString &jobId, const CheckOutcome &outcome, 
     if (!checks.giveResult(jobId, outcome, error))
         return false;
     refresh();
+    // Sent to the team's journal as a transfer's entry is, on its own thread.
+    sharing->refreshCount();
+    session.pushToShared();
     emit checksChanged();
     return true;
 }
