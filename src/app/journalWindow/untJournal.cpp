@@ -1,7 +1,5 @@
 #include "untJournal.h"
 
-#include "jobChecks.h"
-#include "jobChecksView.h"
 #include "journalFilterRow.h"
 #include "journalSession.h"
 #include "journalSettings.h"
@@ -70,6 +68,8 @@ constexpr int ComputerColumn = 6;
 // After the entry's own columns: the state of its job's checks.
 constexpr int StateColumn = 7;
 constexpr int IdRole = Qt::UserRole;
+// Whether the entry's transfer changed the panel: a try whose job may have checks.
+constexpr int WroteRole = Qt::UserRole + 1;
 
 QPushButton *makeButton(const QString &caption, const char *name, const QString &hint,
                         QWidget *parent)
@@ -144,6 +144,7 @@ TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mai
     entryView->addUnderDifferences(checksView);
     // Tab goes from the differences to the checks under them.
     setTabOrder(entryView->tvDifferences, checksView->tvChecks);
+    connect(checksView, &JobChecksView::done, this, &TfrmJournal::tell);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
     split->setChildrenCollapsible(false);
@@ -168,7 +169,6 @@ TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mai
     connect(entryView, &JournalEntryView::loadRequested, this, &TfrmJournal::loadRequested);
     connect(entryView, &JournalEntryView::compareRequested, this, &TfrmJournal::compareRequested);
     connect(entryView, &JournalEntryView::done, this, &TfrmJournal::tell);
-    connect(checksView, &JobChecksView::done, this, &TfrmJournal::tell);
     connect(reader, &SharedJournalReader::listed, this, &TfrmJournal::sharedListed);
     connect(tvEntries->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (value == tvEntries->verticalScrollBar()->maximum())
@@ -408,6 +408,7 @@ void TfrmJournal::addRows(const QList<JournalEntry> &entries)
         for (int column = 0; column < int(ListColumns().size()); ++column)
             row->setText(column, ListColumns()[column].text(entry));
         row->setData(0, IdRole, entry.id);
+        row->setData(0, WroteRole, WrotePanel(entry));
         if (const std::optional<JobState> state = stateOf(entry)) {
             row->setText(StateColumn, JobStateText(*state));
             if (JobIsOpen(*state)) {
@@ -489,9 +490,9 @@ void TfrmJournal::fetchMore()
 void TfrmJournal::currentChanged()
 {
     const QString id = currentId();
+    showChecks();
     if (id.isEmpty()) {
         entryView->showEntry(std::nullopt, true, QStringLiteral(u"Записи не выбраны."));
-        showChecks(std::nullopt);
         return;
     }
     if (sharedView()) {
@@ -500,63 +501,12 @@ void TfrmJournal::currentChanged()
             fetchMore();
         entryView->showEntry(std::nullopt, false,
                              QStringLiteral(u"Чтение записи из общего журнала…"));
-        showChecks(std::nullopt);
         reader->read(SharedJournalSetting(), id);
         return;
     }
     QString error;
     const std::optional<JournalEntry> entry = session.journal().entry(id, &error);
     entryView->showEntry(entry, true, error);
-    showChecks(entry);
-}
-
-void TfrmJournal::showChecks(const std::optional<JournalEntry> &entry)
-{
-    // The checks are given in this computer's journal, and go to the team's with its entries.
-    if (sharedView()) {
-        checksView->showJob(std::nullopt, false,
-                            QStringLiteral(u"Проверки после записи вносятся и показываются в "
-                                           u"журнале этого компьютера."));
-        return;
-    }
-    if (!entry) {
-        checksView->showJob(std::nullopt, false);
-        return;
-    }
-    if (!stateOf(*entry)) {
-        checksView->showJob(
-            std::nullopt, false,
-            !WrotePanel(*entry)
-                ? QStringLiteral(u"Проверок после этой передачи нет: она не изменила прибор.")
-                : QStringLiteral(u"У этой записи нет плана проверок."));
-        return;
-    }
-    QString error;
-    const std::optional<JobChecksState> job =
-        JobChecks(session.journal(), TechnicianSetting()).job(entry->id, &error);
-    if (!job) {
-        checksView->showJob(std::nullopt, false, error);
-        return;
-    }
-    checksView->showJob(ShownJobChecks{job->jobId, job->plan, job->history, job->state}, true);
-}
-
-bool TfrmJournal::giveResult(const QString &jobId, const CheckOutcome &outcome, QString *error)
-{
-    // A result names who gave it: the technician's name is asked once, as before a write.
-    if (!session.technicianKnown(this)) {
-        error->clear();
-        return false;
-    }
-    JobChecks checks(session.journal(), TechnicianSetting());
-    if (!checks.giveResult(jobId, outcome, error))
-        return false;
-    refresh();
-    // Sent to the team's journal as a transfer's entry is, on its own thread.
-    sharing->refreshCount();
-    session.pushToShared();
-    emit checksChanged();
-    return true;
 }
 
 void TfrmJournal::addReason(const QString &id, const QString &reason)
@@ -590,6 +540,56 @@ void TfrmJournal::note(const QString &detail)
 {
     lblDone->setText(QStringLiteral(u"%1 (%2)")
                          .arg(detail, QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))));
+}
+
+void TfrmJournal::showChecks()
+{
+    // The checks are given in this computer's journal, and go to the team's with its entries.
+    if (sharedView()) {
+        checksView->showJob(std::nullopt, false,
+                            QStringLiteral(u"Проверки после записи вносятся и показываются в "
+                                           u"журнале этого компьютера."));
+        return;
+    }
+    const QTreeWidgetItem *row = tvEntries->currentItem();
+    if (!row) {
+        checksView->showJob(std::nullopt, false);
+        return;
+    }
+    if (row->text(StateColumn).isEmpty()) {
+        checksView->showJob(
+            std::nullopt, false,
+            !row->data(0, WroteRole).toBool()
+                ? QStringLiteral(u"Проверок после этой передачи нет: она не изменила прибор.")
+                : QStringLiteral(u"У этой записи нет плана проверок."));
+        return;
+    }
+    QString error;
+    const std::optional<JobChecksState> job =
+        JobChecks(session.journal(), TechnicianSetting()).job(currentId(), &error);
+    if (!job) {
+        checksView->showJob(std::nullopt, false, error);
+        return;
+    }
+    checksView->showJob(ShownJobChecks{job->jobId, job->plan, job->history, job->state}, true);
+}
+
+bool TfrmJournal::giveResult(const QString &jobId, const CheckOutcome &outcome, QString *error)
+{
+    // A result names who gave it: the technician's name is asked once, as before a write.
+    if (!session.technicianKnown(this)) {
+        error->clear();
+        return false;
+    }
+    JobChecks checks(session.journal(), TechnicianSetting());
+    if (!checks.giveResult(jobId, outcome, error))
+        return false;
+    refresh();
+    // Sent to the team's journal as a transfer's entry is, on its own thread.
+    sharing->refreshCount();
+    session.pushToShared();
+    emit checksChanged();
+    return true;
 }
 
 } // namespace kliro

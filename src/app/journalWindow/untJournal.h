@@ -8,9 +8,10 @@
 // the selection kept. Esc closes it.
 #pragma once
 
+#include "jobChecks.h"
+#include "jobChecksView.h"
 #include "journalEntry.h"
 #include "journalImage.h"
-#include "retestPlan.h"
 
 #include <QDialog>
 #include <QHash>
@@ -24,7 +25,6 @@ class QTreeWidget;
 
 namespace kliro {
 
-class JobChecksView;
 class JournalEntryView;
 class JournalFilterRow;
 class JournalSession;
@@ -100,8 +100,8 @@ private:
     // The state of every job of this computer's journal with checks, read afresh.
     void readJobStates();
     std::optional<JobState> stateOf(const JournalEntry &entry) const;
-    // The checks of the current entry's job, where it has them.
-    void showChecks(const std::optional<JournalEntry> &entry);
+    // The checks of the current entry's job, where it has them; why not, where it has none.
+    void showChecks();
     bool giveResult(const QString &jobId, const CheckOutcome &outcome, QString *error);
     void tellCount(const QString &error);
     void currentChanged();
