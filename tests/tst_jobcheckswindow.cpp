@@ -108,6 +108,7 @@ private slots:
     void stateFilterAndOpenJobsFirst();
     void statusLineCountsOpenJobsOfThePanel();
     void resultsCountAsUnsent();
+    void refusedResultKeepsItsNote();
 };
 
 void TestJobChecksWindow::initTestCase()
@@ -358,6 +359,42 @@ void TestJobChecksWindow::resultsCountAsUnsent()
     QTRY_VERIFY2(unsent->text().startsWith(
                      u"Не отправлено в общий журнал: 1 запись и 2 записи о проверках."_s),
                  qPrintable(unsent->text()));
+}
+
+// A result the journal does not take is said, and the note typed for it stays in the dialog.
+void TestJobChecksWindow::refusedResultKeepsItsNote()
+{
+    ChecksWindowTest t;
+    QString error;
+    const JournalEntry write = pastWrite(u"Склад"_s, 1, TransferResult::Verified);
+    QVERIFY2(t.journal().recordWhole(write, &error), qPrintable(error));
+    QVERIFY2(JobChecks(t.journal()).keepPlan(write.id, twoChecks(), &error), qPrintable(error));
+    TfrmJournal *window = t.openJournal();
+    QVERIFY(window);
+    JobChecksView *view = window->checksView;
+    view->tvChecks->setFocus();
+    QTest::keyClick(view->tvChecks, Qt::Key_Return);
+    CheckNoteDialog *dialog = view->dlgNote;
+    QTRY_VERIFY(dialog->isActiveWindow());
+    dialog->cbxResult->setCurrentIndex(dialog->cbxResult->findText(u"Неисправно"_s));
+    dialog->edtNote->setFocus();
+    typeText(dialog->edtNote, u"обрыв"_s);
+
+    t.journal().close();
+    QTest::keyClick(dialog->edtNote, Qt::Key_Return);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->edtNote->text(), u"обрыв"_s);
+
+    // The journal back, the same dialog gives it.
+    errors.clear();
+    QVERIFY2(t.journal().open(t.dir.filePath(u"journal.sqlite"_s), &error), qPrintable(error));
+    QTest::keyClick(dialog->edtNote, Qt::Key_Return);
+    QCOMPARE(errors, QStringList());
+    QVERIFY(!dialog->isVisible());
+    const JobChecksState job = t.job(write.id);
+    QCOMPARE(job.history.size(), 1);
+    QCOMPARE(job.history[0].note, u"обрыв"_s);
 }
 
 QTEST_MAIN(TestJobChecksWindow)

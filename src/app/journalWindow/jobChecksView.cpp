@@ -173,8 +173,11 @@ bool CheckNoteDialog::give()
         edtNote->setFocus();
         return false;
     }
+    if (record && !record(outcome.check, outcome.result, outcome.note)) {
+        edtNote->setFocus();
+        return false;
+    }
     accept();
-    emit given(outcome.check, outcome.result, outcome.note);
     return true;
 }
 
@@ -214,7 +217,9 @@ JobChecksView::JobChecksView(Prompts &prompts, QWidget *parent) : QWidget(parent
     layout->addWidget(lblSample);
 
     dlgNote = new CheckNoteDialog(prompts, this);
-    connect(dlgNote, &CheckNoteDialog::given, this, &JobChecksView::give);
+    dlgNote->record = [this](int check, CheckResult result, const QString &note) {
+        return give(check, result, note);
+    };
     // The keyboard back in the list, on the same check, however the dialog ended.
     connect(dlgNote, &QDialog::finished, tvChecks, [this] {
         tvChecks->window()->activateWindow();
@@ -325,10 +330,10 @@ void JobChecksView::openNote()
                  standing ? standing->note : QString());
 }
 
-void JobChecksView::give(int check, CheckResult result, const QString &note)
+bool JobChecksView::give(int check, CheckResult result, const QString &note)
 {
     if (!shown || !record)
-        return;
+        return false;
     CheckOutcome outcome;
     outcome.check = check;
     outcome.result = result;
@@ -340,13 +345,14 @@ void JobChecksView::give(int check, CheckResult result, const QString &note)
         // An empty reason: the technician closed a question, and knows.
         if (!error.isEmpty())
             prompts.showError(error);
-        return;
+        return false;
     }
     emit done(QStringLiteral(u"Результат проверки внесён"),
               QStringLiteral(u"Проверка %1 «%2»: %3%4")
                   .arg(check + 1)
                   .arg(line, CheckResultText(result),
                        note.isEmpty() ? QString() : QStringLiteral(u" (%1)").arg(note)));
+    return true;
 }
 
 bool JobChecksView::eventFilter(QObject *watched, QEvent *event)

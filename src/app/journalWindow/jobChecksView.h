@@ -52,12 +52,11 @@ public:
     QPushButton *btnGive;
     QPushButton *btnCancel;
 
-    // "Внести": the result and note given, the dialog closed; false keeps it open with the
-    // reason shown.
-    bool give();
+    // Records the result given; false (the reason told) keeps the dialog open, the note kept.
+    std::function<bool(int check, CheckResult result, const QString &note)> record;
 
-signals:
-    void given(int check, kliro::CheckResult result, const QString &note);
+    // "Внести": the result and note recorded, the dialog closed; false keeps it open.
+    bool give();
 
 private:
     Prompts &prompts;
@@ -108,7 +107,7 @@ protected:
 
 private:
     void addCheckRow(int index, const std::optional<CheckOutcome> &standing);
-    void give(int check, CheckResult result, const QString &note);
+    bool give(int check, CheckResult result, const QString &note);
     // The result standing for the current row's check (`check`: its index, -1 for none).
     std::optional<CheckOutcome> standingOfCurrent(int *check) const;
 
