@@ -8,11 +8,15 @@
 #include "cellSpeech.h"
 #include "choiceCell.h"
 #include "dialogCell.h"
+#include "jobChecks.h"
+#include "jobChecksView.h"
+#include "journalSession.h"
 #include "pageCatalog.h"
 #include "pageWidget.h"
 #include "sampleProgram.h"
 #include "untAbout.h"
 #include "untConnect.h"
+#include "untJournal.h"
 #include "untNumberEditor.h"
 #include "untProgress.h"
 #include "untSelectOK.h"
@@ -31,6 +35,8 @@
 #include <QProcess>
 #include <QSet>
 #include <QTest>
+#include <QTreeWidget>
+#include <QUuid>
 #include <functional>
 
 using namespace kliro;
@@ -121,6 +127,7 @@ private slots:
     void initTestCase();
     void everyCellOfEveryPageIsNamed();
     void everyWindowHasItsNameAndRole();
+    void journalChecksAreNamed();
 };
 
 void TestAtspi::initTestCase()
@@ -299,6 +306,58 @@ void TestAtspi::everyWindowHasItsNameAndRole()
             QApplication::processEvents();
         }
     }
+}
+
+// The checks of a write's job in the journal window: the list by its name, each of its cells by
+// the check, the column and the value, a result given as it reads.
+void TestAtspi::journalChecksAreNamed()
+{
+    test::SampleProgram p;
+    Journal &journal = p.frmMain.journal->journal();
+    JournalEntry entry;
+    entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    entry.startedLocal = QDateTime::currentDateTime().addSecs(-600);
+    entry.startedUtc = entry.startedLocal.toUTC();
+    entry.technician = u"Петров П. П."_s;
+    entry.computer = u"ноутбук-3"_s;
+    entry.port = u"/dev/ttyUSB1"_s;
+    entry.site = u"Склад №2"_s;
+    entry.operation = TransferOperation::WriteAll;
+    entry.before = p.data.SettingsImage;
+    entry.after = p.data.SettingsImage;
+    entry.result = TransferResult::Verified;
+    entry.endedLocal = entry.startedLocal.addSecs(30);
+    entry.endedUtc = entry.endedLocal.toUTC();
+    RetestPlan plan;
+    plan.checks = {PlanCheck{u"ШС04: проверить срабатывание"_s},
+                   PlanCheck{SampleCheckText(11), true, 11}};
+    QString error;
+    JobChecks checks(journal, u"Петров П. П."_s);
+    QVERIFY2(journal.recordWhole(entry, &error), qPrintable(error));
+    QVERIFY2(checks.keepPlan(entry.id, plan, &error), qPrintable(error));
+    CheckOutcome fault;
+    fault.result = CheckResult::Faulty;
+    fault.note = u"нет сигнала"_s;
+    QVERIFY2(checks.giveResult(entry.id, fault, &error), qPrintable(error));
+
+    p.frmMain.btnJournalClick();
+    TfrmJournal *window = p.frmMain.frmJournal.get();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_VERIFY(window->checksView->isVisible());
+    const Tree tree = walk();
+    const QList<QJsonObject> list = tree.named(u"Проверки после записи"_s);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list[0][u"role"_s].toString(), u"tree"_s);
+    for (const QString &name :
+         {u"Проверка 1, проверка: ШС04: проверить срабатывание"_s,
+          u"Проверка 1, результат: Неисправно"_s, u"Проверка 1, техник: Петров П. П."_s,
+          u"Проверка 1, примечание: нет сигнала"_s, u"Проверка 2, результат: Не проверено"_s,
+          u"Проверка 2, примечание: пусто"_s}) {
+        const QList<QJsonObject> cells = tree.named(name);
+        QVERIFY2(cells.size() == 1, qPrintable(name));
+        QCOMPARE(cells[0][u"role"_s].toString(), u"table cell"_s);
+    }
+    window->hide();
 }
 
 int main(int argc, char *argv[])

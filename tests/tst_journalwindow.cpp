@@ -14,6 +14,7 @@
 #include "journalSession.h"
 #include "journalSettings.h"
 #include "journalSharing.h"
+#include "journalWindowTest.h"
 #include "mainWindowLayout.h"
 #include "postgresServer.h"
 #include "sharedJournal.h"
@@ -55,65 +56,11 @@ namespace {
 
 QStringList errors;
 
-// The settings the panel starts with and those a write gives it: loop 4 becomes "Охранный".
-ImageBytes panelImage()
-{
-    return test::imageWithoutWarnings();
-}
-
-ImageBytes editedImage()
-{
-    ImageBytes image = panelImage();
-    image[LoopModesAddress + 3] = 0x01;
-    image[ChecksumAddress] = ImageChecksum(image, 0, LastSettingsAddress);
-    return image;
-}
-
-// The program with the emulated panel, its journal a file in the test's folder.
-struct JournalWindowTest : test::PanelWindowTest
-{
-    JournalWindowTest() : PanelWindowTest(test::memoryOf(panelImage()))
-    {
-        QString error;
-        QVERIFY2(journal().open(dir.filePath(u"journal.sqlite"_s), &error), qPrintable(error));
-    }
-
-    Journal &journal() { return frmMain.journal->journal(); }
-
-    // "Журнал…" by its keys, as the technician opens it.
-    TfrmJournal *openJournal()
-    {
-        frmMain.activateWindow();
-        if (!QTest::qWaitFor([this] { return QApplication::activeWindow() == &frmMain; }))
-            return nullptr;
-        QTest::keyClick(frmMain.focusWidget() ? frmMain.focusWidget() : &frmMain, Qt::Key_J,
-                        Qt::ControlModifier);
-        TfrmJournal *window = frmMain.frmJournal.get();
-        if (window && !QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }))
-            return nullptr;
-        return window;
-    }
-
-    // A read, then "Записать все" of the edited settings named for `site`, then "Сохранить"
-    // (the description is in no panel): nothing is left at risk.
-    void readThenWrite(const QString &site)
-    {
-        readShown();
-        showSettings(editedImage());
-        data.provenance.description = site + u"\nдобавлен охранный шлейф"_s;
-        writeAll();
-        frmMain.files->dlgSaveCanClose(dir.filePath(u"записано.kls"_s));
-    }
-};
-
-// The texts of the list's rows, one column.
-QStringList column(const QTreeWidget *list, int index)
-{
-    QStringList texts;
-    for (int row = 0; row < list->topLevelItemCount(); ++row)
-        texts << list->topLevelItem(row)->text(index);
-    return texts;
-}
+using test::column;
+using test::editedImage;
+using test::JournalWindowTest;
+using test::panelImage;
+using test::pastEntry;
 
 enum ListColumnIndex
 {
@@ -125,29 +72,6 @@ enum ListColumnIndex
     TechnicianColumn,
     ComputerColumn,
 };
-
-// An entry of a whole transfer started `daysAgo` days ago, as another program would record it.
-JournalEntry pastEntry(const QString &site, TransferOperation operation, int daysAgo)
-{
-    JournalEntry entry;
-    entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    entry.startedLocal = QDateTime::currentDateTime().addDays(-daysAgo);
-    entry.startedUtc = entry.startedLocal.toUTC();
-    entry.technician = u"Петров П. П."_s;
-    entry.computer = u"ноутбук-3"_s;
-    entry.port = u"/dev/ttyUSB1"_s;
-    entry.site = site;
-    entry.operation = operation;
-    const bool write = operation != TransferOperation::Read;
-    if (operation == TransferOperation::WritePage)
-        entry.page = PageId::Loops;
-    entry.before = panelImage();
-    entry.after = write ? editedImage() : panelImage();
-    entry.result = write ? TransferResult::Verified : TransferResult::Done;
-    entry.endedLocal = entry.startedLocal.addSecs(30);
-    entry.endedUtc = entry.endedLocal.toUTC();
-    return entry;
-}
 
 } // namespace
 
@@ -678,7 +602,9 @@ void TestJournalWindow::unsentCountAndSendWithoutServer()
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
     QVERIFY2(window->lblDone->text().contains(u"сервер не отвечает"_s),
              qPrintable(window->lblDone->text()));
-    const QString failed = u"Не отправлено в общий журнал: 2 записи. Отправка не удалась: "_s;
+    // The write's plan of checks goes with its entries.
+    const QString failed =
+        u"Не отправлено в общий журнал: 2 записи и 1 запись о проверках. Отправка не удалась: "_s;
     QVERIFY2(sharing->lblUnsent->text().startsWith(failed), qPrintable(sharing->lblUnsent->text()));
     ended.clear();
     window->lblDone->clear();
@@ -701,7 +627,7 @@ void TestJournalWindow::unsentCountAndSendWithoutServer()
     // A new entry counts at once.
     t.read();
     QTRY_VERIFY(sharing->lblUnsent->text().startsWith(
-        u"Не отправлено в общий журнал: 3 записи. Отправка не удалась: "_s));
+        u"Не отправлено в общий журнал: 3 записи и 1 запись о проверках. Отправка не удалась: "_s));
 }
 
 // The window fits the main window's screen; made as small as the main window can be (a
@@ -777,7 +703,8 @@ void TestJournalWindow::sharedViewOnServer()
     TfrmJournal *window = t.openJournal();
     QVERIFY(window);
     JournalSharing *sharing = window->sharing;
-    QCOMPARE(sharing->lblUnsent->text(), u"Не отправлено в общий журнал: 2 записи."_s);
+    QCOMPARE(sharing->lblUnsent->text(),
+             u"Не отправлено в общий журнал: 2 записи и 1 запись о проверках."_s);
     QTest::mouseClick(sharing->btnSend, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(sharing->lblUnsent->text(),
                               u"Все записи отправлены в общий журнал."_s, 15000);
@@ -949,7 +876,8 @@ void TestJournalWindow::conflictsAndBrokenChainShown()
     QTest::mouseClick(sharing->btnSend, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(sharing->lblUnsent->text().contains(u"Расхождения с общим журналом"_s),
                              15000);
-    QVERIFY2(sharing->lblUnsent->text().startsWith(u"Не отправлено в общий журнал: 1 запись."_s),
+    QVERIFY2(sharing->lblUnsent->text().startsWith(
+                 u"Не отправлено в общий журнал: 1 запись и 1 запись о проверках."_s),
              qPrintable(sharing->lblUnsent->text()));
     QVERIFY(sharing->lblUnsent->toolTip().contains(taken));
     QVERIFY2(window->lblDone->text().contains(taken) &&

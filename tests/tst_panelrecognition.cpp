@@ -54,7 +54,14 @@ QStringList newestEntryRows(PanelWindowTest &t)
     TfrmJournal *window = t.frmMain.frmJournal.get();
     if (!window || !QTest::qWaitFor([window] { return window->isVisible(); }))
         return {u"no journal window"_s};
-    window->tvEntries->setCurrentItem(window->tvEntries->topLevelItem(0));
+    // The newest entry, wherever the list puts it (a write whose checks wait stands first).
+    QString error;
+    const QString newest = t.frmMain.journal->journal().entries({}, &error).value(0).id;
+    for (int row = 0; row < window->tvEntries->topLevelItemCount(); ++row) {
+        window->tvEntries->setCurrentItem(window->tvEntries->topLevelItem(row));
+        if (window->currentId() == newest)
+            break;
+    }
     QStringList rows;
     const QTreeWidget *tree = window->entryView->tvDifferences;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {

@@ -155,13 +155,28 @@ void PlaceOverOwner(QWidget *window)
     window->move(KeptOnScreen(centre - QPoint(framed.width() / 2, framed.height() / 2), framed));
 }
 
+namespace {
+
+// What the scroll area holds: as tall as the window lets it be, its lists sharing the height,
+// scrolled only below its smallest size (wrapped labels would keep it at the height they like
+// best, and push the commands under the lists out of sight).
+class FittedContent : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    bool hasHeightForWidth() const override { return false; }
+    int heightForWidth(int) const override { return -1; }
+};
+
+} // namespace
+
 ScrollingLayouts ScrollingContent(QWidget *window, const QString &areaName)
 {
     auto *area = new QScrollArea(window);
     area->setObjectName(areaName);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
-    auto *content = new QWidget(area);
+    auto *content = new FittedContent(area);
     area->setWidget(content);
     auto *outer = new QVBoxLayout(window);
     outer->setContentsMargins(0, 0, 0, 0);

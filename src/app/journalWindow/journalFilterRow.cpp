@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace kliro {
 
@@ -62,6 +63,19 @@ JournalFilterRow::JournalFilterRow(QWidget *parent) : QWidget(parent)
     operationCaption->setBuddy(cbxOperation);
     layout->addWidget(operationCaption);
     layout->addWidget(cbxOperation);
+    cbxState = new QComboBox(this);
+    cbxState->setObjectName(QStringLiteral("cbxState"));
+    cbxState->setToolTip(QStringLiteral(u"Записи по состоянию проверок после записи; открытые "
+                                        u"проверки в списке сверху"));
+    for (const auto &[text, state] :
+         {std::pair{u"Все", JobStateFilter::All}, std::pair{u"Открытые", JobStateFilter::Open},
+          std::pair{u"Закрытые", JobStateFilter::Closed},
+          std::pair{u"Запись не проверена", JobStateFilter::WriteUnverified}})
+        cbxState->addItem(QString::fromUtf16(text), int(state));
+    auto *stateCaption = new QLabel(QStringLiteral(u"Провер&ки:"), this);
+    stateCaption->setBuddy(cbxState);
+    layout->addWidget(stateCaption);
+    layout->addWidget(cbxState);
     btnRefresh = new QPushButton(QStringLiteral(u"Обновить"), this);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
     btnRefresh->setToolTip(QStringLiteral(u"Прочитать журнал ещё раз (F5)"));
@@ -86,6 +100,7 @@ JournalFilterRow::JournalFilterRow(QWidget *parent) : QWidget(parent)
 
     connect(edtSite, &QLineEdit::textChanged, this, &JournalFilterRow::changed);
     connect(cbxOperation, &QComboBox::currentIndexChanged, this, &JournalFilterRow::changed);
+    connect(cbxState, &QComboBox::currentIndexChanged, this, &JournalFilterRow::changed);
     connect(btnRefresh, &QPushButton::clicked, this, &JournalFilterRow::changed);
     connect(btnAllPanels, &QPushButton::clicked, this, [this] {
         // The focus stays in the row rather than going with the button.
@@ -120,6 +135,26 @@ JournalFilter JournalFilterRow::filter() const
     filter.panelSite = panelSite;
     filter.panelName = panelName;
     return filter;
+}
+
+JobStateFilter JournalFilterRow::stateFilter() const
+{
+    return JobStateFilter(cbxState->currentData().toInt());
+}
+
+bool PassesStateFilter(JobStateFilter filter, std::optional<JobState> state)
+{
+    switch (filter) {
+    case JobStateFilter::All:
+        return true;
+    case JobStateFilter::Open:
+        return state == JobState::Open;
+    case JobStateFilter::Closed:
+        return state == JobState::Closed || state == JobState::ClosedWithFaults;
+    case JobStateFilter::WriteUnverified:
+        return state == JobState::WriteUnverified;
+    }
+    return true;
 }
 
 } // namespace kliro

@@ -1,9 +1,11 @@
 // The journal window's filter: a part of the site's name, the period (from and to a day, each
-// only where its box is ticked), the operation, and "Обновить" (F5 in the window). A panel's
-// history from the site window adds the panel: named in the row, with a button that clears it.
+// only where its box is ticked), the operation, the state of the write jobs' checks, and
+// "Обновить" (F5 in the window). A panel's history from the site window adds the panel: named
+// in the row, with a button that clears it.
 #pragma once
 
 #include "journalEntry.h"
+#include "retestPlan.h"
 
 #include <QWidget>
 
@@ -15,6 +17,19 @@ class QLineEdit;
 class QPushButton;
 
 namespace kliro {
+
+// Which entries the list shows by the state of their job's checks: "Все", "Открытые",
+// "Закрытые" (with faults or without), "Запись не проверена".
+enum class JobStateFilter
+{
+    All,
+    Open,
+    Closed,
+    WriteUnverified,
+};
+
+// Whether an entry whose job stands at `state` (none: no job with checks) passes `filter`.
+bool PassesStateFilter(JobStateFilter filter, std::optional<JobState> state);
 
 class JournalFilterRow : public QWidget
 {
@@ -28,6 +43,8 @@ public:
     // Only the transfers of the panel `name` of site `site`; empty names: of every panel.
     void setPanel(const QString &site, const QString &name);
 
+    JobStateFilter stateFilter() const;
+
     QLabel *lblPanel;
     QPushButton *btnAllPanels;
 
@@ -37,6 +54,7 @@ public:
     QCheckBox *chkUntil;
     QDateEdit *dteUntil;
     QComboBox *cbxOperation;
+    QComboBox *cbxState;
     QPushButton *btnRefresh;
 
 private:

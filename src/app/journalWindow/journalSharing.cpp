@@ -1,7 +1,9 @@
 #include "journalSharing.h"
 
+#include "jobChecks.h"
 #include "journalSession.h"
 #include "journalSettings.h"
+#include "untFunc.h"
 #include "untJournalEntry.h"
 #include "untSharedJournal.h"
 
@@ -61,15 +63,27 @@ void JournalSharing::refreshCount()
     }
     QString error;
     const int unsent = session.journal().unsentCount(&error);
-    if (unsent < 0)
+    // The plans and results of the checks go with the entries: a result given and not sent is
+    // not "all sent".
+    const int checks = unsent < 0 ? 0 : JobChecks(session.journal()).unsentCount(&error);
+    if (unsent < 0 || checks < 0) {
         lblUnsent->setText(error);
-    else if (unsent == 0)
+    } else if (unsent == 0 && checks == 0) {
         lblUnsent->setText(QStringLiteral(u"Все записи отправлены в общий журнал."));
-    else
-        lblUnsent->setText(
-            QStringLiteral(u"Не отправлено в общий журнал: %1.").arg(JournalEntriesCount(unsent)) +
-            (lastFailure.isEmpty() ? QString()
-                                   : QStringLiteral(u" Отправка не удалась: %1").arg(lastFailure)));
+    } else {
+        QStringList parts;
+        if (unsent > 0)
+            parts << JournalEntriesCount(unsent);
+        if (checks > 0)
+            parts << CountedNoun(checks, QStringLiteral(u"запись"), QStringLiteral(u"записи"),
+                                 QStringLiteral(u"записей")) +
+                         QStringLiteral(u" о проверках");
+        lblUnsent->setText(QStringLiteral(u"Не отправлено в общий журнал: %1.")
+                               .arg(parts.join(QStringLiteral(u" и "))) +
+                           (lastFailure.isEmpty()
+                                ? QString()
+                                : QStringLiteral(u" Отправка не удалась: %1").arg(lastFailure)));
+    }
     // What the server holds otherwise stays said until a push finds it no more.
     if (!conflicts.isEmpty())
         lblUnsent->setText(lblUnsent->text() +

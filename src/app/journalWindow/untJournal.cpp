@@ -13,6 +13,7 @@
 #include "windowKeys.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -25,6 +26,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <array>
 
 namespace kliro {
@@ -53,8 +55,13 @@ const std::array<ListColumn, 7> &ListColumns()
     return columns;
 }
 
+
 constexpr int ComputerColumn = 6;
+// After the entry's own columns: the state of its job's checks.
+constexpr int StateColumn = 7;
 constexpr int IdRole = Qt::UserRole;
+// Whether the entry's transfer changed the panel: a try whose job may have checks.
+constexpr int WroteRole = Qt::UserRole + 1;
 
 QPushButton *makeButton(const QString &caption, const char *name, const QString &hint,
                         QWidget *parent)
@@ -104,13 +111,22 @@ TfrmJournal::TfrmJournal(JournalSession &session, Prompts &prompts, QWidget *mai
     QStringList headings;
     for (const ListColumn &column : ListColumns())
         headings << QString::fromUtf16(column.heading);
+    headings << QStringLiteral(u"Проверки");
     tvEntries->setHeaderLabels(headings);
     tvEntries->setColumnHidden(ComputerColumn, true);
 
     entryView = new JournalEntryView(prompts, this);
-    auto *split = new QSplitter(Qt::Vertical, this);
+    split = new QSplitter(Qt::Vertical, this);
     split->addWidget(tvEntries);
     split->addWidget(entryView);
+    checksView = new JobChecksView(prompts, this);
+    checksView->record = [this](const QString &jobId, const CheckOutcome &outcome, QString *error) {
+        return giveResult(jobId, outcome, error);
+    };
+    entryView->addUnderDifferences(checksView);
+    // Tab goes from the differences to the checks under them.
+    setTabOrder(entryView->tvDifferences, checksView->tvChecks);
+    connect(checksView, &JobChecksView::done, this, &TfrmJournal::tell);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
     split->setChildrenCollapsible(false);
@@ -196,6 +212,9 @@ QWidget *TfrmJournal::makeViewRow()
     layout->addWidget(sharing);
     connect(rbtShared, &QRadioButton::toggled, this, [this](bool shared) {
         tvEntries->setColumnHidden(ComputerColumn, !shared);
+        // The checks are given and followed in this computer's journal.
+        tvEntries->setColumnHidden(StateColumn, shared);
+        filters->cbxState->setEnabled(!shared);
         tvEntries->clear();
         refresh();
     });
@@ -267,6 +286,14 @@ void TfrmJournal::showJournal()
     refresh();
     PlaceOverOwner(this);
     show();
+    // Shown the first time: a third of the height to the list, two thirds to the entry, and
+    // beside its facts two thirds to the checks under the differences (then as dragged).
+    if (!splitsSet) {
+        splitsSet = true;
+        split->setSizes({1, 2});
+        if (auto *right = qobject_cast<QSplitter *>(checksView->parentWidget()))
+            right->setSizes({1, 2});
+    }
     raise();
     activateWindow();
     tvEntries->setFocus(Qt::OtherFocusReason);
@@ -312,8 +339,35 @@ void TfrmJournal::refresh()
         return;
     }
     QString error;
-    const QList<JournalEntry> entries = session.journal().entries(filters->filter(), &error);
+    QList<JournalEntry> entries = session.journal().entries(filters->filter(), &error);
+    readJobStates();
+    const JobStateFilter states = filters->stateFilter();
+    entries.removeIf(
+        [&](const JournalEntry &entry) { return !PassesStateFilter(states, stateOf(entry)); });
+    // The jobs that still wait (checks without results, a write to repeat) first, each part
+    // newest first still.
+    std::stable_partition(entries.begin(), entries.end(), [this](const JournalEntry &entry) {
+        const std::optional<JobState> state = stateOf(entry);
+        return state && JobIsOpen(*state);
+    });
     showList(entries, error);
+}
+
+void TfrmJournal::readJobStates()
+{
+    jobStates.clear();
+    QString error;
+    const JobChecks checks(session.journal(), TechnicianSetting());
+    // A journal whose checks cannot be read lists its entries still, without their states.
+    if (const std::optional<QList<JobChecksState>> jobs = checks.jobs(&error))
+        for (const JobChecksState &job : *jobs)
+            jobStates.insert(job.jobId, job.state);
+}
+
+std::optional<JobState> TfrmJournal::stateOf(const JournalEntry &entry) const
+{
+    const auto found = jobStates.constFind(JobOf(entry));
+    return found == jobStates.cend() ? std::nullopt : std::optional<JobState>(*found);
 }
 
 void TfrmJournal::showList(const QList<JournalEntry> &entries, const QString &error)
@@ -341,6 +395,15 @@ void TfrmJournal::addRows(const QList<JournalEntry> &entries)
         for (int column = 0; column < int(ListColumns().size()); ++column)
             row->setText(column, ListColumns()[column].text(entry));
         row->setData(0, IdRole, entry.id);
+        row->setData(0, WroteRole, WrotePanel(entry));
+        if (const std::optional<JobState> state = stateOf(entry)) {
+            row->setText(StateColumn, JobStateText(*state));
+            if (JobIsOpen(*state)) {
+                QFont bold = row->font(StateColumn);
+                bold.setBold(true);
+                row->setFont(StateColumn, bold);
+            }
+        }
     }
     for (int column = 0; column < tvEntries->columnCount(); ++column)
         tvEntries->resizeColumnToContents(column);
@@ -358,6 +421,10 @@ void TfrmJournal::tellCount(const QString &error)
     else if (sharedView() && !nextPage.isEmpty())
         lblCount->setText(QStringLiteral(u"Показано: %1, новые сверху. Более ранние записи "
                                          u"читаются с сервера, когда список прокручен до конца.")
+                              .arg(JournalEntriesCount(shown)));
+    else if (!sharedView() && tvEntries->topLevelItem(0)->font(StateColumn).bold())
+        lblCount->setText(QStringLiteral(u"Показано: %1; сверху записи с открытыми проверками, "
+                                         u"затем новые.")
                               .arg(JournalEntriesCount(shown)));
     else
         lblCount->setText(
@@ -410,6 +477,7 @@ void TfrmJournal::fetchMore()
 void TfrmJournal::currentChanged()
 {
     const QString id = currentId();
+    showChecks();
     if (id.isEmpty()) {
         entryView->showEntry(std::nullopt, true, QStringLiteral(u"Записи не выбраны."));
         return;
@@ -466,6 +534,56 @@ void TfrmJournal::note(const QString &detail)
 {
     lblDone->setText(QStringLiteral(u"%1 (%2)")
                          .arg(detail, QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))));
+}
+
+void TfrmJournal::showChecks()
+{
+    // The checks are given in this computer's journal, and go to the team's with its entries.
+    if (sharedView()) {
+        checksView->showJob(std::nullopt, false,
+                            QStringLiteral(u"Проверки после записи вносятся и показываются в "
+                                           u"журнале этого компьютера."));
+        return;
+    }
+    const QTreeWidgetItem *row = tvEntries->currentItem();
+    if (!row) {
+        checksView->showJob(std::nullopt, false);
+        return;
+    }
+    if (row->text(StateColumn).isEmpty()) {
+        checksView->showJob(
+            std::nullopt, false,
+            !row->data(0, WroteRole).toBool()
+                ? QStringLiteral(u"Проверок после этой передачи нет: она не изменила прибор.")
+                : QStringLiteral(u"У этой записи нет плана проверок."));
+        return;
+    }
+    QString error;
+    const std::optional<JobChecksState> job =
+        JobChecks(session.journal(), TechnicianSetting()).job(currentId(), &error);
+    if (!job) {
+        checksView->showJob(std::nullopt, false, error);
+        return;
+    }
+    checksView->showJob(ShownJobChecks{job->jobId, job->plan, job->history, job->state}, true);
+}
+
+bool TfrmJournal::giveResult(const QString &jobId, const CheckOutcome &outcome, QString *error)
+{
+    // A result names who gave it: the technician's name is asked once, as before a write.
+    if (!session.technicianKnown(this)) {
+        error->clear();
+        return false;
+    }
+    JobChecks checks(session.journal(), TechnicianSetting());
+    if (!checks.giveResult(jobId, outcome, error))
+        return false;
+    refresh();
+    // Sent to the team's journal as a transfer's entry is, on its own thread.
+    sharing->refreshCount();
+    session.pushToShared();
+    emit checksChanged();
+    return true;
 }
 
 } // namespace kliro

@@ -1,20 +1,26 @@
 // "Журнал…": the journal of transfers in a window beside the main window: this computer's, or
 // the team's shared one (every technician's entries, read from the server on a thread of its
 // own, a page at a time as the list is scrolled down). Its entries newest first, filtered by
-// site, period and operation; the selected entry
-// whole below (JournalEntryView); the shared journal's count of entries not sent, "Отправить"
-// and its setting (JournalSharing). While open it follows the journal it shows: a transfer's
-// start and end and a reason added show at once, the selection kept. Esc closes it.
+// site, period, operation and the state of the write jobs' checks, open jobs first; the selected
+// entry whole below (JournalEntryView) and, for a write, its job's checks (JobChecksView); the
+// shared journal's count of entries not sent, "Отправить" and its setting (JournalSharing). While
+// open it follows the journal it shows: a transfer's start and end and a reason added show at once,
+// the selection kept. Esc closes it.
 #pragma once
 
+#include "jobChecks.h"
+#include "jobChecksView.h"
 #include "journalEntry.h"
 #include "journalImage.h"
 
 #include <QDialog>
+#include <QHash>
+#include <optional>
 
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 class QTreeWidget;
 
 namespace kliro {
@@ -50,6 +56,8 @@ public:
     QTreeWidget *tvEntries;
     QLabel *lblCount; // how many entries the list shows, or why none
     JournalEntryView *entryView;
+    // The checks of the selected write's job; hidden for an entry without them.
+    JobChecksView *checksView;
     QPushButton *btnTechnician;
     QPushButton *btnClose;
     QLabel *lblDone; // what was just done here
@@ -68,6 +76,8 @@ signals:
     // The selected entry's chosen settings, for the pages or a comparison with them.
     void loadRequested(const kliro::JournalImage &image);
     void compareRequested(const kliro::JournalImage &image);
+    // A result was given to a check: how many jobs stay open may have changed.
+    void checksChanged();
 
 protected:
     // F5 is this window's "Обновить"; Enter presses the focused button and nothing else.
@@ -89,6 +99,12 @@ private:
     // The shared journal's next page asked for once the list's end is in view or current.
     void fetchMore();
     void addRows(const QList<JournalEntry> &entries);
+    // The state of every job of this computer's journal with checks, read afresh.
+    void readJobStates();
+    std::optional<JobState> stateOf(const JournalEntry &entry) const;
+    // The checks of the current entry's job, where it has them; why not, where it has none.
+    void showChecks();
+    bool giveResult(const QString &jobId, const CheckOutcome &outcome, QString *error);
     void tellCount(const QString &error);
     void currentChanged();
     void addReason(const QString &id, const QString &reason);
@@ -104,6 +120,10 @@ private:
     JournalFilter sharedFilter;
     QString nextPage;
     QString pageAsked;
+    QSplitter *split; // the list above the entry
+    bool splitsSet = false;
+    // This computer's jobs with checks, by their id, as the list was last read.
+    QHash<QString, JobState> jobStates;
 };
 
 } // namespace kliro

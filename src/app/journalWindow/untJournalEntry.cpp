@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -194,10 +195,13 @@ JournalEntryView::JournalEntryView(Prompts &prompts, QWidget *parent)
                                     QStringLiteral(u"После")});
     tvDifferences->header()->setStretchLastSection(true);
 
+    rightPane = new QSplitter(Qt::Vertical, this);
+    rightPane->setChildrenCollapsible(false);
+    rightPane->addWidget(tvDifferences);
     auto *panes = new QHBoxLayout;
     panes->addWidget(factsPanel, 1);
     panes->addWidget(lblNoEntry, 1);
-    panes->addWidget(tvDifferences, 1);
+    panes->addWidget(rightPane, 1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(panes, 1);
@@ -252,6 +256,14 @@ QWidget *JournalEntryView::makeActionRow()
             [this] { requestImage(&JournalEntryView::compareRequested); });
     connect(btnAct, &QPushButton::clicked, this, &JournalEntryView::saveAct);
     return actionRow;
+}
+
+void JournalEntryView::addUnderDifferences(QWidget *pane)
+{
+    rightPane->addWidget(pane);
+    // Most of the room to what was added: the differences of one write are a few rows.
+    rightPane->setStretchFactor(0, 1);
+    rightPane->setStretchFactor(1, 2);
 }
 
 QLabel *JournalEntryView::fact(const char *name) const

@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 class QTreeWidget;
 
 namespace kliro {
@@ -69,6 +70,8 @@ public:
     QPushButton *btnAct;
     // The chosen side, where the entry holds it.
     std::optional<EntrySide> chosenSide() const;
+    // `pane` under the differences, beside the facts (the checks of a write's job).
+    void addUnderDifferences(QWidget *pane);
 
     // "Акт…" past its dialog: the act of the shown entry written to `path` (".pdf" added where
     // it has no extension of an act); false keeps the dialog open.
@@ -99,6 +102,7 @@ private:
     QWidget *factsPanel;
     QWidget *reasonRow;
     QWidget *actionRow;
+    QSplitter *rightPane;                 // the differences, and what is added under them
     SettingsFileDialog *dlgAct = nullptr; // made on first use
     std::optional<JournalEntry> shown;
     bool ofThisComputer = false;

@@ -94,12 +94,11 @@ TfrmMain::TfrmMain(SharedData &data, Prompts &prompts, const SystemAccess &syste
     connect(addPanel, &QAction::triggered, recognition, &PanelRecognition::addReadPanel);
     addAction(addPanel);
     connect(transfers, &TransferCommands::done, this, &TfrmMain::showStatus);
-    connect(link, &DeviceLink::mirrorChanged, this, [this] {
-        const PanelMirror &mirror = link->mirror();
-        lblFingerprint->setText(mirror.isKnown() ? QStringLiteral(u"В приборе: ") +
-                                                       ImageFingerprint(mirror.bytes())
-                                                 : QString());
-    });
+    connect(link, &DeviceLink::mirrorChanged, this, &TfrmMain::showPanelLine);
+    connect(recognition, &PanelRecognition::panelChanged, this, &TfrmMain::showPanelLine);
+    // After the recognition has given the write to its panel (queued before this).
+    connect(link, &DeviceLink::writeCompleted, this, &TfrmMain::showPanelLine,
+            Qt::QueuedConnection);
     connect(transfers, &TransferCommands::panelStateChanged, this, &TfrmMain::placeCommandRow);
     connect(files, &FileCommands::settingsLoaded, this, &TfrmMain::showDecodedSettings);
     connect(files, &FileCommands::loadEnded, this, [this] {
@@ -507,6 +506,7 @@ void TfrmMain::btnJournalClick()
             });
         connect(frmJournal.get(), &TfrmJournal::compareRequested, compare,
                 &CompareCommands::compareWithImage);
+        connect(frmJournal.get(), &TfrmJournal::checksChanged, this, &TfrmMain::showPanelLine);
     }
     frmJournal->showJournal();
 }

@@ -212,6 +212,10 @@ private:
     // and on a narrow window its right-hand buttons to the right edge.
     void placeCommandRow();
     void showStatusText();
+    // The status line's second row: the fingerprint of what the panel holds and, where the
+    // recognised panel has jobs whose checks are not all given, how many.
+    void showPanelLine();
+    void showPanelLineText(); // as much of it as the row has room for
     // The status line says `line` as it is, without a time; the hint says `detail`.
     void showStatusLine(const QString &line, const QString &detail);
     // While a labelled cell has the focus or the mouse, the status line says its label; empty:
@@ -243,6 +247,7 @@ private:
     Document document;
     QString statusText;         // the status line whole; shortened only when the row is narrow
     QString shownStatus;        // what of it the line shows
+    QStringList panelLines;     // the status line's second row, whole first, then shorter
     QMargins usedFrame;         // the window manager's frame the window was last fitted with
     bool settingsShown = false; // since the first read or load: pages are made as shown
     // What runs once the port dialog has opened a port.

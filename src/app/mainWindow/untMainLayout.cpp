@@ -1,11 +1,16 @@
 // The main window's controls at their full-size places, the status line under the pages, and
 // the window fitted to its screen with the command row kept at its foot.
 #include "commandBar.h"
+#include "fingerprint.h"
+#include "jobChecks.h"
+#include "journalSession.h"
 #include "mainWindowLayout.h"
 #include "pageTabs.h"
+#include "panelRecognition.h"
 #include "shapes.h"
 #include "style.h"
 #include "transferCommands.h"
+#include "untLink.h"
 #include "untMain.h"
 
 #include <QFontInfo>
@@ -39,6 +44,12 @@ QLabel *messageLabel(const char *name, const QString &text, int top, QWidget *pa
     palette.setColor(QPalette::WindowText, Colors::blue);
     label->setPalette(palette);
     return label;
+}
+
+QString FingerprintHint()
+{
+    return QStringLiteral(u"Отпечаток настроек прибора: короткий код того, что записывает "
+                          u"«Записать все». Одинаковый отпечаток — одинаковые настройки.");
 }
 
 } // namespace
@@ -90,9 +101,7 @@ void TfrmMain::createControls()
     lblFingerprint->setObjectName(u"lblFingerprint"_s);
     lblFingerprint->setTextFormat(Qt::PlainText);
     lblFingerprint->setGeometry(StatusLeft, 547, StatusWidth, 14);
-    lblFingerprint->setToolTip(
-        QStringLiteral(u"Отпечаток настроек прибора: короткий код того, что записывает «Записать "
-                       u"все». Одинаковый отпечаток — одинаковые настройки."));
+    lblFingerprint->setToolTip(FingerprintHint());
     SetTextColour(lblFingerprint, Colors::navy);
 
     // The tools show only with the pages, when there are settings to compare or print.
@@ -119,6 +128,52 @@ void TfrmMain::showStatusLine(const QString &line, const QString &detail)
         QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(whole.toHtmlEscaped()));
     // A screen reader reads the description as it is: the words, not their markup.
     lblStatus->setAccessibleDescription(whole);
+}
+
+void TfrmMain::showPanelLine()
+{
+    const PanelMirror &mirror = link->mirror();
+    const QString fingerprint = mirror.isKnown() ? ImageFingerprint(mirror.bytes()) : QString();
+    const std::optional<RegisterPanel> panel = recognition ? recognition->panel() : std::nullopt;
+    qsizetype open = 0;
+    QString error;
+    if (panel && journal->journal().isOpen())
+        if (const auto jobs = JobChecks(journal->journal()).jobs(&error, panel->id))
+            open = std::count_if(jobs->cbegin(), jobs->cend(),
+                                 [](const JobChecksState &job) { return JobIsOpen(job.state); });
+    // Whole where the row has room; else the count with the fingerprint alone, else the count
+    // alone (the hint and a screen reader have the whole).
+    panelLines.clear();
+    const QString known =
+        fingerprint.isEmpty() ? QString() : QStringLiteral(u"В приборе: ") + fingerprint;
+    if (open == 0) {
+        panelLines << known;
+    } else {
+        const QString count = QStringLiteral(u"Открытых проверок по прибору: %1").arg(open);
+        if (!fingerprint.isEmpty())
+            panelLines << known + QStringLiteral(u"   ") + count
+                       << fingerprint + QStringLiteral(u"   ") + count;
+        panelLines << count;
+    }
+    showPanelLineText();
+    lblFingerprint->setAccessibleName(panelLines.first());
+    QString hint = FingerprintHint();
+    if (open > 0)
+        hint += QStringLiteral(u"\nОткрытых проверок по прибору: %1 — записи, после которых "
+                               u"внесены не все результаты проверок (окно «Журнал…»).")
+                    .arg(open);
+    lblFingerprint->setToolTip(hint);
+}
+
+void TfrmMain::showPanelLineText()
+{
+    const QFontMetrics metrics = lblFingerprint->fontMetrics();
+    const int room = lblFingerprint->width();
+    for (const QString &line : std::as_const(panelLines))
+        if (metrics.horizontalAdvance(line) <= room)
+            return lblFingerprint->setText(line);
+    lblFingerprint->setText(
+        metrics.elidedText(panelLines.value(panelLines.size() - 1), Qt::ElideRight, room));
 }
 
 void TfrmMain::showCellNote(const QString &note)
@@ -236,6 +291,7 @@ void TfrmMain::placeCommandRow()
     }
     if (lblStatus->text() == shownStatus) // not a text put there some other way
         showStatusText();
+    showPanelLineText();
 }
 
 void FitWrappedText(QLabel &label)
