@@ -55,7 +55,6 @@ const std::array<ListColumn, 7> &ListColumns()
     return columns;
 }
 
-
 constexpr int ComputerColumn = 6;
 // After the entry's own columns: the state of its job's checks.
 constexpr int StateColumn = 7;
