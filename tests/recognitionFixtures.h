@@ -35,7 +35,19 @@ inline bool statusSays(const WindowTest &t, const QString &line)
     const QString whole = status->accessibleDescription();
     if (!whole.startsWith(line + u" в "_s) && !whole.startsWith(line + u". "_s))
         return false;
-    return shown == line || (shown.endsWith(u'…') && line.startsWith(shown.chopped(1)));
+    // Whole, or shortened to the room there is (at its end, or the panel's names before the
+    // verdict): what is shown of it stands in it in order, with "…" for what gave way.
+    if (shown == line)
+        return true;
+    qsizetype from = 0;
+    const QStringList pieces = shown.split(u'…');
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const qsizetype at = line.indexOf(pieces[i], from);
+        if (at < 0 || (i == 0 && at != 0) || pieces.size() == 1)
+            return false;
+        from = at + pieces[i].size();
+    }
+    return pieces.size() > 1;
 }
 
 inline QString statusOf(const WindowTest &t)

@@ -153,6 +153,10 @@ void TestPanelRecognition::panelChangedAtItsKeypad()
     QVERIFY2(offered.contains(u"«Склад», Прибор 1, щитовая — %1 после записи"_s.arg(
                  DifferencesText(differences))),
              qPrintable(offered));
+    // The status line at the window's size shows the verdict: the names give way.
+    auto *status = t.frmMain.findChild<QLabel *>(u"lblStatus"_s);
+    QVERIFY2(status->text().contains(u"— изменён после записи %1"_s.arg(today())),
+             qPrintable(status->text()));
 
     // One key away: the shown settings (the panel as found) against the record of the write.
     t.press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);

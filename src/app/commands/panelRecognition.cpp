@@ -195,8 +195,9 @@ std::optional<PanelVisit> PanelRecognition::chooseCandidate(const Recognition &f
                             u"указывать» (Esc) — не относить считывание ни к одному.");
     answers << UnrecognisedAnswers();
     const int none = int(answers.size() - 1);
+    // Enter takes none: an attachment is kept for good, so a panel is named on purpose.
     const int chosen =
-        prompts.askChoice({QMessageBox::Question, lines.join(u'\n'), answers, 0, none});
+        prompts.askChoice({QMessageBox::Question, lines.join(u'\n'), answers, none, none});
     if (chosen >= 0 && chosen < found.candidates.size())
         return found.candidates[chosen].visit;
     if (chosen != none - 1)

@@ -186,9 +186,26 @@ void TfrmMain::showCellNote(const QString &note)
 
 void TfrmMain::showStatusText()
 {
-    // On a narrow window the line is shortened; its hint holds the whole of it.
-    shownStatus =
-        lblStatus->fontMetrics().elidedText(statusText, Qt::ElideRight, lblStatus->width());
+    // On a narrow window the line is shortened; its hint holds the whole of it. Of the line
+    // that names the panel on the line ("Прибор: «…», … — изменён после записи …") the verdict
+    // after the dash is what matters: the names before it give way first.
+    const QFontMetrics metrics = lblStatus->fontMetrics();
+    const int room = lblStatus->width();
+    shownStatus = statusText;
+    if (metrics.horizontalAdvance(statusText) > room) {
+        const qsizetype dash = statusText.startsWith(QStringLiteral(u"Прибор: «"))
+                                   ? statusText.indexOf(QStringLiteral(u" — "))
+                                   : -1;
+        const QString verdict = dash > 0 ? statusText.mid(dash) : QString();
+        const int headRoom = room - metrics.horizontalAdvance(verdict);
+        if (dash < 0)
+            shownStatus = metrics.elidedText(statusText, Qt::ElideRight, room);
+        else if (headRoom >= metrics.horizontalAdvance(QStringLiteral(u"Прибор: …")))
+            shownStatus =
+                metrics.elidedText(statusText.left(dash), Qt::ElideRight, headRoom) + verdict;
+        else // the verdict alone, as much of it as there is room for
+            shownStatus = metrics.elidedText(u'…' + verdict, Qt::ElideRight, room);
+    }
     lblStatus->setText(shownStatus);
 }
 
