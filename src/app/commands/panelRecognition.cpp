@@ -143,7 +143,7 @@ void PanelRecognition::addReadPanel()
 
 QString PanelRecognition::withNote(const QString &detail) const
 {
-    return teamNote.isEmpty() ? detail : detail + QStringLiteral(u"\n") + teamNote;
+    return teamNote.isEmpty() ? detail : detail + QStringLiteral(u". ") + teamNote;
 }
 
 void PanelRecognition::found(SiteRegister &sites, const PanelVisit &given, const QString &entry)
