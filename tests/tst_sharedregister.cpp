@@ -569,6 +569,20 @@ void TestSharedRegister::aPanelTheTeamWrote()
                               u"2 различия"_s),
              qPrintable(run.err));
     QCOMPARE(run.out.count(u'\n'), 2);
+
+    // Two of the laptop's own panels with the read's settings: the technician chooses between
+    // them, whatever the team's register holds.
+    QVERIFY(local.open(petrovPath, &error));
+    for (const QString &name : {u"Склад 2"_s, u"Склад 3"_s})
+        QVERIFY(
+            !visitedPanel(local, sites, name, u"прибор 1"_s, changed, utc("2026-04-02T09:00:00Z"))
+                 .isEmpty());
+    found = RecogniseWithTeam(sites, petrov, changed, &error, &note);
+    QVERIFY2(found, qPrintable(error));
+    QVERIFY(found->kind == Recognition::Kind::Candidates);
+    QCOMPARE(found->candidates.size(), 2);
+    for (const PanelCandidate &candidate : found->candidates)
+        QVERIFY(!candidate.visit.team && candidate.differences == 0);
 }
 
 // A team's server that does not answer changes nothing: the laptop's own answer stands, with a

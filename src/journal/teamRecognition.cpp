@@ -1,5 +1,6 @@
 #include "teamRecognition.h"
 
+#include "fingerprint.h"
 #include "journalEntry.h"
 
 #include <QSet>
@@ -40,6 +41,11 @@ std::optional<Recognition> RecogniseWithTeam(const SiteRegister &local, const QS
     std::optional<Recognition> mine = local.recognise(read, error, limit);
     if (!mine || mine->kind == Recognition::Kind::Same || team.trimmed().isEmpty())
         return mine;
+    // Several of the laptop's panels with the read's settings: the technician chooses among them.
+    const QString fingerprint = ImageFingerprint(read);
+    for (const PanelCandidate &candidate : mine->candidates)
+        if (candidate.visit.fingerprint == fingerprint)
+            return mine;
     SharedJournal shared;
     QString why;
     std::optional<Recognition> theirs;
