@@ -450,6 +450,19 @@ void TestSharedRegister::labelsToAnOlderServer()
     }
 }
 
+namespace {
+
+// The emulated panel's memory as `image` holds it, its sum true.
+void setMemory(EmulatedPanel &emulated, const ImageBytes &image)
+{
+    PanelMemory memory{};
+    std::copy_n(image.begin(), memory.size(), memory.begin());
+    memory[ChecksumAddress] = panelSum(memory);
+    emulated.panel.setMemory(memory);
+}
+
+} // namespace
+
 // A panel Ivanov wrote and sent, read on Petrov's laptop, whose own register knows only another
 // site's panel a few items away: the team's record is the panel. Petrov's register takes it under
 // the same names with the read attached, and kliro-tool read says the same; diff --last compares
@@ -538,13 +551,7 @@ void TestSharedRegister::aPanelTheTeamWrote()
 
     // kliro-tool read on another laptop of Petrov's, its register empty.
     EmulatedPanel emulated;
-    const auto setPanel = [&emulated](const ImageBytes &image) {
-        PanelMemory memory{};
-        std::copy_n(image.begin(), memory.size(), memory.begin());
-        memory[ChecksumAddress] = panelSum(memory);
-        emulated.panel.setMemory(memory);
-    };
-    setPanel(written);
+    setMemory(emulated, written);
     const QString toolPath = dir.filePath(u"petrov-tool.sqlite"_s);
     ToolRun run = runTool({u"read"_s, u"--port"_s, emulated.panel.portPath(), u"--journal"_s,
                            toolPath, u"--shared"_s, petrov, dir.filePath(u"read.kls"_s)});
@@ -606,10 +613,7 @@ void TestSharedRegister::teamServerAway()
         QVERIFY2(note.startsWith(u"Общий журнал бригады недоступен"_s), qPrintable(note));
     }
     EmulatedPanel emulated;
-    PanelMemory memory{};
-    std::copy_n(image.begin(), memory.size(), memory.begin());
-    memory[ChecksumAddress] = panelSum(memory);
-    emulated.panel.setMemory(memory);
+    setMemory(emulated, image);
     const QString out = dir.filePath(u"away.kls"_s);
     const ToolRun run = runTool({u"read"_s, u"--port"_s, emulated.panel.portPath(), u"--journal"_s,
                                  path, u"--shared"_s, away, out});
