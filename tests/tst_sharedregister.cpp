@@ -3,10 +3,12 @@
 // recognised from the server's settings without the users' passwords, and the server's own
 // rules: a site changed only by the login that added it, a transfer attached only by the login
 // that sent it.
+#include "emulatedPanel.h"
 #include "journalPush.h"
 #include "postgresServer.h"
 #include "sharedJournal.h"
 #include "siteFixtures.h"
+#include "teamRecognition.h"
 #include "toolProcess.h"
 #include "untSettingsFile.h"
 
@@ -35,6 +37,8 @@ private slots:
     void twoLaptopsOneRegister();
     void labelsForTheTeam();
     void labelsToAnOlderServer();
+    void aPanelTheTeamWrote();
+    void teamServerAway();
 
 private:
     // A laptop's entry `image` of `site` sent to the server as `login`; its id.
@@ -444,6 +448,179 @@ void TestSharedRegister::labelsToAnOlderServer()
                      run.err.contains(u"прежней версией скрипта shared-journal.sql"_s),
                  qPrintable(run.err));
     }
+}
+
+namespace {
+
+// The emulated panel's memory as `image` holds it, its sum true.
+void setMemory(EmulatedPanel &emulated, const ImageBytes &image)
+{
+    PanelMemory memory{};
+    std::copy_n(image.begin(), memory.size(), memory.begin());
+    memory[ChecksumAddress] = panelSum(memory);
+    emulated.panel.setMemory(memory);
+}
+
+} // namespace
+
+// A panel Ivanov wrote and sent, read on Petrov's laptop, whose own register knows only another
+// site's panel a few items away: the team's record is the panel. Petrov's register takes it under
+// the same names with the read attached, and kliro-tool read says the same; diff --last compares
+// with Ivanov's later write rather than Petrov's older read.
+void TestSharedRegister::aPanelTheTeamWrote()
+{
+    const QString site = u"Школа № 5"_s;
+    const ImageBytes written = panelImage(u"84951234567"_s);
+    const ImageBytes other = panelImage(u"84951234567"_s, 6);
+    const QString ivanovPath = dir.filePath(u"ivanov-school.sqlite"_s);
+    const QString petrov = server.conninfo(database, u"petrov"_s);
+    // Ivanov's laptop: the panel written, verified, sent and attached on the server.
+    const auto ivanovWrites = [&](const ImageBytes &image, const QDateTime &when) {
+        Journal local;
+        QString error;
+        QVERIFY2(local.open(ivanovPath, &error), qPrintable(error));
+        SiteRegister sites(local, u"ivanov"_s);
+        const auto id = sites.panelNamed(site, u"прибор 1"_s, true, &error);
+        QVERIFY2(id, qPrintable(error));
+        QVERIFY(sites.attachTransfer(
+            record(local, site, TransferOperation::WriteAll, image, when, TransferResult::Verified),
+            *id, &error));
+        local.close();
+        QVERIFY2(PushToSharedJournal(ivanovPath, server.conninfo(database, u"ivanov"_s)).ok(),
+                 "push");
+        QVERIFY(local.open(ivanovPath, &error));
+        SharedJournal shared;
+        QVERIFY2(shared.open(server.conninfo(database, u"ivanov"_s), &error), qPrintable(error));
+        QCOMPARE(MirrorAttachments(local, shared, &error), 1);
+    };
+    ivanovWrites(written, utc("2026-03-12T09:00:00Z"));
+    if (QTest::currentTestFailed())
+        return;
+    const QString expected = u"Прибор: «Школа № 5», прибор 1 — как после записи 12.03.2026 "
+                             u"(Иванов И. И.)"_s;
+
+    // Petrov's laptop: the other site's panel in its register, then the read.
+    const QString petrovPath = dir.filePath(u"petrov-own.sqlite"_s);
+    Journal local;
+    QString error;
+    QVERIFY2(local.open(petrovPath, &error), qPrintable(error));
+    SiteRegister sites(local, u"petrov"_s);
+    QVERIFY(
+        !visitedPanel(local, sites, u"Склад"_s, u"прибор 1"_s, other, utc("2026-02-01T09:00:00Z"))
+             .isEmpty());
+    const QString readId =
+        record(local, QString(), TransferOperation::Read, written, utc("2026-03-20T09:00:00Z"));
+    QVERIFY(sites.recognise(written, &error)->kind == Recognition::Kind::Candidates);
+    QString note;
+    auto found = RecogniseWithTeam(sites, petrov, written, &error, &note);
+    QVERIFY2(found, qPrintable(error));
+    QVERIFY2(note.isEmpty(), qPrintable(note));
+    QVERIFY(found->kind == Recognition::Kind::Same);
+    PanelVisit visit = *found->panel;
+    QVERIFY(visit.team);
+    QCOMPARE(visit.operation, TransferOperation::WriteAll);
+    QCOMPARE(AttachReadTo(sites, readId, visit, written, &error), 0);
+    QCOMPARE(RecognitionText(visit, 0), expected);
+    const auto mine = sites.panelNamed(site, u"прибор 1"_s, false, &error);
+    QVERIFY2(mine, qPrintable(error));
+    QCOMPARE(visit.panel.id, *mine);
+    QCOMPARE(sites.panelOf(readId, &error), *mine);
+    QCOMPARE(sites.lastVisit(*mine, &error)->transferId, readId);
+    // From now on the laptop knows the panel itself.
+    found = sites.recognise(written, &error);
+    QVERIFY(found->kind == Recognition::Kind::Same && !found->panel->team);
+    QCOMPARE(found->panel->panel.id, *mine);
+
+    // Neither register has a read's fingerprint: both offer theirs, closest first, each site and
+    // panel once (the laptop's own entry for a name both hold).
+    const ImageBytes changed = panelImage(u"84951234567"_s, 2);
+    found = RecogniseWithTeam(sites, petrov, changed, &error, &note, 10);
+    QVERIFY2(found, qPrintable(error));
+    QVERIFY(found->kind == Recognition::Kind::Candidates);
+    QStringList names;
+    for (const PanelCandidate &candidate : found->candidates)
+        names << candidate.visit.panel.siteName + u'/' + candidate.visit.panel.name;
+    QCOMPARE(names.first(), u"Школа № 5/прибор 1"_s);
+    QVERIFY(!found->candidates.first().visit.team);
+    QCOMPARE(found->candidates.first().differences, 2);
+    QCOMPARE(names.count(u"Школа № 5/прибор 1"_s), 1);
+    QVERIFY2(names.contains(u"Склад/прибор 1"_s), qPrintable(names.join(u", ")));
+    for (qsizetype i = 1; i < found->candidates.size(); ++i)
+        QVERIFY(found->candidates[i - 1].differences <= found->candidates[i].differences);
+    local.close();
+
+    // kliro-tool read on another laptop of Petrov's, its register empty.
+    EmulatedPanel emulated;
+    setMemory(emulated, written);
+    const QString toolPath = dir.filePath(u"petrov-tool.sqlite"_s);
+    ToolRun run = runTool({u"read"_s, u"--port"_s, emulated.panel.portPath(), u"--journal"_s,
+                           toolPath, u"--shared"_s, petrov, dir.filePath(u"read.kls"_s)});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains(expected), qPrintable(run.out + run.err));
+    run = runTool({u"sites"_s, u"--journal"_s, toolPath});
+    QVERIFY2((u'\n' + run.out).contains(u"\nШкола № 5\tприбор 1\t"_s), qPrintable(run.out));
+
+    // Ivanov writes the panel again later; then it is set back at the keypad. Petrov's laptop
+    // still holds its read, as the panel is now: diff --last compares with Ivanov's write.
+    ivanovWrites(changed, utc("2026-04-01T09:00:00Z"));
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList diff{u"diff"_s,   u"--port"_s,    emulated.panel.portPath(),
+                           u"--last"_s, u"--journal"_s, petrovPath};
+    run = runTool(diff);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.contains(u"как после считывания 20.03.2026"_s), qPrintable(run.err));
+    run = runTool(diff + QStringList{u"--shared"_s, petrov});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(u"Прибор: «Школа № 5», прибор 1 — изменён после записи 01.04.2026: "
+                              u"2 различия"_s),
+             qPrintable(run.err));
+    QCOMPARE(run.out.count(u'\n'), 2);
+
+    // Two of the laptop's own panels with the read's settings: the technician chooses between
+    // them, whatever the team's register holds.
+    QVERIFY(local.open(petrovPath, &error));
+    for (const QString &name : {u"Склад 2"_s, u"Склад 3"_s})
+        QVERIFY(
+            !visitedPanel(local, sites, name, u"прибор 1"_s, changed, utc("2026-04-02T09:00:00Z"))
+                 .isEmpty());
+    found = RecogniseWithTeam(sites, petrov, changed, &error, &note);
+    QVERIFY2(found, qPrintable(error));
+    QVERIFY(found->kind == Recognition::Kind::Candidates);
+    QCOMPARE(found->candidates.size(), 2);
+    for (const PanelCandidate &candidate : found->candidates)
+        QVERIFY(!candidate.visit.team && candidate.differences == 0);
+}
+
+// A team's server that does not answer changes nothing: the laptop's own answer stands, with a
+// note, and the read is kept as always.
+void TestSharedRegister::teamServerAway()
+{
+    QTemporaryDir nowhere;
+    QVERIFY(nowhere.isValid());
+    const QString away = u"host=%1 dbname=register user=petrov"_s.arg(nowhere.path());
+    const QString path = dir.filePath(u"petrov-away.sqlite"_s);
+    const ImageBytes image = panelImage(u"84957770000"_s);
+    {
+        Journal local;
+        QString error;
+        QVERIFY2(local.open(path, &error), qPrintable(error));
+        SiteRegister sites(local, u"petrov"_s);
+        QString note;
+        const auto found = RecogniseWithTeam(sites, away, image, &error, &note);
+        QVERIFY2(found, qPrintable(error));
+        QVERIFY(found->kind == Recognition::Kind::Unknown);
+        QVERIFY2(note.startsWith(u"Общий журнал бригады недоступен"_s), qPrintable(note));
+    }
+    EmulatedPanel emulated;
+    setMemory(emulated, image);
+    const QString out = dir.filePath(u"away.kls"_s);
+    const ToolRun run = runTool({u"read"_s, u"--port"_s, emulated.panel.portPath(), u"--journal"_s,
+                                 path, u"--shared"_s, away, out});
+    QCOMPARE(run.status, 0);
+    QVERIFY(QFileInfo::exists(out));
+    QVERIFY2(run.out.contains(u"Прибора нет в реестре объектов"_s), qPrintable(run.out));
+    QVERIFY2(run.err.contains(u"Общий журнал бригады недоступен"_s), qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(TestSharedRegister)

@@ -46,6 +46,8 @@ struct PanelVisit
     QString technician;
     QString fingerprint;
     std::optional<ImageBytes> image;
+    // The team's server's record (panel.id is the server's): the laptop's register knew it not.
+    bool team = false;
 };
 
 // A panel the register offers for a read, with how many items of its last known settings differ

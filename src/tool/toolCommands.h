@@ -79,9 +79,11 @@ std::optional<QStringList> MirrorRegister(const QString &journalPath, const QStr
 // its panel in the register, the one named by `site` and `panel` (added when the register lacks
 // them) or, for a read, the one recognised by its settings; a read prints where the panel stands
 // against the team's last record of it, or the closest candidates, and keeps what it found
-// changed since that record with its entry.
+// changed since that record with its entry. A read this register does not know is looked up
+// on the team's server `team` (a connection; empty for none) as well.
 void RegisterTransfer(Journal &journal, const QString &transferId, const ImageBytes &image,
-                      const QString &site, const QString &panel, bool read);
+                      const QString &site, const QString &panel, bool read,
+                      const QString &team = {});
 
 // The team's shared journal given on the command line (`given`), or the program's setting
 // "Общий журнал"; none, with the message printed, when neither names one.

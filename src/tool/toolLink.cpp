@@ -3,6 +3,7 @@
 #include "fingerprint.h"
 #include "journal.h"
 #include "journalRecorder.h"
+#include "journalSettings.h"
 #include "networkPlaces.h"
 #include "panelMirror.h"
 #include "portOpenCause.h"
@@ -311,13 +312,14 @@ int runRead(const QStringList &args)
     QString outName;
     if (!optionsAndFile(args,
                         {QStringLiteral("--port"), QStringLiteral("--journal"),
-                         QStringLiteral("--site"), QStringLiteral("--panel")},
+                         QStringLiteral("--site"), QStringLiteral("--panel"),
+                         QStringLiteral("--shared")},
                         options, outName) ||
         (options.contains(QStringLiteral("--panel")) &&
          !options.contains(QStringLiteral("--site"))))
-        return usageError(
-            QStringLiteral(u"использование: kliro-tool read --port ПОРТ "
-                           u"[--journal ФАЙЛ] [--site ОБЪЕКТ [--panel ПРИБОР]] ФАЙЛ"));
+        return usageError(QStringLiteral(u"использование: kliro-tool read --port ПОРТ "
+                                         u"[--journal ФАЙЛ] [--shared ПОДКЛЮЧЕНИЕ] [--site "
+                                         u"ОБЪЕКТ [--panel ПРИБОР]] ФАЙЛ"));
     Session session(options.value(QStringLiteral("--port")),
                     options.value(QStringLiteral("--journal")),
                     options.value(QStringLiteral("--site")));
@@ -337,7 +339,8 @@ int runRead(const QStringList &args)
         return ExitFailed;
     RegisterTransfer(session.journal, entryId, session.data.SettingsImage,
                      options.value(QStringLiteral("--site")),
-                     options.value(QStringLiteral("--panel")), true);
+                     options.value(QStringLiteral("--panel")), true,
+                     options.value(QStringLiteral("--shared"), SharedJournalSetting()));
     // The file holds what the panel sent, but the panel's own sum did not match it.
     return session.checksumMismatch ? ExitFailed : ExitOk;
 }

@@ -2,9 +2,11 @@
 // read stands against the team's last record of it (read, diff --last).
 #include "fingerprint.h"
 #include "journal.h"
+#include "journalSettings.h"
 #include "sharedJournal.h"
 #include "shownChanges.h"
 #include "siteRegister.h"
+#include "teamRecognition.h"
 #include "terminalText.h"
 #include "toolCommands.h"
 #include "toolOutput.h"
@@ -94,11 +96,12 @@ QStringList visitFields(const PanelVisit &visit)
             visit.fingerprint};
 }
 
-// The panel whose last record `image` is set beside: the one named, or the one recognised; none
-// with the lines that say why (the closest candidates among them) printed.
+// The panel whose last record `image` is set beside: the one named, or the one recognised, in
+// the team's register (server `team`) as well when this one does not know it; none with the
+// lines that say why (the closest candidates among them) printed.
 std::optional<PanelVisit> panelFor(SiteRegister &sites, const ImageBytes &image,
                                    const QString &site, const QString &panel, bool addNamed,
-                                   bool closestWillDo = false)
+                                   bool closestWillDo = false, const QString &team = {})
 {
     QString error;
     if (!panel.isEmpty()) {
@@ -109,7 +112,10 @@ std::optional<PanelVisit> panelFor(SiteRegister &sites, const ImageBytes &image,
         printErr(TerminalLines(error));
         return std::nullopt;
     }
-    const std::optional<Recognition> found = sites.recognise(image, &error);
+    QString note;
+    const std::optional<Recognition> found = RecogniseWithTeam(sites, team, image, &error, &note);
+    if (!note.isEmpty())
+        printErr(TerminalLines(note));
     if (!found) {
         printErr(TerminalLines(error));
         return std::nullopt;
@@ -331,7 +337,7 @@ std::optional<QStringList> MirrorRegister(const QString &journalPath, const QStr
 }
 
 void RegisterTransfer(Journal &journal, const QString &transferId, const ImageBytes &image,
-                      const QString &site, const QString &panel, bool read)
+                      const QString &site, const QString &panel, bool read, const QString &team)
 {
     if (!journal.isOpen() || transferId.isEmpty())
         return;
@@ -343,7 +349,7 @@ void RegisterTransfer(Journal &journal, const QString &transferId, const ImageBy
     // A write is attached only to the panel named: what it left says nothing of which it was.
     if (!read && panel.isEmpty())
         return;
-    const std::optional<PanelVisit> visit = panelFor(sites, image, site, panel, true);
+    std::optional<PanelVisit> visit = panelFor(sites, image, site, panel, true, false, team);
     if (!visit)
         return;
     if (!read) {
@@ -352,7 +358,7 @@ void RegisterTransfer(Journal &journal, const QString &transferId, const ImageBy
         return;
     }
     // What changed since the panel's last record is kept with the read, as the window keeps it.
-    const std::optional<int> differences = sites.attachRead(transferId, *visit, image, &error);
+    const std::optional<int> differences = AttachReadTo(sites, transferId, *visit, image, &error);
     if (!differences)
         printErr(TerminalLines(error));
     else if (visit->image)
@@ -368,7 +374,7 @@ int runDiffLast(const QStringList &given, PanelReader readPanel)
     args.removeAll(QStringLiteral("--last"));
     const bool passwords = args.removeAll(QStringLiteral("--passwords")) > 0;
     QMap<QString, QString> options;
-    for (const char *name : {"--port", "--site", "--panel", "--journal"}) {
+    for (const char *name : {"--port", "--site", "--panel", "--journal", "--shared"}) {
         const qsizetype at = args.indexOf(QString::fromLatin1(name));
         if (at >= 0 && at + 1 < args.size()) {
             options.insert(QString::fromLatin1(name), args[at + 1]);
@@ -378,7 +384,8 @@ int runDiffLast(const QStringList &given, PanelReader readPanel)
     if (!args.isEmpty() || !options.contains(QStringLiteral("--port")) ||
         options.contains(QStringLiteral("--panel")) != options.contains(QStringLiteral("--site")))
         return usageError(QStringLiteral(u"использование: kliro-tool diff --port ПОРТ --last "
-                                         u"[--journal ФАЙЛ] [--site ОБЪЕКТ --panel ПРИБОР]"));
+                                         u"[--journal ФАЙЛ] [--shared ПОДКЛЮЧЕНИЕ] [--site ОБЪЕКТ "
+                                         u"--panel ПРИБОР]"));
     const auto panel = readPanel(options.value(QStringLiteral("--port")), nullptr);
     if (!panel)
         return ExitTrouble;
@@ -388,11 +395,19 @@ int runDiffLast(const QStringList &given, PanelReader readPanel)
     RegisterSource source;
     if (!source.open(journalArgs))
         return ExitTrouble;
-    const std::optional<PanelVisit> visit =
+    const QString team = options.value(QStringLiteral("--shared"), SharedJournalSetting());
+    std::optional<PanelVisit> visit =
         panelFor(*source.sites, panel->SettingsImage, options.value(QStringLiteral("--site")),
-                 options.value(QStringLiteral("--panel")), false, true);
+                 options.value(QStringLiteral("--panel")), false, true, team);
     if (!visit)
         return ExitTrouble;
+    // Another technician may have written the panel since this laptop's last record of it.
+    QString note;
+    if (!visit->team)
+        if (auto newer = NewerTeamVisit(*visit, team, panel->SettingsImage, &note))
+            visit = std::move(newer);
+    if (!note.isEmpty())
+        printErr(TerminalLines(note));
     if (!visit->image) {
         printErr(QStringLiteral(u"У прибора «%1», %2 в реестре объектов ещё нет записанных или "
                                 u"считанных настроек.")

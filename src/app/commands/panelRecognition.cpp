@@ -4,6 +4,7 @@
 #include "journalSettings.h"
 #include "panelMirror.h"
 #include "shownChanges.h"
+#include "teamRecognition.h"
 #include "untError.h"
 #include "untLink.h"
 #include "untNewPanel.h"
@@ -99,7 +100,10 @@ void PanelRecognition::readCompleted()
     if (!sites)
         return;
     QString error;
-    const std::optional<Recognition> found = sites->recognise(image, &error);
+    teamNote.clear();
+    // A panel this laptop has not seen may be the team's: the server is asked as well.
+    const std::optional<Recognition> found =
+        RecogniseWithTeam(*sites, SharedJournalSetting(), image, &error, &teamNote);
     if (!found) {
         prompts.showError(error);
         return;
@@ -115,7 +119,7 @@ void PanelRecognition::readCompleted()
         if (found->candidates.isEmpty()) {
             const QString line = QStringLiteral(u"Считано; прибора нет в реестре объектов: "
                                                 u"Ctrl+Shift+N — внести его");
-            emit recognised(line, line);
+            emit recognised(line, withNote(line));
         }
         return;
     }
@@ -137,20 +141,27 @@ void PanelRecognition::addReadPanel()
     emit panelChanged();
 }
 
-void PanelRecognition::found(SiteRegister &sites, const PanelVisit &visit, const QString &entry)
+QString PanelRecognition::withNote(const QString &detail) const
+{
+    return teamNote.isEmpty() ? detail : detail + QStringLiteral(u". ") + teamNote;
+}
+
+void PanelRecognition::found(SiteRegister &sites, const PanelVisit &given, const QString &entry)
 {
     unattachedRead.clear();
-    current = visit.panel;
+    PanelVisit visit = given;
     const ImageBytes read = link.mirror().bytes();
-    // The read attached with what it found changed, as kliro-tool read keeps it.
+    // The read attached with what it found changed, as kliro-tool read keeps it; a panel of the
+    // team's record taken into this laptop's register under the same names.
     QString error;
     int differences = visit.image ? int(ReadDifferences(*visit.image, read).size()) : 0;
     if (!entry.isEmpty()) {
-        if (const std::optional<int> recorded = sites.attachRead(entry, visit, read, &error))
+        if (const std::optional<int> recorded = AttachReadTo(sites, entry, visit, read, &error))
             differences = *recorded;
         else
             prompts.showError(error);
     }
+    current = visit.panel;
     QString line;
     QString detail;
     if (visit.image) {
@@ -164,7 +175,7 @@ void PanelRecognition::found(SiteRegister &sites, const PanelVisit &visit, const
                    .arg(visit.panel.siteName, visit.panel.name);
         detail = line;
     }
-    emit recognised(line, detail);
+    emit recognised(line, withNote(detail));
 }
 
 std::optional<PanelVisit> PanelRecognition::chooseCandidate(const Recognition &found)

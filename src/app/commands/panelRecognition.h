@@ -58,7 +58,9 @@ signals:
 private:
     void readCompleted();
     // The read `entry` attached to `visit`'s panel with what differs from its last record, told.
-    void found(SiteRegister &sites, const PanelVisit &visit, const QString &entry);
+    void found(SiteRegister &sites, const PanelVisit &given, const QString &entry);
+    // `detail` with the note of a team's server that could not be asked, when there is one.
+    QString withNote(const QString &detail) const;
     void writeCompleted();
     // The register of the program's journal, signed by the technician of the setting.
     std::optional<SiteRegister> siteRegister();
@@ -73,6 +75,7 @@ private:
     QString unattachedRead; // the last read's entry while it belongs to no panel
     std::optional<RegisterPanel> current;
     std::optional<JournalImage> record;
+    QString teamNote; // why the last read was not looked up on the team's server
 };
 
 // The record a visit keeps as the comparison takes it: "после записи 12.03.2026 (Иванов И. И.)".
