@@ -188,6 +188,17 @@ std::optional<ModificationRecord> EntryModificationRecord(const JournalEntry &en
     return record;
 }
 
+void LabelModificationRecord(ModificationRecord &record, const PanelLabels &labels)
+{
+    for (ShownDifference &change : record.changes)
+        LabelDifference(change, labels);
+    for (QString &check : record.checks)
+        check = LabelledLine(check, labels);
+    if (record.job)
+        for (PlanCheck &check : record.job->plan.checks)
+            check.line = LabelledLine(check.line, labels);
+}
+
 QString ActWithoutPasswordsText()
 {
     return QStringLiteral(u"не включены: запись из общего журнала бригады, пароли прибора "

@@ -5,6 +5,7 @@
 
 #include "journalEntry.h"
 #include "modificationRecord.h"
+#include "siteRegister.h"
 
 #include <optional>
 
@@ -13,7 +14,6 @@ namespace kliro {
 class Journal;
 class SharedJournal;
 struct JobChecksState;
-struct RegisterPanel;
 
 // The act of `entry`; none, with the Russian reason, for an entry that holds no panel before
 // or after (a write that did not start, a read that failed): there is nothing to compare.
@@ -40,6 +40,10 @@ std::optional<ModificationRecord> JournalEntryAct(const Journal &journal, const 
                                                   QString *error);
 std::optional<ModificationRecord> JournalEntryAct(const SharedJournal &shared,
                                                   const JournalEntry &entry, QString *error);
+
+// The act with the labels of its panel's items: each change's item (LabelDifference), each
+// check line and each line of its job's plan that begins with an item's name (LabelledLine).
+void LabelModificationRecord(ModificationRecord &record, const PanelLabels &labels);
 
 // What the act of a shared journal's entry says of the users' passwords it does not hold.
 QString ActWithoutPasswordsText();

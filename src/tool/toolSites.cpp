@@ -2,6 +2,7 @@
 // read stands against the team's last record of it (read, diff --last).
 #include "fingerprint.h"
 #include "journal.h"
+#include "journalAct.h"
 #include "sharedJournal.h"
 #include "shownChanges.h"
 #include "siteRegister.h"
@@ -225,8 +226,7 @@ bool TakeLabels(QStringList &args, std::optional<PanelLabels> &labels)
     return labels.has_value();
 }
 
-void LabelChanges(QList<ShownDifference> &changes, bool shared, const QString &where,
-                  const QString &entryId)
+void LabelAct(ModificationRecord &record, bool shared, const QString &where, const QString &entryId)
 {
     QStringList args;
     if (shared)
@@ -241,9 +241,7 @@ void LabelChanges(QList<ShownDifference> &changes, bool shared, const QString &w
     const std::optional<QString> panel = source.sites->panelOf(entryId, &error);
     if (!panel)
         return;
-    const PanelLabels labels = source.sites->labels(*panel, &error).value_or(PanelLabels());
-    for (ShownDifference &change : changes)
-        LabelDifference(change, labels);
+    LabelModificationRecord(record, source.sites->labels(*panel, &error).value_or(PanelLabels()));
 }
 
 int runLabels(const QStringList &given)
@@ -486,6 +484,11 @@ int runFind(const QStringList &given)
     }
     if (!found) {
         printErr(TerminalLines(error));
+        return ExitFailed;
+    }
+    // Nothing found is told, and is the exit status grep gives it: a script sees it either way.
+    if (found->isEmpty()) {
+        printErr(QStringLiteral(u"Не найдено ни одного прибора."));
         return ExitFailed;
     }
     // Each line: site, panel, the matching item, its value, last visit, technician.
