@@ -17,6 +17,7 @@
 #include "untCompare.h"
 #include "untHelp.h"
 #include "untJournal.h"
+#include "untJournalEntry.h"
 #include "untRegisterEdit.h"
 #include "untSites.h"
 
@@ -150,6 +151,7 @@ private slots:
     void labelsEditedInTheTable();
     void aPanelAddedAfterAReadShowsInTheOpenWindow();
     void openChecksOfEachPanel();
+    void actFromTheJournalCarriesLabels();
     void labelsTypedAndNotSavedAreAskedFor();
     void helpNamesEveryCommand();
 
@@ -604,6 +606,37 @@ void TestSiteWindow::openChecksOfEachPanel()
     window->showSites();
     QCOMPARE(checksOf(u"Склад"_s), QString());
     QCOMPARE(checksOf(u"Больница"_s), QString());
+    QVERIFY(environment.prompts.errors.isEmpty());
+}
+
+// "Акт…" of the journal window names the panel's items with their labels, as the tool's act
+// does: the change's row and its check line, in the plan's table.
+void TestSiteWindow::actFromTheJournalCarriesLabels()
+{
+    t.reset();
+    removeJournal();
+    QTemporaryDir dir;
+    PanelWindowTest p(memoryOf(imageWithoutWarnings()));
+    readAsNewPanel(p, u"Склад"_s, u"Прибор 1"_s);
+    QString error;
+    QVERIFY2(registerOf(p).setLabels(p.frmMain.recognition->panel()->id,
+                                     {{u"ШС05"_s, u"Щитовая"_s}}, &error),
+             qPrintable(error));
+    p.showSettings(withLoopChanged(imageWithoutWarnings(), 4));
+    p.writeAll();
+    p.frmMain.files->dlgSaveCanClose(dir.filePath(u"записано.kls"_s));
+    p.frmMain.btnJournalClick();
+    TfrmJournal *journal = p.frmMain.frmJournal.get();
+    QVERIFY(journal);
+    const QString path = dir.filePath(u"акт.html"_s);
+    QVERIFY(journal->entryView->dlgActCanClose(path));
+    QFile act(path);
+    QVERIFY(act.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(act.readAll());
+    const QString cell = u"<td style=\"white-space: pre-wrap\">"_s;
+    QVERIFY2(html.contains(cell + u"ШС05 (Щитовая):</td>"_s), qPrintable(html));
+    QVERIFY(html.contains(cell + u"ШС05 (Щитовая): проверить срабатывание"_s));
+    QVERIFY(!html.contains(cell + u"ШС05:"_s));
     QVERIFY(environment.prompts.errors.isEmpty());
 }
 

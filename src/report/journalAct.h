@@ -33,7 +33,8 @@ std::optional<ActJob> EntryActJob(const JournalEntry &entry, const JobChecksStat
 
 // The act of `entry` of `journal` (this computer's or the team's server's), with its job's plan
 // and results where the job has a plan and the entry is its last try; as EntryModificationRecord
-// otherwise (a read, an old journal's write). None, with the Russian reason, where there is
+// otherwise (a read, an old journal's write). Its items carry the labels of the register's panel
+// the entry belongs to (LabelModificationRecord). None, with the Russian reason, where there is
 // nothing to compare or the job's checks cannot be read: an act never leaves out results the
 // journal holds.
 std::optional<ModificationRecord> JournalEntryAct(const Journal &journal, const JournalEntry &entry,

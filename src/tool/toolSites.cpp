@@ -2,7 +2,6 @@
 // read stands against the team's last record of it (read, diff --last).
 #include "fingerprint.h"
 #include "journal.h"
-#include "journalAct.h"
 #include "sharedJournal.h"
 #include "shownChanges.h"
 #include "siteRegister.h"
@@ -224,24 +223,6 @@ bool TakeLabels(QStringList &args, std::optional<PanelLabels> &labels)
     }
     labels = LabelsOfSite(options, site);
     return labels.has_value();
-}
-
-void LabelAct(ModificationRecord &record, bool shared, const QString &where, const QString &entryId)
-{
-    QStringList args;
-    if (shared)
-        args << QStringLiteral("--shared") << where;
-    else if (!where.isEmpty())
-        args << QStringLiteral("--journal") << where;
-    // An act is made whether or not the register can say more.
-    RegisterSource source;
-    if (!source.open(args, true))
-        return;
-    QString error;
-    const std::optional<QString> panel = source.sites->panelOf(entryId, &error);
-    if (!panel)
-        return;
-    LabelModificationRecord(record, source.sites->labels(*panel, &error).value_or(PanelLabels()));
 }
 
 int runLabels(const QStringList &given)
