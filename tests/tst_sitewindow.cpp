@@ -122,6 +122,15 @@ QString tableLabel(const TfrmSites &window, const QString &item)
     return found.isEmpty() ? u"?"_s : window.tblLabels->item(found.first()->row(), 1)->text();
 }
 
+// Loop 5 changed and written to the emulated panel, the settings then saved: nothing is left
+// at risk.
+void writeLoop5Changed(PanelWindowTest &p, const QTemporaryDir &dir)
+{
+    p.showSettings(withLoopChanged(imageWithoutWarnings(), 4));
+    p.writeAll();
+    p.frmMain.files->dlgSaveCanClose(dir.filePath(u"записано.kls"_s));
+}
+
 } // namespace
 
 class TestSiteWindow : public QObject
@@ -584,9 +593,7 @@ void TestSiteWindow::openChecksOfEachPanel()
     };
     QCOMPARE(checksOf(u"Склад"_s), QString());
 
-    p.showSettings(withLoopChanged(imageWithoutWarnings(), 4));
-    p.writeAll();
-    p.frmMain.files->dlgSaveCanClose(dir.filePath(u"записано.kls"_s));
+    writeLoop5Changed(p, dir);
     QTRY_COMPARE(checksOf(u"Склад"_s), u"1"_s);
     QCOMPARE(checksOf(u"Больница"_s), QString());
 
@@ -622,9 +629,7 @@ void TestSiteWindow::actFromTheJournalCarriesLabels()
     QVERIFY2(registerOf(p).setLabels(p.frmMain.recognition->panel()->id,
                                      {{u"ШС05"_s, u"Щитовая"_s}}, &error),
              qPrintable(error));
-    p.showSettings(withLoopChanged(imageWithoutWarnings(), 4));
-    p.writeAll();
-    p.frmMain.files->dlgSaveCanClose(dir.filePath(u"записано.kls"_s));
+    writeLoop5Changed(p, dir);
     p.frmMain.btnJournalClick();
     TfrmJournal *journal = p.frmMain.frmJournal.get();
     QVERIFY(journal);
