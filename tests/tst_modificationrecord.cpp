@@ -6,6 +6,7 @@
 #include "fingerprint.h"
 #include "journalAct.h"
 #include "loopPicker.h"
+#include "loops.h"
 #include "modificationRecord.h"
 #include "pdfArchive.h"
 #include "printedDocument.h"
@@ -207,6 +208,12 @@ private slots:
     void actOfAJob_data();
     void actOfAJob();
     void pdfOfAJobCarriesItsResults();
+    void labelledLine_data();
+    void labelledLine();
+    void checkLinesCarryLabels_data();
+    void checkLinesCarryLabels();
+    void writeThatChangedNothing_data();
+    void writeThatChangedNothing();
 };
 
 void TestModificationRecord::initTestCase()
@@ -859,6 +866,151 @@ void TestModificationRecord::pdfOfAJobCarriesItsResults()
                                    u"1: Пожар (П) подключение Отключен → Подключен; "_s));
     QVERIFY(journalText.endsWith(u". Проверено: 8 из 8, неисправностей: 1. Техник Иванов И. И."_s));
     QVERIFY2(all.indexOf(journalText) > all.indexOf(u"Подписи"_s), qPrintable(all.right(600)));
+}
+
+void TestModificationRecord::labelledLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("labelled");
+    const QString loop = u"ШС05: проверить срабатывание; режим «Пожарный 2»"_s;
+    QTest::newRow("a loop's line") << loop
+                                   << u"ШС05 (Щитовая): проверить срабатывание; режим "
+                                      u"«Пожарный 2»"_s;
+    QTest::newRow("a sampled loop") << SampleCheckText(4)
+                                    << u"ШС05 (Щитовая) (выборка): проверить срабатывание от "
+                                       u"извещателя"_s;
+    // Names inside the line stay as they are.
+    QTest::newRow("loops a relay is bound to") << u"Реле 2: проверить срабатывание от ШС05, ШС10"_s
+                                               << u"Реле 2: проверить срабатывание от ШС05, ШС10"_s;
+    // A name is whole: user 1's label is not user 10's.
+    QTest::newRow("the longer name") << u"Пользователь 10: проверить вход по новому паролю"_s
+                                     << u"Пользователь 10: проверить вход по новому паролю"_s;
+    QTest::newRow("the shorter name") << u"Пользователь 1: проверить вход по новому паролю"_s
+                                      << u"Пользователь 1 (Директор): проверить вход по новому "
+                                         u"паролю"_s;
+    QTest::newRow("an item with an empty label")
+        << u"ОК01: проверить срабатывание"_s << u"ОК01: проверить срабатывание"_s;
+    QTest::newRow("the page's own line") << u"БСПК: проверить дозвон по номеру 1 (2345000)"_s
+                                         << u"БСПК: проверить дозвон по номеру 1 (2345000)"_s;
+    QTest::newRow("the name alone") << u"ШС05"_s << u"ШС05 (Щитовая)"_s;
+}
+
+void TestModificationRecord::labelledLine()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, labelled);
+    const PanelLabels labels{{u"ШС05"_s, u"Щитовая"_s},
+                             {u"ШС10"_s, u"Склад"_s},
+                             {u"Пользователь 1"_s, u"Директор"_s},
+                             {u"ОК01"_s, QString()},
+                             {u"Телефон 1"_s, u"ПЦН"_s}};
+    QCOMPARE(LabelledLine(line, labels), labelled);
+}
+
+void TestModificationRecord::checkLinesCarryLabels_data()
+{
+    QTest::addColumn<bool>("withPlan");
+    QTest::newRow("the bare checks of an act without a plan") << false;
+    QTest::newRow("the plan's table and its sample") << true;
+}
+
+// The act printed with the panel's labels: each check line that begins with a labelled item's
+// name says its label there, as the changes' rows do; the other lines stay as they are.
+void TestModificationRecord::checkLinesCarryLabels()
+{
+    QFETCH(bool, withPlan);
+    ModificationRecord act = record;
+    if (withPlan)
+        act.job = jobWith(act.checks, after, QString(), true);
+    PanelLabels labels{{u"ШС21"_s, u"Щитовая"_s},  {u"ШС02"_s, u"Вход"_s},
+                       {u"Реле 1"_s, u"Сирена"_s}, {u"ОК04"_s, u"Ворота"_s},
+                       {u"Телефон 2"_s, u"ПЦН"_s}, {u"Пользователь 3"_s, u"Охрана"_s}};
+    QStringList sampled; // the sample's lines as the act must print them
+    if (withPlan)
+        for (const PlanCheck &check : act.job->plan.checks)
+            if (check.sampled) {
+                const QString name = TitleInSentence(LoopName(check.loop));
+                labels.insert(name, u"Касса "_s + name);
+                sampled << name + u" (Касса "_s + name +
+                               u") (выборка): проверить срабатывание "
+                               u"от извещателя"_s;
+            }
+    LabelModificationRecord(act, labels);
+    const QStringList expected = {
+        u"Пожар (П): проверить работу выхода"_s,
+        u"ШС21 (Щитовая): проверить срабатывание; задержки вход/выход 30/60 с"_s,
+        u"Реле 1 (Сирена): проверить срабатывание от ШС02, ШС07"_s,
+        u"ОК04 (Ворота): проверить срабатывание от ШС09, ШС10 по \"ИЛИ\", от ОК09 по \"ИЛИ\"; "
+        u"задержка включения 60 с"_s,
+        u"БСПК: проверить дозвон по номеру 2 (2345000)"_s,
+        u"Пользователь 3 (Охрана): проверить вход по новому паролю"_s,
+    };
+    const auto lines = [](const QList<QStringList> &rows) {
+        QStringList column;
+        for (const QStringList &row : rows.mid(1))
+            column << row.value(1);
+        return column;
+    };
+    const QList<QList<QStringList>> tables = htmlTables(ModificationRecordHtml(act));
+    QCOMPARE(tables.size(), withPlan ? 4 : 3);
+    QCOMPARE(lines(tables[2]), expected);
+    if (withPlan) {
+        QCOMPARE(sampled.size(), 2);
+        QCOMPARE(lines(tables[3]), sampled);
+    }
+    // The changes' rows carry theirs, as before.
+    const QList<QStringList> &changes = tables[1];
+    QVERIFY(std::any_of(changes.begin(), changes.end(), [](const QStringList &row) {
+        return row.value(1) == u"ШС21 (Щитовая):"_s;
+    }));
+}
+
+void TestModificationRecord::writeThatChangedNothing_data()
+{
+    QTest::addColumn<bool>("withPlan");
+    QTest::addColumn<bool>("verified");
+    QTest::addColumn<bool>("hiddenBytes"); // bytes no page shows differ
+    QTest::addColumn<QString>("signedAs");
+    const QString unchanged = u"Настройки прибора записаны без изменений."_s;
+    QTest::newRow("without a plan") << false << true << false << unchanged;
+    QTest::newRow("its sample checked") << true << true << false << unchanged;
+    QTest::newRow("the write's check failed") << false << false << false << QString();
+    QTest::newRow("bytes no page shows") << false << true << true << QString();
+}
+
+// A verified write that changed nothing is signed as written unchanged, never as a change with
+// its functions checked, whether or not its job's sample has been checked; a write that failed
+// its check, or one that changed bytes the pages do not show, is signed as neither.
+void TestModificationRecord::writeThatChangedNothing()
+{
+    QFETCH(bool, withPlan);
+    QFETCH(bool, verified);
+    QFETCH(bool, hiddenBytes);
+    QFETCH(QString, signedAs);
+    ModificationRecord same = MakeModificationRecord(before, before);
+    same.site = Site;
+    same.made = record.made;
+    same.technician = Technician;
+    same.writeChecked = verified;
+    if (hiddenBytes)
+        same.fingerprintAfter = record.fingerprintAfter;
+    if (withPlan) {
+        same.job = jobWith({}, before, QString(), verified);
+        QVERIFY(!same.job->plan.checks.isEmpty()); // the sample alone
+        for (int check = 0; check < same.job->plan.checks.size(); ++check)
+            same.job->history << CheckOutcome{
+                check, CheckResult::Sound, {}, Technician, resultTime(check)};
+        QCOMPARE(JobStateText(ActJobState(*same.job)), u"закрыто"_s);
+    }
+    QTextDocument document;
+    document.setHtml(ModificationRecordHtml(same));
+    const QString text = document.toPlainText();
+    const QString signatures = text.mid(text.indexOf(u"Подписи"_s));
+    QVERIFY2(!signatures.contains(u"Настройки изменены"_s), qPrintable(signatures));
+    QCOMPARE(signatures.contains(u"Настройки прибора записаны без изменений."_s),
+             !signedAs.isEmpty());
+    if (withPlan)
+        QVERIFY(OperationJournalText(same).contains(u"записаны без изменений"_s));
 }
 
 QTEST_MAIN(TestModificationRecord)

@@ -3,10 +3,13 @@
 // value, a panel's last settings to the pages and to the comparison, its labels to a CSV file and
 // back, and a CSV with a bad row refused whole; a panel's history in the journal window; a site
 // and a panel edited and added by keyboard, and the changes the register refuses; the labels
-// edited in the window's table, one step of the pages' history with the pages following.
+// edited in the window's table, one step of the pages' history with the pages following; a
+// panel's open checks counted after a write and gone once every check has its result.
 #include "cellSpeech.h"
 #include "editHistory.h"
 #include "fileCommands.h"
+#include "jobChecks.h"
+#include "jobFixtures.h"
 #include "journalFilterRow.h"
 #include "pageLabels.h"
 #include "pageWidget.h"
@@ -14,6 +17,7 @@
 #include "untCompare.h"
 #include "untHelp.h"
 #include "untJournal.h"
+#include "untJournalEntry.h"
 #include "untRegisterEdit.h"
 #include "untSites.h"
 
@@ -118,6 +122,15 @@ QString tableLabel(const TfrmSites &window, const QString &item)
     return found.isEmpty() ? u"?"_s : window.tblLabels->item(found.first()->row(), 1)->text();
 }
 
+// Loop 5 changed and written to the emulated panel, the settings then saved: nothing is left
+// at risk.
+void writeLoop5Changed(PanelWindowTest &p, const QTemporaryDir &dir)
+{
+    p.showSettings(withLoopChanged(imageWithoutWarnings(), 4));
+    p.writeAll();
+    p.frmMain.files->dlgSaveCanClose(dir.filePath(u"записано.kls"_s));
+}
+
 } // namespace
 
 class TestSiteWindow : public QObject
@@ -146,6 +159,8 @@ private slots:
     void refusedChangesChangeNothing();
     void labelsEditedInTheTable();
     void aPanelAddedAfterAReadShowsInTheOpenWindow();
+    void openChecksOfEachPanel();
+    void actFromTheJournalCarriesLabels();
     void labelsTypedAndNotSavedAreAskedFor();
     void helpNamesEveryCommand();
 
@@ -551,6 +566,83 @@ void TestSiteWindow::aPanelAddedAfterAReadShowsInTheOpenWindow()
     readAsNewPanel(p, u"Склад"_s, u"Прибор 1"_s);
     QCOMPARE(rowsOf(*window), (QStringList{u"Склад"_s, u"Склад/Прибор 1"_s}));
     QCOMPARE(rowOf(*window, u"Склад"_s, u"Прибор 1"_s)->text(3), u"считан"_s);
+}
+
+// The column «Проверки» counts a panel's jobs still open: a change written to the panel on the
+// line opens one (the window open beside follows), its checks all given close it; the other
+// panel's row stays empty throughout.
+void TestSiteWindow::openChecksOfEachPanel()
+{
+    t.reset();
+    removeJournal();
+    QTemporaryDir dir;
+    PanelWindowTest p(memoryOf(imageWithoutWarnings()));
+    readAsNewPanel(p, u"Склад"_s, u"Прибор 1"_s);
+    const RegisterPanel panel = *p.frmMain.recognition->panel();
+    SiteRegister sites = registerOf(p);
+    QVERIFY(!visitedPanel(p.frmMain.journal->journal(), sites, u"Больница"_s, u"Прибор 1"_s,
+                          panelImage(u"84997654321"_s), utc("2026-03-14T09:00:00Z"))
+                 .isEmpty());
+    p.frmMain.btnSitesClick();
+    TfrmSites *window = p.frmMain.frmSites.get();
+    const QString column = window->tvSites->headerItem()->text(5);
+    QCOMPARE(column, u"Проверки"_s);
+    const auto checksOf = [window](const QString &site) {
+        const QTreeWidgetItem *row = rowOf(*window, site, u"Прибор 1"_s);
+        return row ? row->text(5) : u"?"_s;
+    };
+    QCOMPARE(checksOf(u"Склад"_s), QString());
+
+    writeLoop5Changed(p, dir);
+    QTRY_COMPARE(checksOf(u"Склад"_s), u"1"_s);
+    QCOMPARE(checksOf(u"Больница"_s), QString());
+
+    QString error;
+    JobChecks checks(p.frmMain.journal->journal(), u"Петров П. П."_s);
+    const auto jobs = checks.jobs(&error, panel.id);
+    QVERIFY2(jobs && jobs->size() == 1, qPrintable(error));
+    const JobChecksState &job = jobs->first();
+    QVERIFY(job.plan.checks.size() >= 2); // the change's own check and the sample's
+    for (int check = 0; check < job.plan.checks.size(); ++check) {
+        // A check without its result keeps the job open.
+        window->showSites();
+        QCOMPARE(checksOf(u"Склад"_s), u"1"_s);
+        QVERIFY2(checks.giveResult(job.jobId, outcome(check, CheckResult::Sound), &error),
+                 qPrintable(error));
+    }
+    window->showSites();
+    QCOMPARE(checksOf(u"Склад"_s), QString());
+    QCOMPARE(checksOf(u"Больница"_s), QString());
+    QVERIFY(environment.prompts.errors.isEmpty());
+}
+
+// "Акт…" of the journal window names the panel's items with their labels, as the tool's act
+// does: the change's row and its check line, in the plan's table.
+void TestSiteWindow::actFromTheJournalCarriesLabels()
+{
+    t.reset();
+    removeJournal();
+    QTemporaryDir dir;
+    PanelWindowTest p(memoryOf(imageWithoutWarnings()));
+    readAsNewPanel(p, u"Склад"_s, u"Прибор 1"_s);
+    QString error;
+    QVERIFY2(registerOf(p).setLabels(p.frmMain.recognition->panel()->id,
+                                     {{u"ШС05"_s, u"Щитовая"_s}}, &error),
+             qPrintable(error));
+    writeLoop5Changed(p, dir);
+    p.frmMain.btnJournalClick();
+    TfrmJournal *journal = p.frmMain.frmJournal.get();
+    QVERIFY(journal);
+    const QString path = dir.filePath(u"акт.html"_s);
+    QVERIFY(journal->entryView->dlgActCanClose(path));
+    QFile act(path);
+    QVERIFY(act.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(act.readAll());
+    const QString cell = u"<td style=\"white-space: pre-wrap\">"_s;
+    QVERIFY2(html.contains(cell + u"ШС05 (Щитовая):</td>"_s), qPrintable(html));
+    QVERIFY(html.contains(cell + u"ШС05 (Щитовая): проверить срабатывание"_s));
+    QVERIFY(!html.contains(cell + u"ШС05:"_s));
+    QVERIFY(environment.prompts.errors.isEmpty());
 }
 
 // Labels typed and not saved are not lost without a question: another panel chosen, or the

@@ -198,10 +198,16 @@ void TestToolSites::sitesAndFind()
     run = runTool({u"find"_s, u"--journal"_s, journal, u"--not-visited-since"_s,
                    QDate::currentDate().addDays(1).toString(u"dd.MM.yyyy"_s)});
     QCOMPARE(run.out.count(u'\n'), 2);
-    run = runTool({u"find"_s, u"--journal"_s, journal, u"--not-visited-since"_s,
-                   QDate::currentDate().toString(u"yyyy-MM-dd"_s)});
-    QCOMPARE(run.status, 0);
-    QCOMPARE(run.out, QString());
+    // Nothing found is said, and is a status of its own, as grep has it.
+    for (const QStringList &question :
+         {QStringList{u"--not-visited-since"_s, QDate::currentDate().toString(u"yyyy-MM-dd"_s)},
+          QStringList{u"--phone"_s, u"8 499 123-45-67"_s},
+          QStringList{u"--item"_s, u"Шлейфы/ШС03/Режим работы=Охранный"_s}}) {
+        run = runTool(QStringList{u"find"_s, u"--journal"_s, journal} + question);
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, u"Не найдено ни одного прибора.\n"_s);
+    }
 }
 
 // Labels from a spreadsheet's file to the register, back to a file, on show's lines, in the
@@ -282,6 +288,13 @@ void TestToolSites::labelsOnTheActAndInShow()
     QVERIFY2(html.contains(u"ШС03 (Склад, 2 этаж)"_s), qPrintable(html.left(2000)));
     QVERIFY2(html.contains(u"Телефон 1 (ПЦН):"_s), qPrintable(html.left(4000)));
     QVERIFY(html.contains(u"ШС02:"_s));
+    // The plan's lines as the changes: a loop's check with its label, an unlabelled one bare.
+    const auto cellStarting = [&html](const QString &text) {
+        return html.contains(u"<td style=\"white-space: pre-wrap\">"_s + text);
+    };
+    QVERIFY(cellStarting(u"ШС03 (Склад, 2 этаж): проверить срабатывание"_s));
+    QVERIFY(cellStarting(u"ШС02: проверить срабатывание"_s));
+    QVERIFY(!cellStarting(u"ШС03: "_s));
 }
 
 void TestToolSites::badArguments_data()

@@ -168,6 +168,23 @@ void LabelDifference(ShownDifference &difference, const PanelLabels &labels)
         difference.caption = LabelledTitle(difference.caption, labels);
 }
 
+QString LabelledLine(const QString &line, const PanelLabels &labels)
+{
+    // The longest name the line begins with, and whole: "Пользователь 1" does not begin
+    // "Пользователь 10: …".
+    QString item;
+    for (auto label = labels.cbegin(); label != labels.cend(); ++label) {
+        const QString &name = label.key();
+        if (label.value().isEmpty() || name.size() <= item.size() || !line.startsWith(name) ||
+            (line.size() > name.size() && line[name.size()].isLetterOrNumber()))
+            continue;
+        item = name;
+    }
+    if (item.isEmpty())
+        return line;
+    return item + QStringLiteral(" (") + labels.value(item) + u')' + line.mid(item.size());
+}
+
 QByteArray LabelsCsv(const PanelLabels &labels)
 {
     QString text = QStringLiteral(u"Пункт;Страница;Подпись\r\n");

@@ -124,6 +124,11 @@ struct ShownDifference;
 // the number's label.
 void LabelDifference(ShownDifference &difference, const PanelLabels &labels);
 
+// A line that begins with an item's name ("ШС05: проверить срабатывание…") with the item's
+// label after the name: "ШС05 (Щитовая): проверить срабатывание…"; as it was when it begins
+// with no labelled item. Names inside the line ("от ШС03, ШС10") stay as they are.
+QString LabelledLine(const QString &line, const PanelLabels &labels);
+
 // The labels as a spreadsheet opens them: UTF-8 with its byte order mark, a header row, one row
 // per item with a label (the item first, its page, the label last), fields separated by ";".
 QByteArray LabelsCsv(const PanelLabels &labels);

@@ -64,22 +64,32 @@ std::optional<ModificationRecord> actWithJob(const Source &source, const Journal
                                              QString *error)
 {
     std::optional<ModificationRecord> record = EntryModificationRecord(entry, error);
-    if (!record || !WrotePanel(entry))
+    if (!record)
         return record;
+    // The act's items, its plan's lines too, named with the labels of the entry's panel; an act
+    // is made whether or not the register can say more.
+    const SiteRegister sites(source);
+    const auto labelled = [&]() {
+        if (const auto panel = sites.panelOf(entry.id, nullptr))
+            LabelModificationRecord(*record, sites.labels(*panel, nullptr).value_or(PanelLabels()));
+        return record;
+    };
+    if (!WrotePanel(entry))
+        return labelled();
     const auto planned = PlannedJobOf(source, entry, error);
     if (!planned)
         return std::nullopt;
     // No plan: the act as it was made before plans.
     if (!*planned)
-        return record;
+        return labelled();
     const JobChecksState &job = **planned;
     // The register's names where it still has the panel; else the entry's site names it.
     std::optional<RegisterPanel> panel;
     if (!job.panelId.isEmpty())
-        if (const auto visit = SiteRegister(source).lastVisit(job.panelId, nullptr))
+        if (const auto visit = sites.lastVisit(job.panelId, nullptr))
             panel = visit->panel;
     record->job = EntryActJob(entry, job, panel);
-    return record;
+    return labelled();
 }
 
 } // namespace
@@ -186,6 +196,17 @@ std::optional<ModificationRecord> EntryModificationRecord(const JournalEntry &en
         record.notices << EntryVerificationText(entry);
     }
     return record;
+}
+
+void LabelModificationRecord(ModificationRecord &record, const PanelLabels &labels)
+{
+    for (ShownDifference &change : record.changes)
+        LabelDifference(change, labels);
+    for (QString &check : record.checks)
+        check = LabelledLine(check, labels);
+    if (record.job)
+        for (PlanCheck &check : record.job->plan.checks)
+            check.line = LabelledLine(check.line, labels);
 }
 
 QString ActWithoutPasswordsText()

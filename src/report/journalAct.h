@@ -5,6 +5,7 @@
 
 #include "journalEntry.h"
 #include "modificationRecord.h"
+#include "siteRegister.h"
 
 #include <optional>
 
@@ -13,7 +14,6 @@ namespace kliro {
 class Journal;
 class SharedJournal;
 struct JobChecksState;
-struct RegisterPanel;
 
 // The act of `entry`; none, with the Russian reason, for an entry that holds no panel before
 // or after (a write that did not start, a read that failed): there is nothing to compare.
@@ -33,13 +33,18 @@ std::optional<ActJob> EntryActJob(const JournalEntry &entry, const JobChecksStat
 
 // The act of `entry` of `journal` (this computer's or the team's server's), with its job's plan
 // and results where the job has a plan and the entry is its last try; as EntryModificationRecord
-// otherwise (a read, an old journal's write). None, with the Russian reason, where there is
+// otherwise (a read, an old journal's write). Its items carry the labels of the register's panel
+// the entry belongs to (LabelModificationRecord). None, with the Russian reason, where there is
 // nothing to compare or the job's checks cannot be read: an act never leaves out results the
 // journal holds.
 std::optional<ModificationRecord> JournalEntryAct(const Journal &journal, const JournalEntry &entry,
                                                   QString *error);
 std::optional<ModificationRecord> JournalEntryAct(const SharedJournal &shared,
                                                   const JournalEntry &entry, QString *error);
+
+// The act with the labels of its panel's items: each change's item (LabelDifference), each
+// check line and each line of its job's plan that begins with an item's name (LabelledLine).
+void LabelModificationRecord(ModificationRecord &record, const PanelLabels &labels);
 
 // What the act of a shared journal's entry says of the users' passwords it does not hold.
 QString ActWithoutPasswordsText();

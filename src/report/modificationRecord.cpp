@@ -259,11 +259,17 @@ QString signaturesSection(const ModificationRecord &record)
 {
     const QString line = QStringLiteral("____________________");
     const QString technician = record.technician.isEmpty() ? line : esc(record.technician);
-    // Nobody signs a failed or unfinished write as done.
-    const QString done = record.writeChecked && (!record.job || jobDone(*record.job))
-                             ? QStringLiteral(u"<p>Настройки изменены, изменённые функции "
-                                              u"проверены.</p>\n")
-                             : QString();
+    // Nobody signs a failed or unfinished write as done, nor a write that changed nothing as a
+    // change: that one is signed as written unchanged, whatever its sample's checks found.
+    // Bytes no page shows that differ make it neither.
+    const bool unchanged =
+        record.changes.isEmpty() && record.fingerprintBefore == record.fingerprintAfter;
+    QString done;
+    if (record.writeChecked && unchanged)
+        done = QStringLiteral(u"<p>Настройки прибора записаны без изменений.</p>\n");
+    else if (record.writeChecked && !record.changes.isEmpty() &&
+             (!record.job || jobDone(*record.job)))
+        done = QStringLiteral(u"<p>Настройки изменены, изменённые функции проверены.</p>\n");
     return QStringLiteral(u"<h2>Подписи</h2>\n%3"
                           u"<p>Техник: %1 (подпись) / %2 /</p>\n"
                           u"<p>Представитель заказчика: %1 (подпись) / %1 /</p>\n"

@@ -122,8 +122,6 @@ int runAct(const QStringList &args)
         return ExitFailed;
     }
     const JournalEntry &entry = act->entry;
-    LabelChanges(act->record.changes, parsed->shared,
-                 parsed->shared ? parsed->connection : parsed->journal, entry.id);
     if (!WriteModificationRecord(act->record, parsed->output, &error)) {
         printFailure(TerminalLines(error));
         return ExitFailed;

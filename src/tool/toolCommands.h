@@ -59,11 +59,6 @@ std::optional<QMap<QString, QString>> LabelsOfSite(QStringList &args, const QStr
 // Takes "--labels ОБЪЕКТ [--panel ПРИБОР] [--journal ФАЙЛ]" out of `args` into `labels` (left
 // empty when not asked); false with the reason printed when they cannot be had.
 bool TakeLabels(QStringList &args, std::optional<QMap<QString, QString>> &labels);
-// The items of `changes` named with the labels of the panel entry `entryId` belongs to, in the
-// laptop's journal at `where` (the program's when empty) or with `shared` on the server `where`
-// names; left as they are when it belongs to none.
-void LabelChanges(QList<ShownDifference> &changes, bool shared, const QString &where,
-                  const QString &entryId);
 // diff --port ПОРТ --last: the panel, as `readPanel` reads it from the port, against the
 // register's last record of it.
 using PanelReader = std::unique_ptr<SharedData> (*)(const QString &portName, bool *partlyWritten);

@@ -231,27 +231,6 @@ bool TakeLabels(QStringList &args, std::optional<PanelLabels> &labels)
     return labels.has_value();
 }
 
-void LabelChanges(QList<ShownDifference> &changes, bool shared, const QString &where,
-                  const QString &entryId)
-{
-    QStringList args;
-    if (shared)
-        args << QStringLiteral("--shared") << where;
-    else if (!where.isEmpty())
-        args << QStringLiteral("--journal") << where;
-    // An act is made whether or not the register can say more.
-    RegisterSource source;
-    if (!source.open(args, true))
-        return;
-    QString error;
-    const std::optional<QString> panel = source.sites->panelOf(entryId, &error);
-    if (!panel)
-        return;
-    const PanelLabels labels = source.sites->labels(*panel, &error).value_or(PanelLabels());
-    for (ShownDifference &change : changes)
-        LabelDifference(change, labels);
-}
-
 int runLabels(const QStringList &given)
 {
     QStringList args = given;
@@ -501,6 +480,11 @@ int runFind(const QStringList &given)
     }
     if (!found) {
         printErr(TerminalLines(error));
+        return ExitFailed;
+    }
+    // Nothing found is told, and is the exit status grep gives it: a script sees it either way.
+    if (found->isEmpty()) {
+        printErr(QStringLiteral(u"Не найдено ни одного прибора."));
         return ExitFailed;
     }
     // Each line: site, panel, the matching item, its value, last visit, technician.

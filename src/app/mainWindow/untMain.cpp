@@ -485,6 +485,8 @@ void TfrmMain::btnSitesClick()
         };
         connect(recognition, &PanelRecognition::recognised, frmSites.get(), listAgain);
         connect(recognition, &PanelRecognition::panelChanged, frmSites.get(), listAgain);
+        // A write's job opened, its checks given: the panel's open checks follow.
+        connect(link, &DeviceLink::writeCompleted, frmSites.get(), listAgain, Qt::QueuedConnection);
         connect(frmSites.get(), &TfrmSites::historyRequested, this,
                 [this](const QString &site, const QString &name) {
                     btnJournalClick();
@@ -507,6 +509,10 @@ void TfrmMain::btnJournalClick()
         connect(frmJournal.get(), &TfrmJournal::compareRequested, compare,
                 &CompareCommands::compareWithImage);
         connect(frmJournal.get(), &TfrmJournal::checksChanged, this, &TfrmMain::showPanelLine);
+        connect(frmJournal.get(), &TfrmJournal::checksChanged, this, [this] {
+            if (frmSites && frmSites->isVisible())
+                frmSites->refresh();
+        });
     }
     frmJournal->showJournal();
 }

@@ -1,6 +1,7 @@
 #include "untSites.h"
 
 #include "choiceBox.h"
+#include "jobChecks.h"
 #include "journal.h"
 #include "journalSettings.h"
 #include "journalSharing.h"
@@ -35,6 +36,8 @@ namespace {
 constexpr int VisitRole = Qt::UserRole + 1;
 constexpr int SiteRole = Qt::UserRole + 2;
 constexpr int LabelColumn = 1;
+// The list's column of the panel's open jobs.
+constexpr int ChecksColumn = 5;
 
 QString visitDay(const PanelVisit &visit)
 {
@@ -113,7 +116,11 @@ TfrmSites::TfrmSites(Journal &journal, Prompts &prompts, QWidget *parent)
     tvSites->setObjectName(QStringLiteral("tvSites"));
     tvSites->setHeaderLabels({QStringLiteral(u"Объект, прибор"), QStringLiteral(u"Посещение"),
                               QStringLiteral(u"Техник"), QStringLiteral(u"Итог"),
-                              QStringLiteral(u"Отпечаток"), QStringLiteral(u"Найдено")});
+                              QStringLiteral(u"Отпечаток"), QStringLiteral(u"Проверки"),
+                              QStringLiteral(u"Найдено")});
+    tvSites->headerItem()->setToolTip(
+        ChecksColumn, QStringLiteral(u"Открытые проверки прибора: записи, после которых внесены не "
+                                     u"все результаты проверок (окно «Журнал…»)"));
     tvSites->setAllColumnsShowFocus(true);
     tvSites->setAccessibleName(QStringLiteral(u"Объекты и приборы"));
     listLayout->addWidget(tvSites, 1);
@@ -345,6 +352,13 @@ void TfrmSites::refresh()
         lblFound->setText(error);
         return done();
     }
+    // The open jobs of every panel at once: one reading of the checks for the whole list. A
+    // journal whose checks cannot be read lists its panels still, the column empty.
+    QHash<QString, int> openJobs;
+    if (const auto jobs = JobChecks(journal).jobs(&error))
+        for (const JobChecksState &job : *jobs)
+            if (JobIsOpen(job.state) && !job.panelId.isEmpty())
+                ++openJobs[job.panelId];
     const QSignalBlocker quiet(tvSites);
     listedSites = *registered;
     QHash<QString, RegisterSite> siteById;
@@ -370,9 +384,14 @@ void TfrmSites::refresh()
             continue;
         const RegisterSite site = siteById.value(
             visit.panel.siteId, {visit.panel.siteId, visit.panel.siteName, {}, {}, {}});
+        const int open = openJobs.value(visit.panel.id);
         auto *row = new QTreeWidgetItem(
             siteRow(site), {visit.panel.name, visitDay(visit), visit.technician, visitResult(visit),
-                            visit.fingerprint, found.value(panelKey(visit))});
+                            visit.fingerprint, open > 0 ? QString::number(open) : QString(),
+                            found.value(panelKey(visit))});
+        if (open > 0)
+            row->setToolTip(ChecksColumn,
+                            QStringLiteral(u"Открытых проверок по прибору: %1").arg(open));
         row->setData(0, VisitRole, int(listed.size()));
         row->setData(0, SiteRole, visit.panel.siteId);
         listed << visit;
