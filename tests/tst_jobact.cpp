@@ -176,7 +176,9 @@ void TestJobAct::actBeforeAndAfterTheChecks()
     QVERIFY(text.contains(u"Неисправно: "_s + FaultNote));
     QVERIFY(text.contains(u"№ 1: Неисправно: нет сигнала — "_s + checker));
     QVERIFY(text.contains(u"Состояние работы: закрыто, есть неисправности"_s));
-    QVERIFY(text.contains(u"Хеш записи в журнале (SHA-256): "_s + entry->chainHash));
+    // The hash is one long word: where the line breaks it depends on the hash's own letters.
+    QVERIFY(text.contains(u"Хеш записи в журнале (SHA-256):"_s));
+    QVERIFY2(QString(text).remove(u' ').contains(entry->chainHash), qPrintable(text));
     QVERIFY(text.contains(u"изменённые функции проверены"_s));
     const QString journalText =
         u"%1. Изменены настройки прибора «Школа № 5», прибор 1: ШС01 режим работы Пожарный 2 → "
